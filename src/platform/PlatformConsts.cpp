@@ -1,0 +1,39 @@
+#include "platform/PlatformConsts.h"
+
+namespace plo::PlatformConsts {
+
+QString SReadError = QStringLiteral("Stream read error");
+QString SWriteError = QStringLiteral("Stream write error");
+QString SReadPastEnd = QStringLiteral("Stream read error: expected %1 byte(s) of %2 at offset %3, but only %4 remain");
+QString SFOpenError = QStringLiteral("Cannot open file \"%1\"");
+QString SFCreateError = QStringLiteral("Cannot create file \"%1\"");
+QString SSeekNotSupported = QStringLiteral("Stream does not support seeking");
+
+QString SInvalidImage = QStringLiteral("Invalid stream format");
+QString SInvalidImageAt = QStringLiteral("Invalid stream format: expected %1 at offset %2");
+QString SUnknownPropertyType = QStringLiteral("Invalid stream format: unknown value tag %1 at offset %2");
+QString SInvalidPropertyValue = QStringLiteral("Invalid property value");
+QString SInvalidPropertyPath = QStringLiteral("Invalid property path");
+QString SUnknownProperty = QStringLiteral("Property %1 does not exist");
+QString SClassNotFound = QStringLiteral("Class %1 not found");
+QString SDuplicateClass = QStringLiteral("A class named %1 already exists");
+QString SAncestorNotFound = QStringLiteral("Ancestor for '%1' not found");
+QString SUnknownIdentifier = QStringLiteral("Invalid property value: unknown identifier '%1'");
+QString SUnresolvedReference = QStringLiteral("Unresolved component reference '%1'");
+QString SPropertyReadOnly = QStringLiteral("Property %1 is read-only");
+QString SPropertyKindMismatch = QStringLiteral("Invalid property value for %1");
+QString SParseError = QStringLiteral("%1 on line %2");
+
+QString SDuplicateName = QStringLiteral("A component named %1 already exists");
+QString SInvalidName = QStringLiteral("'%1' is not a valid component name");
+QString SListIndexError = QStringLiteral("List index out of bounds (%1)");
+
+QString SDuplicateString = QStringLiteral("String list does not allow duplicates");
+QString SSortedListError = QStringLiteral("Operation not allowed on sorted list");
+
+QString SInvalidFloat = QStringLiteral("'%1' is not a valid floating point value");
+QString SInvalidInteger = QStringLiteral("'%1' is not a valid integer value");
+QString SInvalidFormat = QStringLiteral("Format '%1' invalid or incompatible with argument");
+QString SInvalidDate = QStringLiteral("Invalid argument to date encode");
+
+}  // namespace plo::PlatformConsts

@@ -1,0 +1,47 @@
+#pragma once
+// The platform layer's own user-visible messages. They are variables, not literals,
+// so a program can localise them at start-up before any of them is used.
+#include <QString>
+
+namespace plo::PlatformConsts {
+
+// Streams
+extern QString SReadError;           // "Stream read error"
+extern QString SWriteError;          // "Stream write error"
+extern QString SReadPastEnd;         // %1 bytes expected, %2 what, %3 offset, %4 bytes left
+extern QString SFOpenError;          // %1 file name
+extern QString SFCreateError;        // %1 file name
+extern QString SSeekNotSupported;
+
+// Component streaming
+extern QString SInvalidImage;        // "Invalid stream format"
+extern QString SInvalidImageAt;      // %1 what was expected, %2 offset
+extern QString SUnknownPropertyType; // %1 value tag, %2 offset
+extern QString SInvalidPropertyValue;
+extern QString SInvalidPropertyPath;
+extern QString SUnknownProperty;     // %1 property name
+extern QString SClassNotFound;       // %1 class name
+extern QString SDuplicateClass;      // %1 class name
+extern QString SAncestorNotFound;
+extern QString SUnknownIdentifier;   // %1 identifier
+extern QString SUnresolvedReference; // %1 name
+extern QString SPropertyReadOnly;    // %1 property
+extern QString SPropertyKindMismatch;// %1 property
+extern QString SParseError;          // %1 message, %2 line
+
+// Components
+extern QString SDuplicateName;       // %1 name
+extern QString SInvalidName;         // %1 name
+extern QString SListIndexError;      // %1 index
+
+// Lists
+extern QString SDuplicateString;
+extern QString SSortedListError;
+
+// Conversions
+extern QString SInvalidFloat;        // %1 text
+extern QString SInvalidInteger;      // %1 text
+extern QString SInvalidFormat;       // %1 format
+extern QString SInvalidDate;
+
+}  // namespace plo::PlatformConsts
