@@ -36,4 +36,14 @@ QString SInvalidInteger = QStringLiteral("'%1' is not a valid integer value");
 QString SInvalidFormat = QStringLiteral("Format '%1' invalid or incompatible with argument");
 QString SInvalidDate = QStringLiteral("Invalid argument to date encode");
 
+QString SSeekBeforeStart = QStringLiteral("Invalid stream position %1: before the start of the stream");
+QString SInvalidStreamSize = QStringLiteral("Invalid stream size %1");
+QString SInvalidByteCount = QStringLiteral("Invalid byte count %1");
+QString SSetSizeNotSupported = QStringLiteral("Stream size cannot be changed");
+QString SMemoryStreamError = QStringLiteral("Out of memory while expanding memory stream to %1 bytes");
+QString SWriteShort = QStringLiteral("Stream write error: %1 byte(s) at offset %2, only %3 written");
+QString SFileResizeError = QStringLiteral("Cannot set the size of file \"%1\" to %2 bytes. %3");
+QString SFileNotReadable = QStringLiteral("File \"%1\" was not opened for reading");
+QString SFileNotWritable = QStringLiteral("File \"%1\" was not opened for writing");
+
 }  // namespace plo::PlatformConsts

@@ -44,4 +44,15 @@ extern QString SInvalidInteger;      // %1 text
 extern QString SInvalidFormat;       // %1 format
 extern QString SInvalidDate;
 
+// Streams (continued)
+extern QString SSeekBeforeStart;     // %1 target position
+extern QString SInvalidStreamSize;   // %1 size
+extern QString SInvalidByteCount;    // %1 count
+extern QString SSetSizeNotSupported;
+extern QString SMemoryStreamError;   // %1 bytes requested
+extern QString SWriteShort;          // %1 bytes, %2 offset, %3 bytes written
+extern QString SFileResizeError;     // %1 file name, %2 size, %3 system message
+extern QString SFileNotReadable;     // %1 file name
+extern QString SFileNotWritable;     // %1 file name
+
 }  // namespace plo::PlatformConsts
