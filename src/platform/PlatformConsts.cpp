@@ -35,6 +35,7 @@ QString SInvalidFloat = QStringLiteral("'%1' is not a valid floating point value
 QString SInvalidInteger = QStringLiteral("'%1' is not a valid integer value");
 QString SInvalidFormat = QStringLiteral("Format '%1' invalid or incompatible with argument");
 QString SInvalidDate = QStringLiteral("Invalid argument to date encode");
+QString SInvalidOp = QStringLiteral("Invalid floating point operation");
 
 QString SSeekBeforeStart = QStringLiteral("Invalid stream position %1: before the start of the stream");
 QString SInvalidStreamSize = QStringLiteral("Invalid stream size %1");

@@ -43,6 +43,7 @@ extern QString SInvalidFloat;        // %1 text
 extern QString SInvalidInteger;      // %1 text
 extern QString SInvalidFormat;       // %1 format
 extern QString SInvalidDate;
+extern QString SInvalidOp;          // "Invalid floating point operation"
 
 // Streams (continued)
 extern QString SSeekBeforeStart;     // %1 target position
