@@ -46,5 +46,7 @@ QString SWriteShort = QStringLiteral("Stream write error: %1 byte(s) at offset %
 QString SFileResizeError = QStringLiteral("Cannot set the size of file \"%1\" to %2 bytes. %3");
 QString SFileNotReadable = QStringLiteral("File \"%1\" was not opened for reading");
 QString SFileNotWritable = QStringLiteral("File \"%1\" was not opened for writing");
+QString SInvalidFileMode = QStringLiteral("Invalid file mode $%1");
+QString SFileSeekError = QStringLiteral("Cannot move to position %1 in file \"%2\". %3");
 
 }  // namespace plo::PlatformConsts

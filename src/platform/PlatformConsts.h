@@ -55,5 +55,7 @@ extern QString SWriteShort;          // %1 bytes, %2 offset, %3 bytes written
 extern QString SFileResizeError;     // %1 file name, %2 size, %3 system message
 extern QString SFileNotReadable;     // %1 file name
 extern QString SFileNotWritable;     // %1 file name
+extern QString SInvalidFileMode;     // %1 mode in hexadecimal
+extern QString SFileSeekError;       // %1 position, %2 file name, %3 system message
 
 }  // namespace plo::PlatformConsts
