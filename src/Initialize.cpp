@@ -1,0 +1,39 @@
+#include "Initialize.h"
+
+#include "platform/Component.h"
+
+#include <mutex>
+
+namespace plo {
+
+namespace {
+
+std::once_flag InitializeOnce;
+thread_local bool Initializing = false;
+
+void RegisterPlatformClasses() {
+  RegisterClasses({&TComponent::StaticClass()});
+}
+
+}  // namespace
+
+void PloInitialize() {
+  // Each unit's Register function, in dependency order.
+  RegisterPlatformClasses();
+}
+
+void PloEnsureInitialized() {
+  if (Initializing) return;
+  std::call_once(InitializeOnce, [] {
+    Initializing = true;
+    try {
+      PloInitialize();
+    } catch (...) {
+      Initializing = false;
+      throw;
+    }
+    Initializing = false;
+  });
+}
+
+}  // namespace plo

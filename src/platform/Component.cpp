@@ -1,0 +1,357 @@
+#include "platform/Component.h"
+
+#include "Initialize.h"
+#include "platform/PlatformConsts.h"
+
+#include <algorithm>
+
+namespace plo {
+
+using namespace PlatformConsts;
+
+// ---- TPersistent -----------------------------------------------------------------------------
+
+const TClassInfo& TPersistent::StaticClass() {
+  static const TClassInfo info = TClassInfo::Define<TPersistent>("TPersistent", nullptr, &TPersistent::Publish);
+  return info;
+}
+
+void TPersistent::Assign(const TPersistent& source) { source.AssignTo(*this); }
+
+void TPersistent::AssignTo(TPersistent& dest) const {
+  throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2").arg(ClassName(), dest.ClassName()));
+}
+
+void TPersistent::DefineProperties(TFiler&) {}
+
+QString TPersistent::GetNamePath() const {
+  QString path = ClassName();
+  if (TPersistent* owner = GetOwner()) {
+    const QString ownerPath = owner->GetNamePath();
+    if (!ownerPath.isEmpty()) path = ownerPath + QLatin1Char('.') + path;
+  }
+  return path;
+}
+
+// ---- TComponent ------------------------------------------------------------------------------
+
+PLO_PUBLISH(TComponent, TPersistent, table) {
+  // The name is stored in the component's record, not among its properties.
+  table.String("Name", &TComponent::Name, &TComponent::SetName).Stored([](const TComponent&) { return false; });
+  table.Integer("Tag", &TComponent::Tag, &TComponent::SetTag, 0);
+}
+
+bool IsValidIdent(const QString& name) {
+  if (name.isEmpty()) return false;
+  auto alpha = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; };
+  if (!alpha(name[0])) return false;
+  return std::all_of(name.begin() + 1, name.end(), [&](QChar c) { return alpha(c) || (c >= u'0' && c <= u'9'); });
+}
+
+TComponent::TComponent(TComponent* owner) {
+  PloEnsureInitialized();
+  if (owner) owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+  Destroying();
+  NotifyFreeNotifiers();
+  DestroyComponents();
+  if (FOwner) FOwner->RemoveComponent(this);
+}
+
+void TComponent::Destroying() {
+  if (FComponentState.Contains(csDestroying)) return;
+  FComponentState.Include(csDestroying);
+  for (TComponent* c : FComponents) c->Destroying();
+}
+
+void TComponent::NotifyFreeNotifiers() {
+  // Each partner drops this component from its own list in Notification.
+  while (!FFreeNotifies.empty()) {
+    TComponent* other = FFreeNotifies.back();
+    FFreeNotifies.pop_back();
+    auto& back = other->FFreeNotifies;
+    back.erase(std::remove(back.begin(), back.end(), this), back.end());
+    other->Notification(this, opRemove);
+  }
+}
+
+void TComponent::SetName(const QString& name) {
+  if (name == FName) return;
+  if (!name.isEmpty() && !IsValidIdent(name)) throw EComponentError(SInvalidName.arg(name));
+  if (!name.isEmpty() && FOwner) {
+    TComponent* other = FOwner->FindComponent(name);
+    if (other && other != this) throw EComponentError(SDuplicateName.arg(name));
+  }
+  FName = name;
+}
+
+TComponent* TComponent::Components(int index) const {
+  if (index < 0 || index >= ComponentCount()) throw EListError(SListIndexError.arg(index));
+  return FComponents[size_t(index)];
+}
+
+int TComponent::ComponentIndex() const {
+  if (!FOwner) return -1;
+  auto& list = FOwner->FComponents;
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : int(it - list.begin());
+}
+
+void TComponent::SetComponentIndex(int index) {
+  if (!FOwner) return;
+  auto& list = FOwner->FComponents;
+  const int current = ComponentIndex();
+  if (current < 0) return;
+  index = std::clamp(index, 0, int(list.size()) - 1);
+  if (index == current) return;
+  list.erase(list.begin() + current);
+  list.insert(list.begin() + index, this);
+}
+
+TComponent* TComponent::FindComponent(const QString& name) const {
+  if (name.isEmpty()) return nullptr;
+  for (TComponent* c : FComponents)
+    if (c->FName.compare(name, Qt::CaseInsensitive) == 0) return c;
+  return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* component) {
+  if (!component->FName.isEmpty() && FindComponent(component->FName))
+    throw EComponentError(SDuplicateName.arg(component->FName));
+  if (component->FOwner) component->FOwner->RemoveComponent(component);
+  Insert(component);
+  Notification(component, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* component) {
+  if (component->FOwner != this) return;
+  Notification(component, opRemove);
+  Remove(component);
+}
+
+void TComponent::Insert(TComponent* c) {
+  FComponents.push_back(c);
+  c->FOwner = this;
+}
+
+void TComponent::Remove(TComponent* c) {
+  FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), c), FComponents.end());
+  c->FOwner = nullptr;
+}
+
+void TComponent::DestroyComponents() {
+  while (!FComponents.empty()) {
+    TComponent* c = FComponents.back();
+    Remove(c);
+    delete c;
+  }
+}
+
+void TComponent::FreeNotification(TComponent* component) {
+  if (!component || component == this) return;
+  auto add = [](std::vector<TComponent*>& list, TComponent* c) {
+    if (std::find(list.begin(), list.end(), c) == list.end()) list.push_back(c);
+  };
+  add(FFreeNotifies, component);
+  add(component->FFreeNotifies, this);
+  FComponentState.Include(csFreeNotification);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* component) {
+  if (!component) return;
+  RemoveNotification(component);
+  component->RemoveNotification(this);
+}
+
+void TComponent::RemoveNotification(TComponent* c) {
+  FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), c), FFreeNotifies.end());
+}
+
+void TComponent::SetDesigning(bool value, bool setChildren) {
+  SetStateFlag(csDesigning, value);
+  if (setChildren)
+    for (TComponent* c : FComponents) c->SetDesigning(value, true);
+}
+
+void TComponent::SetStateFlag(TComponentStateFlag flag, bool on) {
+  if (on)
+    FComponentState.Include(flag);
+  else
+    FComponentState.Exclude(flag);
+}
+
+void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
+
+void TComponent::Notification(TComponent* component, TOperation operation) {
+  if (operation == opRemove && component) RemoveFreeNotification(component);
+  // An owner passes the news on to everything it owns, which may refer to the component.
+  for (size_t i = FComponents.size(); i-- > 0;)
+    if (i < FComponents.size() && FComponents[i] != component) FComponents[i]->Notification(component, operation);
+}
+
+void TComponent::GetChildren(const std::function<void(TComponent*)>&, TComponent*) {}
+
+void TComponent::SetParentComponent(TComponent*) {}
+
+void TComponent::SetChildOrder(TComponent*, int) {}
+
+const std::any* TComponent::FindMethod(const QString& name) const {
+  auto it = FMethods.find(name);
+  return it == FMethods.end() ? nullptr : &it->second;
+}
+
+// ---- TCollectionItem ------------------------------------------------------------------------
+
+PLO_PUBLISH(TCollectionItem, TPersistent, table) {}
+
+TCollectionItem::TCollectionItem(TCollection* collection) { SetCollection(collection); }
+
+TCollectionItem::~TCollectionItem() {
+  if (FCollection) FCollection->RemoveItem(this);
+}
+
+void TCollectionItem::SetCollection(TCollection* collection) {
+  if (collection == FCollection) return;
+  if (FCollection) FCollection->RemoveItem(this);
+  if (collection) collection->InsertItem(this);
+}
+
+int TCollectionItem::Index() const {
+  if (!FCollection) return -1;
+  auto& items = FCollection->FItems;
+  auto it = std::find(items.begin(), items.end(), this);
+  return it == items.end() ? -1 : int(it - items.begin());
+}
+
+void TCollectionItem::SetIndex(int index) {
+  const int current = Index();
+  if (current < 0 || index == current) return;
+  auto& items = FCollection->FItems;
+  index = std::clamp(index, 0, int(items.size()) - 1);
+  items.erase(items.begin() + current);
+  items.insert(items.begin() + index, this);
+  FCollection->Changed();
+}
+
+QString TCollectionItem::DisplayName() const { return ClassName(); }
+
+QString TCollectionItem::GetNamePath() const {
+  if (!FCollection) return ClassName();
+  return QStringLiteral("%1[%2]").arg(FCollection->GetNamePath()).arg(Index());
+}
+
+TPersistent* TCollectionItem::GetOwner() const { return FCollection; }
+
+void TCollectionItem::Changed(bool allItems) {
+  if (FCollection && FCollection->FUpdateCount == 0) FCollection->Update(allItems ? nullptr : this);
+}
+
+// ---- TCollection ----------------------------------------------------------------------------
+
+PLO_PUBLISH(TCollection, TPersistent, table) {}
+
+TCollection::TCollection(const TClassInfo& itemClass, TPersistent* owner) : FItemClass(&itemClass), FOwner(owner) {
+  PloAssert(itemClass.IsItemClass(), QStringLiteral("Collection item class %1 cannot be created").arg(itemClass.Name()));
+}
+
+TCollection::~TCollection() {
+  FUpdateCount = 1;  // no change reports while tearing down
+  Clear();
+}
+
+TCollectionItem* TCollection::Items(int index) const {
+  if (index < 0 || index >= Count()) throw EListError(SListIndexError.arg(index));
+  return FItems[size_t(index)];
+}
+
+TCollectionItem* TCollection::Add() {
+  TCollectionItem* item = FItemClass->CreateItem(this);
+  Changed();
+  return item;
+}
+
+TCollectionItem* TCollection::Insert(int index) {
+  if (index < 0 || index > Count()) throw EListError(SListIndexError.arg(index));
+  BeginUpdate();
+  TCollectionItem* item = nullptr;
+  try {
+    item = FItemClass->CreateItem(this);
+    item->SetIndex(index);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  return item;
+}
+
+void TCollection::Delete(int index) {
+  delete Items(index);  // the item's destructor removes it and reports the change
+}
+
+void TCollection::Clear() {
+  if (FItems.empty()) return;
+  BeginUpdate();
+  while (!FItems.empty()) delete FItems.back();
+  EndUpdate();
+}
+
+TCollectionItem* TCollection::FindItemID(int id) const {
+  for (TCollectionItem* item : FItems)
+    if (item->FID == id) return item;
+  return nullptr;
+}
+
+void TCollection::BeginUpdate() { ++FUpdateCount; }
+
+void TCollection::EndUpdate() {
+  if (FUpdateCount > 0 && --FUpdateCount == 0) Changed();
+}
+
+void TCollection::Changed() {
+  if (FUpdateCount == 0) Update(nullptr);
+}
+
+void TCollection::Update(TCollectionItem* item) {
+  if (OnUpdate) OnUpdate(*this, item);
+}
+
+void TCollection::Assign(const TPersistent& source) {
+  const auto* other = dynamic_cast<const TCollection*>(&source);
+  if (!other) {
+    TPersistent::Assign(source);
+    return;
+  }
+  if (other == this) return;
+  BeginUpdate();
+  try {
+    Clear();
+    for (TCollectionItem* from : other->FItems) Add()->Assign(*from);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+QString TCollection::GetNamePath() const {
+  if (!FOwner || FPropName.isEmpty()) return ClassName();
+  const QString ownerPath = FOwner->GetNamePath();
+  return ownerPath.isEmpty() ? FPropName : ownerPath + QLatin1Char('.') + FPropName;
+}
+
+void TCollection::InsertItem(TCollectionItem* item) {
+  FItems.push_back(item);
+  item->FCollection = this;
+  item->FID = FNextID++;
+}
+
+void TCollection::RemoveItem(TCollectionItem* item) {
+  FItems.erase(std::remove(FItems.begin(), FItems.end(), item), FItems.end());
+  item->FCollection = nullptr;
+  Changed();
+}
+
+}  // namespace plo

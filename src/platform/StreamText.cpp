@@ -1,0 +1,641 @@
+// The text form of component streams and its conversion to and from the binary form.
+//
+//   object Chart1: TChart
+//     Legend.Font.Color = clRed
+//     Title.Text.Strings = (
+//       'Sales'#13'2026')
+//     Data = {
+//       0403000000...}
+//     Items = <
+//       item
+//         Width = 2
+//       end>
+//     object Series1: TBarSeries
+//     end
+//   end
+//
+// Floats carry a suffix for the tags other than vaExtended: s (single), f (double),
+// c (currency), d (date). The text is ASCII: other characters are written as #code.
+#include "platform/PlatformConsts.h"
+#include "platform/Streaming.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace plo {
+
+using namespace PlatformConsts;
+
+namespace {
+
+constexpr int MaxTextNesting = 200;
+constexpr int LineWrap = 64;
+
+// Shortest text that reads back as the same double; always recognisable as a float.
+QString DoubleText(double d) {
+  char buf[40];
+  auto res = std::to_chars(buf, buf + sizeof buf, d);
+  QString s = QString::fromLatin1(buf, int(res.ptr - buf));
+  if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')) && !s.contains(QLatin1Char('E')))
+    s += QStringLiteral(".0");
+  return s.toUpper();
+}
+
+// An extended value: as its double when it is one, else with every significant digit.
+QString ExtendedText(long double v) {
+  if (std::isnan(v)) return QStringLiteral("NAN");
+  if (std::isinf(v)) return v < 0 ? QStringLiteral("-1E99999") : QStringLiteral("1E99999");
+  const double d = double(v);
+  if ((long double)d == v) return DoubleText(d);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.21LE", v);
+  return QString::fromLatin1(buf);
+}
+
+QString CurrencyText(int64_t scaled) {
+  const bool negative = scaled < 0;
+  const uint64_t a = negative ? uint64_t(0) - uint64_t(scaled) : uint64_t(scaled);
+  QString frac = QStringLiteral("%1").arg(a % 10000, 4, 10, QLatin1Char('0'));
+  while (frac.endsWith(QLatin1Char('0')) && frac.size() > 1) frac.chop(1);
+  return (negative ? QStringLiteral("-") : QString()) + QString::number(a / 10000) + QLatin1Char('.') + frac;
+}
+
+class TBinaryToText {
+public:
+  TBinaryToText(TStream& input) : FReader(input) {}
+
+  QByteArray Convert() {
+    FReader.ReadSignature();
+    ConvertObject(0);
+    return FOut;
+  }
+
+private:
+  void Line(int indent, const QString& text) {
+    FOut.append(QByteArray(indent * 2, ' '));
+    FOut.append(text.toLatin1());
+    FOut.append("\r\n");
+  }
+  void Put(const QString& text) { FOut.append(text.toLatin1()); }
+  void NewLine(int indent) {
+    FOut.append("\r\n");
+    FOut.append(QByteArray(indent * 2, ' '));
+  }
+
+  void Enter() {
+    if (++FDepth > MaxTextNesting)
+      throw EReadError(SInvalidImageAt.arg(QStringLiteral("at most %1 nested levels").arg(MaxTextNesting)).arg(FReader.Offset()));
+  }
+
+  void ConvertObject(int indent) {
+    Enter();
+    QString keyword = QStringLiteral("object");
+    QString position;
+    const uint8_t first = FReader.Stream().ReadByte("a component record");
+    if ((first & 0xF0) == 0xF0) {
+      const uint8_t flags = first & 0x0F;
+      if (flags & ffInherited) keyword = QStringLiteral("inherited");
+      if (flags & ffInline) keyword = QStringLiteral("inline");
+      if (flags & ffChildPos) position = QStringLiteral(" [%1]").arg(FReader.ReadInt64());
+    } else {
+      FReader.Stream().Seek(-1, soCurrent);
+    }
+    const QString className = FReader.ReadStr();
+    const QString name = FReader.ReadStr();
+    Line(indent, keyword + QLatin1Char(' ') + Ascii(name) + QStringLiteral(": ") + Ascii(className) + position);
+    ConvertProperties(indent + 1);
+    while (!FReader.EndOfList()) ConvertObject(indent + 1);
+    FReader.ReadListEnd();
+    Line(indent, QStringLiteral("end"));
+    --FDepth;
+  }
+
+  void ConvertProperties(int indent) {
+    while (!FReader.EndOfList()) {
+      FOut.append(QByteArray(indent * 2, ' '));
+      Put(Ascii(FReader.ReadStr()) + QStringLiteral(" = "));
+      ConvertValue(indent);
+      FOut.append("\r\n");
+    }
+    FReader.ReadListEnd();
+  }
+
+  // Names are identifiers; anything else in them is replaced so the text stays ASCII.
+  static QString Ascii(const QString& s) {
+    QString r = s;
+    for (QChar& c : r)
+      if (c.unicode() > 126 || c.unicode() < 32) c = QLatin1Char('_');
+    return r;
+  }
+
+  void ConvertValue(int indent) {
+    Enter();
+    TStream& in = FReader.Stream();
+    const TValueType t = FReader.NextValue();
+    switch (t) {
+      case vaList:
+        FReader.ReadValue();
+        Put(QStringLiteral("("));
+        while (!FReader.EndOfList()) {
+          NewLine(indent + 1);
+          ConvertValue(indent + 1);
+        }
+        FReader.ReadListEnd();
+        Put(QStringLiteral(")"));
+        break;
+      case vaInt8:
+      case vaInt16:
+      case vaInt32:
+      case vaInt64: Put(QString::number(FReader.ReadInt64())); break;
+      case vaExtended: Put(ExtendedText(FReader.ReadFloat())); break;
+      case vaSingle:
+        FReader.ReadValue();
+        Put(DoubleText(in.ReadFloat()) + QLatin1Char('S'));
+        break;
+      case vaDouble:
+        FReader.ReadValue();
+        Put(DoubleText(in.ReadDouble()) + QLatin1Char('F'));
+        break;
+      case vaDate:
+        FReader.ReadValue();
+        Put(DoubleText(in.ReadDouble()) + QLatin1Char('D'));
+        break;
+      case vaCurrency:
+        FReader.ReadValue();
+        Put(CurrencyText(in.ReadInt64()) + QLatin1Char('C'));
+        break;
+      case vaString:
+      case vaLString:
+      case vaWString:
+      case vaUTF8String: PutString(FReader.ReadString(), indent); break;
+      case vaIdent: Put(Ascii(FReader.ReadIdent())); break;
+      case vaFalse:
+      case vaTrue:
+      case vaNil:
+      case vaNull: Put(FReader.ReadIdent()); break;
+      case vaBinary: PutBinary(FReader.ReadBinary(), indent); break;
+      case vaSet: {
+        FReader.ReadValue();
+        QStringList members;
+        for (QString m = FReader.ReadStr(); !m.isEmpty(); m = FReader.ReadStr()) members.append(Ascii(m));
+        Put(QLatin1Char('[') + members.join(QStringLiteral(", ")) + QLatin1Char(']'));
+        break;
+      }
+      case vaCollection: ConvertCollection(indent); break;
+    }
+    --FDepth;
+  }
+
+  void ConvertCollection(int indent) {
+    FReader.ReadValue();
+    Put(QStringLiteral("<"));
+    while (!FReader.EndOfList()) {
+      NewLine(indent + 1);
+      const TValueType t = FReader.NextValue();
+      if (t == vaInt8 || t == vaInt16 || t == vaInt32 || t == vaInt64)
+        Put(QStringLiteral("item [%1]").arg(FReader.ReadInt64()));
+      else
+        Put(QStringLiteral("item"));
+      FReader.ReadListBegin();
+      FOut.append("\r\n");
+      ConvertProperties(indent + 2);
+      FOut.append(QByteArray((indent + 1) * 2, ' '));
+      Put(QStringLiteral("end"));
+    }
+    FReader.ReadListEnd();
+    Put(QStringLiteral(">"));
+  }
+
+  // 'quoted runs' of printable ASCII and #codes for the rest, wrapped with " +".
+  void PutString(const QString& s, int indent) {
+    if (s.isEmpty()) {
+      Put(QStringLiteral("''"));
+      return;
+    }
+    QString line;
+    bool quoted = false;
+    auto flush = [&](bool more) {
+      if (quoted) line += QLatin1Char('\'');
+      quoted = false;
+      Put(line);
+      line.clear();
+      if (more) {
+        Put(QStringLiteral(" +"));
+        NewLine(indent + 1);
+      }
+    };
+    for (qsizetype i = 0; i < s.size(); ++i) {
+      if (line.size() >= LineWrap) flush(true);
+      const char16_t c = s[i].unicode();
+      if (c >= 32 && c < 127) {
+        if (!quoted) line += QLatin1Char('\'');
+        quoted = true;
+        line += QChar(c);
+        if (c == u'\'') line += QLatin1Char('\'');
+      } else {
+        if (quoted) line += QLatin1Char('\'');
+        quoted = false;
+        line += QLatin1Char('#') + QString::number(c);
+      }
+    }
+    flush(false);
+  }
+
+  void PutBinary(const QByteArray& bytes, int indent) {
+    Put(QStringLiteral("{"));
+    const QByteArray hex = bytes.toHex().toUpper();
+    for (qsizetype i = 0; i < hex.size(); i += LineWrap) {
+      NewLine(indent + 1);
+      FOut.append(hex.mid(i, LineWrap));
+    }
+    Put(QStringLiteral("}"));
+  }
+
+  TReader FReader;
+  QByteArray FOut;
+  int FDepth = 0;
+};
+
+// ---- text to binary ---------------------------------------------------------------------
+
+enum class TToken { Eof, Symbol, String, Integer, Float, Ident, Binary };
+
+class TTextParser {
+public:
+  explicit TTextParser(QByteArray text) : FText(std::move(text)) {
+    if (FText.startsWith("\xEF\xBB\xBF")) FPos = 3;
+    Next();
+  }
+
+  void Convert(TWriter& writer) {
+    FWriter = &writer;
+    writer.WriteSignature();
+    ConvertObject();
+  }
+
+private:
+  [[noreturn]] void Fail(const QString& message) const { throw EParserError(SParseError.arg(message).arg(FLine)); }
+
+  bool IsSymbol(char c) const { return FToken == TToken::Symbol && FSymbol == c; }
+  bool IsIdent(const char* word) const {
+    return FToken == TToken::Ident && FTokenText.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+  }
+  void Expect(char c) {
+    if (!IsSymbol(c)) Fail(QStringLiteral("'%1' expected").arg(QLatin1Char(c)));
+    Next();
+  }
+  QString ExpectIdent() {
+    if (FToken != TToken::Ident) Fail(QStringLiteral("Identifier expected"));
+    QString s = FTokenText;
+    Next();
+    return s;
+  }
+  void Enter() {
+    if (++FDepth > MaxTextNesting) Fail(QStringLiteral("Nesting deeper than %1 levels").arg(MaxTextNesting));
+  }
+
+  char Peek(qsizetype ahead = 0) const { return FPos + ahead < FText.size() ? FText[FPos + ahead] : '\0'; }
+
+  void SkipBlanks() {
+    while (FPos < FText.size()) {
+      const char c = FText[FPos];
+      if (c == '\n') {
+        ++FLine;
+        ++FPos;
+      } else if (c == ' ' || c == '\t' || c == '\r') {
+        ++FPos;
+      } else {
+        break;
+      }
+    }
+  }
+
+  void Next() {
+    SkipBlanks();
+    FTokenText.clear();
+    if (FPos >= FText.size()) {
+      FToken = TToken::Eof;
+      return;
+    }
+    const char c = FText[FPos];
+    if (std::isalpha(uchar(c)) || c == '_') {
+      const qsizetype start = FPos;
+      while (FPos < FText.size() && (std::isalnum(uchar(FText[FPos])) || FText[FPos] == '_' || FText[FPos] == '.')) ++FPos;
+      FTokenText = QString::fromLatin1(FText.mid(start, FPos - start));
+      FToken = TToken::Ident;
+    } else if (c == '\'' || c == '#') {
+      ReadStringToken();
+    } else if (std::isdigit(uchar(c)) || ((c == '-' || c == '+') && std::isdigit(uchar(Peek(1)))) || c == '$' ||
+               (c == '-' && Peek(1) == '$')) {
+      ReadNumberToken();
+    } else if (c == '{') {
+      ReadBinaryToken();
+    } else {
+      FToken = TToken::Symbol;
+      FSymbol = c;
+      ++FPos;
+    }
+  }
+
+  void ReadStringToken() {
+    QString value;
+    while (FPos < FText.size() && (FText[FPos] == '\'' || FText[FPos] == '#')) {
+      if (FText[FPos] == '\'') {
+        ++FPos;
+        QByteArray run;
+        for (;;) {
+          if (FPos >= FText.size() || FText[FPos] == '\n') Fail(QStringLiteral("Unterminated string"));
+          if (FText[FPos] == '\'') {
+            if (Peek(1) == '\'') {
+              run.append('\'');
+              FPos += 2;
+              continue;
+            }
+            ++FPos;
+            break;
+          }
+          run.append(FText[FPos++]);
+        }
+        value += QString::fromUtf8(run);
+      } else {
+        ++FPos;
+        uint32_t code = 0;
+        int digits = 0;
+        while (FPos < FText.size() && std::isdigit(uchar(FText[FPos]))) {
+          code = code * 10 + uint32_t(FText[FPos++] - '0');
+          if (++digits > 5 || code > 0xFFFF) Fail(QStringLiteral("Invalid character code"));
+        }
+        if (digits == 0) Fail(QStringLiteral("Invalid character code"));
+        value += QChar(char16_t(code));
+      }
+    }
+    FToken = TToken::String;
+    FTokenText = value;
+  }
+
+  void ReadNumberToken() {
+    const qsizetype start = FPos;
+    if (FText[FPos] == '-' || FText[FPos] == '+') ++FPos;
+    if (Peek() == '$') {
+      ++FPos;
+      while (FPos < FText.size() && std::isxdigit(uchar(FText[FPos]))) ++FPos;
+      FToken = TToken::Integer;
+      FTokenText = QString::fromLatin1(FText.mid(start, FPos - start));
+      return;
+    }
+    bool isFloat = false;
+    while (FPos < FText.size() && std::isdigit(uchar(FText[FPos]))) ++FPos;
+    if (Peek() == '.' && std::isdigit(uchar(Peek(1)))) {
+      isFloat = true;
+      ++FPos;
+      while (FPos < FText.size() && std::isdigit(uchar(FText[FPos]))) ++FPos;
+    }
+    if ((Peek() == 'E' || Peek() == 'e') &&
+        (std::isdigit(uchar(Peek(1))) || ((Peek(1) == '-' || Peek(1) == '+') && std::isdigit(uchar(Peek(2)))))) {
+      isFloat = true;
+      FPos += 2;
+      while (FPos < FText.size() && std::isdigit(uchar(FText[FPos]))) ++FPos;
+    }
+    FTokenText = QString::fromLatin1(FText.mid(start, FPos - start));
+    FFloatSuffix = 0;
+    const char suffix = char(std::toupper(uchar(Peek())));
+    if (suffix == 'S' || suffix == 'F' || suffix == 'C' || suffix == 'D') {
+      FFloatSuffix = suffix;
+      isFloat = true;
+      ++FPos;
+    }
+    FToken = isFloat ? TToken::Float : TToken::Integer;
+  }
+
+  void ReadBinaryToken() {
+    ++FPos;  // '{'
+    QByteArray hex;
+    for (;;) {
+      if (FPos >= FText.size()) Fail(QStringLiteral("'}' expected"));
+      const char c = FText[FPos++];
+      if (c == '}') break;
+      if (c == '\n') ++FLine;
+      if (std::isxdigit(uchar(c)))
+        hex.append(c);
+      else if (c != ' ' && c != '\r' && c != '\n' && c != '\t')
+        Fail(QStringLiteral("Invalid binary value"));
+    }
+    if (hex.size() % 2) Fail(QStringLiteral("Invalid binary value"));
+    FBinary = QByteArray::fromHex(hex);
+    FToken = TToken::Binary;
+  }
+
+  bool AtObjectKeyword() const { return IsIdent("object") || IsIdent("inherited") || IsIdent("inline"); }
+
+  void ConvertObject() {
+    Enter();
+    if (!AtObjectKeyword()) Fail(QStringLiteral("'object' expected"));
+    uint8_t flags = IsIdent("inherited") ? ffInherited : IsIdent("inline") ? ffInline : 0;
+    Next();
+    QString name;
+    QString className;
+    if (IsSymbol(':')) {  // "object : TChart": an unnamed component
+      Next();
+      className = ExpectIdent();
+    } else {
+      className = ExpectIdent();
+      if (IsSymbol(':')) {
+        Next();
+        name = className;
+        className = ExpectIdent();
+      }
+    }
+    int64_t position = 0;
+    if (IsSymbol('[')) {
+      Next();
+      position = IntegerValue();
+      Expect(']');
+      flags |= ffChildPos;
+    }
+    if (flags) {
+      const uint8_t prefix = uint8_t(0xF0 | flags);
+      FWriter->Stream().WriteBuffer(&prefix, 1);
+      if (flags & ffChildPos) FWriter->WriteInteger(position);
+    }
+    FWriter->WriteStr(className);
+    FWriter->WriteStr(name);
+    while (FToken == TToken::Ident && !AtObjectKeyword() && !IsIdent("end")) ConvertProperty();
+    FWriter->WriteListEnd();
+    while (AtObjectKeyword()) ConvertObject();
+    FWriter->WriteListEnd();
+    if (!IsIdent("end")) Fail(QStringLiteral("'end' expected"));
+    Next();
+    --FDepth;
+  }
+
+  void ConvertProperty() {
+    FWriter->WriteStr(ExpectIdent());
+    Expect('=');
+    ConvertValue();
+  }
+
+  int64_t IntegerValue() {
+    if (FToken != TToken::Integer) Fail(QStringLiteral("Integer expected"));
+    QString t = FTokenText;
+    bool negative = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+      negative = t[0] == QLatin1Char('-');
+      t = t.mid(1);
+    }
+    bool ok = false;
+    const bool hex = t.startsWith(QLatin1Char('$'));
+    const qulonglong magnitude = hex ? t.mid(1).toULongLong(&ok, 16) : t.toULongLong(&ok, 10);
+    if (!ok || magnitude > (negative ? uint64_t(INT64_MAX) + 1 : uint64_t(hex ? UINT64_MAX : INT64_MAX)))
+      Fail(QStringLiteral("Invalid integer value '%1'").arg(FTokenText));
+    Next();
+    // Hexadecimal text stands for the bit pattern ($FFFFFFFF is -1 as a 32-bit value).
+    if (hex && !negative && magnitude > uint64_t(INT64_MAX)) return int64_t(magnitude);
+    if (hex && !negative && magnitude > uint64_t(INT32_MAX) && magnitude <= UINT32_MAX) return int32_t(uint32_t(magnitude));
+    return negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+  }
+
+  void ConvertFloat() {
+    const QByteArray text = FTokenText.toLatin1();
+    const char suffix = FFloatSuffix;
+    Next();
+    if (suffix == 'C') {
+      // Currency is exact: a decimal with at most four places, scaled by 10000.
+      const qsizetype dot = text.indexOf('.');
+      QByteArray whole = dot < 0 ? text : text.left(dot);
+      QByteArray frac = dot < 0 ? QByteArray() : text.mid(dot + 1);
+      if (frac.size() > 4 || text.contains('E') || text.contains('e')) Fail(QStringLiteral("Invalid currency value"));
+      frac = frac.leftJustified(4, '0');
+      bool ok = false;
+      const qlonglong v = (whole + frac).toLongLong(&ok);
+      if (!ok) Fail(QStringLiteral("Invalid currency value"));
+      FWriter->WriteCurrency(v);
+      return;
+    }
+    const double d = std::strtod(text.constData(), nullptr);
+    switch (suffix) {
+      case 'S': FWriter->WriteSingle(float(d)); return;
+      case 'F': FWriter->WriteDouble(d); return;
+      case 'D': FWriter->WriteDate(d); return;
+      default: break;
+    }
+    // An extended written as its double's shortest text reads back as that double.
+    const long double l = std::strtold(text.constData(), nullptr);
+    FWriter->WriteFloat(ExtendedText((long double)d) == QString::fromLatin1(text) ? (long double)d : l);
+  }
+
+  void ConvertValue() {
+    Enter();
+    switch (FToken) {
+      case TToken::Integer: FWriter->WriteInteger(IntegerValue()); break;
+      case TToken::Float: ConvertFloat(); break;
+      case TToken::String: {
+        QString s = FTokenText;
+        Next();
+        while (IsSymbol('+')) {
+          Next();
+          if (FToken != TToken::String) Fail(QStringLiteral("String expected"));
+          s += FTokenText;
+          Next();
+        }
+        FWriter->WriteString(s);
+        break;
+      }
+      case TToken::Ident: {
+        const QString ident = ExpectIdent();
+        if (ident.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+          FWriter->WriteBoolean(true);
+        else if (ident.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+          FWriter->WriteBoolean(false);
+        else if (ident.compare(QLatin1String("nil"), Qt::CaseInsensitive) == 0)
+          FWriter->WriteNil();
+        else if (ident.compare(QLatin1String("Null"), Qt::CaseInsensitive) == 0)
+          FWriter->WriteValue(vaNull);
+        else
+          FWriter->WriteIdent(ident);
+        break;
+      }
+      case TToken::Binary:
+        FWriter->WriteBinary(FBinary);
+        Next();
+        break;
+      case TToken::Symbol:
+        if (IsSymbol('[')) {
+          Next();
+          QStringList members;
+          while (!IsSymbol(']')) {
+            members.append(ExpectIdent());
+            if (IsSymbol(',')) Next();
+            else if (!IsSymbol(']')) Fail(QStringLiteral("']' expected"));
+          }
+          Next();
+          FWriter->WriteSet(members);
+        } else if (IsSymbol('(')) {
+          Next();
+          FWriter->WriteListBegin();
+          while (!IsSymbol(')')) {
+            if (FToken == TToken::Eof) Fail(QStringLiteral("')' expected"));
+            ConvertValue();
+          }
+          Next();
+          FWriter->WriteListEnd();
+        } else if (IsSymbol('<')) {
+          Next();
+          FWriter->WriteValue(vaCollection);
+          while (!IsSymbol('>')) {
+            if (!IsIdent("item")) Fail(QStringLiteral("'item' expected"));
+            Next();
+            if (IsSymbol('[')) {
+              Next();
+              FWriter->WriteInteger(IntegerValue());
+              Expect(']');
+            }
+            FWriter->WriteListBegin();
+            while (!IsIdent("end")) {
+              if (FToken != TToken::Ident) Fail(QStringLiteral("'end' expected"));
+              ConvertProperty();
+            }
+            Next();
+            FWriter->WriteListEnd();
+          }
+          Next();
+          FWriter->WriteListEnd();
+        } else {
+          Fail(QStringLiteral("Invalid property value"));
+        }
+        break;
+      case TToken::Eof: Fail(QStringLiteral("Unexpected end of text"));
+    }
+    --FDepth;
+  }
+
+  QByteArray FText;
+  qsizetype FPos = 0;
+  int FLine = 1;
+  TToken FToken = TToken::Eof;
+  QString FTokenText;
+  char FSymbol = 0;
+  char FFloatSuffix = 0;
+  QByteArray FBinary;
+  TWriter* FWriter = nullptr;
+  int FDepth = 0;
+};
+
+}  // namespace
+
+void ObjectBinaryToText(TStream& input, TStream& output) {
+  const QByteArray text = TBinaryToText(input).Convert();
+  output.WriteBuffer(text.constData(), text.size());
+}
+
+void ObjectTextToBinary(TStream& input, TStream& output) {
+  QByteArray text(input.Remaining(), Qt::Uninitialized);
+  input.ReadBuffer(text.data(), text.size(), "text");
+  // Everything is compiled into memory first, so a malformed text writes nothing.
+  TMemoryStream binary;
+  TWriter writer(binary);
+  TTextParser(std::move(text)).Convert(writer);
+  output.WriteBuffer(binary.Memory(), binary.Size());
+}
+
+}  // namespace plo

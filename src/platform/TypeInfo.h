@@ -1,0 +1,490 @@
+#pragma once
+// Run-time type information for the library's classes: a class registry and one
+// declarative table of published properties per class. Streaming, run-time property
+// access by name and table-driven copies all read these tables.
+//
+// A class declares itself with PLO_CLASS(TFoo) at the top of its body and defines its
+// table in the source file:
+//
+//   PLO_PUBLISH(TFoo, TPersistent, p) {
+//     p.Integer("Width", &TFoo::Width, &TFoo::SetWidth, 1);
+//     p.Enum("Style", &TFoo::Style, &TFoo::SetStyle, psSolid);
+//     p.Color("Color", &TFoo::Color, &TFoo::SetColor, clBlack).InstanceDefault(&TFoo::DefaultColor);
+//   }
+#include "platform/Exceptions.h"
+#include "platform/IdentMap.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace plo {
+
+class TPersistent;
+class TComponent;
+class TCollection;
+class TCollectionItem;
+class TClassInfo;
+
+// ---- enumerations and sets -------------------------------------------------------------
+
+// Names of an enumeration's members, indexed by ordinal (the library's enumerations are
+// contiguous from 0).
+class TEnumInfo {
+public:
+  // `commaNames` is the enumerator list as written in the source: "daSum, daCount".
+  TEnumInfo(const char* typeName, const char* commaNames);
+  const QString& TypeName() const { return FTypeName; }
+  int Count() const { return int(FNames.size()); }
+  QString Name(int ordinal) const;              // empty when out of range
+  int Ordinal(const QString& name) const;       // case-insensitive; -1 when unknown
+
+private:
+  QString FTypeName;
+  QStringList FNames;
+};
+
+// Declares an enumeration together with the table of its member names.
+#define PLO_ENUM(Type, ...)                                                     \
+  enum Type { __VA_ARGS__ };                                                    \
+  inline const ::plo::TEnumInfo& EnumInfo(Type) {                             \
+    static const ::plo::TEnumInfo info(#Type, #__VA_ARGS__);                   \
+    return info;                                                                \
+  }
+
+// A set over an enumeration of at most 64 members.
+template <class E>
+class TSet {
+public:
+  constexpr TSet() = default;
+  constexpr TSet(std::initializer_list<E> members) {
+    for (E m : members) FBits |= Bit(m);
+  }
+  static constexpr TSet FromBits(uint64_t bits) {
+    TSet s;
+    s.FBits = bits;
+    return s;
+  }
+  constexpr uint64_t Bits() const { return FBits; }
+  constexpr bool Contains(E m) const { return (FBits & Bit(m)) != 0; }
+  constexpr bool Empty() const { return FBits == 0; }
+  constexpr TSet& Include(E m) { FBits |= Bit(m); return *this; }
+  constexpr TSet& Exclude(E m) { FBits &= ~Bit(m); return *this; }
+  constexpr TSet operator+(TSet o) const { return FromBits(FBits | o.FBits); }
+  constexpr TSet operator-(TSet o) const { return FromBits(FBits & ~o.FBits); }
+  constexpr TSet operator*(TSet o) const { return FromBits(FBits & o.FBits); }
+  constexpr bool operator==(const TSet&) const = default;
+
+private:
+  static constexpr uint64_t Bit(E m) { return uint64_t(1) << unsigned(m); }
+  uint64_t FBits = 0;
+};
+
+// ---- events ------------------------------------------------------------------------------
+
+// An event property: the handler and the name it was bound under, so that it can be
+// stored by name and bound again from a root's method table when read.
+class TEventBase {
+public:
+  virtual ~TEventBase() = default;
+  virtual bool Assigned() const = 0;
+  virtual void Clear() = 0;
+  // Binds a handler held in a std::any; false when its type is not this event's.
+  virtual bool BindAny(const QString& name, const std::any& handler) = 0;
+  const QString& Name() const { return FName; }
+
+protected:
+  QString FName;
+};
+
+template <class... Args>
+class TEvent : public TEventBase {
+public:
+  using THandler = std::function<void(Args...)>;
+
+  TEvent() = default;
+  TEvent(THandler h) : FHandler(std::move(h)) {}
+  TEvent& operator=(THandler h) {
+    FHandler = std::move(h);
+    FName.clear();
+    return *this;
+  }
+  void Bind(const QString& name, THandler h) {
+    FHandler = std::move(h);
+    FName = name;
+  }
+  bool Assigned() const override { return bool(FHandler); }
+  explicit operator bool() const { return bool(FHandler); }
+  void Clear() override {
+    FHandler = nullptr;
+    FName.clear();
+  }
+  bool BindAny(const QString& name, const std::any& handler) override {
+    const THandler* h = std::any_cast<THandler>(&handler);
+    if (!h) return false;
+    Bind(name, *h);
+    return true;
+  }
+  template <class... A>
+  void operator()(A&&... a) const {
+    if (FHandler) FHandler(std::forward<A>(a)...);
+  }
+  const THandler& Handler() const { return FHandler; }
+
+private:
+  THandler FHandler;
+};
+
+// ---- property descriptions ---------------------------------------------------------------
+
+enum class TPropKind { Integer, Int64, Enumeration, Set, Boolean, Float, String, Object, Component, Collection, Event };
+
+// A declared default: an ordinal (integers, enumerations, sets as bits, Booleans),
+// a float or a string. monostate means "no default: always stored".
+using TPropDefault = std::variant<std::monostate, int64_t, double, QString>;
+
+struct TPropInfo {
+  QString Name;
+  TPropKind Kind = TPropKind::Integer;
+  const TEnumInfo* Enum = nullptr;      // enumeration members, or a set's members
+  const TIdentMap* Idents = nullptr;    // symbolic names of an integer (colours)
+  const TClassInfo* (*ObjectClass)() = nullptr;  // class of a sub-object, reference or collection
+  TPropDefault Default;
+
+  std::function<int64_t(const TPersistent&)> GetOrd;
+  std::function<void(TPersistent&, int64_t)> SetOrd;
+  std::function<double(const TPersistent&)> GetFloat;
+  std::function<void(TPersistent&, double)> SetFloat;
+  std::function<QString(const TPersistent&)> GetStr;
+  std::function<void(TPersistent&, const QString&)> SetStr;
+  // Sub-objects and collections: the getter may create the object on first read;
+  // HasObject (when given) tells without creating it.
+  std::function<TPersistent*(TPersistent&)> GetObject;
+  std::function<bool(const TPersistent&)> HasObject;
+  std::function<TComponent*(const TPersistent&)> GetComponent;
+  std::function<void(TPersistent&, TComponent*)> SetComponent;
+  std::function<TEventBase*(TPersistent&)> GetEvent;
+
+  // Storage rules beyond "differs from the declared default".
+  std::function<bool(const TPersistent&)> Stored;           // false: never written
+  std::function<TPropDefault(const TPersistent&)> InstanceDefault;  // per-instance default
+
+  bool ReadOnly() const;
+  // The value equals the per-instance default where one is given, else the declared one.
+  bool IsDefaultValue(const TPersistent& instance) const;
+  // Whether a writer stores this property of `instance`.
+  bool IsStored(const TPersistent& instance) const;
+  // The current value as a default-comparable value (ordinal, float or string kinds).
+  TPropDefault CurrentValue(const TPersistent& instance) const;
+};
+
+// ---- classes -----------------------------------------------------------------------------
+
+class TClassInfo {
+public:
+  using TComponentFactory = TComponent* (*)(TComponent* owner);
+  using TItemFactory = TCollectionItem* (*)(TCollection* collection);
+
+  template <class C, class Publisher>
+  static TClassInfo Define(const char* name, const TClassInfo* parent, Publisher publish);
+
+  const QString& Name() const { return FName; }
+  const TClassInfo* Parent() const { return FParent; }
+  bool InheritsFrom(const TClassInfo& ancestor) const;
+
+  // Every published property, ancestors' first, in declaration order; a property that a
+  // descendant publishes again (with a new default) keeps its ancestor's place.
+  const std::vector<const TPropInfo*>& Properties() const { return FAll; }
+  const TPropInfo* FindProperty(const QString& name) const;  // case-insensitive
+
+  bool IsComponentClass() const { return FComponentFactory != nullptr; }
+  bool IsItemClass() const { return FItemFactory != nullptr; }
+  TComponent* CreateComponent(TComponent* owner) const;   // null when not creatable
+  TCollectionItem* CreateItem(TCollection* collection) const;
+
+private:
+  TClassInfo() = default;
+  void Finish();
+
+  QString FName;
+  const TClassInfo* FParent = nullptr;
+  std::vector<TPropInfo> FOwn;
+  std::vector<const TPropInfo*> FAll;
+  TComponentFactory FComponentFactory = nullptr;
+  TItemFactory FItemFactory = nullptr;
+};
+
+// The builder handed to a class's publish function. Getters and setters may be member
+// function pointers or callables taking the object (const C& / C&).
+template <class C>
+class TPropTable {
+public:
+  // Chainable refinements of the property just declared.
+  class TRef {
+  public:
+    explicit TRef(TPropInfo& p) : FProp(p) {}
+    // Not written when `pred(object)` is false.
+    template <class F>
+    TRef& Stored(F pred) {
+      FProp.Stored = [pred](const TPersistent& o) { return bool(std::invoke(pred, static_cast<const C&>(o))); };
+      return *this;
+    }
+    // The value that is not written for this object, instead of the declared default.
+    template <class F>
+    TRef& InstanceDefault(F fn) {
+      const TPropKind kind = FProp.Kind;
+      FProp.InstanceDefault = [fn, kind](const TPersistent& o) -> TPropDefault {
+        return ToDefault(kind, std::invoke(fn, static_cast<const C&>(o)));
+      };
+      return *this;
+    }
+    // Always written (the property has no default).
+    TRef& NoDefault() {
+      FProp.Default = std::monostate{};
+      return *this;
+    }
+    TRef& Idents(const TIdentMap& map) {
+      FProp.Idents = &map;
+      return *this;
+    }
+    TPropInfo& Info() { return FProp; }
+
+  private:
+    TPropInfo& FProp;
+  };
+
+  explicit TPropTable(std::vector<TPropInfo>& props) : FProps(props) {}
+
+  template <class G, class S>
+  TRef Integer(const char* name, G get, S set, std::optional<int64_t> def) {
+    TPropInfo& p = Add(name, TPropKind::Integer);
+    BindOrd(p, get, set);
+    if (def) p.Default = *def;
+    return TRef(p);
+  }
+  template <class G, class S>
+  TRef Int64(const char* name, G get, S set, std::optional<int64_t> def) {
+    TPropInfo& p = Add(name, TPropKind::Int64);
+    BindOrd(p, get, set);
+    if (def) p.Default = *def;
+    return TRef(p);
+  }
+  // An integer with symbolic names, written as an identifier when it has one.
+  template <class G, class S>
+  TRef Color(const char* name, G get, S set, std::optional<int64_t> def) {
+    TRef r = Integer(name, get, set, def);
+    r.Idents(ColorIdents());
+    return r;
+  }
+  template <class G, class S, class E>
+  TRef Enum(const char* name, G get, S set, E def) {
+    TPropInfo& p = Add(name, TPropKind::Enumeration);
+    p.Enum = &EnumInfo(E{});
+    BindOrd(p, get, set);
+    p.Default = int64_t(def);
+    return TRef(p);
+  }
+  template <class G, class S, class E>
+  TRef Set(const char* name, G get, S set, TSet<E> def) {
+    TPropInfo& p = Add(name, TPropKind::Set);
+    p.Enum = &EnumInfo(E{});
+    p.GetOrd = [get](const TPersistent& o) {
+      return int64_t(TSet<E>(std::invoke(get, static_cast<const C&>(o))).Bits());
+    };
+    p.SetOrd = [set](TPersistent& o, int64_t v) {
+      std::invoke(set, static_cast<C&>(o), TSet<E>::FromBits(uint64_t(v)));
+    };
+    p.Default = int64_t(def.Bits());
+    return TRef(p);
+  }
+  template <class G, class S>
+  TRef Bool(const char* name, G get, S set, std::optional<bool> def) {
+    TPropInfo& p = Add(name, TPropKind::Boolean);
+    p.GetOrd = [get](const TPersistent& o) { return int64_t(bool(std::invoke(get, static_cast<const C&>(o)))); };
+    if constexpr (!std::is_same_v<S, std::nullptr_t>)
+      p.SetOrd = [set](TPersistent& o, int64_t v) { std::invoke(set, static_cast<C&>(o), v != 0); };
+    if (def) p.Default = int64_t(*def);
+    return TRef(p);
+  }
+  template <class G, class S>
+  TRef Float(const char* name, G get, S set, std::optional<double> def = 0.0) {
+    TPropInfo& p = Add(name, TPropKind::Float);
+    p.GetFloat = [get](const TPersistent& o) { return double(std::invoke(get, static_cast<const C&>(o))); };
+    if constexpr (!std::is_same_v<S, std::nullptr_t>)
+      p.SetFloat = [set](TPersistent& o, double v) { std::invoke(set, static_cast<C&>(o), v); };
+    if (def) p.Default = *def;
+    return TRef(p);
+  }
+  template <class G, class S>
+  TRef String(const char* name, G get, S set, std::optional<QString> def = QString()) {
+    TPropInfo& p = Add(name, TPropKind::String);
+    p.GetStr = [get](const TPersistent& o) { return QString(std::invoke(get, static_cast<const C&>(o))); };
+    if constexpr (!std::is_same_v<S, std::nullptr_t>)
+      p.SetStr = [set](TPersistent& o, const QString& v) { std::invoke(set, static_cast<C&>(o), v); };
+    if (def) p.Default = *def;
+    return TRef(p);
+  }
+  // A sub-object owned by the property; `has` tells whether a lazily created one exists.
+  template <class G>
+  TRef Object(const char* name, G get) {
+    return ObjectWith(name, get, nullptr);
+  }
+  template <class G, class H>
+  TRef Object(const char* name, G get, H has) {
+    return ObjectWith(name, get, has);
+  }
+  template <class G>
+  TRef Collection(const char* name, G get) {
+    TPropInfo& p = Add(name, TPropKind::Collection);
+    p.GetObject = [get](TPersistent& o) -> TPersistent* { return std::invoke(get, static_cast<C&>(o)); };
+    return TRef(p);
+  }
+  // A reference to a component owned elsewhere.
+  template <class G, class S>
+  TRef Component(const char* name, G get, S set) {
+    using Ptr = std::invoke_result_t<G, const C&>;
+    using Target = std::remove_pointer_t<Ptr>;
+    TPropInfo& p = Add(name, TPropKind::Component);
+    p.ObjectClass = &ClassOf<std::remove_cv_t<Target>>;
+    p.GetComponent = [get](const TPersistent& o) -> TComponent* {
+      return const_cast<TComponent*>(static_cast<const TComponent*>(std::invoke(get, static_cast<const C&>(o))));
+    };
+    p.SetComponent = [set](TPersistent& o, TComponent* v) {
+      auto* target = dynamic_cast<std::remove_cv_t<Target>*>(v);
+      if (v && !target) throw EPropertyError(QStringLiteral("Invalid property value"));
+      std::invoke(set, static_cast<C&>(o), target);
+    };
+    return TRef(p);
+  }
+  // An event: `member` is a pointer to a TEvent data member (or a callable returning one).
+  template <class M>
+  TRef Event(const char* name, M member) {
+    TPropInfo& p = Add(name, TPropKind::Event);
+    p.GetEvent = [member](TPersistent& o) -> TEventBase* { return &std::invoke(member, static_cast<C&>(o)); };
+    return TRef(p);
+  }
+
+private:
+  template <class T>
+  static const TClassInfo* ClassOf() { return &T::StaticClass(); }
+
+  template <class V>
+  static TPropDefault ToDefault(TPropKind kind, const V& v) {
+    if constexpr (std::is_convertible_v<V, QString>) {
+      return QString(v);
+    } else if constexpr (std::is_floating_point_v<V>) {
+      return double(v);
+    } else if constexpr (requires { v.Bits(); }) {
+      return int64_t(v.Bits());
+    } else {
+      (void)kind;
+      return int64_t(v);
+    }
+  }
+
+  TPropInfo& Add(const char* name, TPropKind kind) {
+    FProps.emplace_back();
+    TPropInfo& p = FProps.back();
+    p.Name = QString::fromLatin1(name);
+    p.Kind = kind;
+    return p;
+  }
+  template <class G, class S>
+  static void BindOrd(TPropInfo& p, G get, S set) {
+    p.GetOrd = [get](const TPersistent& o) { return int64_t(std::invoke(get, static_cast<const C&>(o))); };
+    if constexpr (!std::is_same_v<S, std::nullptr_t>) {
+      p.SetOrd = [set](TPersistent& o, int64_t v) {
+        using Arg = std::remove_cvref_t<decltype(std::invoke(std::declval<G>(), std::declval<const C&>()))>;
+        std::invoke(set, static_cast<C&>(o), static_cast<Arg>(v));
+      };
+    }
+  }
+  template <class G, class H>
+  TRef ObjectWith(const char* name, G get, H has) {
+    TPropInfo& p = Add(name, TPropKind::Object);
+    p.GetObject = [get](TPersistent& o) -> TPersistent* { return std::invoke(get, static_cast<C&>(o)); };
+    if constexpr (!std::is_same_v<H, std::nullptr_t>)
+      p.HasObject = [has](const TPersistent& o) { return bool(std::invoke(has, static_cast<const C&>(o))); };
+    return TRef(p);
+  }
+
+  std::vector<TPropInfo>& FProps;
+};
+
+template <class C, class Publisher>
+TClassInfo TClassInfo::Define(const char* name, const TClassInfo* parent, Publisher publish) {
+  TClassInfo info;
+  info.FName = QString::fromLatin1(name);
+  info.FParent = parent;
+  if constexpr (!std::is_abstract_v<C>) {
+    if constexpr (std::is_constructible_v<C, TComponent*> && std::is_base_of_v<TComponent, C>)
+      info.FComponentFactory = [](TComponent* owner) -> TComponent* { return new C(owner); };
+    if constexpr (std::is_constructible_v<C, TCollection*> && std::is_base_of_v<TCollectionItem, C>)
+      info.FItemFactory = [](TCollection* collection) -> TCollectionItem* { return new C(collection); };
+  }
+  TPropTable<C> table(info.FOwn);
+  publish(table);
+  info.Finish();
+  return info;
+}
+
+// ---- class registry ----------------------------------------------------------------------
+
+void RegisterClass(const TClassInfo& info);
+void RegisterClasses(std::initializer_list<const TClassInfo*> infos);
+void RegisterClassAlias(const TClassInfo& info, const QString& alias);
+void UnregisterClass(const TClassInfo& info);
+// Null when no class of that name is registered.
+const TClassInfo* GetClass(const QString& name);
+// Raises EClassNotFound when no class of that name is registered.
+const TClassInfo& FindClass(const QString& name);
+
+// ---- run-time property access by dotted path ("Legend.Font.Color") -----------------------
+
+// Integers and Booleans come back as their types, enumerations as the member's name,
+// sets as "[a,b]", floats as double, strings as QString, references as the component's
+// name. Raises EPropertyError for an unknown path.
+QVariant GetPropValue(TPersistent& instance, const QString& path);
+void SetPropValue(TPersistent& instance, const QString& path, const QVariant& value);
+// Resolves all but the last part of a path; null when a part does not exist.
+TPersistent* ResolvePropPath(TPersistent& instance, const QString& path, const TPropInfo** prop);
+
+// Set text in the "[a,b]" form for an enumeration's members.
+QString SetToString(const TEnumInfo& info, uint64_t bits, bool brackets = true);
+uint64_t StringToSet(const TEnumInfo& info, const QString& text);  // raises EPropertyError
+
+// Copies every published property of `source` to `dest` (same class or a descendant),
+// sub-objects and collections included.
+void CopyPublishedProperties(const TPersistent& source, TPersistent& dest);
+
+}  // namespace plo
+
+// Inside a class body: declares its class information. Ends in private access, like
+// Qt's object macro; continue with an access specifier.
+#define PLO_CLASS(Class)                                                              \
+public:                                                                               \
+  static const ::plo::TClassInfo& StaticClass();                                      \
+  const ::plo::TClassInfo& ClassType() const override { return Class::StaticClass(); } \
+                                                                                      \
+private:                                                                              \
+  friend class ::plo::TPropTable<Class>;                                              \
+  static void Publish(::plo::TPropTable<Class>& table);
+
+// In a source file: defines a class's information and starts its publish function, whose
+// body follows in braces and declares the published properties through `table`.
+#define PLO_PUBLISH(Class, Parent, table)                                                       \
+  const ::plo::TClassInfo& Class::StaticClass() {                                              \
+    static const ::plo::TClassInfo info =                                                      \
+        ::plo::TClassInfo::Define<Class>(#Class, &Parent::StaticClass(), &Class::Publish);     \
+    return info;                                                                               \
+  }                                                                                            \
+  void Class::Publish([[maybe_unused]] ::plo::TPropTable<Class>& table)
