@@ -413,8 +413,8 @@ QString TReader::ReadString() {
       QByteArray bytes(n * 2, Qt::Uninitialized);
       ReadBytes(bytes.data(), n * 2, "a wide string");
       QString s(n, Qt::Uninitialized);
-      for (int64_t i = 0; i < n; ++i)
-        s[i] = QChar(uint16_t(uint8_t(bytes[2 * i]) | (uint8_t(bytes[2 * i + 1]) << 8)));
+      const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
+      for (qsizetype i = 0; i < qsizetype(n); ++i) s[i] = QChar(char16_t(b[2 * i] | (b[2 * i + 1] << 8)));
       return s;
     }
     default: FormatError(QStringLiteral("a string"), at);

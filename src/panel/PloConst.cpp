@@ -1,0 +1,7 @@
+#include "panel/PloConst.h"
+
+namespace plo::PloConst {
+
+QString NativeFileExtension = QStringLiteral("plo");
+
+}  // namespace plo::PloConst
