@@ -4,4 +4,25 @@ namespace plo::PloConst {
 
 QString NativeFileExtension = QStringLiteral("plo");
 
+QString PloMsgValueListCountNegative = QStringLiteral("ValueList Count must be greater than zero.");
+QString PloMsgValueListCountTooBig = QStringLiteral("ValueList Count (");
+QString PloMsgValueListCountTooBig2 = QStringLiteral(") greater than array length (");
+QString PloMsgValueListCountTooBig3 = QStringLiteral(").");
+QString PloMsgDeleteQuantityTooBig = QStringLiteral("Quantity of data to delete must be less than Count.");
+QString PloMsgDeleteQuantityPositive = QStringLiteral("Quantity of data points to delete must be greater than zero.");
+QString PloMsgSeriesDeleteBounds = QStringLiteral("Series Delete: ValueIndex %d out of bounds (0 to %d).");
+QString PloMsgPointIndexNegative = QStringLiteral("Series point index %d must not be negative.");
+QString PloMsgMultiplierObsolete =
+    QStringLiteral("Error: Multiplier property is obsolete.\rModify PloDefs (enable Multiplier) and recompile.");
+QString PloMsgInvalidDataSource = QStringLiteral("No valid DataSource: %s");
+QString PloMsgNoParentChartDataSource = QStringLiteral("No ParentChart to validate DataSource");
+QString PloMsgCircularSeries = QStringLiteral("Circular Series dependences are not allowed");
+QString PloMsgValuesX = QStringLiteral("X");
+QString PloMsgValuesY = QStringLiteral("Y");
+QString PloMsgDefaultValueFormat = QStringLiteral("#,##0.###");
+QString PloMsgDefaultPercentFormat = QStringLiteral("##0.## %");
+QString PloMsgPercentOf = QStringLiteral("%s of %s");
+QString PloMsgPercentOfMultiLine = QStringLiteral("%s\rof %s");
+QString PloMsgGalleryStandard = QStringLiteral("Standard");
+
 }  // namespace plo::PloConst

@@ -9,4 +9,25 @@ namespace plo::PloConst {
 // The extension of native chart files, without the dot; messages that name files use it.
 extern QString NativeFileExtension;
 
+// ---- series data (value lists, series, master-detail, series type registry) ----
+extern QString PloMsgValueListCountNegative;   // "ValueList Count must be greater than zero."
+extern QString PloMsgValueListCountTooBig;     // "ValueList Count (" count ") greater than array length (" len ")."
+extern QString PloMsgValueListCountTooBig2;
+extern QString PloMsgValueListCountTooBig3;
+extern QString PloMsgDeleteQuantityTooBig;     // "Quantity of data to delete must be less than Count."
+extern QString PloMsgDeleteQuantityPositive;   // "Quantity of data points to delete must be greater than zero."
+extern QString PloMsgSeriesDeleteBounds;       // "Series Delete: ValueIndex %d out of bounds (0 to %d)."
+extern QString PloMsgPointIndexNegative;       // "Series point index %d must not be negative."
+extern QString PloMsgMultiplierObsolete;
+extern QString PloMsgInvalidDataSource;        // "No valid DataSource: %s"
+extern QString PloMsgNoParentChartDataSource;  // "No ParentChart to validate DataSource"
+extern QString PloMsgCircularSeries;           // "Circular Series dependences are not allowed"
+extern QString PloMsgValuesX;                  // "X"
+extern QString PloMsgValuesY;                  // "Y"
+extern QString PloMsgDefaultValueFormat;       // "#,##0.###"
+extern QString PloMsgDefaultPercentFormat;     // "##0.## %"
+extern QString PloMsgPercentOf;                // "%s of %s"
+extern QString PloMsgPercentOfMultiLine;       // "%s" CR "of %s"
+extern QString PloMsgGalleryStandard;          // "Standard"
+
 }  // namespace plo::PloConst
