@@ -6,6 +6,7 @@
 #include <any>
 #include <functional>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 namespace plo {
@@ -102,7 +103,7 @@ public:
 
   // Handlers this component offers by name, for events read from a stream.
   template <class... Args>
-  void RegisterMethod(const QString& name, std::function<void(Args...)> handler) {
+  void RegisterMethod(const QString& name, std::type_identity_t<std::function<void(Args...)>> handler) {
     FMethods[name] = std::any(std::move(handler));
   }
   const std::any* FindMethod(const QString& name) const;

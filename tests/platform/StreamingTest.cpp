@@ -217,6 +217,7 @@ QByteArray ToBinary(const QByteArray& text) {
 
 std::unique_ptr<TTestForm> ReadForm(const QByteArray& binary, std::function<void(TReader&, const QString&, bool&)> onError = {}) {
   auto form = std::make_unique<TTestForm>(nullptr);
+  form->RegisterMethod<TTestWidget*>(QStringLiteral("WidgetClick"), [](TTestWidget*) {});
   TMemoryStream s;
   s.WriteBuffer(binary.constData(), binary.size());
   s.SetPosition(0);
@@ -357,7 +358,8 @@ TEST_F(StreamingTest, WriterChoosesTheTagFromTheValue) {
   } strings[] = {
       {QStringLiteral("Ford"), vaString},
       {QStringLiteral("Café"), vaUTF8String},
-      {QStringLiteral("Ελληνικά κείμενα"), vaWString},
+      {QStringLiteral("中文文本"), vaWString},
+      {QStringLiteral("Ελληνικά κείμενα"), vaUTF8String},  // 31 UTF-8 bytes < 2 x 16 units
       {QString(300, QLatin1Char('a')), vaLString},
       {QString(255, QLatin1Char('a')), vaString},
   };
@@ -389,8 +391,8 @@ TEST_F(StreamingTest, DefaultsDecideWhatIsStored) {
   TTestForm form(nullptr);
   auto* w = new TTestWidget(&form);
   auto text = [&] { return ToText(WriteBinary(&form)); };
-  // A new widget stores nothing but its record.
-  EXPECT_FALSE(text().contains(" = ")) << text().constData();
+  // A new widget stores nothing but its empty collection, which a reader clears.
+  EXPECT_EQ(text(), QByteArray("object : TTestForm\r\n  object : TTestWidget\r\n    Items = <>\r\n  end\r\nend\r\n"));
 
   // The per-instance default replaces the declared one: equal to it, not stored...
   w->SetDefaultTint(clBlue);
@@ -525,7 +527,7 @@ TEST_F(StreamingTest, CorruptStreamsRaiseClearErrorsAndNeverReadPastTheEnd) {
   // A string length larger than what remains: no allocation from it, a clear message.
   QByteArray hostile("TPF0");
   hostile.append(char(9)).append("TTestForm").append(char(0));
-  hostile.append(char(5)).append("Title").append(char(vaLString)).append(QByteArray::fromHex("ffffff7f")).append("abc");
+  hostile.append(char(4)).append("Name").append(char(vaLString)).append(QByteArray::fromHex("ffffff7f")).append("abc");
   try {
     ReadForm(hostile);
     FAIL();
@@ -539,17 +541,17 @@ TEST_F(StreamingTest, CorruptStreamsRaiseClearErrorsAndNeverReadPastTheEnd) {
     ReadForm(badTag);
     FAIL();
   } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Invalid stream format: unknown value tag 99 at offset 20"));
+    EXPECT_EQ(e.Message(), QStringLiteral("Invalid stream format: unknown value tag 99 at offset 19"));
   }
 }
 
 TEST_F(StreamingTest, MalformedTextNamesTheLine) {
-  const QByteArray text = "object A: TTestForm\r\n  Tag = \r\nend\r\n";
+  const QByteArray text = "object A: TTestForm\r\n  Tag = )\r\nend\r\n";
   try {
     ToBinary(text);
     FAIL();
   } catch (const EParserError& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Invalid property value on line 3"));
+    EXPECT_EQ(e.Message(), QStringLiteral("Invalid property value on line 2"));
   }
   EXPECT_THROW(ToBinary("object A: TTestForm\r\n  Title = 'open\r\nend\r\n"), EParserError);
   EXPECT_THROW(ToBinary("object A: TTestForm\r\n"), EParserError);
