@@ -224,7 +224,7 @@ QString FixedText(double value, int decimals, bool grouped, const TFormatSetting
   QString s;
   if (value < 0 && !d.IsZero()) s += QLatin1Char('-');
   std::string intDigits = IntegerDigits(d);
-  if (intDigits.empty()) intDigits = "0";
+  if (intDigits.empty()) intDigits.push_back('0');
   s += grouped ? GroupDigits(intDigits, fs.ThousandSeparator) : QString::fromLatin1(intDigits.c_str());
   if (decimals > 0) {
     s += fs.DecimalSeparator;
