@@ -1,0 +1,97 @@
+#include "support/ImageCompare.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace plo::test {
+
+QString TestOutputDir() {
+  const QByteArray env = qgetenv("PLOTWISE_TEST_OUTPUT");
+  QString dir = env.isEmpty() ? QDir::current().filePath(QStringLiteral("test-output")) : QString::fromLocal8Bit(env);
+  QDir().mkpath(dir);
+  return dir;
+}
+
+namespace {
+
+QString SafeName(QString name) {
+  for (QChar& c : name)
+    if (!c.isLetterOrNumber() && c != u'-' && c != u'_') c = u'_';
+  return name;
+}
+
+QString WriteFailureImages(const QImage& actual, const QImage& expected, const QImage* diff, const QString& name) {
+  const QString base = QDir(TestOutputDir()).filePath(SafeName(name));
+  actual.save(base + QStringLiteral("-actual.png"));
+  if (!expected.isNull()) expected.save(base + QStringLiteral("-expected.png"));
+  if (diff) diff->save(base + QStringLiteral("-difference.png"));
+  return base;
+}
+
+}  // namespace
+
+::testing::AssertionResult ImagesMatch(const QImage& actualIn, const QImage& expectedIn, const QString& name,
+                                       TImageTolerance tolerance) {
+  const QImage actual = actualIn.convertToFormat(QImage::Format_ARGB32);
+  const QImage expected = expectedIn.convertToFormat(QImage::Format_ARGB32);
+  if (actual.size() != expected.size()) {
+    const QString base = WriteFailureImages(actual, expected, nullptr, name);
+    return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height() << " differs from "
+                                         << expected.width() << "x" << expected.height() << "; images at "
+                                         << base.toStdString() << "-*.png";
+  }
+  // The difference image: black where equal, the channel differences amplified elsewhere.
+  QImage diff(actual.size(), QImage::Format_RGB32);
+  long differing = 0;
+  int firstX = -1, firstY = -1, worst = 0;
+  for (int y = 0; y < actual.height(); ++y) {
+    const QRgb* a = reinterpret_cast<const QRgb*>(actual.constScanLine(y));
+    const QRgb* e = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+    QRgb* d = reinterpret_cast<QRgb*>(diff.scanLine(y));
+    for (int x = 0; x < actual.width(); ++x) {
+      const int dr = std::abs(qRed(a[x]) - qRed(e[x]));
+      const int dg = std::abs(qGreen(a[x]) - qGreen(e[x]));
+      const int db = std::abs(qBlue(a[x]) - qBlue(e[x]));
+      const int da = std::abs(qAlpha(a[x]) - qAlpha(e[x]));
+      const int m = std::max({dr, dg, db, da});
+      worst = std::max(worst, m);
+      d[x] = qRgb(std::min(255, dr * 4), std::min(255, dg * 4), std::min(255, std::max(db, da) * 4));
+      if (m > tolerance.ChannelDelta) {
+        if (differing == 0) {
+          firstX = x;
+          firstY = y;
+        }
+        ++differing;
+      }
+    }
+  }
+  const double share = double(differing) / std::max<long>(1, long(actual.width()) * actual.height());
+  if (differing == 0 || share <= tolerance.DifferingShare) return ::testing::AssertionSuccess();
+  const QString base = WriteFailureImages(actual, expected, &diff, name);
+  return ::testing::AssertionFailure() << differing << " pixels differ by more than " << tolerance.ChannelDelta
+                                       << " (share " << share << ", allowed " << tolerance.DifferingShare
+                                       << "); first at (" << firstX << "," << firstY << "), largest difference "
+                                       << worst << "; images at " << base.toStdString() << "-*.png";
+}
+
+::testing::AssertionResult MatchesFixture(const QImage& actual, const QString& fixturePath, TImageTolerance tolerance) {
+  const QString name = QFileInfo(fixturePath).completeBaseName();
+  if (!qgetenv("PLOTWISE_UPDATE_FIXTURES").isEmpty()) {
+    QDir().mkpath(QFileInfo(fixturePath).absolutePath());
+    if (!actual.save(fixturePath)) return ::testing::AssertionFailure() << "cannot write " << fixturePath.toStdString();
+    return ::testing::AssertionSuccess();
+  }
+  QImage expected(fixturePath);
+  if (expected.isNull()) {
+    const QString base = WriteFailureImages(actual, QImage(), nullptr, name);
+    return ::testing::AssertionFailure() << "reference image " << fixturePath.toStdString()
+                                         << " is missing; actual image at " << base.toStdString()
+                                         << "-actual.png (set PLOTWISE_UPDATE_FIXTURES=1 to create it)";
+  }
+  return ImagesMatch(actual, expected, name, tolerance);
+}
+
+}  // namespace plo::test
