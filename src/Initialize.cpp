@@ -1,6 +1,8 @@
 #include "Initialize.h"
 
+#include "chart/SeriesTypes.h"
 #include "platform/Component.h"
+#include "platform/Graphics.h"
 
 #include <mutex>
 
@@ -20,6 +22,8 @@ void RegisterPlatformClasses() {
 void PloInitialize() {
   // Each unit's Register function, in dependency order.
   RegisterPlatformClasses();
+  RegisterSeriesDataClasses();
+  RegisterGraphics();
 }
 
 void PloEnsureInitialized() {

@@ -49,4 +49,10 @@ QString SFileNotWritable = QStringLiteral("File \"%1\" was not opened for writin
 QString SInvalidFileMode = QStringLiteral("Invalid file mode $%1");
 QString SFileSeekError = QStringLiteral("Cannot move to position %1 in file \"%2\". %3");
 
+QString SInvalidGraphic = QStringLiteral("Bitmap image is not valid (%1)");
+QString SUnknownExtension = QStringLiteral("Unknown picture file extension (.%1)");
+QString SScanLineIndex = QStringLiteral("Scan line index out of range: %1 (height %2)");
+QString SInvalidBitmapSize = QStringLiteral("Invalid bitmap size %1 x %2");
+QString SGraphicSaveError = QStringLiteral("Cannot write the image as %1");
+
 }  // namespace plo::PlatformConsts

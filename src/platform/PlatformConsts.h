@@ -58,4 +58,11 @@ extern QString SFileNotWritable;     // %1 file name
 extern QString SInvalidFileMode;     // %1 mode in hexadecimal
 extern QString SFileSeekError;       // %1 position, %2 file name, %3 system message
 
+// Graphics
+extern QString SInvalidGraphic;      // %1 format name: the bytes are not a valid image
+extern QString SUnknownExtension;    // %1 file extension
+extern QString SScanLineIndex;       // %1 row, %2 height
+extern QString SInvalidBitmapSize;   // %1 width, %2 height
+extern QString SGraphicSaveError;    // %1 format name
+
 }  // namespace plo::PlatformConsts

@@ -1,0 +1,1443 @@
+#include "platform/Graphics.h"
+
+#include "platform/PlatformConsts.h"
+#include "platform/Streaming.h"
+#include "platform/Streams.h"
+#include "platform/SysUtils.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainterPathStroker>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace plo {
+
+// ---- geometry ----------------------------------------------------------------------------
+
+TRect NormalizeRect(const TRect& r) {
+  return TRect(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+               std::max(r.Top, r.Bottom));
+}
+
+TRect InflateRect(const TRect& r, int dx, int dy) { return TRect(r.Left - dx, r.Top - dy, r.Right + dx, r.Bottom + dy); }
+
+TRect OffsetRect(const TRect& r, int dx, int dy) { return TRect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy); }
+
+TRect IntersectRect(const TRect& a, const TRect& b) {
+  TRect r(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom));
+  return r.IsEmpty() ? TRect() : r;
+}
+
+TRect UnionRect(const TRect& a, const TRect& b) {
+  if (a.IsEmpty()) return b;
+  if (b.IsEmpty()) return a;
+  return TRect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom));
+}
+
+// ---- drawing objects ---------------------------------------------------------------------
+
+void TGraphicsObject::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+#define PLO_SET_FIELD(field, value) \
+  do {                              \
+    if ((field) == (value)) return; \
+    (field) = (value);              \
+    Changed();                      \
+  } while (false)
+
+void TPen::SetColor(TColor value) { PLO_SET_FIELD(FColor, value); }
+void TPen::SetMode(TPenMode value) { PLO_SET_FIELD(FMode, value); }
+void TPen::SetStyle(TPenStyle value) { PLO_SET_FIELD(FStyle, value); }
+void TPen::SetWidth(int value) { PLO_SET_FIELD(FWidth, value); }
+void TPen::SetCap(TPenCap value) { PLO_SET_FIELD(FCap, value); }
+void TPen::SetJoin(TPenJoin value) { PLO_SET_FIELD(FJoin, value); }
+void TPen::SetUserDashes(std::vector<int> dashes) { PLO_SET_FIELD(FUserDashes, dashes); }
+
+void TPen::Assign(const TPersistent& source) {
+  if (const auto* p = dynamic_cast<const TPen*>(&source)) {
+    if (p == this) return;
+    const bool same = FColor == p->FColor && FMode == p->FMode && FStyle == p->FStyle && FWidth == p->FWidth &&
+                      FCap == p->FCap && FJoin == p->FJoin && FUserDashes == p->FUserDashes;
+    FColor = p->FColor;
+    FMode = p->FMode;
+    FStyle = p->FStyle;
+    FWidth = p->FWidth;
+    FCap = p->FCap;
+    FJoin = p->FJoin;
+    FUserDashes = p->FUserDashes;
+    if (!same) Changed();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+PLO_PUBLISH(TPen, TPersistent, table) {
+  table.Color("Color", &TPen::Color, &TPen::SetColor, clBlack);
+  table.Enum("Mode", &TPen::Mode, &TPen::SetMode, pmCopy);
+  table.Enum("Style", &TPen::Style, &TPen::SetStyle, psSolid);
+  table.Integer("Width", &TPen::Width, &TPen::SetWidth, 1);
+}
+
+TBrush::TBrush() = default;
+TBrush::~TBrush() = default;
+
+void TBrush::SetColor(TColor value) { PLO_SET_FIELD(FColor, value); }
+void TBrush::SetStyle(TBrushStyle value) { PLO_SET_FIELD(FStyle, value); }
+
+void TBrush::SetBitmap(const TBitmap* value) {
+  if (!value) {
+    if (!FBitmap) return;
+    FBitmap.reset();
+  } else {
+    if (!FBitmap) FBitmap = std::make_unique<TBitmap>();
+    FBitmap->Assign(*value);
+  }
+  Changed();
+}
+
+void TBrush::Assign(const TPersistent& source) {
+  if (const auto* b = dynamic_cast<const TBrush*>(&source)) {
+    if (b == this) return;
+    FColor = b->FColor;
+    FStyle = b->FStyle;
+    if (b->FBitmap) {
+      if (!FBitmap) FBitmap = std::make_unique<TBitmap>();
+      FBitmap->Assign(*b->FBitmap);
+    } else {
+      FBitmap.reset();
+    }
+    Changed();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+PLO_PUBLISH(TBrush, TPersistent, table) {
+  table.Color("Color", &TBrush::Color, &TBrush::SetColor, clWhite);
+  table.Enum("Style", &TBrush::Style, &TBrush::SetStyle, bsSolid);
+}
+
+int FontSizeToHeight(int points) { return -int(Round(points * double(TFont::PixelsPerInch) / 72.0)); }
+
+TFont::TFont() = default;
+
+void TFont::SetColor(TColor value) { PLO_SET_FIELD(FColor, value); }
+void TFont::SetHeight(int value) { PLO_SET_FIELD(FHeight, value); }
+int TFont::Size() const { return -int(Round(FHeight * 72.0 / PixelsPerInch)); }
+void TFont::SetSize(int points) { SetHeight(FontSizeToHeight(points)); }
+void TFont::SetName(const QString& value) { PLO_SET_FIELD(FName, value); }
+void TFont::SetStyle(TFontStyles value) { PLO_SET_FIELD(FStyle, value); }
+void TFont::SetCharset(int value) { PLO_SET_FIELD(FCharset, value); }
+void TFont::SetPitch(TFontPitch value) { PLO_SET_FIELD(FPitch, value); }
+void TFont::SetOrientation(int value) { PLO_SET_FIELD(FOrientation, value); }
+void TFont::SetQuality(TFontQuality value) { PLO_SET_FIELD(FQuality, value); }
+void TFont::SetCharacterExtra(int value) { PLO_SET_FIELD(FCharacterExtra, value); }
+
+QFont TFont::ToQFont() const {
+  QFont f(SubstituteFontName(FName));
+  // A negative height is the em size; a positive one the cell height, which for the
+  // substituted faces is about 1.15 em.
+  const int px = FHeight < 0 ? -FHeight : (FHeight == 0 ? 11 : std::max(1, int(Round(FHeight / 1.15))));
+  f.setPixelSize(std::max(1, px));
+  f.setBold(FStyle.Contains(fsBold));
+  f.setItalic(FStyle.Contains(fsItalic));
+  f.setUnderline(FStyle.Contains(fsUnderline));
+  f.setStrikeOut(FStyle.Contains(fsStrikeOut));
+  if (FPitch == fpFixed) f.setFixedPitch(true);
+  if (FCharacterExtra != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, FCharacterExtra);
+  f.setKerning(false);  // the device places characters by their advance widths
+  f.setHintingPreference(QFont::PreferFullHinting);
+  return f;
+}
+
+void TFont::Assign(const TPersistent& source) {
+  if (const auto* f = dynamic_cast<const TFont*>(&source)) {
+    if (f == this) return;
+    FColor = f->FColor;
+    FHeight = f->FHeight;
+    FName = f->FName;
+    FStyle = f->FStyle;
+    FCharset = f->FCharset;
+    FPitch = f->FPitch;
+    FOrientation = f->FOrientation;
+    FQuality = f->FQuality;
+    FCharacterExtra = f->FCharacterExtra;
+    Changed();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+PLO_PUBLISH(TFont, TPersistent, table) {
+  table.Integer("Charset", &TFont::Charset, &TFont::SetCharset, DEFAULT_CHARSET);
+  table.Color("Color", &TFont::Color, &TFont::SetColor, clWindowText);
+  table.Integer("Height", &TFont::Height, &TFont::SetHeight, std::nullopt);
+  table.String("Name", &TFont::Name, &TFont::SetName, QStringLiteral("Arial"));
+  table.Integer("Orientation", &TFont::Orientation, &TFont::SetOrientation, 0);
+  table.Enum("Pitch", &TFont::Pitch, &TFont::SetPitch, fpDefault);
+  table.Set("Style", &TFont::Style, &TFont::SetStyle, TFontStyles{});
+}
+
+namespace {
+
+struct TFontSubstitute {
+  const char* Name;
+  const char* Face;
+};
+
+// Metric-compatible faces installed by the setup.
+constexpr TFontSubstitute FontSubstitutes[] = {
+    {"Arial", "Liberation Sans"},          {"Helvetica", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"},         {"MS Sans Serif", "Liberation Sans"},
+    {"Microsoft Sans Serif", "Liberation Sans"}, {"Segoe UI", "Liberation Sans"},
+    {"Verdana", "DejaVu Sans"},            {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},    {"Courier", "Liberation Mono"},
+    {"MS PGothic", "DejaVu Sans"},
+};
+
+}  // namespace
+
+QString SubstituteFontName(const QString& name) {
+  for (const TFontSubstitute& s : FontSubstitutes)
+    if (name.compare(QLatin1String(s.Name), Qt::CaseInsensitive) == 0) return QString::fromLatin1(s.Face);
+  return name;
+}
+
+void InstallFontSubstitutions() {
+  for (const TFontSubstitute& s : FontSubstitutes)
+    QFont::insertSubstitutions(QString::fromLatin1(s.Name),
+                               {QString::fromLatin1(s.Face), QStringLiteral("DejaVu Sans")});
+}
+
+// ---- regions -----------------------------------------------------------------------------
+
+TRegion TRegion::Rect(const TRect& r) { return TRegion(QRegion(NormalizeRect(r).ToQRect())); }
+
+TRegion TRegion::Ellipse(const TRect& r) { return TRegion(QRegion(NormalizeRect(r).ToQRect(), QRegion::Ellipse)); }
+
+TRegion TRegion::RoundRect(const TRect& r, int roundWidth, int roundHeight) {
+  const TRect n = NormalizeRect(r);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(n.Left, n.Top, n.Width(), n.Height()), roundWidth / 2.0, roundHeight / 2.0);
+  return Path(path);
+}
+
+TRegion TRegion::Polygon(std::span<const TPoint> points, TPolyFillMode mode) {
+  QPolygon poly;
+  poly.reserve(qsizetype(points.size()));
+  for (const TPoint& p : points) poly.append(QPoint(p.X, p.Y));
+  return TRegion(QRegion(poly, mode == pfmWinding ? Qt::WindingFill : Qt::OddEvenFill));
+}
+
+TRegion TRegion::Path(const QPainterPath& path) {
+  // Each closed figure becomes a polygon region; even-odd overlaps cancel (xor), winding
+  // overlaps merge.
+  QRegion acc;
+  const bool oddEven = path.fillRule() == Qt::OddEvenFill;
+  for (const QPolygonF& poly : path.toSubpathPolygons()) {
+    const QRegion r(poly.toPolygon(), Qt::WindingFill);
+    acc = oddEven ? acc.xored(r) : acc.united(r);
+  }
+  return TRegion(acc);
+}
+
+TRegion TRegion::Combine(const TRegion& other, TRegionMode mode) const {
+  switch (mode) {
+    case rgnAnd: return TRegion(FRegion.intersected(other.FRegion));
+    case rgnOr: return TRegion(FRegion.united(other.FRegion));
+    case rgnXor: return TRegion(FRegion.xored(other.FRegion));
+    case rgnDiff: return TRegion(FRegion.subtracted(other.FRegion));
+    case rgnCopy: return other;
+  }
+  return *this;
+}
+
+// ---- canvas ------------------------------------------------------------------------------
+
+struct TCanvas::TSavedState {
+  std::unique_ptr<TPen> Pen = std::make_unique<TPen>();
+  std::unique_ptr<TBrush> Brush = std::make_unique<TBrush>();
+  std::unique_ptr<TFont> Font = std::make_unique<TFont>();
+  int TextAlign = 0;
+  TBackMode BackMode = bmOpaque;
+  TColor BackColor = clWhite;
+  TPolyFillMode PolyFillMode = pfmAlternate;
+  bool Antialias = false;
+  QTransform Transform;
+  std::optional<TRegion> Clip;
+};
+
+TCanvas::TCanvas() {
+  FPen.OnChange = [this](TPersistent* s) { ObjectChanged(s); };
+  FBrush.OnChange = [this](TPersistent* s) { ObjectChanged(s); };
+  FFont.OnChange = [this](TPersistent* s) { ObjectChanged(s); };
+}
+
+TCanvas::TCanvas(QPaintDevice* device) : TCanvas() { FDevice = device; }
+
+TCanvas::~TCanvas() { Release(); }
+
+void TCanvas::SetDevice(QPaintDevice* device) {
+  if (device == FDevice) return;
+  Release();
+  FDevice = device;
+}
+
+void TCanvas::Release() {
+  if (FPainter) {
+    if (FPainter->isActive()) FPainter->end();
+    FPainter.reset();
+  }
+}
+
+void TCanvas::ObjectChanged(TPersistent* sender) {
+  if (sender == &FPen) {
+    FPenDirty = true;
+    FStateDirty = true;  // the pen's mode is the device's raster mode
+  } else if (sender == &FBrush) {
+    FBrushDirty = true;
+    // As the platform selects a brush: a solid brush paints text and pen gaps with its
+    // colour, any other leaves them transparent.
+    FBackColor = FBrush.Color();
+    FBackMode = FBrush.Style() == bsSolid ? bmOpaque : bmTransparent;
+    FStateDirty = true;
+  } else if (sender == &FFont) {
+    FFontDirty = true;
+  }
+}
+
+void TCanvas::SetBackMode(TBackMode mode) {
+  if (mode == FBackMode) return;
+  FBackMode = mode;
+  FStateDirty = true;
+}
+
+void TCanvas::SetBackColor(TColor color) {
+  if (color == FBackColor) return;
+  FBackColor = color;
+  FStateDirty = true;
+}
+
+void TCanvas::SetAntialiasing(bool on) {
+  if (on == FAntialias) return;
+  FAntialias = on;
+  FStateDirty = true;
+  FFontDirty = true;
+}
+
+void TCanvas::SetWorldTransform(const QTransform& t) {
+  FTransform = t;
+  FStateDirty = true;
+  FClipDirty = true;
+}
+
+QColor TCanvas::TColorToQColor(TColor color) const {
+  if (color == clNone) return QColor(Qt::transparent);
+  if (color == clDefault) return QColor(Qt::black);
+  const TColor rgb = ColorToRGB(IsSystemColor(color) ? color : (color & 0xFFFFFF));
+  return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+namespace {
+
+QColor ModeColor(TPenMode mode, QColor c) {
+  switch (mode) {
+    case pmBlack: return QColor(0, 0, 0, c.alpha());
+    case pmWhite: return QColor(255, 255, 255, c.alpha());
+    case pmNotCopy: return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue(), c.alpha());
+    default: return c;
+  }
+}
+
+}  // namespace
+
+QPen TCanvas::MakeQPen() const {
+  if (FPen.Style() == psClear || FPen.Mode() == pmNop) return QPen(Qt::NoPen);
+  const QColor color = ModeColor(FPen.Mode(), TColorToQColor(FPen.Color()));
+  const int width = std::max(1, FPen.Width());
+  QPen pen(color);
+  if (width <= 1) {
+    // A cosmetic one-pixel pen; its flat cap leaves out a line's last pixel.
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    QList<qreal> dashes;
+    switch (FPen.Style()) {
+      case psDash: dashes = {18, 6}; break;
+      case psDot: dashes = {3, 3}; break;
+      case psDashDot: dashes = {9, 6, 3, 6}; break;
+      case psDashDotDot: dashes = {9, 3, 3, 3, 3, 3}; break;
+      case psAlternate: dashes = {1, 1}; break;
+      case psUserStyle:
+        for (int d : FPen.UserDashes()) dashes.append(std::max(1, d));
+        if (dashes.size() % 2) dashes.append(dashes.back());
+        break;
+      default: break;
+    }
+    if (!dashes.isEmpty()) pen.setDashPattern(dashes);
+  } else {
+    pen.setWidth(width);
+    pen.setCapStyle(FPen.Cap() == pcRound ? Qt::RoundCap : FPen.Cap() == pcSquare ? Qt::SquareCap : Qt::FlatCap);
+    pen.setJoinStyle(FPen.Join() == pjRound ? Qt::RoundJoin : FPen.Join() == pjBevel ? Qt::BevelJoin : Qt::MiterJoin);
+    switch (FPen.Style()) {
+      case psDash: pen.setStyle(Qt::DashLine); break;
+      case psDot: case psAlternate: pen.setStyle(Qt::DotLine); break;
+      case psDashDot: pen.setStyle(Qt::DashDotLine); break;
+      case psDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
+      case psUserStyle: {
+        QList<qreal> dashes;
+        for (int d : FPen.UserDashes()) dashes.append(std::max(1.0, double(d) / width));
+        if (dashes.size() % 2) dashes.append(dashes.back());
+        if (!dashes.isEmpty()) pen.setDashPattern(dashes);
+        break;
+      }
+      default: break;
+    }
+  }
+  return pen;
+}
+
+QBrush TCanvas::MakeQBrush() const {
+  if (FBrush.Style() == bsClear) return QBrush(Qt::NoBrush);
+  if (FBrush.Bitmap() && !FBrush.Bitmap()->Empty()) return QBrush(FBrush.Bitmap()->Image());
+  const QColor color = ModeColor(FPen.Mode(), TColorToQColor(FBrush.Color()));
+  switch (FBrush.Style()) {
+    case bsHorizontal: return QBrush(color, Qt::HorPattern);
+    case bsVertical: return QBrush(color, Qt::VerPattern);
+    case bsFDiagonal: return QBrush(color, Qt::FDiagPattern);
+    case bsBDiagonal: return QBrush(color, Qt::BDiagPattern);
+    case bsCross: return QBrush(color, Qt::CrossPattern);
+    case bsDiagCross: return QBrush(color, Qt::DiagCrossPattern);
+    default: return QBrush(color);
+  }
+}
+
+QPainter::CompositionMode TCanvas::ModeToComposition(TPenMode mode) const {
+  switch (mode) {
+    case pmNop: return QPainter::CompositionMode_Destination;
+    case pmNot: return QPainter::RasterOp_NotDestination;
+    case pmMergePenNot: return QPainter::RasterOp_SourceOrNotDestination;
+    case pmMaskPenNot: return QPainter::RasterOp_SourceAndNotDestination;
+    case pmMergeNotPen: return QPainter::RasterOp_NotSourceOrDestination;
+    case pmMaskNotPen: return QPainter::RasterOp_NotSourceAndDestination;
+    case pmMerge: return QPainter::RasterOp_SourceOrDestination;
+    case pmNotMerge: return QPainter::RasterOp_NotSourceAndNotDestination;
+    case pmMask: return QPainter::RasterOp_SourceAndDestination;
+    case pmNotMask: return QPainter::RasterOp_NotSourceOrNotDestination;
+    case pmXor: return QPainter::RasterOp_SourceXorDestination;
+    case pmNotXor: return QPainter::RasterOp_NotSourceXorDestination;
+    default: return QPainter::CompositionMode_SourceOver;
+  }
+}
+
+void TCanvas::ApplyClip() {
+  FClipDirty = false;
+  if (!FPainter) return;
+  if (FClip) {
+    // Clip regions are in device pixels: set them under the identity transform.
+    FPainter->resetTransform();
+    FPainter->setClipRegion(FClip->ToQRegion());
+    FPainter->setTransform(FTransform);
+  } else {
+    FPainter->setClipping(false);
+  }
+}
+
+bool TCanvas::Prepare() {
+  if (!FDevice) return false;
+  if (!FPainter) {
+    FPainter = std::make_unique<QPainter>();
+    if (!FPainter->begin(FDevice)) {
+      FPainter.reset();
+      return false;
+    }
+    FPenDirty = FBrushDirty = FFontDirty = FStateDirty = FClipDirty = true;
+  }
+  if (FPenDirty) {
+    FQPen = MakeQPen();
+    FPainter->setPen(FQPen);
+    FPenDirty = false;
+  }
+  if (FBrushDirty) {
+    FQBrush = MakeQBrush();
+    FPainter->setBrush(FQBrush);
+    FBrushDirty = false;
+  }
+  if (FStateDirty) {
+    const QPainter::CompositionMode mode = ModeToComposition(FPen.Mode());
+    FPainter->setCompositionMode(mode);
+    const bool rasterOp = mode != QPainter::CompositionMode_SourceOver;
+    FPainter->setRenderHint(QPainter::Antialiasing, FAntialias && !rasterOp);
+    FPainter->setRenderHint(QPainter::SmoothPixmapTransform, FSmoothScale);
+    FPainter->setBackgroundMode(FBackMode == bmOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
+    FPainter->setBackground(QBrush(TColorToQColor(FBackColor)));
+    FPainter->setTransform(FTransform);
+    FStateDirty = false;
+  }
+  if (FClipDirty) ApplyClip();
+  return true;
+}
+
+bool TCanvas::PrepareText() {
+  if (!Prepare()) return false;
+  if (FFontDirty) {
+    QFont f = FFont.ToQFont();
+    const bool smooth = FFont.Quality() == fqBest || FFont.Quality() == fqClearType ||
+                        (FFont.Quality() == fqDefault && FAntialias);
+    f.setStyleStrategy(smooth ? QFont::PreferAntialias : QFont::NoAntialias);
+    FPainter->setFont(f);
+    FFontDirty = false;
+  }
+  return true;
+}
+
+QPainter* TCanvas::Painter() { return Prepare() ? FPainter.get() : nullptr; }
+
+TRect TCanvas::DeviceRect() const {
+  if (!FDevice) return TRect();
+  return TRect(0, 0, FDevice->width(), FDevice->height());
+}
+
+TRect TCanvas::ClipRect() const {
+  if (!FClip) return DeviceRect();
+  return IntersectRect(FClip->Bounds(), DeviceRect());
+}
+
+bool TCanvas::PtVisible(int x, int y) const {
+  if (!DeviceRect().Contains({x, y})) return false;
+  return !FClip || FClip->Contains(x, y);
+}
+
+void TCanvas::SelectClipRegion(const std::optional<TRegion>& region) {
+  FClip = region;
+  FClipDirty = true;
+}
+
+void TCanvas::CombineClipRegion(const TRegion& region, TRegionMode mode) {
+  const TRegion base = FClip ? *FClip : TRegion::Rect(DeviceRect());
+  FClip = base.Combine(region, mode);
+  FClipDirty = true;
+}
+
+void TCanvas::SaveState() {
+  TSavedState s;
+  s.Pen->Assign(FPen);
+  s.Brush->Assign(FBrush);
+  s.Font->Assign(FFont);
+  s.TextAlign = FTextAlign;
+  s.BackMode = FBackMode;
+  s.BackColor = FBackColor;
+  s.PolyFillMode = FPolyFillMode;
+  s.Antialias = FAntialias;
+  s.Transform = FTransform;
+  s.Clip = FClip;
+  FSaved.push_back(std::move(s));
+}
+
+void TCanvas::RestoreState() {
+  if (FSaved.empty()) return;
+  TSavedState s = std::move(FSaved.back());
+  FSaved.pop_back();
+  FPen.Assign(*s.Pen);
+  FBrush.Assign(*s.Brush);
+  FFont.Assign(*s.Font);
+  FTextAlign = s.TextAlign;
+  FBackMode = s.BackMode;
+  FBackColor = s.BackColor;
+  FPolyFillMode = s.PolyFillMode;
+  FAntialias = s.Antialias;
+  FTransform = s.Transform;
+  FClip = s.Clip;
+  FPenDirty = FBrushDirty = FFontDirty = FStateDirty = FClipDirty = true;
+}
+
+// -- lines
+
+void TCanvas::LineTo(int x, int y) {
+  if (FRecording) {
+    if (FPath.elementCount() == 0 || FPath.currentPosition() != QPointF(FPenPos.X, FPenPos.Y))
+      FPath.moveTo(FPenPos.X, FPenPos.Y);
+    FPath.lineTo(x, y);
+    FPenPos = {x, y};
+    return;
+  }
+  if (Prepare() && FQPen.style() != Qt::NoPen) FPainter->drawLine(FPenPos.X, FPenPos.Y, x, y);
+  FPenPos = {x, y};
+}
+
+void TCanvas::Polyline(std::span<const TPoint> points) {
+  if (points.empty()) return;
+  if (FRecording) {
+    FPath.moveTo(points[0].X, points[0].Y);
+    for (size_t i = 1; i < points.size(); ++i) FPath.lineTo(points[i].X, points[i].Y);
+    return;
+  }
+  if (points.size() < 2 || !Prepare() || FQPen.style() == Qt::NoPen) return;
+  FPointBuffer.resize(points.size());
+  for (size_t i = 0; i < points.size(); ++i) FPointBuffer[i] = QPoint(points[i].X, points[i].Y);
+  const int n = int(FPointBuffer.size());
+  if (FQPen.isCosmetic() || FQPen.width() <= 1) {
+    FPainter->drawPolyline(FPointBuffer.data(), n);
+    return;
+  }
+  // Wide pens: consecutive chunks share their joining point.
+  for (int start = 0; start < n - 1; start += WidePolylineChunk - 1) {
+    const int count = std::min(WidePolylineChunk, n - start);
+    FPainter->drawPolyline(FPointBuffer.data() + start, count);
+  }
+}
+
+void TCanvas::PolyBezier(std::span<const TPoint> points) {
+  if (points.size() < 4) return;
+  QPainterPath path;
+  path.moveTo(points[0].X, points[0].Y);
+  for (size_t i = 1; i + 2 < points.size(); i += 3)
+    path.cubicTo(points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, points[i + 2].X, points[i + 2].Y);
+  if (FRecording) {
+    FPath.addPath(path);
+    return;
+  }
+  if (!Prepare()) return;
+  FPainter->strokePath(path, FQPen);
+}
+
+void TCanvas::Polygon(std::span<const TPoint> points) {
+  if (points.empty()) return;
+  if (FRecording) {
+    QPolygonF poly;
+    for (const TPoint& p : points) poly.append(QPointF(p.X, p.Y));
+    FPath.addPolygon(poly);
+    FPath.closeSubpath();
+    return;
+  }
+  if (points.size() < 2 || !Prepare()) return;
+  FPointBuffer.resize(points.size());
+  for (size_t i = 0; i < points.size(); ++i) FPointBuffer[i] = QPoint(points[i].X, points[i].Y);
+  FPainter->drawPolygon(FPointBuffer.data(), int(FPointBuffer.size()),
+                        FPolyFillMode == pfmWinding ? Qt::WindingFill : Qt::OddEvenFill);
+}
+
+void TCanvas::PolyPolygon(std::span<const TPoint> points, std::span<const int> counts) {
+  QPainterPath path;
+  path.setFillRule(FPolyFillMode == pfmWinding ? Qt::WindingFill : Qt::OddEvenFill);
+  size_t at = 0;
+  for (int count : counts) {
+    if (count <= 0 || at + size_t(count) > points.size()) break;
+    QPolygonF poly;
+    for (int i = 0; i < count; ++i) poly.append(QPointF(points[at + i].X, points[at + i].Y));
+    path.addPolygon(poly);
+    path.closeSubpath();
+    at += size_t(count);
+  }
+  if (FRecording) {
+    FPath.addPath(path);
+    return;
+  }
+  DrawShapePath(path, true);
+}
+
+// Filled shapes with a visible pen are drawn on the box shrunk by one pixel, so that the
+// one-pixel outline lands on the last column and row inside; without a pen the fill
+// alone covers exactly the box.
+void TCanvas::DrawShapePath(const QPainterPath& path, bool fill) {
+  if (!Prepare()) return;
+  if (fill)
+    FPainter->drawPath(path);
+  else
+    FPainter->strokePath(path, FQPen);
+}
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+  const TRect r = NormalizeRect(TRect(x1, y1, x2, y2));
+  if (FRecording) {
+    FPath.addRect(QRectF(r.Left, r.Top, r.Width(), r.Height()));
+    return;
+  }
+  if (r.IsEmpty() || !Prepare()) return;
+  if (FQPen.style() == Qt::NoPen)
+    FPainter->drawRect(QRect(r.Left, r.Top, r.Width(), r.Height()));
+  else
+    FPainter->drawRect(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
+}
+
+void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int roundWidth, int roundHeight) {
+  const TRect r = NormalizeRect(TRect(x1, y1, x2, y2));
+  const bool pen = MakeQPen().style() != Qt::NoPen;
+  const QRectF box(r.Left, r.Top, r.Width() - (pen ? 1 : 0), r.Height() - (pen ? 1 : 0));
+  const double rx = std::min(std::abs(roundWidth) / 2.0, box.width() / 2);
+  const double ry = std::min(std::abs(roundHeight) / 2.0, box.height() / 2);
+  if (FRecording) {
+    FPath.addRoundedRect(box, rx, ry);
+    return;
+  }
+  if (r.IsEmpty() || !Prepare()) return;
+  FPainter->drawRoundedRect(box, rx, ry);
+}
+
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+  const TRect r = NormalizeRect(TRect(x1, y1, x2, y2));
+  if (FRecording) {
+    FPath.addEllipse(QRectF(r.Left, r.Top, r.Width(), r.Height()));
+    return;
+  }
+  if (r.IsEmpty() || !Prepare()) return;
+  if (FQPen.style() == Qt::NoPen)
+    FPainter->drawEllipse(QRect(r.Left, r.Top, r.Width(), r.Height()));
+  else
+    FPainter->drawEllipse(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
+}
+
+void TCanvas::AppendArc(QPainterPath& path, const QRectF& box, int x3, int y3, int x4, int y4, double& start,
+                        double& sweep) const {
+  const QPointF c = box.center();
+  // Angles counter-clockwise from the positive x axis, y pointing down on the device.
+  start = std::atan2(-(y3 - c.y()), x3 - c.x()) * 180.0 / std::numbers::pi;
+  const double end = std::atan2(-(y4 - c.y()), x4 - c.x()) * 180.0 / std::numbers::pi;
+  sweep = end - start;
+  while (sweep <= 0) sweep += 360.0;
+  if (sweep > 360.0) sweep -= 360.0;
+  if (std::abs(sweep - 360.0) < 1e-9 || sweep < 1e-9) sweep = 360.0;  // equal rays: the whole ellipse
+  path.arcMoveTo(box, start);
+  path.arcTo(box, start, sweep);
+}
+
+void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  const TRect r = NormalizeRect(TRect(x1, y1, x2, y2));
+  QPainterPath path;
+  double start, sweep;
+  AppendArc(path, QRectF(r.Left, r.Top, r.Width() - 1, r.Height() - 1), x3, y3, x4, y4, start, sweep);
+  if (FRecording) {
+    FPath.addPath(path);
+    return;
+  }
+  DrawShapePath(path, false);
+}
+
+void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  const TRect r = NormalizeRect(TRect(x1, y1, x2, y2));
+  const bool pen = MakeQPen().style() != Qt::NoPen;
+  const QRectF box(r.Left, r.Top, r.Width() - (pen ? 1 : 0), r.Height() - (pen ? 1 : 0));
+  QPainterPath path;
+  double start, sweep;
+  AppendArc(path, box, x3, y3, x4, y4, start, sweep);
+  QPainterPath pie;
+  pie.moveTo(box.center());
+  pie.arcTo(box, start, sweep);
+  pie.closeSubpath();
+  if (FRecording) {
+    FPath.addPath(pie);
+    return;
+  }
+  DrawShapePath(pie, true);
+}
+
+void TCanvas::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  const TRect r = NormalizeRect(TRect(x1, y1, x2, y2));
+  const bool pen = MakeQPen().style() != Qt::NoPen;
+  const QRectF box(r.Left, r.Top, r.Width() - (pen ? 1 : 0), r.Height() - (pen ? 1 : 0));
+  QPainterPath path;
+  double start, sweep;
+  AppendArc(path, box, x3, y3, x4, y4, start, sweep);
+  path.closeSubpath();
+  if (FRecording) {
+    FPath.addPath(path);
+    return;
+  }
+  DrawShapePath(path, true);
+}
+
+void TCanvas::AngleArc(int x, int y, int radius, double startDegrees, double sweepDegrees) {
+  const QRectF box(x - radius, y - radius, 2.0 * radius, 2.0 * radius);
+  QPainterPath path;
+  path.moveTo(FPenPos.X, FPenPos.Y);
+  path.arcTo(box, startDegrees, sweepDegrees);
+  const QPointF end = path.currentPosition();
+  FPenPos = {int(Round(end.x())), int(Round(end.y()))};
+  if (FRecording) {
+    FPath.addPath(path);
+    return;
+  }
+  DrawShapePath(path, false);
+}
+
+void TCanvas::FillRect(const TRect& rect) {
+  const TRect r = NormalizeRect(rect);
+  if (FRecording || r.IsEmpty() || !Prepare() || FQBrush.style() == Qt::NoBrush) return;
+  FPainter->fillRect(r.ToQRect(), FQBrush);
+}
+
+void TCanvas::FrameRect(const TRect& rect) {
+  const TRect r = NormalizeRect(rect);
+  if (r.IsEmpty() || !Prepare()) return;
+  const QBrush b(TColorToQColor(FBrush.Color()));
+  FPainter->fillRect(QRect(r.Left, r.Top, r.Width(), 1), b);
+  FPainter->fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), b);
+  FPainter->fillRect(QRect(r.Left, r.Top, 1, r.Height()), b);
+  FPainter->fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), b);
+}
+
+void TCanvas::FillRegion(const TRegion& region) {
+  if (region.IsEmpty() || !Prepare() || FQBrush.style() == Qt::NoBrush) return;
+  QPainterPath path;
+  path.addRegion(region.ToQRegion());
+  FPainter->fillPath(path, FQBrush);
+}
+
+void TCanvas::DrawFocusRect(const TRect& rect) {
+  auto* image = dynamic_cast<QImage*>(FDevice);
+  const TRect r = IntersectRect(NormalizeRect(rect), ClipRect());
+  if (!image || r.IsEmpty()) return;
+  Release();
+  // Every other pixel of the frame, inverted: drawing it twice restores the pixels.
+  auto flip = [&](int x, int y) {
+    if (((x + y) & 1) == 0) image->setPixel(x, y, image->pixel(x, y) ^ 0x00FFFFFFu);
+  };
+  for (int x = r.Left; x < r.Right; ++x) {
+    flip(x, r.Top);
+    if (r.Bottom - 1 > r.Top) flip(x, r.Bottom - 1);
+  }
+  for (int y = r.Top + 1; y < r.Bottom - 1; ++y) {
+    flip(r.Left, y);
+    if (r.Right - 1 > r.Left) flip(r.Right - 1, y);
+  }
+}
+
+TColor TCanvas::Pixel(int x, int y) {
+  const auto* image = dynamic_cast<QImage*>(FDevice);
+  if (!image || !image->valid(x, y)) return clNone;
+  const QRgb p = image->pixel(x, y);
+  return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+
+void TCanvas::SetPixel(int x, int y, TColor color) {
+  auto* image = dynamic_cast<QImage*>(FDevice);
+  if (!image || !image->valid(x, y) || !PtVisible(x, y)) return;
+  image->setPixelColor(x, y, TColorToQColor(color));
+}
+
+// -- text
+
+int TCanvas::FontAscent() { return QFontMetrics(FFont.ToQFont()).ascent(); }
+int TCanvas::FontDescent() { return QFontMetrics(FFont.ToQFont()).descent(); }
+
+TSize TCanvas::TextExtent(const QString& text) {
+  const QFontMetrics fm(FFont.ToQFont());
+  return TSize(fm.horizontalAdvance(text), fm.ascent() + fm.descent());
+}
+
+// The baseline origin of the text relative to its anchor, in the text's own (rotated)
+// frame, and the rotation in degrees counter-clockwise.
+QPointF TCanvas::TextOrigin(const QString& text, double& angleDeg) {
+  const QFontMetrics fm(FFont.ToQFont());
+  const int width = fm.horizontalAdvance(text);
+  int dx = 0;
+  switch (FTextAlign & TA_HORZMASK) {
+    case TA_CENTER: dx = -(width / 2); break;
+    case TA_RIGHT: dx = -width; break;
+    default: break;
+  }
+  int dy = fm.ascent();
+  switch (FTextAlign & TA_VERTMASK) {
+    case TA_BASELINE: dy = 0; break;
+    case TA_BOTTOM: dy = -fm.descent(); break;
+    default: break;
+  }
+  angleDeg = FFont.Orientation() / 10.0;
+  return QPointF(dx, dy);
+}
+
+void TCanvas::TextOut(int x, int y, const QString& text) {
+  double angle = 0;
+  const QPointF origin = TextOrigin(text, angle);
+  if (FRecording) {
+    QPainterPath t;
+    t.addText(origin, FFont.ToQFont(), text);
+    QTransform m;
+    m.translate(x, y);
+    m.rotate(-angle);
+    FPath.addPath(m.map(t));
+    return;
+  }
+  if (text.isEmpty() || !PrepareText()) return;
+  const QFontMetrics fm(FPainter->font());
+  const bool rotated = angle != 0;
+  if (rotated) {
+    FPainter->save();
+    FPainter->translate(x, y);
+    FPainter->rotate(-angle);
+  }
+  const QPointF at = rotated ? origin : origin + QPointF(x, y);
+  // Text is always copied: raster modes apply to pens and brushes only.
+  const QPainter::CompositionMode mode = FPainter->compositionMode();
+  if (mode != QPainter::CompositionMode_SourceOver) FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (FBackMode == bmOpaque)
+    FPainter->fillRect(QRectF(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(text), fm.ascent() + fm.descent()),
+                       TColorToQColor(FBackColor));
+  FPainter->setPen(TColorToQColor(FFont.Color()));
+  FPainter->setBackgroundMode(Qt::TransparentMode);
+  FPainter->drawText(at, text);
+  FPainter->setPen(FQPen);
+  FPainter->setBackgroundMode(FBackMode == bmOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
+  if (mode != QPainter::CompositionMode_SourceOver) FPainter->setCompositionMode(mode);
+  if (rotated) FPainter->restore();
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, const QString& text) {
+  SaveState();
+  IntersectClipRect(r);
+  TextOut(x, y, text);
+  RestoreState();
+}
+
+// -- images
+
+void TCanvas::Draw(int x, int y, const TGraphic& graphic) {
+  if (graphic.Empty()) return;
+  graphic.Draw(*this, TRect(x, y, x + graphic.Width(), y + graphic.Height()));
+}
+
+void TCanvas::StretchDraw(const TRect& r, const TGraphic& graphic) {
+  if (graphic.Empty()) return;
+  graphic.Draw(*this, r);
+}
+
+void TCanvas::DrawImage(const TRect& dest, const QImage& image, const QRect& source) {
+  if (image.isNull() || FRecording || !Prepare()) return;
+  const QPainter::CompositionMode mode = FPainter->compositionMode();
+  FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  FPainter->drawImage(dest.ToQRect(), image, source.isNull() ? image.rect() : source);
+  FPainter->setCompositionMode(mode);
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect) {
+  if (!Prepare()) return;
+  QPainter::CompositionMode mode = QPainter::CompositionMode_Source;
+  switch (FCopyMode) {
+    case cmSrcAnd: mode = QPainter::RasterOp_SourceAndDestination; break;
+    case cmSrcPaint: mode = QPainter::RasterOp_SourceOrDestination; break;
+    case cmSrcInvert: mode = QPainter::RasterOp_SourceXorDestination; break;
+    case cmDstInvert: mode = QPainter::RasterOp_NotDestination; break;
+    default: break;
+  }
+  const QPainter::CompositionMode old = FPainter->compositionMode();
+  if (FCopyMode == cmBlackness || FCopyMode == cmWhiteness) {
+    FPainter->fillRect(dest.ToQRect(), FCopyMode == cmBlackness ? Qt::black : Qt::white);
+    return;
+  }
+  const QImage pixels = source.Snapshot(sourceRect);
+  if (pixels.isNull()) return;
+  FPainter->setCompositionMode(mode);
+  FPainter->drawImage(dest.ToQRect(), pixels);
+  FPainter->setCompositionMode(old);
+}
+
+QImage TCanvas::Snapshot(const TRect& r) {
+  const auto* image = dynamic_cast<QImage*>(FDevice);
+  if (!image) return QImage();
+  return image->copy(NormalizeRect(r).ToQRect());
+}
+
+// -- paths
+
+void TCanvas::BeginPath() {
+  FRecording = true;
+  FPath = QPainterPath();
+}
+
+void TCanvas::EndPath() {
+  FRecording = false;
+  FPath.setFillRule(FPolyFillMode == pfmWinding ? Qt::WindingFill : Qt::OddEvenFill);
+}
+
+void TCanvas::AbortPath() {
+  FRecording = false;
+  FPath = QPainterPath();
+}
+
+void TCanvas::CloseFigure() { FPath.closeSubpath(); }
+
+void TCanvas::StrokePath() {
+  if (Prepare()) FPainter->strokePath(FPath, FQPen);
+  FPath = QPainterPath();
+}
+
+void TCanvas::FillPath() {
+  if (Prepare()) FPainter->fillPath(FPath, FQBrush);
+  FPath = QPainterPath();
+}
+
+void TCanvas::StrokeAndFillPath() {
+  if (Prepare()) FPainter->drawPath(FPath);
+  FPath = QPainterPath();
+}
+
+void TCanvas::WidenPath() {
+  QPainterPathStroker stroker(MakeQPen());
+  stroker.setWidth(std::max(1, FPen.Width()));
+  QPainterPath widened = stroker.createStroke(FPath);
+  widened.setFillRule(Qt::WindingFill);
+  FPath = widened;
+}
+
+TRegion TCanvas::PathToRegion() {
+  TRegion r = TRegion::Path(FTransform.map(FPath));
+  FPath = QPainterPath();
+  return r;
+}
+
+void TCanvas::SelectClipPath(TRegionMode mode) { CombineClipRegion(PathToRegion(), mode); }
+
+// ---- graphics ------------------------------------------------------------------------------
+
+void TGraphic::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+void TGraphic::SetTransparent(bool value) {
+  if (value == FTransparent) return;
+  FTransparent = value;
+  Changed();
+}
+
+void TGraphic::LoadFromFile(const QString& fileName) {
+  TFileStream s(fileName, fmOpenRead);
+  LoadFromStream(s);
+}
+
+void TGraphic::SaveToFile(const QString& fileName) const {
+  TFileStream s(fileName, fmCreate);
+  SaveToStream(s);
+}
+
+namespace {
+
+QByteArray ReadRest(TStream& stream) {
+  const int64_t n = stream.Remaining();
+  QByteArray bytes(qsizetype(n), Qt::Uninitialized);
+  if (n > 0) stream.ReadBuffer(bytes.data(), n, "image");
+  return bytes;
+}
+
+void WriteImage(TStream& stream, const QImage& image, const char* format, int quality = -1) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (quality >= 0) writer.setQuality(quality);
+  if (!writer.write(image))
+    throw EInvalidGraphic(PlatformConsts::SGraphicSaveError.arg(QString::fromLatin1(format)));
+  stream.WriteBuffer(bytes.constData(), bytes.size());
+}
+
+QImage::Format FormatOf(TPixelFormat f) {
+  switch (f) {
+    case pf1bit: return QImage::Format_Mono;
+    case pf4bit:
+    case pf8bit: return QImage::Format_Indexed8;
+    case pf15bit: return QImage::Format_RGB555;
+    case pf16bit: return QImage::Format_RGB16;
+    case pf24bit: return QImage::Format_BGR888;
+    case pf32bit: return QImage::Format_ARGB32_Premultiplied;
+    default: return QImage::Format_RGB32;
+  }
+}
+
+TPixelFormat PixelFormatOf(QImage::Format f) {
+  switch (f) {
+    case QImage::Format_Mono: case QImage::Format_MonoLSB: return pf1bit;
+    case QImage::Format_Indexed8: return pf8bit;
+    case QImage::Format_RGB555: return pf15bit;
+    case QImage::Format_RGB16: return pf16bit;
+    case QImage::Format_BGR888: return pf24bit;
+    case QImage::Format_ARGB32_Premultiplied: case QImage::Format_ARGB32: return pf32bit;
+    default: return pfDevice;
+  }
+}
+
+bool Paintable(QImage::Format f) {
+  return f != QImage::Format_Mono && f != QImage::Format_MonoLSB && f != QImage::Format_Indexed8;
+}
+
+// The image with every pixel of `color` made fully transparent.
+QImage WithTransparentColor(const QImage& image, TColor color) {
+  QImage out = image.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = qRgb(GetRValue(color), GetGValue(color), GetBValue(color)) & 0xFFFFFF;
+  for (int y = 0; y < out.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x)
+      if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
+  }
+  return out;
+}
+
+}  // namespace
+
+TBitmap::TBitmap() = default;
+
+TBitmap::TBitmap(int width, int height) { SetSize(width, height); }
+
+TBitmap::~TBitmap() { ReleaseCanvas(); }
+
+void TBitmap::ReleaseCanvas() const {
+  if (FCanvas) FCanvas->Release();
+}
+
+void TBitmap::SetSize(int width, int height) {
+  if (width < 0 || height < 0)
+    throw EInvalidGraphic(PlatformConsts::SInvalidBitmapSize.arg(width).arg(height));
+  if (width == Width() && height == Height()) return;
+  ReleaseCanvas();
+  if (width == 0 || height == 0) {
+    FImage = QImage();
+  } else {
+    QImage next(width, height, FormatOf(FPixelFormat));
+    if (next.format() == QImage::Format_Indexed8) {
+      next.setColorCount(256);
+      for (int i = 0; i < 256; ++i) next.setColor(i, qRgb(i, i, i));
+      next.fill(255);
+    } else if (next.format() == QImage::Format_Mono) {
+      next.setColorCount(2);
+      next.setColor(0, qRgb(0, 0, 0));
+      next.setColor(1, qRgb(255, 255, 255));
+      next.fill(1);
+    } else {
+      next.fill(Qt::white);  // a new bitmap is white
+    }
+    if (!FImage.isNull() && Paintable(next.format())) {
+      QPainter p(&next);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(0, 0, FImage);
+    }
+    FImage = std::move(next);
+  }
+  if (FCanvas) FCanvas->SetDevice(FImage.isNull() ? nullptr : &FImage);
+  Changed();
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+  if (format == FPixelFormat) return;
+  ReleaseCanvas();
+  FPixelFormat = format;
+  if (!FImage.isNull()) {
+    FImage = FImage.convertToFormat(FormatOf(format));
+    if (FCanvas) FCanvas->SetDevice(&FImage);
+  }
+  Changed();
+}
+
+TCanvas& TBitmap::Canvas() {
+  if (!FCanvas) FCanvas = std::make_unique<TCanvas>();
+  if (!FImage.isNull() && !Paintable(FImage.format())) {
+    // The device cannot paint on indexed images: draw on 32 bits from now on.
+    FCanvas->Release();
+    FImage = FImage.convertToFormat(QImage::Format_RGB32);
+    FPixelFormat = pfDevice;
+  }
+  FCanvas->SetDevice(FImage.isNull() ? nullptr : &FImage);
+  return *FCanvas;
+}
+
+uint8_t* TBitmap::ScanLine(int row) {
+  if (row < 0 || row >= Height()) throw EInvalidGraphic(PlatformConsts::SScanLineIndex.arg(row).arg(Height()));
+  ReleaseCanvas();
+  return FImage.scanLine(row);
+}
+
+const uint8_t* TBitmap::ScanLine(int row) const {
+  if (row < 0 || row >= Height()) throw EInvalidGraphic(PlatformConsts::SScanLineIndex.arg(row).arg(Height()));
+  ReleaseCanvas();
+  return FImage.constScanLine(row);
+}
+
+TColor TBitmap::TransparentColor() const {
+  if (FTransparentMode == tmFixed && FTransparentColor != clDefault) return FTransparentColor;
+  if (FImage.isNull()) return clDefault;
+  const QRgb p = FImage.pixel(0, FImage.height() - 1);
+  return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+
+void TBitmap::SetTransparentColor(TColor color) {
+  FTransparentColor = color;
+  FTransparentMode = color == clDefault ? tmAuto : tmFixed;
+  Changed();
+}
+
+void TBitmap::SetTransparentMode(TTransparentMode mode) {
+  if (mode == FTransparentMode) return;
+  FTransparentMode = mode;
+  if (mode == tmAuto) FTransparentColor = clDefault;
+  Changed();
+}
+
+const QImage& TBitmap::Image() const {
+  ReleaseCanvas();
+  return FImage;
+}
+
+QImage& TBitmap::Image() {
+  ReleaseCanvas();
+  return FImage;
+}
+
+void TBitmap::SetImage(const QImage& image) {
+  ReleaseCanvas();
+  FImage = image;
+  FPixelFormat = PixelFormatOf(image.format());
+  if (FCanvas) FCanvas->SetDevice(FImage.isNull() ? nullptr : &FImage);
+  Changed();
+}
+
+QImage TBitmap::ToImage() const {
+  ReleaseCanvas();
+  if (FTransparent && !FImage.isNull()) return WithTransparentColor(FImage, TransparentColor());
+  return FImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void TBitmap::Draw(TCanvas& canvas, const TRect& r) const {
+  if (Empty()) return;
+  ReleaseCanvas();
+  if (FTransparent)
+    canvas.DrawImage(r, WithTransparentColor(FImage, TransparentColor()));
+  else
+    canvas.DrawImage(r, FImage);
+}
+
+void TBitmap::LoadFromStream(TStream& stream) {
+  const QByteArray bytes = ReadRest(stream);
+  QImage image;
+  if (!image.loadFromData(bytes, "BMP")) throw EInvalidGraphic(PlatformConsts::SInvalidGraphic.arg(QStringLiteral("BMP")));
+  if (image.format() == QImage::Format_ARGB32) image = image.convertToFormat(QImage::Format_RGB32);
+  SetImage(image);
+}
+
+void TBitmap::SaveToStream(TStream& stream) const {
+  ReleaseCanvas();
+  WriteImage(stream, FImage, "BMP");
+}
+
+void TBitmap::Assign(const TPersistent& source) {
+  if (&source == this) return;
+  if (const auto* b = dynamic_cast<const TBitmap*>(&source)) {
+    ReleaseCanvas();
+    FImage = b->Image();
+    FImage.detach();
+    FPixelFormat = b->FPixelFormat;
+    FTransparent = b->FTransparent;
+    FTransparentColor = b->FTransparentColor;
+    FTransparentMode = b->FTransparentMode;
+    if (FCanvas) FCanvas->SetDevice(FImage.isNull() ? nullptr : &FImage);
+    Changed();
+    return;
+  }
+  if (const auto* g = dynamic_cast<const TGraphic*>(&source)) {
+    // Another kind of graphic: drawn on white.
+    ReleaseCanvas();
+    QImage image(g->Width(), g->Height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (!image.isNull()) {
+      QPainter p(&image);
+      p.drawImage(0, 0, g->ToImage());
+    }
+    FPixelFormat = pfDevice;
+    FImage = image;
+    FTransparent = g->Transparent();
+    if (FCanvas) FCanvas->SetDevice(FImage.isNull() ? nullptr : &FImage);
+    Changed();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+PLO_PUBLISH(TBitmap, TPersistent, table) {}
+
+void TRasterGraphic::Draw(TCanvas& canvas, const TRect& r) const { canvas.DrawImage(r, FImage); }
+
+QImage TRasterGraphic::ToImage() const { return FImage.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+
+void TRasterGraphic::LoadFromStream(TStream& stream) {
+  const QByteArray bytes = ReadRest(stream);
+  QImage image;
+  if (!image.loadFromData(bytes, FormatName()))
+    throw EInvalidGraphic(PlatformConsts::SInvalidGraphic.arg(QString::fromLatin1(FormatName())));
+  SetImage(image);
+}
+
+void TRasterGraphic::SaveToStream(TStream& stream) const { WriteImage(stream, FImage, FormatName()); }
+
+void TRasterGraphic::SetImage(const QImage& image) {
+  FImage = image;
+  FTransparent = image.hasAlphaChannel();
+  Changed();
+}
+
+void TRasterGraphic::Assign(const TPersistent& source) {
+  if (const auto* g = dynamic_cast<const TGraphic*>(&source)) {
+    if (g == this) return;
+    SetImage(g->ToImage());
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+void TJPEGImage::SaveToStream(TStream& stream) const { WriteImage(stream, FImage.convertToFormat(QImage::Format_RGB32), "JPEG", FQuality); }
+
+PLO_PUBLISH(TPngImage, TPersistent, table) {}
+PLO_PUBLISH(TJPEGImage, TPersistent, table) {}
+PLO_PUBLISH(TIcon, TPersistent, table) {}
+
+std::unique_ptr<TGraphic> CreateGraphic(const QString& className) {
+  if (className.compare(QLatin1String("TBitmap"), Qt::CaseInsensitive) == 0) return std::make_unique<TBitmap>();
+  if (className.compare(QLatin1String("TPngImage"), Qt::CaseInsensitive) == 0) return std::make_unique<TPngImage>();
+  if (className.compare(QLatin1String("TJPEGImage"), Qt::CaseInsensitive) == 0) return std::make_unique<TJPEGImage>();
+  if (className.compare(QLatin1String("TIcon"), Qt::CaseInsensitive) == 0) return std::make_unique<TIcon>();
+  return nullptr;
+}
+
+namespace {
+
+QString ClassForSignature(const QByteArray& b) {
+  if (b.startsWith("BM")) return QStringLiteral("TBitmap");
+  if (b.startsWith("\x89PNG")) return QStringLiteral("TPngImage");
+  if (b.startsWith("\xFF\xD8")) return QStringLiteral("TJPEGImage");
+  if (b.size() >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0) return QStringLiteral("TIcon");
+  return QString();
+}
+
+QString ClassForExtension(const QString& ext) {
+  const QString e = ext.toLower();
+  if (e == QLatin1String("bmp") || e == QLatin1String("dib")) return QStringLiteral("TBitmap");
+  if (e == QLatin1String("png")) return QStringLiteral("TPngImage");
+  if (e == QLatin1String("jpg") || e == QLatin1String("jpeg") || e == QLatin1String("jpe"))
+    return QStringLiteral("TJPEGImage");
+  if (e == QLatin1String("ico")) return QStringLiteral("TIcon");
+  return QString();
+}
+
+}  // namespace
+
+std::unique_ptr<TGraphic> GraphicFromBytes(const QByteArray& bytes) {
+  auto g = CreateGraphic(ClassForSignature(bytes));
+  if (!g) return nullptr;
+  TMemoryStream s;
+  s.WriteBuffer(bytes.constData(), bytes.size());
+  s.SetPosition(0);
+  g->LoadFromStream(s);
+  return g;
+}
+
+TPicture::TPicture() = default;
+TPicture::~TPicture() = default;
+
+void TPicture::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+void TPicture::TakeGraphic(std::unique_ptr<TGraphic> graphic) {
+  FGraphic = std::move(graphic);
+  if (FGraphic) FGraphic->OnChange = [this](TPersistent*) { Changed(); };
+  Changed();
+}
+
+void TPicture::SetGraphic(const TGraphic* graphic) {
+  if (!graphic) {
+    TakeGraphic(nullptr);
+    return;
+  }
+  auto copy = CreateGraphic(graphic->ClassName());
+  if (!copy) copy = std::make_unique<TBitmap>();
+  copy->Assign(*graphic);
+  copy->SetTransparent(graphic->Transparent());
+  TakeGraphic(std::move(copy));
+}
+
+TBitmap* TPicture::Bitmap() {
+  if (auto* b = dynamic_cast<TBitmap*>(FGraphic.get())) return b;
+  auto bitmap = std::make_unique<TBitmap>();
+  if (FGraphic) bitmap->Assign(*FGraphic);
+  TBitmap* result = bitmap.get();
+  TakeGraphic(std::move(bitmap));
+  return result;
+}
+
+void TPicture::LoadFromFile(const QString& fileName) {
+  const QString ext = QFileInfo(fileName).suffix();
+  QString cls = ClassForExtension(ext);
+  TFileStream s(fileName, fmOpenRead);
+  if (cls.isEmpty()) {
+    const QByteArray head = ReadRest(s);
+    cls = ClassForSignature(head);
+    if (cls.isEmpty()) throw EInvalidGraphic(PlatformConsts::SUnknownExtension.arg(ext));
+    s.SetPosition(0);
+  }
+  auto g = CreateGraphic(cls);
+  g->LoadFromStream(s);
+  TakeGraphic(std::move(g));
+}
+
+void TPicture::SaveToFile(const QString& fileName) const {
+  if (FGraphic) FGraphic->SaveToFile(fileName);
+}
+
+void TPicture::LoadFromStream(TStream& stream) {
+  const QByteArray bytes = ReadRest(stream);
+  auto g = GraphicFromBytes(bytes);
+  if (!g) throw EInvalidGraphic(PlatformConsts::SInvalidGraphic.arg(QStringLiteral("?")));
+  TakeGraphic(std::move(g));
+}
+
+void TPicture::Assign(const TPersistent& source) {
+  if (const auto* p = dynamic_cast<const TPicture*>(&source)) {
+    if (p != this) SetGraphic(p->Graphic());
+    return;
+  }
+  if (const auto* g = dynamic_cast<const TGraphic*>(&source)) {
+    SetGraphic(g);
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+void TPicture::DefineProperties(TFiler& filer) {
+  TPersistent::DefineProperties(filer);
+  filer.DefineBinaryProperty(
+      QStringLiteral("Data"),
+      [this](TStream& s) {
+        // A short string with the class name, then the graphic's own file bytes.
+        uint8_t len = 0;
+        s.ReadBuffer(&len, 1, "graphic class name");
+        QByteArray name(len, Qt::Uninitialized);
+        if (len) s.ReadBuffer(name.data(), len, "graphic class name");
+        auto g = CreateGraphic(QString::fromLatin1(name));
+        if (!g) throw EInvalidGraphic(PlatformConsts::SInvalidGraphic.arg(QString::fromLatin1(name)));
+        if (s.Remaining() > 0) g->LoadFromStream(s);
+        TakeGraphic(std::move(g));
+      },
+      [this](TStream& s) {
+        const QByteArray name = FGraphic->ClassName().toLatin1();
+        const uint8_t len = uint8_t(std::min<qsizetype>(name.size(), 255));
+        s.WriteBuffer(&len, 1);
+        s.WriteBuffer(name.constData(), len);
+        FGraphic->SaveToStream(s);
+      },
+      HasGraphic());
+}
+
+PLO_PUBLISH(TPicture, TPersistent, table) {}
+
+void RegisterGraphics() {
+  RegisterClasses({&TPen::StaticClass(), &TBrush::StaticClass(), &TFont::StaticClass(), &TPicture::StaticClass(),
+                   &TBitmap::StaticClass(), &TPngImage::StaticClass(), &TJPEGImage::StaticClass(),
+                   &TIcon::StaticClass()});
+  InstallFontSubstitutions();
+}
+
+}  // namespace plo
