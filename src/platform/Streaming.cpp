@@ -334,6 +334,12 @@ TValueType TReader::NextValue() {
   return t;
 }
 
+bool TReader::EndOfList() {
+  const uint8_t b = ReadByte("a value or the end of a list");
+  FStream.Seek(-1, soCurrent);
+  return b == vaNull;
+}
+
 void TReader::CheckValue(TValueType type) {
   const int64_t at = Offset();
   if (ReadValue() != type) {

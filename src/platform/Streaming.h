@@ -130,7 +130,8 @@ public:
   TValueType NextValue();
   TValueType ReadValue();
   void CheckValue(TValueType type);
-  bool EndOfList() { return NextValue() == vaNull; }
+  // True at a vaNull; any other byte (a value tag, or a child record's flag prefix) is not.
+  bool EndOfList();
   void ReadListBegin() { CheckValue(vaList); }
   void ReadListEnd() { CheckValue(vaNull); }
   int ReadInteger();
