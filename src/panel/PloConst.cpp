@@ -24,5 +24,6 @@ QString PloMsgDefaultPercentFormat = QStringLiteral("##0.## %");
 QString PloMsgPercentOf = QStringLiteral("%s of %s");
 QString PloMsgPercentOfMultiLine = QStringLiteral("%s\rof %s");
 QString PloMsgGalleryStandard = QStringLiteral("Standard");
+QString PloMsgPointIndexBounds = QStringLiteral("Series point index %d out of bounds (0 to %d).");
 
 }  // namespace plo::PloConst

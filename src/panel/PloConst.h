@@ -29,5 +29,6 @@ extern QString PloMsgDefaultPercentFormat;     // "##0.## %"
 extern QString PloMsgPercentOf;                // "%s of %s"
 extern QString PloMsgPercentOfMultiLine;       // "%s" CR "of %s"
 extern QString PloMsgGalleryStandard;          // "Standard"
+extern QString PloMsgPointIndexBounds;          // "Series point index %d out of bounds (0 to %d)."
 
 }  // namespace plo::PloConst

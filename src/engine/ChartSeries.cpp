@@ -1,0 +1,1167 @@
+#include "engine/ChartSeries.h"
+
+#include "engine/SeriesDetail.h"
+#include "panel/PloConst.h"
+#include "platform/Streaming.h"
+#include "platform/SysUtils.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace plo {
+
+QChar ColumnSeparator = QChar(6);
+QChar LabelLineBreak = QChar(13);
+std::function<TColor(int index)> DefaultPaletteColor;
+
+// ---- TCustomChartElement --------------------------------------------------------------------
+
+PLO_PUBLISH(TCustomChartElement, TComponent, table) {
+  table.Bool("Active", &TCustomChartElement::Active, &TCustomChartElement::SetActive, true);
+}
+
+TCustomChartElement::TCustomChartElement(TComponent* owner) : TComponent(owner) {}
+
+TCustomChartElement::~TCustomChartElement() = default;
+
+void TCustomChartElement::SetActive(bool value) {
+  if (FActive == value) return;
+  FActive = value;
+  Repaint();
+}
+
+void TCustomChartElement::Repaint() {
+  // Invalidating the chart arrives with the chart; an element without one has nothing to do.
+}
+
+void TCustomChartElement::Assign(const TPersistent& source) {
+  if (auto* s = dynamic_cast<const TCustomChartElement*>(&source)) {
+    FActive = s->FActive;
+    SetTag(s->Tag());
+    FTagObject = s->FTagObject;
+    return;
+  }
+  TComponent::Assign(source);
+}
+
+TComponent* TCustomChartElement::GetParentComponent() const {
+  return nullptr;  // the chart, once elements can be put in one
+}
+
+// ---- TCustomChartSeries ---------------------------------------------------------------------
+
+PLO_PUBLISH(TCustomChartSeries, TCustomChartElement, table) {
+  table.Bool("ShowInLegend", &TCustomChartSeries::ShowInLegend, &TCustomChartSeries::SetShowInLegend, true);
+  table.String("Title", &TCustomChartSeries::Title, &TCustomChartSeries::SetTitle);
+}
+
+TCustomChartSeries::TCustomChartSeries(TComponent* owner) : TCustomChartElement(owner) {}
+
+void TCustomChartSeries::SetTitle(const QString& value) {
+  if (FTitle == value) return;
+  FTitle = value;
+  Repaint();
+  Broadcast(seChangeTitle);
+}
+
+void TCustomChartSeries::SetShowInLegend(bool value) {
+  if (FShowInLegend == value) return;
+  FShowInLegend = value;
+  Repaint();
+}
+
+void TCustomChartSeries::Broadcast(TChartSeriesEvent event) {
+  if (auto* s = dynamic_cast<TChartSeries*>(this); s && s->OnSeriesEvent) s->OnSeriesEvent(event, s);
+}
+
+void TCustomChartSeries::Assign(const TPersistent& source) {
+  if (auto* s = dynamic_cast<const TCustomChartSeries*>(&source)) {
+    FIdentifier = s->FIdentifier;
+    FShowInLegend = s->FShowInLegend;
+    FStyle = s->FStyle;
+    FTitle = s->FTitle;
+  }
+  TCustomChartElement::Assign(source);
+}
+
+void TCustomChartSeries::DefineProperties(TFiler& filer) {
+  TCustomChartElement::DefineProperties(filer);
+  filer.DefineProperty(
+      QStringLiteral("Identifier"), [this](TReader& r) { FIdentifier = r.ReadString(); },
+      [this](TWriter& w) { w.WriteString(FIdentifier); }, !FIdentifier.isEmpty());
+  // Bits 0..5 are the style members in declaration order.
+  filer.DefineProperty(
+      QStringLiteral("Style"), [this](TReader& r) { FStyle = TChartSeriesStyle::FromBits(uint64_t(r.ReadInteger()) & 0x3F); },
+      [this](TWriter& w) { w.WriteInteger(int(FStyle.Bits())); }, !FStyle.Empty());
+}
+
+// ---- TLabelsList ----------------------------------------------------------------------------
+
+QString TLabelsList::Labels(int index) const {
+  if (index < 0 || index >= Count()) return QString();
+  return FItems[size_t(index)];
+}
+
+void TLabelsList::SetLabels(int index, const QString& text) {
+  if (index < 0) throw ChartException(Format(PloConst::PloMsgPointIndexNegative, index));
+  if (!text.isEmpty()) {
+    if (index >= Count()) FItems.resize(size_t(index) + 1);
+    FItems[size_t(index)] = text;
+  } else if (index < Count()) {
+    FItems[size_t(index)].clear();
+  }
+  if (FSeries) FSeries->Repaint();
+}
+
+void TLabelsList::Insert(int index, const QString& text) {
+  if (text.isEmpty() && FItems.empty()) return;
+  if (index > Count()) FItems.resize(size_t(index));
+  FItems.insert(FItems.begin() + index, text);
+}
+
+void TLabelsList::Delete(int index) {
+  if (index >= 0 && index < Count()) FItems.erase(FItems.begin() + index);
+}
+
+void TLabelsList::DeleteRange(int start, int quantity) {
+  if (start >= Count()) return;
+  const int end = std::min(Count(), start + quantity);
+  FItems.erase(FItems.begin() + start, FItems.begin() + end);
+}
+
+void TLabelsList::Exchange(int a, int b) {
+  if (FItems.empty()) return;
+  const int need = std::max(a, b) + 1;
+  if (need > Count()) FItems.resize(size_t(need));
+  std::swap(FItems[size_t(a)], FItems[size_t(b)]);
+}
+
+void TLabelsList::Assign(const TLabelsList& source) {
+  FItems = source.FItems;
+  FCaseSensitive = source.FCaseSensitive;
+}
+
+namespace {
+QString AsciiUpper(const QString& s) {
+  QString r = s;
+  for (QChar& c : r)
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
+  return r;
+}
+}  // namespace
+
+int TLabelsList::IndexOfLabel(const QString& label, bool caseSensitive) const {
+  if (caseSensitive) {
+    for (int i = 0; i < Count(); ++i)
+      if (FItems[size_t(i)] == label) return i;
+    return -1;
+  }
+  const QString up = AsciiUpper(label);
+  for (int i = 0; i < Count(); ++i)
+    if (AsciiUpper(FItems[size_t(i)]) == up) return i;
+  return -1;
+}
+
+void TLabelsList::SetCaseSensitive(bool value) {
+  if (FCaseSensitive == value) return;
+  FCaseSensitive = value;
+  if (FSeries) FSeries->Repaint();
+}
+
+// ---- TDataSourcesList -----------------------------------------------------------------------
+
+int TDataSourcesList::IndexOf(const TComponent* c) const {
+  auto it = std::find(FItems.begin(), FItems.end(), c);
+  return it == FItems.end() ? -1 : int(it - FItems.begin());
+}
+
+int TDataSourcesList::Add(TComponent* value) {
+  if (!value) return -1;
+  const int i = IndexOf(value);
+  if (i >= 0) return i;
+  auto* source = dynamic_cast<TChartSeries*>(value);
+  // A cycle would make every refresh recurse forever: refuse the series itself and any
+  // series that already takes data from this one, directly or through others.
+  if (source && (source == Series || source->TakesDataFrom(Series)))
+    throw ChartException(PloConst::PloMsgCircularSeries);
+  if (!Series->ParentChart()) {
+    const bool valid = source ? Series->IsValidSourceOf(source) && Series->IsValidSeriesSource(source)
+                              : Series->IsValidSeriesSource(nullptr);
+    if (!valid) throw ChartException(PloConst::PloMsgNoParentChartDataSource);
+  }
+  FItems.push_back(value);
+  Series->LinkTo(value);
+  return Count() - 1;
+}
+
+void TDataSourcesList::Clear() {
+  std::vector<TComponent*> items;
+  items.swap(FItems);
+  for (TComponent* c : items) Series->UnlinkFrom(c);
+  if (!Series->ManualData) Series->Clear();
+}
+
+void TDataSourcesList::Remove(TComponent* value) {
+  const int i = IndexOf(value);
+  if (i >= 0) Delete(i);
+}
+
+void TDataSourcesList::Delete(int index) {
+  TComponent* c = FItems[size_t(index)];
+  FItems.erase(FItems.begin() + index);
+  Series->UnlinkFrom(c);
+}
+
+// ---- TPloSelected ---------------------------------------------------------------------------
+
+void TPloSelected::SetItemIndex(int value) {
+  if (FItemIndex == value) return;
+  FItemIndex = value;
+  if (FVisible && FSeries) FSeries->Repaint();
+}
+
+void TPloSelected::SetHoverIndex(int value) {
+  if (FHoverIndex == value) return;
+  FHoverIndex = value;
+  if (FHoverVisible && FSeries) FSeries->Repaint();
+}
+
+void TPloSelected::Assign(const TPloSelected& source) {
+  FVisible = source.FVisible;
+  FHoverVisible = source.FHoverVisible;
+}
+
+// ---- TChartSeries ---------------------------------------------------------------------------
+
+PLO_PUBLISH(TChartSeries, TCustomChartSeries, table) {
+  table.Color("Color", &TChartSeries::SeriesColor, &TChartSeries::SetSeriesColor, clDefault)
+      .Stored([](const TChartSeries& s) { return s.StoredColor() != clDefault; });
+  table.Bool("ColorEachPoint", &TChartSeries::ColorEachPoint, &TChartSeries::SetColorEachPoint, false);
+  table.String("ColorSource", &TChartSeries::ColorSource, &TChartSeries::SetColorSource);
+  table.Integer("Cursor", &TChartSeries::Cursor, &TChartSeries::SetCursor, 0);
+  table.Component("DataSource", &TChartSeries::DataSource, &TChartSeries::SetDataSource);
+  table.Integer("Depth", &TChartSeries::Depth, &TChartSeries::SetDepth, -1);
+  table.Enum("HorizAxis", &TChartSeries::HorizAxis, &TChartSeries::SetHorizAxis, aBottomAxis);
+  table.String("PercentFormat", &TChartSeries::PercentFormat, &TChartSeries::SetPercentFormat)
+      .InstanceDefault([](const TChartSeries&) { return PloConst::PloMsgDefaultPercentFormat; });
+  table.Set("RecalcOptions", &TChartSeries::RecalcOptions, &TChartSeries::SetRecalcOptions,
+            TSeriesRecalcOptions{rOnDelete, rOnModify, rOnInsert, rOnClear});
+  table.Integer("Transparency", &TChartSeries::Transparency, &TChartSeries::SetTransparency, 0);
+  table.Enum("TreatNulls", &TChartSeries::TreatNulls, &TChartSeries::SetTreatNulls, tnDontPaint);
+  table.String("ValueFormat", &TChartSeries::ValueFormat, &TChartSeries::SetValueFormat)
+      .InstanceDefault([](const TChartSeries&) { return PloConst::PloMsgDefaultValueFormat; });
+  table.Enum("VertAxis", &TChartSeries::VertAxis, &TChartSeries::SetVertAxis, aLeftAxis);
+  table.String("XLabelsSource", &TChartSeries::XLabelsSource, &TChartSeries::SetXLabelsSource);
+  table.Object("XValues", [](TChartSeries& s) { return s.XValues(); });
+  table.Object("YValues", [](TChartSeries& s) { return s.YValues(); });
+  table.Integer("ZOrder", &TChartSeries::StoredZOrder, &TChartSeries::SetZOrder, -1);
+  table.Event("OnAfterAdd", &TChartSeries::OnAfterAdd);
+  table.Event("OnBeforeAdd", &TChartSeries::OnBeforeAdd);
+  table.Event("OnClearValues", &TChartSeries::OnClearValues);
+}
+
+TChartSeries::TChartSeries(TComponent* owner)
+    : TCustomChartSeries(owner),
+      FLabels(this),
+      FPercentFormat(PloConst::PloMsgDefaultPercentFormat),
+      FValueFormat(PloConst::PloMsgDefaultValueFormat) {
+  FX = new TChartValueList(this, PloConst::PloMsgValuesX);
+  FX->SetOrder(loAscending);
+  FY = new TChartValueList(this, PloConst::PloMsgValuesY);
+  NotMandatoryValueList = FX;
+  MandatoryValueList = FY;
+}
+
+TChartSeries::~TChartSeries() {
+  Destroying();
+  // Out of the master's detail list (a master that is clearing has detached its list).
+  if (ParentSeries && ParentSeries->FDetail) ParentSeries->FDetail->Remove(this);
+  ParentSeries = nullptr;
+  // Out of the series this one takes data from.
+  if (FDataSources) {
+    std::vector<TComponent*> sources;
+    sources.swap(FDataSources->FItems);
+    for (TComponent* c : sources) UnlinkFrom(c);
+  }
+  // Out of the series that take data from this one.
+  if (FLinkedSeries) {
+    for (TChartSeries* l : FLinkedSeries->Items())
+      if (l->FDataSources) {
+        auto& items = l->FDataSources->FItems;
+        items.erase(std::remove(items.begin(), items.end(), static_cast<TComponent*>(this)), items.end());
+      }
+    FLinkedSeries->Clear();
+  }
+  Clear();
+  // Detail series that are owned by this master but no longer in its list must not reach
+  // back into it once it is gone.
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* s = dynamic_cast<TChartSeries*>(Components(i)); s && s->ParentSeries == this) s->ParentSeries = nullptr;
+  FValuesList.Clear();
+  FX = FY = MandatoryValueList = NotMandatoryValueList = nullptr;
+}
+
+// ---- adding ----
+
+int TChartSeries::AddXY(double x, double y, const QString& label, TColor color) {
+  FX->TempValue = x;
+  FY->TempValue = y;
+  if (OnBeforeAdd) {
+    bool accept = true;
+    OnBeforeAdd(this, accept);
+    if (!accept) return -1;
+  }
+  int index;
+  {
+    THoldReports hold(*this);
+    TChartValueList* decider = NotMandatoryValueList;
+    index = decider->InsertChartValue();
+    for (TChartValueList* l : FValuesList)
+      if (l != decider) l->InsertValueAt(index, l->TempValue);
+    if (FColors) {
+      FColors->insert(FColors->begin() + std::min<ptrdiff_t>(index, ptrdiff_t(FColors->size())), color);
+    } else if (color != clDefault) {
+      FColors = std::make_unique<std::vector<TColor>>(size_t(Count()), clDefault);
+      (*FColors)[size_t(index)] = color;
+    }
+    if (!label.isEmpty() || FLabels.Count() > 0) FLabels.Insert(index, label);
+  }
+  if (IUpdating == 0) PointAdded(this, index);
+  return index;
+}
+
+int TChartSeries::Add(double value, const QString& label, TColor color) {
+  if (YMandatory) return AddXY(Count(), value, label, color);
+  return AddXY(value, FY->Count(), label, color);
+}
+
+int TChartSeries::AddX(double x, const QString& label, TColor color) { return AddXY(x, Count(), label, color); }
+int TChartSeries::AddY(double y, const QString& label, TColor color) { return AddXY(Count(), y, label, color); }
+int TChartSeries::AddNull(double value) { return Add(value, QString(), clNone); }
+int TChartSeries::AddNull(const QString& label) { return Add(FDefaultNull, label, clNone); }
+int TChartSeries::AddNullXY(double x, double y, const QString& label) { return AddXY(x, y, label, clNone); }
+
+int TChartSeries::AddArray(const std::vector<double>& values) {
+  BeginUpdate();
+  try {
+    for (double v : values) Add(v);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  return int(values.size());
+}
+
+int TChartSeries::AddArray(const std::vector<double>& xValues, const std::vector<double>& yValues) {
+  const size_t n = std::min(xValues.size(), yValues.size());
+  BeginUpdate();
+  try {
+    for (size_t i = 0; i < n; ++i) AddXY(xValues[i], yValues[i]);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  return int(xValues.size());
+}
+
+int TChartSeries::Add(const std::vector<double>& values, const QString& label, TColor color) {
+  TSeriesDetail* detail = Detail();
+  while (detail->Count() < Count()) detail->CreateNew(this);
+  TChartSeries* d = detail->CreateNew(this);
+  d->SetTitle(label);
+  const TSeriesRecalcOptions saved = d->RecalcOptions();
+  d->SetRecalcOptions({});
+  int index = -1;
+  try {
+    d->AddArray(values);
+    const double v = detail->CalcAggregate(*d->MandatoryValueList);
+    index = Add(v, label, color);
+    if (index != -1) {
+      // The point was placed by its X: keep the new detail at the point's index so that
+      // detail i stays the detail of point i.
+      const int at = detail->IndexOf(d);
+      if (at != index && index < detail->Count()) {
+        detail->Delete(at);
+        detail->Insert(index, d);
+      }
+      d->SetSeriesColor(PointColor(index));
+    }
+    RefreshSeries();
+  } catch (...) {
+    d->SetRecalcOptions(saved);
+    throw;
+  }
+  d->SetRecalcOptions(saved);
+  return index;
+}
+
+// ---- removing ----
+
+void TChartSeries::DeleteDetails(int start, int quantity) {
+  if (!FDetail) return;
+  for (int i = std::min(start + quantity, FDetail->Count()) - 1; i >= start; --i) {
+    TChartSeries* d = FDetail->Items(i);
+    FDetail->Delete(i);  // exactly this entry; the series' own unlinking then finds nothing
+    delete d;
+  }
+}
+
+void TChartSeries::Delete(int valueIndex) {
+  if (valueIndex < 0 || valueIndex >= Count())
+    throw ChartException(Format(PloConst::PloMsgSeriesDeleteBounds, valueIndex, Count() - 1));
+  {
+    THoldReports hold(*this);
+    for (TChartValueList* l : FValuesList) l->Delete(valueIndex);
+    if (FColors && valueIndex < int(FColors->size())) FColors->erase(FColors->begin() + valueIndex);
+    FLabels.Delete(valueIndex);
+    DeleteDetails(valueIndex, 1);
+  }
+  ValueChanged(vcDelete, valueIndex);
+  if (FActive) Repaint();
+}
+
+void TChartSeries::Delete(int start, int quantity, bool removeGap) {
+  PloAssert(quantity > 0, PloConst::PloMsgDeleteQuantityPositive);
+  if (start < 0) throw ChartException(Format(PloConst::PloMsgSeriesDeleteBounds, start, Count() - 1));
+  PloAssert(int64_t(start) + quantity - 1 < Count(), PloConst::PloMsgDeleteQuantityTooBig);
+  if (start >= Count()) return;
+  quantity = std::min(quantity, Count() - start);
+  {
+    THoldReports hold(*this);
+    for (TChartValueList* l : FValuesList) l->Delete(start, quantity);
+    if (FColors) {
+      const int n = int(FColors->size());
+      if (start < n) FColors->erase(FColors->begin() + start, FColors->begin() + std::min(n, start + quantity));
+      if (FColors->empty()) FColors.reset();
+    }
+    FLabels.DeleteRange(start, quantity);
+    DeleteDetails(start, quantity);
+    if (removeGap) NotMandatoryValueList->FillSequence();
+  }
+  // Linked series cannot delete "point -1": they reload (see ValueChanged).
+  ValueChanged(vcDelete, -1);
+  if (FActive) Repaint();
+}
+
+void TChartSeries::ClearPointData() {
+  for (TChartValueList* l : FValuesList) l->Clear();
+  FColors.reset();
+  FLabels.Clear();
+  // Detach first, so that the freed detail series find no list to take themselves out of.
+  std::unique_ptr<TSeriesDetail> detail = std::move(FDetail);
+  detail.reset();
+}
+
+void TChartSeries::Clear() {
+  FFirstVisibleIndex = FLastVisibleIndex = -1;
+  ClearPointData();
+  OnClearValues(this);
+  ValueChanged(vcClear, 0);
+  // A function is told about the clearing here once functions exist.
+  if (FActive) Repaint();
+}
+
+void TChartSeries::SetNull(int valueIndex, bool isNull) { SetPointColor(valueIndex, isNull ? clNone : clDefault); }
+
+void TChartSeries::SwapValueIndex(int a, int b) {
+  {
+    THoldReports hold(*this);
+    for (TChartValueList* l : FValuesList) l->Exchange(a, b);
+    if (FColors && a < int(FColors->size()) && b < int(FColors->size()))
+      std::swap((*FColors)[size_t(a)], (*FColors)[size_t(b)]);
+    FLabels.Exchange(a, b);
+  }
+  ValueListChanged(a);
+}
+
+void TChartSeries::CheckOrder() {
+  bool sorted = false;
+  {
+    THoldReports hold(*this);
+    if (MandatoryValueList->Order() != loNone) {
+      MandatoryValueList->Sort();
+      if (NotMandatoryValueList->ValueSource().isEmpty()) NotMandatoryValueList->FillSequence();
+      sorted = true;
+    }
+    if (NotMandatoryValueList->Order() != loNone) {
+      NotMandatoryValueList->Sort();
+      sorted = true;
+    }
+  }
+  if (sorted) {
+    ValueListChanged(-1);
+    Repaint();
+  }
+}
+
+void TChartSeries::SortByLabels(TChartListOrder order) {
+  if (order == loNone || Count() < 2) return;
+  const bool caseSensitive = FLabels.CaseSensitive();
+  const int sign = order == loDescending ? -1 : 1;
+  auto compare = [this, caseSensitive, sign](int a, int b) {
+    const QString la = FLabels.Labels(a), lb = FLabels.Labels(b);
+    int r;
+    if (caseSensitive) {
+      r = QString::compare(la.toLower(), lb.toLower(), Qt::CaseSensitive);
+      if (r == 0) r = QString::compare(la, lb, Qt::CaseSensitive);
+    } else {
+      r = QString::compare(la, lb, Qt::CaseSensitive);
+    }
+    return sign * (r < 0 ? -1 : (r > 0 ? 1 : 0));
+  };
+  {
+    THoldReports hold(*this);
+    PloQuickSort(0, Count() - 1, compare, [this](int a, int b) { SwapValueIndex(a, b); });
+    NotMandatoryValueList->FillSequence();
+  }
+  ValueListChanged(-1);
+  Repaint();
+}
+
+void TChartSeries::ColorRange(TChartValueList* list, double fromValue, double toValue, TColor color) {
+  for (int i = 0; i < list->Count(); ++i) {
+    const double v = (*list)[i];
+    if (v >= fromValue && v <= toValue && !IsNull(i)) {
+      if (!FColors) {
+        if (color == clDefault) continue;
+        FColors = std::make_unique<std::vector<TColor>>(size_t(Count()), clDefault);
+      }
+      if (i < int(FColors->size())) (*FColors)[size_t(i)] = color;
+    }
+  }
+  Repaint();
+}
+
+void TChartSeries::ReplaceList(TChartValueList* oldList, TChartValueList* newList) {
+  const int i = FValuesList.IndexOf(oldList);
+  if (i < 0 || oldList == newList) return;
+  if (FValuesList.IndexOf(newList) >= 0) FValuesList.Remove(newList);
+  const int at = FValuesList.IndexOf(oldList);
+  FValuesList.Delete(at);
+  FValuesList.Insert(at, newList);
+  newList->SetOwner(this);
+  newList->SetName(oldList->Name());
+  if (FX == oldList) FX = newList;
+  if (FY == oldList) FY = newList;
+  if (MandatoryValueList == oldList) MandatoryValueList = newList;
+  if (NotMandatoryValueList == oldList) NotMandatoryValueList = newList;
+  delete oldList;
+}
+
+TChartValueList* TChartSeries::GetYValueList(const QString& listName) const {
+  for (int i = 2; i < FValuesList.Count(); ++i)
+    if (FValuesList[i]->Name().compare(listName, Qt::CaseInsensitive) == 0) return FValuesList[i];
+  return MandatoryValueList;
+}
+
+// ---- colours ----
+
+void TChartSeries::SetSeriesColor(TColor value) {
+  if (FColor == clDefault && value == ISeriesColor) return;
+  if (FColor != value) {
+    FColor = value;
+    Repaint();
+  }
+  ISeriesColor = value;
+  Broadcast(seChangeColor);
+}
+
+TColor TChartSeries::PaletteColor(int index) const {
+  // The chart's palette arrives with the chart; without one, the default palette.
+  if (DefaultPaletteColor) return DefaultPaletteColor(index);
+  return SeriesColor();
+}
+
+TColor TChartSeries::PointColor(int index) const {
+  if (FColors && index >= 0 && index < int(FColors->size())) {
+    const TColor c = (*FColors)[size_t(index)];
+    if (c != clDefault) return c;
+  }
+  if (FColorEachPoint) return PaletteColor(index);
+  return SeriesColor();
+}
+
+void TChartSeries::SetPointColor(int index, TColor color) {
+  if (index < 0) throw ChartException(Format(PloConst::PloMsgPointIndexNegative, index));
+  while (index >= Count())
+    if (AddNull(0.0) == -1) return;  // OnBeforeAdd refused the padding: nothing to colour
+  if (!FColors) {
+    if (color == clDefault) return;
+    FColors = std::make_unique<std::vector<TColor>>(size_t(Count()), clDefault);
+  }
+  if (int(FColors->size()) < Count()) FColors->resize(size_t(Count()), clDefault);
+  (*FColors)[size_t(index)] = color;
+  PointColorChanged(index);
+}
+
+void TChartSeries::SetColorEachPoint(bool value) {
+  if (FColorEachPoint == value) return;
+  FColorEachPoint = value;
+  PointColorChanged(-1);
+}
+
+void TChartSeries::SetColorSource(const QString& value) {
+  if (FColorSource == value) return;
+  FColorSource = value;
+  CheckDataSource();
+}
+
+void TChartSeries::SetXLabelsSource(const QString& value) {
+  if (FLabelsSource == value) return;
+  FLabelsSource = value;
+  CheckDataSource();
+}
+
+void TChartSeries::PointColorChanged(int) { Repaint(); }
+
+// ---- reports ----
+
+void TChartSeries::EndUpdate() {
+  if (IUpdating == 0) return;
+  if (--IUpdating == 0) RefreshSeries();
+}
+
+void TChartSeries::RefreshSeries() {
+  ValueChanged(vcRefresh, 0);
+  Broadcast(seDataChanged);
+}
+
+void TChartSeries::ValueListChanged(int index) {
+  if (IHoldReports == 0) ValueChanged(vcModify, index);
+}
+
+void TChartSeries::PointAdded(TChartSeries* sender, int valueIndex) {
+  OnAfterAdd(sender, valueIndex);
+  ValueChanged(vcAdd, valueIndex);
+  if (FActive) Repaint();
+}
+
+void TChartSeries::ValueChanged(TValueChange change, int valueIndex) {
+  if (IUpdating > 0) return;
+  if (FLinkedSeries) {
+    for (TChartSeries* l : FLinkedSeries->Items()) {
+      if (FLinkedSeries->IndexOf(l) < 0) continue;  // unlinked by an earlier reload
+      const TSeriesRecalcOptions o = l->RecalcOptions();
+      switch (change) {
+        case vcClear:
+          if (o.Contains(rOnClear)) l->Clear();
+          break;
+        case vcAdd:
+          if (o.Contains(rOnInsert)) {
+            if (l->FPloFunction)
+              l->ReloadFromSource(this);  // a computed series is rebuilt as a whole
+            else
+              l->AddSourcePoint(this, valueIndex);
+          }
+          break;
+        case vcDelete:
+          if (o.Contains(rOnDelete)) {
+            if (l->FPloFunction || valueIndex < 0)
+              l->ReloadFromSource(this);
+            else
+              l->SourcePointDeleted(this, valueIndex);
+          }
+          break;
+        case vcModify:
+          if (o.Contains(rOnModify)) l->ReloadFromSource(this);
+          break;
+        case vcRefresh:
+          l->ReloadFromSource(this);
+          break;
+      }
+    }
+  }
+  UpdateMaster();
+}
+
+void TChartSeries::UpdateMaster() {
+  TChartSeries* master = ParentSeries;
+  if (FRecalcOptions.Empty() || !master || ComponentState().Contains(csDestroying) || master->IUpdating != 0) return;
+  master->BeginUpdate();
+  try {
+    if (master->FDetail) {
+      const int pos = master->FDetail->IndexOf(this);
+      // A detail whose master point was refused (OnBeforeAdd) has no value to update.
+      if (pos >= 0 && pos < master->Count())
+        master->MandatoryValueList->SetValue(pos, master->FDetail->CalcAggregate(*MandatoryValueList));
+    }
+  } catch (...) {
+    master->EndUpdate();
+    throw;
+  }
+  master->EndUpdate();
+  master->Repaint();
+}
+
+int TChartSeries::CopySourcePointValues(TChartSeries* source, int valueIndex) {
+  double x = (*source->XValues())[valueIndex];
+  double y = (*source->YValues())[valueIndex];
+  if (source->YMandatory != YMandatory) std::swap(x, y);
+  const int index = FX->AddValue(x);
+  FY->InsertValueAt(index, y);
+  for (int i = 2; i < FValuesList.Count(); ++i) {
+    const double v = i < source->FValuesList.Count() ? (*source->FValuesList[i])[valueIndex] : 0.0;
+    FValuesList[i]->InsertValueAt(index, v);
+  }
+  return index;
+}
+
+void TChartSeries::AddSourcePoint(TChartSeries* source, int valueIndex) {
+  int index;
+  {
+    THoldReports hold(*this);
+    index = CopySourcePointValues(source, valueIndex);
+    if (FColors)
+      FColors->insert(FColors->begin() + std::min<ptrdiff_t>(index, ptrdiff_t(FColors->size())),
+                      source->FColors ? source->FColors->at(size_t(valueIndex)) : clDefault);
+    else if (source->FColors && (*source->FColors)[size_t(valueIndex)] != clDefault) {
+      FColors = std::make_unique<std::vector<TColor>>(size_t(Count()), clDefault);
+      (*FColors)[size_t(index)] = (*source->FColors)[size_t(valueIndex)];
+    }
+    const QString label = source->FLabels.Labels(valueIndex);
+    if (!label.isEmpty() || FLabels.Count() > 0) FLabels.Insert(index, label);
+    if (source->FDetail && valueIndex < source->FDetail->Count()) {
+      TChartSeries* from = source->FDetail->Items(valueIndex);
+      auto* copy = dynamic_cast<TChartSeries*>(from->ClassType().CreateComponent(this));
+      if (copy) {
+        copy->Assign(*from);
+        TSeriesDetail* detail = Detail();
+        while (detail->Count() < index) detail->CreateNew(this);
+        detail->Insert(std::min(index, detail->Count()), copy);
+      }
+    }
+  }
+  if (IUpdating == 0) PointAdded(this, index);
+}
+
+void TChartSeries::ReloadFromSource(TChartSeries* source) {
+  BeginUpdate();
+  try {
+    Clear();
+    if (FPloFunction) {
+      FX->SetDateTime(source->XValues()->DateTime());
+      FY->SetDateTime(source->YValues()->DateTime());
+      // The function computes the series here once functions exist.
+    } else if (IsValidSourceOf(source)) {
+      for (int i = 0; i < source->Count(); ++i) AddSourcePoint(source, i);
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TChartSeries::SourcePointDeleted(TChartSeries* source, int valueIndex) {
+  if (valueIndex >= 0 && valueIndex < Count())
+    Delete(valueIndex);
+  else
+    ReloadFromSource(source);
+}
+
+// ---- ranges ----
+
+void TChartSeries::CalcFirstLastVisibleIndex() {
+  FFirstVisibleIndex = FLastVisibleIndex = -1;
+  if (Count() == 0) return;
+  // Cutting the range to the visible axis range arrives with the axes.
+  FFirstVisibleIndex = 0;
+  FLastVisibleIndex = Count() - 1;
+}
+
+int TChartSeries::VisibleCount() const {
+  if (FFirstVisibleIndex == -1 || FLastVisibleIndex == -1) return 0;
+  if (FFirstVisibleIndex == 0 && FLastVisibleIndex == Count() - 1) return Count();
+  return std::max(0, FLastVisibleIndex - FFirstVisibleIndex + 1);
+}
+
+void TChartSeries::SetZOrder(int value) {
+  if (FZOrder == value) return;
+  FZOrder = value;
+  IZOrder = value == -1 ? 0 : value;
+  Repaint();
+}
+
+// ---- text ----
+
+QString TChartSeries::MarkPercent(int valueIndex, bool addTotal) const {
+  const double total = MandatoryValueList->TotalABS();
+  const double p = total != 0 ? std::fabs(GetMarkValue(valueIndex)) * 100.0 / total : 100.0;
+  QString result = FormatFloat(FPercentFormat, p);
+  if (addTotal) {
+    // Multi-line marks arrive with the marks; until then the one-line form.
+    result = Format(PloConst::PloMsgPercentOf, result, FormatFloat(FValueFormat, total));
+  }
+  return result;
+}
+
+QString TChartSeries::LegendString(int legendIndex, TLegendTextStyle style) const {
+  const int i = LegendToValueIndex(legendIndex);
+  const QString label = FLabels.Labels(i);
+  const QString sep(ColumnSeparator);
+  const double value = GetMarkValue(i);
+  auto valueText = [&] {
+    // The axis' date-time format for the value's magnitude arrives with the axes.
+    if (MandatoryValueList->DateTime()) return DateTimeToStr(value);
+    return FormatFloat(FValueFormat, value);
+  };
+  auto percentText = [&] {
+    const double total = MandatoryValueList->TotalABS();
+    return FormatFloat(FPercentFormat, total != 0 ? value * 100.0 / total : 100.0);
+  };
+  // The horizontal axis' label format arrives with the axes; no axis: ValueFormat.
+  auto xText = [&] { return FormatFloat(FValueFormat, (*FX)[i]); };
+  auto withLabel = [&](const QString& v, bool left) {
+    if (left) return label.isEmpty() ? v : v + sep + label;
+    return label.isEmpty() ? v : label + sep + v;
+  };
+  switch (style) {
+    case ltsPlain: return label;
+    case ltsLeftValue: return withLabel(valueText(), true);
+    case ltsRightValue: return withLabel(valueText(), false);
+    case ltsLeftPercent: return withLabel(percentText(), true);
+    case ltsRightPercent: return withLabel(percentText(), false);
+    case ltsXValue: return xText();
+    case ltsValue: return valueText();
+    case ltsPercent: return percentText();
+    case ltsXAndValue: return xText() + sep + valueText();
+    case ltsXAndPercent: return xText() + sep + percentText();
+    case ltsXAndText: return xText() + sep + label;
+    case ltsXAndValueAndText: return xText() + sep + valueText() + sep + label;
+  }
+  return label;
+}
+
+void TChartSeries::SetValueFormat(const QString& value) {
+  if (FValueFormat == value) return;
+  FValueFormat = value;
+  Repaint();
+}
+
+void TChartSeries::SetPercentFormat(const QString& value) {
+  if (FPercentFormat == value) return;
+  FPercentFormat = value;
+  Repaint();
+}
+
+// ---- data sources ----
+
+TDataSourcesList* TChartSeries::DataSources() {
+  if (!FDataSources) FDataSources = std::make_unique<TDataSourcesList>(this);
+  return FDataSources.get();
+}
+
+TComponent* TChartSeries::DataSource() const {
+  return FDataSources && FDataSources->Count() > 0 ? (*FDataSources)[0] : nullptr;
+}
+
+void TChartSeries::SetDataSource(TComponent* value) {
+  if (!value) {
+    if (HasDataSources()) FDataSources->Delete(0);
+    return;
+  }
+  if (DataSource() == value && FDataSources->Count() == 1) return;
+  // Validate before anything is unlinked, so that a refused source leaves the old ones.
+  auto* source = dynamic_cast<TChartSeries*>(value);
+  if (source && (source == this || source->TakesDataFrom(this))) throw ChartException(PloConst::PloMsgCircularSeries);
+  TDataSourcesList* list = DataSources();
+  std::vector<TComponent*> old;
+  old.swap(list->FItems);
+  for (TComponent* c : old) UnlinkFrom(c);
+  list->Add(value);
+  CheckDataSource();
+}
+
+void TChartSeries::RemoveDataSource(TComponent* value) {
+  if (FDataSources) FDataSources->Remove(value);
+}
+
+void TChartSeries::LinkTo(TComponent* source) {
+  ManualData = false;
+  if (auto* s = dynamic_cast<TChartSeries*>(source)) {
+    TCustomSeriesList* linked = s->LinkedSeries();
+    if (linked->IndexOf(this) < 0) linked->Add(this);
+  }
+  FreeNotification(source);
+}
+
+void TChartSeries::UnlinkFrom(TComponent* source) {
+  if (auto* s = dynamic_cast<TChartSeries*>(source); s && s->FLinkedSeries) s->FLinkedSeries->Remove(this);
+  if (source && !source->ComponentState().Contains(csDestroying)) RemoveFreeNotification(source);
+}
+
+bool TChartSeries::TakesDataFrom(const TChartSeries* other) const {
+  // Depth-first over the sources; the graph is acyclic (Add refuses cycles), and the
+  // visited list keeps a diamond-shaped graph linear.
+  std::vector<const TChartSeries*> stack{this}, seen;
+  while (!stack.empty()) {
+    const TChartSeries* s = stack.back();
+    stack.pop_back();
+    if (std::find(seen.begin(), seen.end(), s) != seen.end()) continue;
+    seen.push_back(s);
+    if (!s->FDataSources) continue;
+    for (TComponent* c : *s->FDataSources)
+      if (auto* cs = dynamic_cast<const TChartSeries*>(c)) {
+        if (cs == other) return true;
+        stack.push_back(cs);
+      }
+  }
+  return false;
+}
+
+void TChartSeries::CheckDataSource() {
+  if (IUpdating > 0 || !ParentChart()) return;
+  // Refilling from the sources is the chart's business (axis panel issue).
+}
+
+bool TChartSeries::IsValidSeriesSource(TChartSeries*) const {
+  return true;  // a function decides once functions exist
+}
+
+TCustomSeriesList* TChartSeries::LinkedSeries() {
+  if (!FLinkedSeries) FLinkedSeries = std::make_unique<TCustomSeriesList>(this);
+  return FLinkedSeries.get();
+}
+
+void TChartSeries::Notification(TComponent* component, TOperation operation) {
+  TCustomChartSeries::Notification(component, operation);
+  if (operation != opRemove) return;
+  if (FDataSources && FDataSources->IndexOf(component) >= 0) {
+    auto& items = FDataSources->FItems;
+    items.erase(std::remove(items.begin(), items.end(), component), items.end());
+    if (auto* s = dynamic_cast<TChartSeries*>(component); s && s->FLinkedSeries) s->FLinkedSeries->Remove(this);
+    CheckDataSource();
+  }
+}
+
+void TChartSeries::Loaded() {
+  TCustomChartSeries::Loaded();
+  CheckDataSource();
+}
+
+// ---- master-detail ----
+
+TSeriesDetail* TChartSeries::Detail() {
+  if (!FDetail) FDetail = std::make_unique<TSeriesDetail>(this);
+  return FDetail.get();
+}
+
+// ---- sample values ----
+
+TChartSeries::TRandomBounds TChartSeries::RandomBounds(int numValues) const {
+  // A chart's existing ranges arrive with the chart; without one, fixed ranges.
+  TRandomBounds b{};
+  const double minY = 0, maxY = 1000;
+  double minX = 0, maxX = numValues - 1;
+  if (FX->DateTime()) {
+    minX = Date();
+    maxX = minX + numValues - 1;
+  }
+  b.StepX = maxX - minX;
+  if (numValues > 1) b.StepX /= (numValues - 1);
+  b.DifY = std::clamp(maxY - minY, -2147483647.0, 2147483647.0);
+  b.MinY = minY;
+  b.tmpY = minY + Random(100) * b.DifY / 100.0;
+  b.tmpX = minX;
+  return b;
+}
+
+void TChartSeries::GenerateSampleValues(int numValues, bool onlyMandatory) {
+  TRandomBounds b = RandomBounds(numValues);
+  for (int i = 0; i < numValues; ++i) {
+    b.tmpY = std::fabs(b.tmpY + (b.DifY / 4.0) * Random(100) / 100.0 - b.DifY / 8.0);
+    if (onlyMandatory) {
+      Add(b.tmpY);
+    } else {
+      if (YMandatory)
+        AddXY(b.tmpX, b.tmpY);
+      else
+        AddXY(b.tmpY, b.tmpX);
+      b.tmpX += b.StepX;
+    }
+  }
+}
+
+void TChartSeries::FillSampleValues(int numValues) {
+  if (numValues == 0) numValues = INumSampleValues;
+  if (numValues <= 0) numValues = NumSampleValues();
+  Clear();
+  RandSeed = Random(7774444);
+  BeginUpdate();
+  try {
+    GenerateSampleValues(numValues, false);
+    CheckOrder();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  ManualData = false;
+}
+
+// ---- other settings ----
+
+void TChartSeries::SetDepth(int value) {
+  if (FDepth == value) return;
+  FDepth = value;
+  Repaint();
+}
+void TChartSeries::SetHorizAxis(THorizAxis value) {
+  if (FHorizAxis == value) return;
+  FHorizAxis = value;
+  Repaint();
+}
+void TChartSeries::SetVertAxis(TVertAxis value) {
+  if (FVertAxis == value) return;
+  FVertAxis = value;
+  Repaint();
+}
+void TChartSeries::SetTransparency(int value) {
+  value = std::clamp(value, 0, 100);
+  if (FTransparency == value) return;
+  FTransparency = value;
+  Repaint();
+}
+void TChartSeries::SetTreatNulls(TTreatNullsStyle value) {
+  if (FTreatNulls == value) return;
+  FTreatNulls = value;
+  Repaint();
+}
+
+TPloSelected* TChartSeries::Selected() {
+  if (!FSelected) FSelected = std::make_unique<TPloSelected>(this);
+  return FSelected.get();
+}
+
+// ---- copying ----
+
+void TChartSeries::AssignFormat(const TChartSeries& source) {
+  if (&source == this) return;
+  SetDataSource(nullptr);
+  if (source.YMandatory == YMandatory) {
+    FX->Assign(*source.FX);
+    FY->Assign(*source.FY);
+  } else {
+    FX->Assign(*source.FY);
+    FY->Assign(*source.FX);
+  }
+  FLabelsSource = source.FLabelsSource;
+  FColorSource = source.FColorSource;
+  FColorEachPoint = source.FColorEachPoint;
+  for (int i = 2; i < std::min(FValuesList.Count(), source.FValuesList.Count()); ++i)
+    FValuesList[i]->Assign(*source.FValuesList[i]);
+  FShowInLegend = source.FShowInLegend;
+  FValueFormat = source.FValueFormat;
+  FPercentFormat = source.FPercentFormat;
+  FHorizAxis = source.FHorizAxis;
+  FVertAxis = source.FVertAxis;
+  FCursor = source.FCursor;
+  FDepth = source.FDepth;
+  if (source.FSelected) Selected()->Assign(*source.FSelected);
+  FTransparency = source.FTransparency;
+  FTreatNulls = source.FTreatNulls;
+  SetSeriesColor(source.SeriesColor());
+  FRecalcOptions = source.FRecalcOptions;
+}
+
+void TChartSeries::Assign(const TPersistent& source) {
+  auto* s = dynamic_cast<const TChartSeries*>(&source);
+  if (!s) {
+    TCustomChartSeries::Assign(source);
+    return;
+  }
+  if (s == this) return;
+  TCustomChartSeries::Assign(source);
+  AssignFormat(*s);
+  ManualData = s->ManualData;
+  auto* src = const_cast<TChartSeries*>(s);
+  if (s->HasDataSources() && !s->ManualData) {
+    TDataSourcesList* list = DataSources();
+    for (TComponent* c : *s->FDataSources) list->Add(c);
+  } else {
+    ReloadFromSource(src);
+    ManualData = s->ManualData;
+  }
+  CheckDataSource();
+}
+
+// ---- TPloSeriesSource -----------------------------------------------------------------------
+
+PLO_PUBLISH(TPloSeriesSource, TComponent, table) {
+  table.Bool("Active", &TPloSeriesSource::Active, &TPloSeriesSource::SetActive, false);
+  table.Enum("LoadMode", &TPloSeriesSource::LoadMode, &TPloSeriesSource::SetLoadMode, lmClear);
+  table.Component("Series", &TPloSeriesSource::Series, &TPloSeriesSource::SetSeries);
+}
+
+TPloSeriesSource::TPloSeriesSource(TComponent* owner) : TComponent(owner) {}
+
+TPloSeriesSource::~TPloSeriesSource() {
+  Destroying();
+  Close();
+  if (FSeries) {
+    FSeries->RemoveDataSource(this);
+    RemoveFreeNotification(FSeries);
+  }
+}
+
+void TPloSeriesSource::SetActive(bool value) {
+  if (FActive == value) return;
+  if (FSeries) {
+    if (value) {
+      FActive = true;
+      if (!ComponentState().Contains(csLoading)) Load();
+    } else if (!ComponentState().Contains(csDestroying) && !FSeries->ComponentState().Contains(csDestroying) &&
+               FLoadMode != lmAppend && !KeepDataOnClose) {
+      FSeries->Clear();
+    }
+  }
+  FActive = value;
+}
+
+void TPloSeriesSource::Close() {
+  if (ComponentState().Contains(csLoading)) return;
+  SetActive(false);
+}
+
+void TPloSeriesSource::Refresh() {
+  if (FActive && !ComponentState().Contains(csLoading)) Load();
+}
+
+void TPloSeriesSource::Loaded() {
+  TComponent::Loaded();
+  Refresh();
+}
+
+void TPloSeriesSource::SetSeries(TChartSeries* value) {
+  if (FSeries == value) return;
+  if (!value) {
+    if (FSeries) {
+      FSeries->RemoveDataSource(this);
+      RemoveFreeNotification(FSeries);
+    }
+    FSeries = nullptr;
+    return;
+  }
+  Close();
+  if (FSeries) RemoveFreeNotification(FSeries);
+  FSeries = value;
+  FreeNotification(value);
+  value->SetDataSource(this);
+}
+
+void TPloSeriesSource::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component == FSeries) FSeries = nullptr;
+}
+
+bool TPloSeriesSource::HasSeries(TChartSeries* series) const {
+  TComponent* ds = series ? series->DataSource() : nullptr;
+  return ds && ds->ClassName() == ClassName();
+}
+
+}  // namespace plo

@@ -1,0 +1,448 @@
+#pragma once
+// The data side shared by every series type: the element base classes, points stored column
+// by column in value lists with parallel labels and colours, change reports to linked
+// series and to a master series, data sources, and the text of values.
+#include "engine/ChartException.h"
+#include "engine/ChartValueList.h"
+#include "engine/SeriesList.h"
+#include "platform/Colors.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace plo {
+
+class TCustomAxisPanel;  // the chart (axis panel issue)
+class TPloFunction;      // functions computing a series (function framework issue)
+class TSeriesDetail;
+class TChartSeries;
+
+PLO_ENUM(TValueChange, vcClear, vcAdd, vcDelete, vcRefresh, vcModify)
+PLO_ENUM(THorizAxis, aTopAxis, aBottomAxis, aBothHorizAxis, aCustomHorizAxis)
+PLO_ENUM(TVertAxis, aLeftAxis, aRightAxis, aBothVertAxis, aCustomVertAxis)
+PLO_ENUM(TTreatNullsStyle, tnDontPaint, tnSkip, tnIgnore)
+PLO_ENUM(TSeriesRecalcOption, rOnDelete, rOnModify, rOnInsert, rOnClear)
+using TSeriesRecalcOptions = TSet<TSeriesRecalcOption>;
+PLO_ENUM(TChartSeriesStyleFlag, tssIsTemplate, tssDenyChangeType, tssDenyDelete, tssDenyClone, tssIsPersistent,
+         tssHideDataSource)
+using TChartSeriesStyle = TSet<TChartSeriesStyleFlag>;
+PLO_ENUM(TChartSeriesEvent, seAdd, seRemove, seChangeTitle, seChangeColor, seSwap, seChangeActive, seDataChanged,
+         seAfterRemove)
+PLO_ENUM(TLegendTextStyle, ltsPlain, ltsLeftValue, ltsRightValue, ltsLeftPercent, ltsRightPercent, ltsXValue,
+         ltsValue, ltsPercent, ltsXAndValue, ltsXAndPercent, ltsXAndText, ltsXAndValueAndText)
+PLO_ENUM(TSourceLoadMode, lmClear, lmAppend)
+
+// The character that splits a legend text into columns.
+extern QChar ColumnSeparator;
+// Splits multi-line labels and mark texts.
+extern QChar LabelLineBreak;
+
+// Colour number `index` of the library's default palette. The palette unit installs it at
+// start-up; until then a point that colours itself from the palette takes the series
+// colour.
+extern std::function<TColor(int index)> DefaultPaletteColor;
+
+// Base of chart elements (series, tools): activity, a chart to live in, repaints.
+class TCustomChartElement : public TComponent {
+  PLO_CLASS(TCustomChartElement)
+public:
+  explicit TCustomChartElement(TComponent* owner);
+  ~TCustomChartElement() override;
+
+  bool Active() const { return FActive; }
+  virtual void SetActive(bool value);
+  bool ShowInEditor() const { return FShowInEditor; }
+  void SetShowInEditor(bool value) { FShowInEditor = value; }
+  void* TagObject() const { return FTagObject; }
+  void SetTagObject(void* value) { FTagObject = value; }
+  // The chart the element is in, or null. Charts arrive with the axis panel.
+  TCustomAxisPanel* ParentChart() const { return FParent; }
+  // Invalidates the chart; nothing without a chart.
+  virtual void Repaint();
+
+  void Assign(const TPersistent& source) override;
+  TComponent* GetParentComponent() const override;
+  bool HasParent() const override { return true; }
+
+  bool DontSerialize = false;
+  bool IInternalUse = false;
+
+protected:
+  bool FActive = true;
+  bool FShowInEditor = true;
+  void* FTagObject = nullptr;
+  TCustomAxisPanel* FParent = nullptr;
+};
+
+class TCustomChartSeries : public TCustomChartElement {
+  PLO_CLASS(TCustomChartSeries)
+public:
+  explicit TCustomChartSeries(TComponent* owner);
+
+  const QString& Identifier() const { return FIdentifier; }
+  void SetIdentifier(const QString& value) { FIdentifier = value; }
+  TChartSeriesStyle Style() const { return FStyle; }
+  void SetStyle(TChartSeriesStyle value) { FStyle = value; }
+  const QString& Title() const { return FTitle; }
+  void SetTitle(const QString& value);
+  // The series' entry in the legend (the legend shape itself arrives with the legend).
+  bool ShowInLegend() const { return FShowInLegend; }
+  void SetShowInLegend(bool value);
+
+  void Assign(const TPersistent& source) override;
+  void DefineProperties(TFiler& filer) override;
+
+protected:
+  // Tells the chart's listeners about the series (no chart: nothing).
+  void Broadcast(TChartSeriesEvent event);
+
+  QString FIdentifier;
+  TChartSeriesStyle FStyle;
+  QString FTitle;
+  bool FShowInLegend = true;
+};
+
+// Per-point labels: sparse at the end (an entry up to the last point that has one).
+class TLabelsList {
+public:
+  explicit TLabelsList(TChartSeries* series) : FSeries(series) {}
+  TChartSeries* Series() const { return FSeries; }
+  int Count() const { return int(FItems.size()); }
+  // Empty beyond the end.
+  QString Labels(int index) const;
+  QString operator[](int index) const { return Labels(index); }
+  void SetLabels(int index, const QString& text);
+  void Insert(int index, const QString& text);
+  void Delete(int index);
+  void DeleteRange(int start, int quantity);
+  void Exchange(int a, int b);
+  void Clear() { FItems.clear(); }
+  void Assign(const TLabelsList& source);
+  int IndexOfLabel(const QString& label, bool caseSensitive = true) const;
+  bool CaseSensitive() const { return FCaseSensitive; }
+  void SetCaseSensitive(bool value);
+
+private:
+  TChartSeries* FSeries;
+  bool FCaseSensitive = false;
+  std::vector<QString> FItems;
+};
+
+// The data sources of a series: other series or non-series sources.
+class TDataSourcesList {
+public:
+  explicit TDataSourcesList(TChartSeries* series) : Series(series) {}
+  int Count() const { return int(FItems.size()); }
+  TComponent* operator[](int index) const { return FItems[size_t(index)]; }
+  int IndexOf(const TComponent* c) const;
+  // Validates and links a source; returns its index.
+  int Add(TComponent* value);
+  // Unlinks every source; clears the series' points unless it is ManualData.
+  void Clear();
+  // Takes one source out of the list and unlinks it.
+  void Remove(TComponent* value);
+  void Delete(int index);
+  auto begin() const { return FItems.begin(); }
+  auto end() const { return FItems.end(); }
+
+  TChartSeries* const Series;
+
+private:
+  friend class TChartSeries;
+  std::vector<TComponent*> FItems;
+};
+
+// Selection and hover settings (the shape part arrives with the shapes).
+class TPloSelected {
+public:
+  explicit TPloSelected(TChartSeries* series) : FSeries(series) {}
+  int ItemIndex() const { return FItemIndex; }
+  void SetItemIndex(int value);
+  int HoverIndex() const { return FHoverIndex; }
+  void SetHoverIndex(int value);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value) { FVisible = value; }
+  bool HoverVisible() const { return FHoverVisible; }
+  void SetHoverVisible(bool value) { FHoverVisible = value; }
+  void Assign(const TPloSelected& source);
+
+private:
+  TChartSeries* FSeries;
+  int FItemIndex = -1;
+  int FHoverIndex = -1;
+  bool FVisible = false;
+  bool FHoverVisible = true;
+};
+
+class TChartSeries : public TCustomChartSeries {
+  PLO_CLASS(TChartSeries)
+public:
+  explicit TChartSeries(TComponent* owner);
+  ~TChartSeries() override;
+
+  // ---- points ----
+  int Count() const { return FX->Count(); }
+  virtual int AddXY(double x, double y, const QString& label = QString(), TColor color = clDefault);
+  virtual int Add(double value, const QString& label = QString(), TColor color = clDefault);
+  // Master form: one point whose detail series holds `values` (aggregated).
+  int Add(const std::vector<double>& values, const QString& label = QString(), TColor color = clDefault);
+  int AddX(double x, const QString& label = QString(), TColor color = clDefault);
+  int AddY(double y, const QString& label = QString(), TColor color = clDefault);
+  int AddNull(double value);
+  virtual int AddNull(const QString& label = QString());
+  virtual int AddNullXY(double x, double y, const QString& label = QString());
+  int AddArray(const std::vector<double>& values);
+  int AddArray(const std::vector<double>& xValues, const std::vector<double>& yValues);
+
+  virtual void Delete(int valueIndex);
+  virtual void Delete(int start, int quantity, bool removeGap = false);
+  virtual void Clear();
+  void SetNull(int valueIndex, bool isNull = true);
+  bool IsNull(int valueIndex) const { return PointColor(valueIndex) == clNone; }
+  virtual void SwapValueIndex(int a, int b);
+  virtual void CheckOrder();
+  void SortByLabels(TChartListOrder order = loAscending);
+  void ColorRange(TChartValueList* list, double fromValue, double toValue, TColor color);
+  void ReplaceList(TChartValueList* oldList, TChartValueList* newList);
+  virtual TChartValueList* GetYValueList(const QString& listName) const;
+
+  // ---- lists ----
+  TChartValueLists& ValuesList() { return FValuesList; }
+  const TChartValueLists& ValuesList() const { return FValuesList; }
+  TChartValueList* XValues() const { return FX; }
+  TChartValueList* YValues() const { return FY; }
+  void SetXValues(TChartValueList* value) { FX->Assign(*value); }
+  void SetYValues(TChartValueList* value) { FY->Assign(*value); }
+  TChartValueList* MandatoryValueList = nullptr;
+  TChartValueList* NotMandatoryValueList = nullptr;
+  bool YMandatory = true;
+  TLabelsList& Labels() { return FLabels; }
+  const TLabelsList& Labels() const { return FLabels; }
+  bool HasColors() const { return FColors != nullptr; }
+
+  // ---- colours ----
+  TColor SeriesColor() const { return FColor == clDefault ? ISeriesColor : FColor; }
+  virtual void SetSeriesColor(TColor value);
+  TColor StoredColor() const { return FColor; }
+  virtual TColor PointColor(int index) const;
+  void SetPointColor(int index, TColor color);
+  bool ColorEachPoint() const { return FColorEachPoint; }
+  virtual void SetColorEachPoint(bool value);
+  const QString& ColorSource() const { return FColorSource; }
+  void SetColorSource(const QString& value);
+  const QString& XLabelsSource() const { return FLabelsSource; }
+  void SetXLabelsSource(const QString& value);
+
+  // ---- update brackets and change reports ----
+  void BeginUpdate() { ++IUpdating; }
+  void EndUpdate();
+  int UpdateDepth() const { return IUpdating; }
+  void RefreshSeries();
+
+  // ---- ranges ----
+  virtual double MinXValue() const { return FX->MinValue(); }
+  virtual double MaxXValue() const { return FX->MaxValue(); }
+  virtual double MinYValue() const { return FY->MinValue(); }
+  virtual double MaxYValue() const { return FY->MaxValue(); }
+  virtual double MinZValue() const { return ZOrder(); }
+  virtual double MaxZValue() const { return ZOrder(); }
+  int FirstValueIndex() const { return FFirstVisibleIndex; }
+  int LastValueIndex() const { return FLastVisibleIndex; }
+  virtual void CalcFirstLastVisibleIndex();
+  int VisibleCount() const;
+  int ZOrder() const { return FZOrder == -1 ? IZOrder : FZOrder; }
+  void SetZOrder(int value);
+  int StoredZOrder() const { return FZOrder; }
+
+  // ---- text of values ----
+  virtual double GetMarkValue(int valueIndex) const { return (*MandatoryValueList)[valueIndex]; }
+  virtual double GetOriginValue(int valueIndex) const { return GetMarkValue(valueIndex); }
+  QString MarkPercent(int valueIndex, bool addTotal = false) const;
+  virtual QString LegendString(int legendIndex, TLegendTextStyle style) const;
+  virtual int CountLegendItems() const { return Count(); }
+  virtual int LegendToValueIndex(int legendIndex) const { return legendIndex; }
+  virtual TColor LegendItemColor(int legendIndex) const { return PointColor(legendIndex); }
+  const QString& ValueFormat() const { return FValueFormat; }
+  virtual void SetValueFormat(const QString& value);
+  const QString& PercentFormat() const { return FPercentFormat; }
+  void SetPercentFormat(const QString& value);
+
+  // ---- data sources ----
+  TComponent* DataSource() const;
+  void SetDataSource(TComponent* value);
+  TDataSourcesList* DataSources();
+  bool HasDataSources() const { return FDataSources && FDataSources->Count() > 0; }
+  void RemoveDataSource(TComponent* value);
+  virtual void CheckDataSource();
+  virtual bool IsValidSourceOf(TChartSeries* value) const { return value != this; }
+  virtual bool IsValidSeriesSource(TChartSeries* value) const;
+  void AssignValues(TChartSeries* source) { ReloadFromSource(source); }
+  TCustomSeriesList* LinkedSeries();
+  bool HasLinkedSeries() const { return FLinkedSeries && FLinkedSeries->Count() > 0; }
+  TPloFunction* FunctionType() const { return FPloFunction; }
+
+  // ---- master-detail ----
+  TSeriesDetail* Detail();
+  bool HasDetail() const { return FDetail != nullptr; }
+  TChartSeries* ParentSeries = nullptr;
+
+  // ---- sample values ----
+  void FillSampleValues(int numValues = 0);
+  virtual int NumSampleValues() const { return 25; }
+  struct TRandomBounds {
+    double tmpX, StepX, tmpY, MinY, DifY;
+  };
+  TRandomBounds RandomBounds(int numValues) const;
+
+  // ---- copying ----
+  void Assign(const TPersistent& source) override;
+  void AssignFormat(const TChartSeries& source);
+
+  virtual int Clicked(int, int) { return -1; }
+  void Notification(TComponent* component, TOperation operation) override;
+  void Loaded() override;
+
+  // ---- other settings ----
+  int Cursor() const { return FCursor; }
+  void SetCursor(int value) { FCursor = value; }
+  int Depth() const { return FDepth; }
+  void SetDepth(int value);
+  THorizAxis HorizAxis() const { return FHorizAxis; }
+  void SetHorizAxis(THorizAxis value);
+  TVertAxis VertAxis() const { return FVertAxis; }
+  void SetVertAxis(TVertAxis value);
+  int Transparency() const { return FTransparency; }
+  void SetTransparency(int value);
+  TTreatNullsStyle TreatNulls() const { return FTreatNulls; }
+  void SetTreatNulls(TTreatNullsStyle value);
+  TSeriesRecalcOptions RecalcOptions() const { return FRecalcOptions; }
+  void SetRecalcOptions(TSeriesRecalcOptions value) { FRecalcOptions = value; }
+  double DefaultNullValue() const { return FDefaultNull; }
+  void SetDefaultNullValue(double value) { FDefaultNull = value; }
+  TPloSelected* Selected();
+  bool HasSelected() const { return FSelected != nullptr; }
+
+  // ---- events ----
+  TEvent<TChartSeries*, int> OnAfterAdd;
+  TEvent<TChartSeries*, bool&> OnBeforeAdd;  // set the flag to false to refuse the point
+  TEvent<TChartSeries*> OnClearValues;
+  // A chart listener's view of the series events (the chart's broadcast arrives with it).
+  std::function<void(TChartSeriesEvent, TChartSeries*)> OnSeriesEvent;
+
+  bool DontSaveData = false;
+  bool ForceSaveData = false;
+  bool ManualData = true;
+  bool AllowSinglePoint = true;
+  bool CalcVisiblePoints = true;
+  bool DrawBetweenPoints = false;
+  bool HasZValues = false;
+  bool IUseSeriesColor = true;
+  bool IUseNotMandatory = true;
+  int INumSampleValues = 0;
+  int IZOrder = 0;
+
+  // Holds the value lists' own reports while a series operation changes several lists;
+  // the operation reports once, with its own kind, when it is done.
+  class THoldReports {
+  public:
+    explicit THoldReports(TChartSeries& s) : FSeries(s) { ++FSeries.IHoldReports; }
+    ~THoldReports() { --FSeries.IHoldReports; }
+    THoldReports(const THoldReports&) = delete;
+    THoldReports& operator=(const THoldReports&) = delete;
+
+  private:
+    TChartSeries& FSeries;
+  };
+
+protected:
+  virtual void ValueChanged(TValueChange change, int valueIndex);
+  virtual void PointAdded(TChartSeries* sender, int valueIndex);
+  virtual void PointColorChanged(int valueIndex);
+  virtual int CopySourcePointValues(TChartSeries* source, int valueIndex);
+  virtual void AddSourcePoint(TChartSeries* source, int valueIndex);
+  virtual void ReloadFromSource(TChartSeries* source);
+  virtual void SourcePointDeleted(TChartSeries* source, int valueIndex);
+  virtual void ClearPointData();
+  virtual void GenerateSampleValues(int numValues, bool onlyMandatory);
+
+private:
+  friend class TChartValueList;
+  friend class TDataSourcesList;
+  friend class TSeriesDetail;
+  friend class TLabelsList;
+  // A value list changed outside a series operation.
+  void ValueListChanged(int index);
+  void LinkTo(TComponent* source);
+  void UnlinkFrom(TComponent* source);
+  bool TakesDataFrom(const TChartSeries* other) const;
+  void DeleteDetails(int start, int quantity);
+  void UpdateMaster();
+  TColor PaletteColor(int index) const;
+
+  TColor FColor = clDefault;
+  TColor ISeriesColor = clDefault;
+  bool FColorEachPoint = false;
+  QString FColorSource;
+  int FCursor = 0;
+  std::unique_ptr<TDataSourcesList> FDataSources;
+  int FDepth = -1;
+  std::unique_ptr<TSeriesDetail> FDetail;
+  TLabelsList FLabels;
+  QString FLabelsSource;
+  std::unique_ptr<TCustomSeriesList> FLinkedSeries;
+  QString FPercentFormat;
+  std::unique_ptr<TPloSelected> FSelected;
+  int FTransparency = 0;
+  TTreatNullsStyle FTreatNulls = tnDontPaint;
+  QString FValueFormat;
+  TChartValueLists FValuesList;
+  TChartValueList* FX = nullptr;
+  TChartValueList* FY = nullptr;
+  double FDefaultNull = 0;
+  THorizAxis FHorizAxis = aBottomAxis;
+  int FZOrder = -1;
+  TVertAxis FVertAxis = aLeftAxis;
+  TSeriesRecalcOptions FRecalcOptions{rOnDelete, rOnModify, rOnInsert, rOnClear};
+  TPloFunction* FPloFunction = nullptr;
+  std::unique_ptr<std::vector<TColor>> FColors;
+  int FFirstVisibleIndex = -1;
+  int FLastVisibleIndex = -1;
+  int IUpdating = 0;
+  int IHoldReports = 0;
+};
+
+// A data source that is not a series (file, URL and spreadsheet sources derive from it).
+class TPloSeriesSource : public TComponent {
+  PLO_CLASS(TPloSeriesSource)
+public:
+  explicit TPloSeriesSource(TComponent* owner);
+  ~TPloSeriesSource() override;
+
+  bool Active() const { return FActive; }
+  void SetActive(bool value);
+  TSourceLoadMode LoadMode() const { return FLoadMode; }
+  void SetLoadMode(TSourceLoadMode value) { FLoadMode = value; }
+  TChartSeries* Series() const { return FSeries; }
+  void SetSeries(TChartSeries* value);
+  bool KeepDataOnClose = false;
+
+  void Open() { SetActive(true); }
+  void Close();
+  virtual void Load() {}
+  void Refresh();
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+  virtual bool Available(TCustomAxisPanel*) const { return true; }
+  virtual QString Description() const { return QString(); }
+  virtual bool HasNew() const { return false; }
+  bool HasSeries(TChartSeries* series) const;
+
+private:
+  bool FActive = false;
+  TSourceLoadMode FLoadMode = lmClear;
+  TChartSeries* FSeries = nullptr;
+};
+
+}  // namespace plo

@@ -1,0 +1,300 @@
+#include "engine/ChartValueList.h"
+
+#include "engine/ChartSeries.h"
+#include "panel/PloConst.h"
+#include "platform/Streaming.h"
+#include "platform/SysUtils.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+
+namespace plo {
+
+int ValueListGrowth = 1000;
+
+std::function<void(const QString&)> ValueListShowMessage = [](const QString& text) {
+  qWarning("%s", qPrintable(text));
+};
+
+PLO_PUBLISH(TChartValueList, TPersistent, table) {
+  table.Bool("DateTime", &TChartValueList::DateTime, &TChartValueList::SetDateTime, false)
+      .InstanceDefault(&TChartValueList::DefaultDateTime);
+  table.String("Name", &TChartValueList::Name, &TChartValueList::SetName).NoDefault();
+  table.Enum("Order", &TChartValueList::Order, &TChartValueList::SetOrder, loNone).NoDefault();
+  table.String("ValueSource", &TChartValueList::ValueSource, &TChartValueList::SetValueSource).NoDefault();
+}
+
+TChartValueList::TChartValueList(TChartSeries* owner, const QString& name) : FName(name), FOwner(owner) {
+  FModified = true;
+  if (owner) owner->ValuesList().Add(this);
+  Clear();
+}
+
+TChartValueList::~TChartValueList() { Clear(); }
+
+int TChartValueList::Count() const {
+  if (size_t(FCount) > Value.size())
+    PloAssertFail(PloConst::PloMsgValueListCountTooBig + QString::number(FCount) + PloConst::PloMsgValueListCountTooBig2 +
+                      QString::number(Value.size()) + PloConst::PloMsgValueListCountTooBig3,
+                  __FILE__, __LINE__);
+  return FCount;
+}
+
+void TChartValueList::SetCount(int count) {
+  PloAssert(count >= 0, PloConst::PloMsgValueListCountNegative);
+  FCount = count;
+}
+
+void TChartValueList::Report(int index) {
+  if (FOwner) FOwner->ValueListChanged(index);
+}
+
+void TChartValueList::SetValue(int index, double value) {
+  Value[size_t(index)] = value;
+  FModified = true;
+  Report(index);
+}
+
+void TChartValueList::SetModified(bool value) {
+  if (FModified == value) return;
+  FModified = value;
+  if (value) Report(-1);
+}
+
+void TChartValueList::RecalcStats() const {
+  if (size_t(FCount) > Value.size()) const_cast<TChartValueList*>(this)->FCount = int(Value.size());
+  if (FCount == 0) {
+    FMinValue = FMaxValue = FTotal = FTotalABS = 0;
+  } else {
+    const double* v = Value.data();
+    double mn = v[0], mx = v[0], total = v[0], totalAbs = std::fabs(v[0]);
+    for (int i = 1; i < FCount; ++i) {
+      const double x = v[i];
+      if (x < mn)
+        mn = x;
+      else if (x > mx)
+        mx = x;
+      total += x;
+      totalAbs += std::fabs(x);
+    }
+    FMinValue = mn;
+    FMaxValue = mx;
+    FTotal = total;
+    FTotalABS = totalAbs;
+  }
+  FModified = false;
+}
+
+double TChartValueList::MaxValue() const {
+  if (FModified) RecalcStats();
+  return FMaxValue;
+}
+double TChartValueList::MinValue() const {
+  if (FModified) RecalcStats();
+  return FMinValue;
+}
+double TChartValueList::Total() const {
+  if (FModified) RecalcStats();
+  return FTotal;
+}
+double TChartValueList::TotalABS() const {
+  if (FModified) RecalcStats();
+  return FTotalABS;
+}
+double TChartValueList::Range() const {
+  if (FModified) RecalcStats();
+  return FMaxValue - FMinValue;
+}
+
+int TChartValueList::Locate(double value) const { return Locate(value, 0, FCount - 1); }
+
+int TChartValueList::Locate(double value, int firstIndex, int lastIndex) const {
+  if (lastIndex < firstIndex) return -1;
+  firstIndex = std::max(firstIndex, 0);
+  lastIndex = std::min(lastIndex, FCount - 1);
+  for (int i = firstIndex; i <= lastIndex; ++i)
+    if (Value[size_t(i)] == value) return i;
+  return -1;
+}
+
+QString TChartValueList::ValueToString(int index) const { return FloatToStr(Value[size_t(index)]); }
+
+void TChartValueList::Grow() {
+  // Geometric growth with ValueListGrowth as the smallest step. reserve() first, so the
+  // array gets exactly the new length and no hidden extra capacity.
+  const size_t len = Value.size();
+  const size_t step = std::max<size_t>(size_t(std::max(ValueListGrowth, 1)), len / 2);
+  Value.reserve(len + step);
+  Value.resize(len + step, 0.0);
+}
+
+int TChartValueList::AddValue(double value) {
+  TempValue = value;
+  return InsertChartValue();
+}
+
+int TChartValueList::InsertChartValue() {
+  int index;
+  const double v = TempValue;
+  if (FOrder == loNone || FCount == 0) {
+    index = FCount;
+  } else {
+    const double last = Value[size_t(FCount - 1)];
+    if ((FOrder == loAscending && v >= last) || (FOrder == loDescending && v <= last)) {
+      index = FCount;
+    } else {
+      // The index after the last value not skipped by a backward scan: for an ascending
+      // list, after every value <= v. The values are ordered, so a binary search finds
+      // the same place.
+      const double* b = Value.data();
+      const double* e = b + FCount;
+      if (FOrder == loAscending)
+        index = int(std::upper_bound(b, e, v) - b);
+      else
+        index = int(std::upper_bound(b, e, v, std::greater<double>()) - b);
+    }
+  }
+  if (size_t(FCount) >= Value.size()) Grow();
+  double* d = Value.data();
+  if (index < FCount) std::copy_backward(d + index, d + FCount, d + FCount + 1);
+  d[index] = v;
+  ++FCount;
+  SetModified(true);
+  return index;
+}
+
+void TChartValueList::InsertValueAt(int index, double value) {
+  if (index < 0 || index > FCount)
+    throw ChartException(Format(PloConst::PloMsgPointIndexBounds, index, FCount));
+  if (size_t(FCount) >= Value.size()) Grow();
+  double* d = Value.data();
+  if (index < FCount) std::copy_backward(d + index, d + FCount, d + FCount + 1);
+  d[index] = value;
+  ++FCount;
+  SetModified(true);
+}
+
+void TChartValueList::Delete(int start, int quantity) {
+  // Negative positions are refused before anything is touched.
+  if (start < 0) throw ChartException(Format(PloConst::PloMsgSeriesDeleteBounds, start, FCount - 1));
+  PloAssert(quantity >= 0, PloConst::PloMsgDeleteQuantityPositive);
+  PloAssert(int64_t(start) + quantity - 1 < FCount, PloConst::PloMsgDeleteQuantityTooBig);
+  FCount -= quantity;
+  if (start < FCount) {
+    double* d = Value.data();
+    std::copy(d + start + quantity, d + start + quantity + (FCount - start), d + start);
+  }
+  SetModified(true);
+}
+
+void TChartValueList::Clear() {
+  FCount = 0;
+  TChartValues().swap(Value);
+  FModified = true;
+}
+
+void TChartValueList::Exchange(int index1, int index2) {
+  std::swap(Value[size_t(index1)], Value[size_t(index2)]);
+  FModified = true;
+  Report(index1);
+}
+
+void TChartValueList::FillSequence() {
+  for (int i = 0; i < FCount; ++i) Value[size_t(i)] = i;
+  FModified = true;
+  Report(0);
+}
+
+void TChartValueList::Scroll() {
+  if (FCount > 1) std::rotate(Value.begin(), Value.begin() + 1, Value.begin() + FCount);
+}
+
+void TChartValueList::Sort() {
+  if (FOrder == loNone || FCount < 2) return;
+  const bool descending = FOrder == loDescending;
+  auto compare = [this, descending](int a, int b) {
+    const double va = Value[size_t(a)], vb = Value[size_t(b)];
+    if (va < vb) return descending ? 1 : -1;
+    if (va > vb) return descending ? -1 : 1;
+    return a < b ? -1 : 0;
+  };
+  if (!FOwner) {
+    PloQuickSort(0, FCount - 1, compare, [this](int a, int b) { std::swap(Value[size_t(a)], Value[size_t(b)]); });
+    FModified = true;
+    return;
+  }
+  // The owner swaps whole points; its reports are held and sent once at the end.
+  bool swapped = false;
+  {
+    TChartSeries::THoldReports hold(*FOwner);
+    PloQuickSort(0, FCount - 1, compare, [this, &swapped](int a, int b) {
+      FOwner->SwapValueIndex(a, b);
+      swapped = true;
+    });
+  }
+  if (swapped) FOwner->ValueListChanged(-1);
+}
+
+void TChartValueList::SetDateTime(bool value) {
+  if (FDateTime == value) return;
+  FDateTime = value;
+  if (FOwner) FOwner->Repaint();
+}
+
+void TChartValueList::SetDefaultDateTime(bool value) {
+  FDateTime = value;
+  IDefDateTime = value;
+}
+
+void TChartValueList::SetValueSource(const QString& value) {
+  if (FValueSource == value) return;
+  FValueSource = value;
+  if (FOwner) FOwner->CheckDataSource();
+}
+
+void TChartValueList::Assign(const TPersistent& source) {
+  if (auto* s = dynamic_cast<const TChartValueList*>(&source)) {
+    FOrder = s->FOrder;
+    FDateTime = s->FDateTime;
+    FValueSource = s->FValueSource;
+  }
+}
+
+void TChartValueList::DefineProperties(TFiler& filer) {
+  TPersistent::DefineProperties(filer);
+  // Read-only support for an obsolete property of old stored charts: never written.
+  filer.DefineProperty(
+      QStringLiteral("Multiplier"),
+      [](TReader& reader) {
+        const double m = double(reader.ReadFloat());
+        if (m != 1) ValueListShowMessage(PloConst::PloMsgMultiplierObsolete);
+      },
+      nullptr, false);
+}
+
+QString TChartValueList::GetNamePath() const {
+  if (FOwner) return FOwner->GetNamePath() + QLatin1Char('.') + FName;
+  return FName;
+}
+
+TPersistent* TChartValueList::GetOwner() const { return FOwner; }
+
+int TChartValueLists::IndexOf(const TChartValueList* list) const {
+  auto it = std::find(FItems.begin(), FItems.end(), list);
+  return it == FItems.end() ? -1 : int(it - FItems.begin());
+}
+
+void TChartValueLists::Remove(TChartValueList* list) {
+  auto it = std::find(FItems.begin(), FItems.end(), list);
+  if (it != FItems.end()) FItems.erase(it);
+}
+
+void TChartValueLists::Clear() {
+  std::vector<TChartValueList*> items;
+  items.swap(FItems);
+  for (TChartValueList* l : items) delete l;
+}
+
+}  // namespace plo

@@ -1,0 +1,182 @@
+#pragma once
+// One column of a series' numbers (TChartValueList) and the series' list of its columns
+// (TChartValueLists).
+#include "platform/Component.h"
+
+#include <memory>
+#include <vector>
+
+namespace plo {
+
+class TChartSeries;
+
+PLO_ENUM(TChartListOrder, loNone, loAscending, loDescending)
+
+using TChartValues = std::vector<double>;
+
+// The smallest number of entries by which a value array grows when it is full. Growth is
+// geometric above it (half the current length), so appending N values copies O(N) values
+// and leaves at most 50% of spare capacity.
+extern int ValueListGrowth;
+
+// The library's quicksort over [l, r]: `compare(a, b)` returns <0, 0 or >0 for two
+// indices, `swap(a, b)` exchanges two entries. The pivot follows its entry when swapped.
+// Recurses into the smaller part and loops over the larger one, so the stack depth stays
+// logarithmic; the parts are disjoint, so the result is the same as plain recursion.
+template <class Compare, class Swap>
+void PloQuickSort(int l, int r, Compare&& compare, Swap&& swap) {
+  while (l < r) {
+    int i = l, j = r;
+    int p = int((unsigned(l) + unsigned(r)) >> 1);
+    do {
+      while (compare(i, p) < 0) ++i;
+      while (compare(p, j) < 0) --j;
+      if (i < j) {
+        swap(i, j);
+        if (p == i)
+          p = j;
+        else if (p == j)
+          p = i;
+      }
+      if (i <= j) {
+        ++i;
+        --j;
+      }
+    } while (i < j);
+    if (j - l < r - i) {
+      if (l < j) PloQuickSort(l, j, compare, swap);
+      l = i;
+    } else {
+      if (i < r) PloQuickSort(i, r, compare, swap);
+      r = j;
+    }
+  }
+}
+
+class TChartValueList : public TPersistent {
+  PLO_CLASS(TChartValueList)
+public:
+  // Appends the list to the owner's value lists when an owner is given.
+  TChartValueList(TChartSeries* owner, const QString& name);
+  ~TChartValueList() override;
+
+  // The values in use; checks Count <= length of Value (a library assertion).
+  int Count() const;
+  // For code that fills Value directly: changes neither the array nor Modified.
+  void SetCount(int count);
+
+  double operator[](int index) const { return Value[size_t(index)]; }
+  // Stores the value, marks the statistics stale and reports vcModify with the index.
+  void SetValue(int index, double value);
+  double First() const { return Value[0]; }
+  double Last() const { return Value[size_t(FCount - 1)]; }
+
+  // Cached statistics over all Count values, recomputed when Modified.
+  double MaxValue() const;
+  double MinValue() const;
+  double Total() const;
+  double TotalABS() const;
+  void SetTotalABS(double value) { FTotalABS = value; }
+  double Range() const;
+
+  // First index in [first, last] (the whole list) whose value equals `value` exactly.
+  int Locate(double value) const;
+  int Locate(double value, int firstIndex, int lastIndex) const;
+  QString ValueToString(int index) const;
+
+  // Ordered insertion of `value` (stored in TempValue); returns its index.
+  int AddValue(double value);
+  // Ordered insertion of TempValue: after every equal value; returns its index.
+  int InsertChartValue();
+  void InsertValueAt(int index, double value);
+  void Delete(int valueIndex) { Delete(valueIndex, 1); }
+  void Delete(int start, int quantity);
+  void Clear();
+  void Exchange(int index1, int index2);
+  void FillSequence();
+  void Scroll();
+  // Sorts the owner's points by this list's values (nothing for loNone).
+  void Sort();
+
+  bool Modified() const { return FModified; }
+  void SetModified(bool value);
+  bool DateTime() const { return FDateTime; }
+  void SetDateTime(bool value);
+  // Sets DateTime and its per-instance default together (series classes call it).
+  void SetDefaultDateTime(bool value);
+  bool DefaultDateTime() const { return IDefDateTime; }
+  const QString& Name() const { return FName; }
+  void SetName(const QString& value) { FName = value; }
+  TChartListOrder Order() const { return FOrder; }
+  void SetOrder(TChartListOrder value) { FOrder = value; }
+  const QString& ValueSource() const { return FValueSource; }
+  void SetValueSource(const QString& value);
+  TChartSeries* Owner() const { return FOwner; }
+
+  void Assign(const TPersistent& source) override;
+  void DefineProperties(TFiler& filer) override;
+  QString GetNamePath() const override;
+
+  double TempValue = 0;
+  void* IData = nullptr;   // a data-source driver's slot; never owned
+  bool Internal = false;   // for the series' own use: grid views skip it
+  // The values; its length is the capacity (>= Count), entries from Count on are spare.
+  TChartValues Value;
+
+protected:
+  TPersistent* GetOwner() const override;
+
+private:
+  friend class TChartSeries;
+  void Grow();
+  void Report(int index);
+  void RecalcStats() const;
+  void SetOwner(TChartSeries* owner) { FOwner = owner; }
+
+  int FCount = 0;
+  bool FDateTime = false;
+  mutable double FMaxValue = 0;
+  mutable double FMinValue = 0;
+  QString FName;
+  TChartListOrder FOrder = loNone;
+  TChartSeries* FOwner = nullptr;
+  mutable double FTotal = 0;
+  mutable double FTotalABS = 0;
+  QString FValueSource;
+  bool IDefDateTime = false;
+  mutable bool FModified = true;
+};
+
+// The series' value lists in creation order: X first, Y second, extra lists after them.
+class TChartValueLists {
+public:
+  TChartValueLists() = default;
+  TChartValueLists(const TChartValueLists&) = delete;
+  TChartValueLists& operator=(const TChartValueLists&) = delete;
+  ~TChartValueLists() { Clear(); }
+
+  int Count() const { return int(FItems.size()); }
+  TChartValueList* operator[](int index) const { return FItems[size_t(index)]; }
+  TChartValueList* ValueList(int index) const { return FItems[size_t(index)]; }
+  int IndexOf(const TChartValueList* list) const;
+  void Add(TChartValueList* list) { FItems.push_back(list); }
+  void Insert(int index, TChartValueList* list) { FItems.insert(FItems.begin() + index, list); }
+  void Delete(int index) { FItems.erase(FItems.begin() + index); }
+  void Remove(TChartValueList* list);
+  // Frees every list.
+  void Clear();
+  auto begin() const { return FItems.begin(); }
+  auto end() const { return FItems.end(); }
+
+private:
+  std::vector<TChartValueList*> FItems;
+};
+
+}  // namespace plo
+
+namespace plo {
+// Where the value lists show a message while loading goes on (the obsolete "Multiplier"
+// property); the program's message display installs itself here. By default the text goes
+// to Qt's warning output.
+extern std::function<void(const QString&)> ValueListShowMessage;
+}  // namespace plo

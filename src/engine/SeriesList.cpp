@@ -1,0 +1,56 @@
+#include "engine/SeriesList.h"
+
+#include "engine/ChartSeries.h"
+
+#include <algorithm>
+
+namespace plo {
+
+int TCustomSeriesList::IndexOf(const TChartSeries* s) const {
+  auto it = std::find(FItems.begin(), FItems.end(), s);
+  return it == FItems.end() ? -1 : int(it - FItems.begin());
+}
+
+int TCustomSeriesList::Add(TChartSeries* s) {
+  FItems.push_back(s);
+  return Count() - 1;
+}
+
+void TCustomSeriesList::Insert(int index, TChartSeries* s) { FItems.insert(FItems.begin() + index, s); }
+
+void TCustomSeriesList::Delete(int index) { FItems.erase(FItems.begin() + index); }
+
+int TCustomSeriesList::Remove(const TChartSeries* s) {
+  const int i = IndexOf(s);
+  if (i >= 0) Delete(i);
+  return i;
+}
+
+void TCustomSeriesList::ClearValues() {
+  for (TChartSeries* s : Items()) s->Clear();
+}
+
+void TCustomSeriesList::FillSampleValues(int num) {
+  for (TChartSeries* s : Items()) s->FillSampleValues(num);
+}
+
+bool TChartSeriesList::AllActive() const {
+  return std::all_of(FItems.begin(), FItems.end(), [](TChartSeries* s) { return s->Active(); });
+}
+
+void TChartSeriesList::SetAllActive(bool value) {
+  for (TChartSeries* s : Items()) s->SetActive(value);
+}
+
+TChartSeries* TChartSeriesList::Clicked(int x, int y, int& valueIndex) const {
+  for (int i = Count() - 1; i >= 0; --i) {
+    TChartSeries* s = FItems[size_t(i)];
+    if (!s->Active()) continue;
+    valueIndex = s->Clicked(x, y);
+    if (valueIndex != -1) return s;
+  }
+  valueIndex = -1;
+  return nullptr;
+}
+
+}  // namespace plo

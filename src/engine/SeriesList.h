@@ -1,0 +1,53 @@
+#pragma once
+// Lists of series that do not own them: a chart's series, a series' linked series.
+#include <vector>
+
+namespace plo {
+
+class TChartSeries;
+class TComponent;
+
+class TCustomSeriesList {
+public:
+  explicit TCustomSeriesList(TComponent* owner = nullptr) : FOwner(owner) {}
+  virtual ~TCustomSeriesList() = default;
+  TCustomSeriesList(const TCustomSeriesList&) = delete;
+  TCustomSeriesList& operator=(const TCustomSeriesList&) = delete;
+
+  TComponent* Owner() const { return FOwner; }
+  int Count() const { return int(FItems.size()); }
+  TChartSeries* operator[](int index) const { return FItems[size_t(index)]; }
+  TChartSeries* Items(int index) const { return FItems[size_t(index)]; }
+  TChartSeries* First() const { return FItems.empty() ? nullptr : FItems.front(); }
+  TChartSeries* Last() const { return FItems.empty() ? nullptr : FItems.back(); }
+  int IndexOf(const TChartSeries* s) const;
+  int Add(TChartSeries* s);
+  void Insert(int index, TChartSeries* s);
+  void Delete(int index);
+  // Removes the first entry of `s`; returns its former index or -1.
+  int Remove(const TChartSeries* s);
+  void Clear() { FItems.clear(); }
+  // A copy of the entries, for walks that may change the list.
+  std::vector<TChartSeries*> Items() const { return FItems; }
+  auto begin() const { return FItems.begin(); }
+  auto end() const { return FItems.end(); }
+
+  void ClearValues();
+  void FillSampleValues(int num = 0);
+
+protected:
+  TComponent* FOwner;
+  std::vector<TChartSeries*> FItems;
+};
+
+// A chart's series (the groups and the hit test over points arrive with the axis panel).
+class TChartSeriesList : public TCustomSeriesList {
+public:
+  using TCustomSeriesList::TCustomSeriesList;
+  bool AllActive() const;
+  void SetAllActive(bool value);
+  // The last active series whose Clicked finds a point at (x, y); null and -1 when none.
+  TChartSeries* Clicked(int x, int y, int& valueIndex) const;
+};
+
+}  // namespace plo
