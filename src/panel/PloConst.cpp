@@ -26,4 +26,6 @@ QString PloMsgPercentOfMultiLine = QStringLiteral("%s\rof %s");
 QString PloMsgGalleryStandard = QStringLiteral("Standard");
 QString PloMsgPointIndexBounds = QStringLiteral("Series point index %d out of bounds (0 to %d).");
 
+QString PloMsgTransparencyStackCorrupt = QStringLiteral("Canvas Transparency Stack might be corrupt");
+
 }  // namespace plo::PloConst

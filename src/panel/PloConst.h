@@ -31,4 +31,7 @@ extern QString PloMsgPercentOfMultiLine;       // "%s" CR "of %s"
 extern QString PloMsgGalleryStandard;          // "Standard"
 extern QString PloMsgPointIndexBounds;          // "Series point index %d out of bounds (0 to %d)."
 
+// Canvas
+extern QString PloMsgTransparencyStackCorrupt;  // "Canvas Transparency Stack might be corrupt"
+
 }  // namespace plo::PloConst
