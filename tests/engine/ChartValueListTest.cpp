@@ -1,0 +1,274 @@
+// Value lists: ordered insertion, statistics, deletion, scrolling, sorting, growth.
+#include "EngineTestSupport.h"
+
+#include "platform/SysUtils.h"
+
+#include <algorithm>
+#include <random>
+
+namespace plo {
+namespace {
+
+using test::Values;
+
+// A list owned by a series, so that sorting swaps whole points.
+struct ListFixture : ::testing::Test {
+  test::TRecordingSeries Series{nullptr};
+  TChartValueList& X = *Series.XValues();
+  TChartValueList& Y = *Series.YValues();
+
+  void Fill(TChartValueList& l, std::initializer_list<double> v) {
+    for (double d : v) l.InsertValueAt(l.Count(), d);
+  }
+};
+
+struct InsertCase {
+  TChartListOrder Order;
+  std::vector<double> Existing;
+  double Value;
+  int Expected;
+};
+
+TEST(ChartValueList, OrderedInsertionGoesAfterEqualValues) {
+  const InsertCase cases[] = {
+      {loAscending, {1, 3, 3, 5}, 3, 3}, {loAscending, {1, 3, 3, 5}, 0, 0}, {loAscending, {1, 3, 3, 5}, 7, 4},
+      {loAscending, {1, 3, 3, 5}, 5, 4}, {loAscending, {1, 3, 3, 5}, 1, 1}, {loDescending, {5, 3, 1}, 3, 2},
+      {loDescending, {5, 3, 1}, 9, 0},   {loDescending, {5, 3, 1}, 0, 3},   {loNone, {5, 3, 1}, 4, 3},
+      {loAscending, {}, 4, 0},
+  };
+  for (const InsertCase& c : cases) {
+    TChartValueList l(nullptr, QStringLiteral("V"));
+    l.SetOrder(c.Order);
+    for (double v : c.Existing) l.InsertValueAt(l.Count(), v);
+    EXPECT_EQ(l.AddValue(c.Value), c.Expected) << "order " << c.Order << " value " << c.Value;
+    auto expected = c.Existing;
+    expected.insert(expected.begin() + c.Expected, c.Value);
+    EXPECT_EQ(Values(l), expected);
+    EXPECT_EQ(l.TempValue, c.Value);
+  }
+}
+
+TEST(ChartValueList, OrderedInsertionMatchesStableSortWithManyTies) {
+  std::mt19937 rng(7);
+  for (TChartListOrder order : {loAscending, loDescending}) {
+    TChartSeries s(nullptr);
+    s.XValues()->SetOrder(order);
+    std::vector<std::pair<double, double>> added;
+    for (int i = 0; i < 3000; ++i) {
+      const double x = double(rng() % 40);  // many ties
+      s.AddXY(x, i);
+      added.push_back({x, double(i)});
+    }
+    std::stable_sort(added.begin(), added.end(), [order](auto& a, auto& b) {
+      return order == loAscending ? a.first < b.first : a.first > b.first;
+    });
+    ASSERT_EQ(s.Count(), int(added.size()));
+    for (int i = 0; i < s.Count(); ++i) {
+      ASSERT_EQ((*s.XValues())[i], added[size_t(i)].first) << i;
+      ASSERT_EQ((*s.YValues())[i], added[size_t(i)].second) << i;  // equal X keep arrival order
+    }
+  }
+}
+
+struct StatsCase {
+  std::vector<double> Data;
+  double Min, Max, Total, TotalAbs, Range;
+};
+
+TEST(ChartValueList, StatisticsCoverAllValues) {
+  const StatsCase cases[] = {
+      {{}, 0, 0, 0, 0, 0},
+      {{-2, 5, 1}, -2, 5, 4, 8, 7},
+      {{4}, 4, 4, 4, 4, 0},
+      {{3, 2, 1}, 1, 3, 6, 6, 2},  // decreasing: every value is a new minimum
+      {{-1, -7, 2.5}, -7, 2.5, -5.5, 10.5, 9.5},
+  };
+  for (const StatsCase& c : cases) {
+    TChartValueList l(nullptr, QStringLiteral("V"));
+    for (double v : c.Data) l.InsertValueAt(l.Count(), v);
+    EXPECT_EQ(l.MinValue(), c.Min);
+    EXPECT_EQ(l.MaxValue(), c.Max);
+    EXPECT_EQ(l.Total(), c.Total);
+    EXPECT_EQ(l.TotalABS(), c.TotalAbs);
+    EXPECT_EQ(l.Range(), c.Range);
+    EXPECT_FALSE(l.Modified());
+  }
+}
+
+TEST_F(ListFixture, StatisticsFollowEveryKindOfChange) {
+  Fill(Y, {1, 2, 3});
+  EXPECT_EQ(Y.Total(), 6);
+  Y.SetValue(1, 10);
+  EXPECT_EQ(Y.Total(), 14);
+  EXPECT_EQ(Y.MaxValue(), 10);
+  Y.Delete(1);
+  EXPECT_EQ(Y.Total(), 4);
+  Y.InsertValueAt(0, -4);
+  EXPECT_EQ(Y.MinValue(), -4);
+  EXPECT_EQ(Y.TotalABS(), 8);
+  Y.Clear();
+  EXPECT_EQ(Y.Total(), 0);
+  EXPECT_EQ(Y.Count(), 0);
+}
+
+TEST_F(ListFixture, RangeDeleteMovesTheTailAndReports) {
+  Fill(Y, {10, 20, 30, 40});
+  (void)Y.Total();  // statistics fresh: the next change reports
+  Series.Reports.clear();
+  Y.Delete(1, 2);
+  EXPECT_EQ(Values(Y), (std::vector<double>{10, 40}));
+  EXPECT_EQ(Series.CountOf(vcModify), 1);
+  EXPECT_EQ(Y.Total(), 50);
+}
+
+struct BadDelete {
+  int Start, Quantity;
+};
+
+TEST_F(ListFixture, BadRangeDeleteFailsAndChangesNothing) {
+  Fill(Y, {10, 20, 30, 40});
+  const BadDelete cases[] = {{3, 2}, {4, 1}, {-1, 1}, {-1, 2}, {1, -1}, {-5, -1}};
+  for (const BadDelete& c : cases) {
+    EXPECT_THROW(Y.Delete(c.Start, c.Quantity), Exception) << c.Start << "," << c.Quantity;
+    EXPECT_EQ(Values(Y), (std::vector<double>{10, 20, 30, 40}));
+  }
+  try {
+    Y.Delete(3, 2);
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Quantity of data to delete must be less than Count."));
+  }
+}
+
+TEST_F(ListFixture, ScrollRotatesLeftWithoutReporting) {
+  Fill(Y, {1, 2, 3});
+  (void)Y.Total();
+  Series.Reports.clear();
+  Y.Scroll();
+  EXPECT_EQ(Values(Y), (std::vector<double>{2, 3, 1}));
+  EXPECT_TRUE(Series.Reports.empty());
+  EXPECT_FALSE(Y.Modified());
+  TChartValueList empty(nullptr, QStringLiteral("E"));
+  empty.Scroll();
+  EXPECT_EQ(empty.Count(), 0);
+}
+
+TEST_F(ListFixture, SortMovesWholePointsAndReportsOnce) {
+  Series.XValues()->SetOrder(loNone);
+  Series.AddXY(3, 30, QStringLiteral("c"));
+  Series.AddXY(1, 10, QStringLiteral("a"));
+  Series.AddXY(2, 20, QStringLiteral("b"), clRed);
+  Series.Reports.clear();
+  X.SetOrder(loAscending);
+  X.Sort();
+  EXPECT_EQ(Values(X), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(Values(Y), (std::vector<double>{10, 20, 30}));
+  EXPECT_EQ(test::LabelsOf(Series), (std::vector<QString>{"a", "b", "c"}));
+  EXPECT_EQ(Series.PointColor(1), clRed);
+  EXPECT_EQ(Series.Reports, (std::vector<test::TRecordingSeries::Report>{{vcModify, -1}}));
+}
+
+TEST_F(ListFixture, SortIgnoresUnorderedList) {
+  Fill(Y, {3, 1, 2});
+  Y.SetOrder(loNone);
+  Y.Sort();
+  EXPECT_EQ(Values(Y), (std::vector<double>{3, 1, 2}));
+}
+
+TEST(ChartValueList, SortAgreesWithStableSortOnRandomDataWithTies) {
+  std::mt19937 rng(11);
+  for (TChartListOrder order : {loAscending, loDescending}) {
+    TChartSeries s(nullptr);
+    s.XValues()->SetOrder(loNone);
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < 5000; ++i) {
+      const double x = double(rng() % 25);
+      s.AddXY(x, i);
+      points.push_back({x, double(i)});
+    }
+    s.XValues()->SetOrder(order);
+    s.XValues()->Sort();
+    auto byX = [order](auto& a, auto& b) { return order == loAscending ? a.first < b.first : a.first > b.first; };
+    std::stable_sort(points.begin(), points.end(), byX);
+    std::vector<std::pair<double, double>> got;
+    for (int i = 0; i < s.Count(); ++i) got.push_back({(*s.XValues())[i], (*s.YValues())[i]});
+    // The X column is exactly the stably sorted one, and every Y travelled with its X.
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i].first, points[i].first) << i;
+    std::sort(got.begin(), got.end());
+    std::sort(points.begin(), points.end());
+    EXPECT_EQ(got, points);
+  }
+}
+
+TEST(ChartValueList, AssignCopiesSettingsNotValues) {
+  TChartValueList a(nullptr, QStringLiteral("A")), b(nullptr, QStringLiteral("B"));
+  a.SetOrder(loDescending);
+  a.SetDateTime(true);
+  a.SetValueSource(QStringLiteral("Field"));
+  a.InsertValueAt(0, 5);
+  b.Assign(a);
+  EXPECT_EQ(b.Order(), loDescending);
+  EXPECT_TRUE(b.DateTime());
+  EXPECT_EQ(b.ValueSource(), QStringLiteral("Field"));
+  EXPECT_EQ(b.Count(), 0);
+  EXPECT_EQ(b.Name(), QStringLiteral("B"));
+}
+
+TEST(ChartValueList, CountIsCheckedAgainstTheArray) {
+  TChartValueList l(nullptr, QStringLiteral("V"));
+  EXPECT_THROW(l.SetCount(-1), EAssertionFailed);
+  l.Value.assign(3, 1.0);
+  l.SetCount(3);
+  EXPECT_EQ(l.Count(), 3);
+  l.SetCount(4);
+  try {
+    (void)l.Count();
+    FAIL() << "Count beyond the array must fail";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("ValueList Count (4) greater than array length (3)."));
+  }
+  // Statistics cut the count to the array.
+  EXPECT_EQ(l.Total(), 3);
+  EXPECT_EQ(l.Count(), 3);
+}
+
+TEST(ChartValueList, GrowthIsGeometricWithTheSmallestStepFirst) {
+  TChartValueList l(nullptr, QStringLiteral("V"));
+  l.InsertValueAt(0, 1);
+  EXPECT_EQ(l.Value.size(), size_t(ValueListGrowth));
+  EXPECT_EQ(l.Value[1], 0.0);  // new entries are zero
+  size_t reallocations = 0, lastCap = l.Value.size();
+  for (int i = 1; i < 1000000; ++i) {
+    l.InsertValueAt(l.Count(), i);
+    if (l.Value.size() != lastCap) {
+      ++reallocations;
+      lastCap = l.Value.size();
+      // Just after growing, the spare part is at most half the values.
+      EXPECT_LE(double(l.Value.capacity()), 1.5 * l.Count() + ValueListGrowth);
+    }
+  }
+  EXPECT_LT(reallocations, 30u);  // geometric: logarithmic number of copies
+  EXPECT_EQ(l.Value.capacity(), l.Value.size());
+}
+
+TEST(ChartValueList, LocateFindsFirstExactMatchInRange) {
+  TChartValueList l(nullptr, QStringLiteral("V"));
+  for (double v : {4.0, 2.0, 4.0, 1.0}) l.InsertValueAt(l.Count(), v);
+  EXPECT_EQ(l.Locate(4), 0);
+  EXPECT_EQ(l.Locate(4, 1, 3), 2);
+  EXPECT_EQ(l.Locate(3), -1);
+  EXPECT_EQ(l.Locate(4, 3, 1), -1);
+}
+
+TEST_F(ListFixture, DirectEditsReportWithTheirIndex) {
+  Fill(Y, {1, 2, 3});
+  Series.Reports.clear();
+  Y.SetValue(2, 9);
+  Y.Exchange(0, 1);
+  Y.FillSequence();
+  EXPECT_EQ(Series.Reports,
+            (std::vector<test::TRecordingSeries::Report>{{vcModify, 2}, {vcModify, 0}, {vcModify, 0}}));
+  EXPECT_EQ(Values(Y), (std::vector<double>{0, 1, 2}));
+}
+
+}  // namespace
+}  // namespace plo
