@@ -67,14 +67,17 @@ void TComponent::Destroying() {
 }
 
 void TComponent::NotifyFreeNotifiers() {
-  // Each partner drops this component from its own list in Notification.
-  while (!FFreeNotifies.empty()) {
-    TComponent* other = FFreeNotifies.back();
-    FFreeNotifies.pop_back();
+  // Every link with a partner goes (both directions, however often it was made), then
+  // each partner is told once.
+  std::vector<TComponent*> partners;
+  for (TComponent* other : FFreeNotifies)
+    if (std::find(partners.begin(), partners.end(), other) == partners.end()) partners.push_back(other);
+  FFreeNotifies.clear();
+  for (TComponent* other : partners) {
     auto& back = other->FFreeNotifies;
     back.erase(std::remove(back.begin(), back.end(), this), back.end());
-    other->Notification(this, opRemove);
   }
+  for (TComponent* other : partners) other->Notification(this, opRemove);
 }
 
 void TComponent::SetName(const QString& name) {
@@ -151,22 +154,21 @@ void TComponent::DestroyComponents() {
 
 void TComponent::FreeNotification(TComponent* component) {
   if (!component || component == this) return;
-  auto add = [](std::vector<TComponent*>& list, TComponent* c) {
-    if (std::find(list.begin(), list.end(), c) == list.end()) list.push_back(c);
-  };
-  add(FFreeNotifies, component);
-  add(component->FFreeNotifies, this);
+  // A link is counted: each FreeNotification adds one, each RemoveFreeNotification takes
+  // one away, so two components that both asked keep their link until both withdrew.
+  FFreeNotifies.push_back(component);
+  component->FFreeNotifies.push_back(this);
   FComponentState.Include(csFreeNotification);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* component) {
   if (!component) return;
-  RemoveNotification(component);
-  component->RemoveNotification(this);
-}
-
-void TComponent::RemoveNotification(TComponent* c) {
-  FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), c), FFreeNotifies.end());
+  auto mine = std::find(FFreeNotifies.begin(), FFreeNotifies.end(), component);
+  if (mine == FFreeNotifies.end()) return;
+  FFreeNotifies.erase(mine);
+  auto& theirs = component->FFreeNotifies;
+  auto back = std::find(theirs.begin(), theirs.end(), this);
+  if (back != theirs.end()) theirs.erase(back);
 }
 
 void TComponent::SetDesigning(bool value, bool setChildren) {
@@ -185,7 +187,6 @@ void TComponent::SetStateFlag(TComponentStateFlag flag, bool on) {
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
-  if (operation == opRemove && component) RemoveFreeNotification(component);
   // An owner passes the news on to everything it owns, which may refer to the component.
   for (size_t i = FComponents.size(); i-- > 0;)
     if (i < FComponents.size() && FComponents[i] != component) FComponents[i]->Notification(component, operation);

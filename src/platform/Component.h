@@ -77,7 +77,8 @@ public:
   void DestroyComponents();
 
   // `component` is told (Notification with opRemove) when this one is freed, and the
-  // other way round.
+  // other way round. Links are counted: a link stays until each FreeNotification that
+  // made it has been withdrawn by a RemoveFreeNotification (from either side).
   void FreeNotification(TComponent* component);
   void RemoveFreeNotification(TComponent* component);
 
@@ -117,14 +118,13 @@ protected:
 private:
   void Insert(TComponent* c);
   void Remove(TComponent* c);
-  void RemoveNotification(TComponent* c);
   void NotifyFreeNotifiers();
 
   TComponent* FOwner = nullptr;
   QString FName;
   int FTag = 0;
   std::vector<TComponent*> FComponents;
-  std::vector<TComponent*> FFreeNotifies;
+  std::vector<TComponent*> FFreeNotifies;  // one entry per link made; a partner may repeat
   TComponentState FComponentState;
   std::map<QString, std::any> FMethods;
 };
