@@ -3,6 +3,8 @@
 #include "chart/SeriesTypes.h"
 #include "platform/Component.h"
 #include "platform/Graphics.h"
+#include "canvas/Attributes.h"
+#include "filters/Filters.h"
 
 #include <mutex>
 
@@ -24,6 +26,8 @@ void PloInitialize() {
   RegisterPlatformClasses();
   RegisterSeriesDataClasses();
   RegisterGraphics();
+  RegisterAttributes();
+  RegisterBaseFilters();
 }
 
 void PloEnsureInitialized() {

@@ -1,0 +1,214 @@
+#include "filters/Filters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace plo {
+
+// ---- region --------------------------------------------------------------------------------
+
+void TFilterRegion::Assign(const TPersistent& source) {
+  if (const auto* r = dynamic_cast<const TFilterRegion*>(&source)) {
+    FLeft = r->FLeft;
+    FTop = r->FTop;
+    FWidth = r->FWidth;
+    FHeight = r->FHeight;
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+PLO_PUBLISH(TFilterRegion, TPersistent, table) {
+  table.Integer("Left", &TFilterRegion::Left, &TFilterRegion::SetLeft, 0);
+  table.Integer("Top", &TFilterRegion::Top, &TFilterRegion::SetTop, 0);
+  table.Integer("Width", &TFilterRegion::Width, &TFilterRegion::SetWidth, 0);
+  table.Integer("Height", &TFilterRegion::Height, &TFilterRegion::SetHeight, 0);
+}
+
+// ---- filter base ---------------------------------------------------------------------------
+
+TPloFilter::TPloFilter(TCollection* collection) : TCollectionItem(collection) {}
+TPloFilter::~TPloFilter() = default;
+
+void TPloFilter::SetEnabled(bool value) {
+  if (value == FEnabled) return;
+  FEnabled = value;
+  if (OnChange) OnChange(this);
+  Changed(false);
+}
+
+TFilterRegion* TPloFilter::Region() {
+  if (!FRegion) FRegion = std::make_unique<TFilterRegion>();
+  return FRegion.get();
+}
+
+void TPloFilter::SetRegion(const TFilterRegion* region) {
+  if (!region) {
+    FRegion.reset();
+    return;
+  }
+  Region()->Assign(*region);
+}
+
+void TPloFilter::Apply(TBitmap& bitmap) {
+  const int w = bitmap.Width(), h = bitmap.Height();
+  TRect r(0, 0, w - 1, h - 1);
+  if (FRegion) {
+    r.Left = FRegion->Left();
+    r.Top = FRegion->Top();
+    r.Right = FRegion->Width() != 0 ? std::min(w - 1, FRegion->Left() + FRegion->Width()) : std::max(w - 1, FRegion->Left());
+    r.Bottom =
+        FRegion->Height() != 0 ? std::min(h - 1, FRegion->Top() + FRegion->Height()) : std::max(h - 1, FRegion->Top());
+  }
+  Apply(bitmap, r);
+}
+
+void TPloFilter::Apply(TBitmap& bitmap, const TRect&) {
+  if (!ReuseLines) BuildLines(bitmap);
+}
+
+bool TPloFilter::BuildLines(TBitmap& bitmap) {
+  Lines.clear();
+  if (bitmap.Height() <= 0 || bitmap.Width() <= 0) return false;
+  const TPixelFormat want = Use32Bit ? pf32bit : pf24bit;
+  if (Use32Bit) {
+    // Any 32-bit layout keeps bytes blue, green, red, alpha in memory.
+    if (bitmap.PixelFormat() != pf32bit && bitmap.PixelFormat() != pfDevice) bitmap.SetPixelFormat(want);
+  } else if (bitmap.PixelFormat() != pf24bit) {
+    bitmap.SetPixelFormat(want);
+  }
+  Lines.resize(size_t(bitmap.Height()));
+  for (int y = 0; y < bitmap.Height(); ++y) Lines[size_t(y)] = bitmap.ScanLine(y);
+  return true;
+}
+
+void TPloFilter::Assign(const TPersistent& source) {
+  if (const auto* f = dynamic_cast<const TPloFilter*>(&source)) {
+    CopyPublishedProperties(source, *this);
+    SetRegion(f->FRegion.get());
+    return;
+  }
+  TCollectionItem::Assign(source);
+}
+
+PLO_PUBLISH(TPloFilter, TCollectionItem, table) {
+  table.Bool("Enabled", &TPloFilter::Enabled, &TPloFilter::SetEnabled, true);
+  table.Object("Region", &TPloFilter::Region, &TPloFilter::HasRegion);
+}
+
+// ---- chain ---------------------------------------------------------------------------------
+
+TFilterItems::TFilterItems(TPersistent* owner) : TCollection(TPloFilter::StaticClass(), owner) {
+  SetPropName(QStringLiteral("Filters"));
+}
+
+TPloFilter* TFilterItems::Add(const TClassInfo& filterClass) {
+  TCollectionItem* item = filterClass.CreateItem(this);
+  auto* filter = dynamic_cast<TPloFilter*>(item);
+  if (!filter) {
+    delete item;
+    throw EConvertError(QStringLiteral("%1 is not an image filter").arg(filterClass.Name()));
+  }
+  return filter;
+}
+
+void TFilterItems::ApplyTo(TBitmap& bitmap) {
+  for (int i = 0; i < Count(); ++i)
+    if (Item(i)->Enabled()) Item(i)->Apply(bitmap);
+}
+
+void TFilterItems::Update(TCollectionItem* item) {
+  TCollection::Update(item);
+  FChanged = true;
+  if (OnChange) OnChange(this);
+}
+
+PLO_PUBLISH(TFilterItems, TCollection, table) {}
+
+// ---- convolution ---------------------------------------------------------------------------
+
+void TConvolveFilter::Apply(TBitmap& bitmap, const TRect& r) {
+  TPloFilter::Apply(bitmap, r);
+  if (Lines.empty()) return;
+  const int left = std::max(0, r.Left), top = std::max(0, r.Top);
+  const int right = std::min(bitmap.Width() - 1, r.Right), bottom = std::min(bitmap.Height() - 1, r.Bottom);
+  if (right - left < 2 || bottom - top < 2) return;  // no interior
+  const int bpp = Use32Bit ? 4 : 3;
+  const int w = right - left + 1;
+  const int h = bottom - top + 1;
+  const size_t rowBytes = size_t(w) * size_t(bpp);
+  if (!KeepBuffer || FScratch.size() != rowBytes * size_t(h)) FScratch.assign(rowBytes * size_t(h), 0);
+
+  const bool allOnes = std::all_of(Weights.begin(), Weights.end(), [](float v) { return v == 1.0f; });
+  double sumW = 0;
+  for (float v : Weights) sumW += v;
+  if (!allOnes && sumW == 0) sumW = 1;
+
+  for (int y = top + 1; y < bottom; ++y) {
+    const uint8_t* above = Lines[size_t(y - 1)];
+    const uint8_t* row = Lines[size_t(y)];
+    const uint8_t* below = Lines[size_t(y + 1)];
+    uint8_t* out = FScratch.data() + size_t(y - top) * rowBytes;
+    for (int x = left + 1; x < right; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const int i0 = (x - 1) * bpp + c, i1 = x * bpp + c, i2 = (x + 1) * bpp + c;
+        if (allOnes) {
+          const int sum = above[i0] + above[i1] + above[i2] + row[i0] + row[i1] + row[i2] + below[i0] + below[i1] +
+                          below[i2];
+          out[(x - left) * bpp + c] = uint8_t(sum / 9);
+        } else {
+          const double sum = Weights[0] * above[i0] + Weights[1] * above[i1] + Weights[2] * above[i2] +
+                             Weights[3] * row[i0] + Weights[4] * row[i1] + Weights[5] * row[i2] +
+                             Weights[6] * below[i0] + Weights[7] * below[i1] + Weights[8] * below[i2];
+          const double v = std::nearbyint(sum / sumW);  // ties to even
+          out[(x - left) * bpp + c] = uint8_t(std::clamp(v, 0.0, 255.0));
+        }
+      }
+    }
+  }
+  // Copy the interior back.
+  for (int y = top + 1; y < bottom; ++y) {
+    uint8_t* dst = Lines[size_t(y)] + (left + 1) * bpp;
+    const uint8_t* src = FScratch.data() + size_t(y - top) * rowBytes + size_t(bpp);
+    for (int x = 0; x < w - 2; ++x) std::memcpy(dst + x * bpp, src + x * bpp, 3);
+  }
+}
+
+PLO_PUBLISH(TConvolveFilter, TPloFilter, table) {}
+
+void TBlurFilter::SetAmount(int v) {
+  if (v == FAmount) return;
+  FAmount = v;
+  Changed(false);
+}
+
+void TBlurFilter::SetSteps(int v) {
+  if (v == FSteps) return;
+  FSteps = v;
+  Changed(false);
+}
+
+QString TBlurFilter::Description() const { return QStringLiteral("Blur"); }
+
+void TBlurFilter::Apply(TBitmap& bitmap, const TRect& r) {
+  Weights = {1, 1, 1, 1, float(FAmount), 1, 1, 1, 1};
+  // A 32-bit bitmap is blurred in 32 bits, without a conversion.
+  Use32Bit = bitmap.PixelFormat() == pf32bit || bitmap.PixelFormat() == pfDevice;
+  if (!BuildLines(bitmap)) return;
+  const bool reuse = ReuseLines, keep = KeepBuffer;
+  ReuseLines = true;
+  KeepBuffer = true;
+  for (int i = 0; i < std::max(1, FSteps); ++i) TConvolveFilter::Apply(bitmap, r);
+  ReuseLines = reuse;
+  KeepBuffer = keep;
+}
+
+PLO_PUBLISH(TBlurFilter, TConvolveFilter, table) {
+  table.Integer("Amount", &TBlurFilter::Amount, &TBlurFilter::SetAmount, 1);
+  table.Integer("Steps", &TBlurFilter::Steps, &TBlurFilter::SetSteps, 1);
+}
+
+void RegisterBaseFilters() { RegisterClasses({&TBlurFilter::StaticClass()}); }
+
+}  // namespace plo
