@@ -1,0 +1,432 @@
+// Series points: adding, deleting, nulls, colours, labels, update brackets, texts, linked
+// series and data sources.
+#include "EngineTestSupport.h"
+
+#include "platform/SysUtils.h"
+
+#include <random>
+
+namespace plo {
+namespace {
+
+using test::LabelsOf;
+using test::TRecordingSeries;
+using test::Values;
+
+TEST(ChartSeries, FirstPointTakesXZeroAndLabelsPadWithEmptyTexts) {
+  TChartSeries s(nullptr);
+  s.Add(5, QStringLiteral("a"));
+  s.AddXY(1, 7);
+  s.AddXY(3, 9);
+  EXPECT_EQ(Values(*s.XValues()), (std::vector<double>{0, 1, 3}));
+  EXPECT_EQ(Values(*s.YValues()), (std::vector<double>{5, 7, 9}));
+  EXPECT_EQ(LabelsOf(s), (std::vector<QString>{"a", "", ""}));
+}
+
+TEST(ChartSeries, EqualXGoesAfterExistingAndUnorderedKeepsInsertionOrder) {
+  TChartSeries sorted(nullptr), plain(nullptr);
+  plain.XValues()->SetOrder(loNone);
+  for (auto [x, y] : {std::pair{2.0, 1.0}, {1.0, 2.0}, {2.0, 3.0}}) {
+    sorted.AddXY(x, y);
+    plain.AddXY(x, y);
+  }
+  EXPECT_EQ(Values(*sorted.XValues()), (std::vector<double>{1, 2, 2}));
+  EXPECT_EQ(Values(*sorted.YValues()), (std::vector<double>{2, 1, 3}));  // the last-added 2 is last
+  EXPECT_EQ(Values(*plain.XValues()), (std::vector<double>{2, 1, 2}));
+}
+
+TEST(ChartSeries, LabelsAreSparseAtTheEnd) {
+  TChartSeries s(nullptr);
+  s.Add(1);
+  s.Add(2);
+  EXPECT_EQ(s.Labels().Count(), 0);
+  s.Labels().SetLabels(4, QStringLiteral("far"));
+  EXPECT_EQ(s.Labels().Count(), 5);
+  EXPECT_EQ(s.Labels()[3], QString());
+  EXPECT_EQ(s.Labels()[99], QString());
+  s.Add(3);  // once labels exist every new point gets an entry, here at index 2
+  EXPECT_EQ(s.Labels().Count(), 6);
+  EXPECT_EQ(s.Labels()[5], QStringLiteral("far"));
+  s.Labels().SetLabels(5, QString());
+  EXPECT_EQ(s.Labels()[5], QString());
+  EXPECT_EQ(s.Labels().IndexOfLabel(QStringLiteral("FAR"), false), -1);
+  s.Labels().SetLabels(1, QStringLiteral("Cars"));
+  EXPECT_EQ(s.Labels().IndexOfLabel(QStringLiteral("cARS"), false), 1);
+  EXPECT_EQ(s.Labels().IndexOfLabel(QStringLiteral("cARS"), true), -1);
+}
+
+TEST(ChartSeries, NullPointsKeepTheirValuesInTheStatistics) {
+  TChartSeries s(nullptr);
+  s.Add(3);
+  s.Add(-8, QString(), clNone);
+  s.Add(4);
+  EXPECT_TRUE(s.IsNull(1));
+  EXPECT_FALSE(s.IsNull(0));
+  EXPECT_EQ(s.PointColor(1), clNone);
+  EXPECT_EQ(s.MinYValue(), -8);
+  EXPECT_EQ(s.MaxYValue(), 4);
+  s.SetNull(1, false);
+  EXPECT_FALSE(s.IsNull(1));
+  EXPECT_EQ(s.AddNull(QStringLiteral("n")), 3);
+  EXPECT_TRUE(s.IsNull(3));
+  EXPECT_EQ((*s.YValues())[3], s.DefaultNullValue());
+}
+
+TEST(ChartSeries, PointColorBeyondTheEndAddsNullPoints) {
+  TChartSeries s(nullptr);
+  for (int i = 0; i < 3; ++i) s.Add(i);
+  EXPECT_FALSE(s.HasColors());
+  s.SetPointColor(1, clDefault);
+  EXPECT_FALSE(s.HasColors());  // a default colour creates no colour list
+  s.SetPointColor(5, clRed);
+  ASSERT_EQ(s.Count(), 6);
+  EXPECT_TRUE(s.IsNull(3));
+  EXPECT_TRUE(s.IsNull(4));
+  EXPECT_EQ(s.PointColor(5), clRed);
+  EXPECT_EQ(s.PointColor(0), s.SeriesColor());
+}
+
+TEST(ChartSeries, NegativeIndicesAreRefusedWithoutTouchingData) {
+  TChartSeries s(nullptr);
+  for (int i = 0; i < 3; ++i) s.Add(i * 10, QStringLiteral("p"));
+  EXPECT_THROW(s.SetPointColor(-1, clRed), ChartException);
+  EXPECT_THROW(s.Delete(-1), ChartException);
+  EXPECT_THROW(s.Delete(-1, 2), ChartException);
+  EXPECT_THROW(s.Delete(0, -2), EAssertionFailed);
+  EXPECT_THROW(s.Delete(0, 0), EAssertionFailed);
+  EXPECT_EQ(Values(*s.YValues()), (std::vector<double>{0, 10, 20}));
+  EXPECT_EQ(s.Labels().Count(), 3);
+  EXPECT_FALSE(s.HasColors());
+}
+
+TEST(ChartSeries, DeleteBeyondTheEndNamesTheBounds) {
+  TChartSeries s(nullptr);
+  for (int i = 0; i < 3; ++i) s.Add(i);
+  try {
+    s.Delete(3);
+    FAIL();
+  } catch (const ChartException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Series Delete: ValueIndex 3 out of bounds (0 to 2)."));
+  }
+  EXPECT_EQ(s.Count(), 3);
+  try {
+    s.Delete(2, 2);
+    FAIL();
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Quantity of data to delete must be less than Count."));
+  }
+}
+
+TEST(ChartSeries, RangeDeleteKeepsColoursLabelsAndClosesTheGap) {
+  TChartSeries s(nullptr);
+  for (int i = 0; i < 5; ++i) s.Add(i * 10, QString::number(i), i == 1 || i == 2 ? clRed : clBlue);
+  s.Delete(1, 2, true);
+  EXPECT_EQ(Values(*s.YValues()), (std::vector<double>{0, 30, 40}));
+  EXPECT_EQ(Values(*s.XValues()), (std::vector<double>{0, 1, 2}));
+  EXPECT_EQ(LabelsOf(s), (std::vector<QString>{"0", "3", "4"}));
+  EXPECT_EQ(s.PointColor(1), clBlue);
+  s.Delete(0, 3);
+  EXPECT_FALSE(s.HasColors());  // an emptied colour list is freed
+}
+
+TEST(ChartSeries, OnBeforeAddCanRefuseAPoint) {
+  TChartSeries s(nullptr);
+  int after = 0;
+  s.OnAfterAdd = [&](TChartSeries*, int) { ++after; };
+  s.OnBeforeAdd = [](TChartSeries*, bool& accept) { accept = false; };
+  EXPECT_EQ(s.Add(1), -1);
+  EXPECT_EQ(s.AddXY(1, 2, QStringLiteral("x"), clRed), -1);
+  EXPECT_EQ(s.Count(), 0);
+  EXPECT_EQ(s.Labels().Count(), 0);
+  EXPECT_EQ(after, 0);
+  s.SetPointColor(2, clRed);  // padding refused: nothing happens, and no endless loop
+  EXPECT_EQ(s.Count(), 0);
+}
+
+TEST(ChartSeries, ClearFiresOnClearValuesAndResetsTheVisibleRange) {
+  TChartSeries s(nullptr);
+  for (int i = 0; i < 3; ++i) s.Add(i, QStringLiteral("l"), clRed);
+  s.CalcFirstLastVisibleIndex();
+  EXPECT_EQ(s.LastValueIndex(), 2);
+  int cleared = 0;
+  s.OnClearValues = [&](TChartSeries*) { ++cleared; };
+  s.Clear();
+  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(s.Count(), 0);
+  EXPECT_EQ(s.FirstValueIndex(), -1);
+  EXPECT_EQ(s.LastValueIndex(), -1);
+  EXPECT_FALSE(s.HasColors());
+  EXPECT_EQ(s.Labels().Count(), 0);
+  EXPECT_TRUE(s.XValues()->Value.empty());
+}
+
+struct LegendCase {
+  TLegendTextStyle Style;
+  QString Expected;
+};
+
+TEST(ChartSeries, LegendStringByStyle) {
+  TChartSeries s(nullptr);
+  s.Add(75, QStringLiteral("Lamps"));
+  s.Add(25, QStringLiteral("Cars"));
+  s.Add(1234.5);
+  const QString sep(QChar(6));
+  const LegendCase cases[] = {
+      {ltsPlain, "Cars"},
+      {ltsLeftValue, "25" + sep + "Cars"},
+      {ltsRightValue, "Cars" + sep + "25"},
+      {ltsLeftPercent, "1,87 %" + sep + "Cars"},
+      {ltsValue, "25"},
+      {ltsXValue, "1"},
+      {ltsXAndValue, "1" + sep + "25"},
+      {ltsXAndText, "1" + sep + "Cars"},
+      {ltsXAndValueAndText, "1" + sep + "25" + sep + "Cars"},
+  };
+  FormatSettings().DecimalSeparator = QLatin1Char(',');
+  FormatSettings().ThousandSeparator = QLatin1Char('.');
+  for (const LegendCase& c : cases) EXPECT_EQ(s.LegendString(1, c.Style), c.Expected) << int(c.Style);
+  EXPECT_EQ(s.LegendString(2, ltsLeftValue), QStringLiteral("1.234,5"));  // no label: no separator
+  FormatSettings() = TFormatSettings();
+  EXPECT_EQ(s.LegendString(2, ltsRightValue), QStringLiteral("1,234.5"));
+  EXPECT_EQ(s.LegendString(1, ltsPercent), QStringLiteral("1.87 %"));
+}
+
+TEST(ChartSeries, MarkPercentUsesAbsoluteValues) {
+  TChartSeries s(nullptr);
+  s.Add(-5);
+  s.Add(15);
+  EXPECT_EQ(s.MarkPercent(0), QStringLiteral("25 %"));
+  EXPECT_EQ(s.MarkPercent(0, true), QStringLiteral("25 % of 20"));
+  TChartSeries zero(nullptr);
+  zero.Add(0);
+  EXPECT_EQ(zero.MarkPercent(0), QStringLiteral("100 %"));
+  s.SetPercentFormat(QStringLiteral("0.0%"));
+  EXPECT_EQ(s.MarkPercent(1), QStringLiteral("75.0%"));
+}
+
+TEST(ChartSeries, SortByLabelsComparesAsTheCaseSettingSays) {
+  for (bool caseSensitive : {false, true}) {
+    TChartSeries s(nullptr);
+    s.Labels().SetCaseSensitive(caseSensitive);
+    s.Add(1, QStringLiteral("b"));
+    s.Add(2, QStringLiteral("A"));
+    s.Add(3, QStringLiteral("a"));
+    s.Add(4, QStringLiteral("B"));
+    s.SortByLabels(loAscending);
+    if (caseSensitive)  // lower-cased first: A/a before B/b, ties in ordinal order
+      EXPECT_EQ(LabelsOf(s), (std::vector<QString>{"A", "a", "B", "b"}));
+    else  // ordinal: upper case before lower case
+      EXPECT_EQ(LabelsOf(s), (std::vector<QString>{"A", "B", "a", "b"}));
+    EXPECT_EQ(Values(*s.XValues()), (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(s.YValues()->Total(), 10);
+  }
+  TChartSeries d(nullptr);
+  for (const char* l : {"b", "c", "a"}) d.Add(0, QString::fromLatin1(l));
+  d.SortByLabels(loDescending);
+  EXPECT_EQ(LabelsOf(d), (std::vector<QString>{"c", "b", "a"}));
+}
+
+TEST(ChartSeries, SeriesColorIsStoredOnlyWhenSet) {
+  TChartSeries s(nullptr);
+  EXPECT_EQ(s.StoredColor(), clDefault);
+  const TPropInfo* p = TChartSeries::StaticClass().FindProperty(QStringLiteral("Color"));
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->IsStored(s));
+  s.SetSeriesColor(clRed);
+  EXPECT_TRUE(p->IsStored(s));
+  EXPECT_EQ(s.PointColor(0), clRed);
+  s.SetColorEachPoint(true);
+  DefaultPaletteColor = [](int i) { return TColor(100 + i); };
+  EXPECT_EQ(s.PointColor(7), TColor(107));
+  DefaultPaletteColor = nullptr;
+}
+
+// ---- update brackets and linked series ----
+
+struct LinkedFixture : ::testing::Test {
+  TRecordingSeries Source{nullptr};
+  TChartSeries Copy{nullptr};
+  int CopyClears = 0;
+  void SetUp() override {
+    Copy.SetDataSource(&Source);
+    Copy.OnClearValues = [this](TChartSeries*) { ++CopyClears; };
+  }
+};
+
+TEST_F(LinkedFixture, BracketsHoldReportsAndRebuildOnce) {
+  Source.BeginUpdate();
+  for (int i = 0; i < 10; ++i) Source.Add(i);
+  EXPECT_EQ(Copy.Count(), 0);
+  Source.EndUpdate();
+  Source.EndUpdate();  // at depth 0: nothing
+  EXPECT_EQ(CopyClears, 1);
+  test::ExpectSameData(Source, Copy);
+}
+
+TEST_F(LinkedFixture, AddAfterReadingStatisticsReportsOnceAndCopiesOnePoint) {
+  Source.Add(1);
+  (void)Source.MaxYValue();  // fresh statistics: the lists would report their next change
+  (void)Source.MaxXValue();
+  Source.Reports.clear();
+  Source.AddXY(0.5, 7, QStringLiteral("in"));
+  EXPECT_EQ(Source.Reports, (std::vector<TRecordingSeries::Report>{{vcAdd, 1}}));
+  test::ExpectSameData(Source, Copy);
+}
+
+TEST_F(LinkedFixture, DeletesReachTheCopyWithTheirOwnKind) {
+  for (int i = 0; i < 6; ++i) Source.Add(i * 2, QString::number(i));
+  (void)Source.YValues()->Total();
+  Source.Reports.clear();
+  Source.Delete(2);
+  EXPECT_EQ(Source.Reports, (std::vector<TRecordingSeries::Report>{{vcDelete, 2}}));
+  test::ExpectSameData(Source, Copy);
+  Source.Delete(1, 2);  // a range: the copy reloads instead of deleting "point -1"
+  test::ExpectSameData(Source, Copy);
+  Source.YValues()->SetValue(0, 99);  // a direct edit keeps its own report
+  test::ExpectSameData(Source, Copy);
+}
+
+TEST(ChartSeriesSources, EveryCycleIsRefused) {
+  TChartSeries a(nullptr), b(nullptr), c(nullptr);
+  EXPECT_THROW(a.SetDataSource(&a), ChartException);
+  b.SetDataSource(&a);
+  try {
+    a.SetDataSource(&b);
+    FAIL();
+  } catch (const ChartException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Circular Series dependences are not allowed"));
+  }
+  c.SetDataSource(&b);
+  EXPECT_THROW(a.SetDataSource(&c), ChartException);
+  EXPECT_THROW(a.DataSources()->Add(&c), ChartException);
+  EXPECT_EQ(a.DataSource(), nullptr);
+  a.Add(5);  // still acyclic: the change flows a -> b -> c and stops
+  EXPECT_EQ(c.Count(), 1);
+}
+
+TEST(ChartSeriesSources, FreeingASourceUnlinksIt) {
+  TChartSeries copy(nullptr);
+  {
+    TChartSeries source(nullptr);
+    copy.SetDataSource(&source);
+    EXPECT_FALSE(copy.ManualData);
+    EXPECT_EQ(source.LinkedSeries()->Count(), 1);
+  }
+  EXPECT_EQ(copy.DataSource(), nullptr);
+  TChartSeries source2(nullptr);
+  {
+    TChartSeries copy2(nullptr);
+    copy2.SetDataSource(&source2);
+  }
+  EXPECT_EQ(source2.LinkedSeries()->Count(), 0);
+  source2.Add(1);  // no report into a freed series
+}
+
+TEST(ChartSeriesSources, SeriesSourceFillsAndClearsItsSeries) {
+  struct TFixedSource : TPloSeriesSource {
+    using TPloSeriesSource::TPloSeriesSource;
+    void Load() override {
+      if (Series()) Series()->Add(42);
+    }
+  };
+  TChartSeries s(nullptr);
+  TFixedSource src(nullptr);
+  src.SetSeries(&s);
+  EXPECT_EQ(s.DataSource(), &src);
+  src.Open();
+  EXPECT_EQ(s.Count(), 1);
+  src.Close();
+  EXPECT_EQ(s.Count(), 0);
+  src.SetLoadMode(lmAppend);
+  src.Open();
+  src.Close();
+  EXPECT_EQ(s.Count(), 1);  // append mode keeps the data
+  EXPECT_TRUE(src.HasSeries(&s));
+}
+
+TEST(ChartSeries, AssignCopiesFormatAndPoints) {
+  TChartSeries a(nullptr), b(nullptr);
+  a.SetTitle(QStringLiteral("T"));
+  a.SetValueFormat(QStringLiteral("0.0"));
+  a.SetSeriesColor(clRed);
+  a.Add(3, QStringLiteral("x"), clBlue);
+  a.Add(4);
+  b.Assign(a);
+  EXPECT_EQ(b.Title(), QStringLiteral("T"));
+  EXPECT_EQ(b.ValueFormat(), QStringLiteral("0.0"));
+  EXPECT_EQ(b.SeriesColor(), clRed);
+  test::ExpectSameData(a, b);
+  EXPECT_EQ(b.PointColor(0), clBlue);
+  EXPECT_TRUE(b.ManualData);
+}
+
+TEST(ChartSeries, SampleValuesAreRepeatableForASeed) {
+  TChartSeries a(nullptr), b(nullptr);
+  RandSeed = 1234;
+  a.FillSampleValues(30);
+  RandSeed = 1234;
+  b.FillSampleValues(30);
+  test::ExpectSameData(a, b);
+  EXPECT_EQ(a.Count(), 30);
+  EXPECT_FALSE(a.ManualData);
+  for (int i = 1; i < a.Count(); ++i) EXPECT_LE((*a.XValues())[i - 1], (*a.XValues())[i]);
+  TChartSeries c(nullptr);
+  c.FillSampleValues();
+  EXPECT_EQ(c.Count(), 25);
+}
+
+// ---- a source and a copy-linked series under random operations ----
+
+TEST(ChartSeriesRandom, CopyFollowsSourceThroughMixedOperations) {
+  std::mt19937 rng(2024);
+  TRecordingSeries source(nullptr);
+  TChartSeries copy(nullptr);
+  copy.SetDataSource(&source);
+  for (int step = 0; step < 4000; ++step) {
+    const int op = int(rng() % 10);
+    const int n = source.Count();
+    switch (op) {
+      case 0: case 1: case 2:
+        source.AddXY(double(rng() % 50), double(rng() % 1000), rng() % 3 ? QString() : QStringLiteral("L%1").arg(step));
+        break;
+      case 3:
+        source.Add(double(rng() % 100));
+        break;
+      case 4:
+        if (n > 0) source.Delete(int(rng() % unsigned(n)));
+        break;
+      case 5:
+        if (n > 2) {
+          const int start = int(rng() % unsigned(n - 1));
+          source.Delete(start, 1 + int(rng() % unsigned(n - start)), rng() % 2);
+        }
+        break;
+      case 6:
+        (void)source.MinYValue();
+        (void)source.MaxXValue();
+        (void)source.YValues()->TotalABS();
+        break;
+      case 7:
+        if (n > 0) source.YValues()->SetValue(int(rng() % unsigned(n)), double(rng() % 7));
+        break;
+      case 8:
+        source.BeginUpdate();
+        for (int k = 0; k < 5; ++k) source.AddXY(double(rng() % 50), k);
+        source.EndUpdate();
+        break;
+      case 9:
+        if (rng() % 8 == 0) source.Clear();
+        break;
+    }
+    test::ExpectSameData(source, copy);
+    if (HasFatalFailure()) {
+      ADD_FAILURE() << "after step " << step << " (operation " << op << ")";
+      return;
+    }
+    ASSERT_EQ(copy.MinYValue(), source.MinYValue());
+    ASSERT_EQ(copy.YValues()->Total(), source.YValues()->Total());
+  }
+}
+
+}  // namespace
+}  // namespace plo
