@@ -105,9 +105,10 @@ int64_t TStream::SeekTarget(int64_t offset, TSeekOrigin origin, int64_t position
 void TStream::ReadBuffer(void* buffer, int64_t count, const char* what) {
   if (count < 0) throw EReadError(PlatformConsts::SInvalidByteCount.arg(Num(count)));
   if (count == 0) return;
-  const int64_t start = Position();
   auto* out = static_cast<char*>(buffer);
-  int64_t done = 0;
+  int64_t done = Read(out, count);
+  if (done == count) return;  // the common case: one call, no position query
+  if (done < 0) done = 0;
   while (done < count) {
     const int64_t n = Read(out + done, count - done);
     if (n <= 0) break;
@@ -115,6 +116,7 @@ void TStream::ReadBuffer(void* buffer, int64_t count, const char* what) {
   }
   if (done == count) return;
   // Leave the stream where the caller had it, so that it can try something else.
+  const int64_t start = Position() - done;
   if (done > 0) SetPosition(start);
   throw EReadError(PlatformConsts::SReadPastEnd.arg(Num(count), WhatText(what), Num(start), Num(done)));
 }
@@ -122,15 +124,17 @@ void TStream::ReadBuffer(void* buffer, int64_t count, const char* what) {
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
   if (count < 0) throw EWriteError(PlatformConsts::SInvalidByteCount.arg(Num(count)));
   if (count == 0) return;
-  const int64_t start = Position();
   const auto* in = static_cast<const char*>(buffer);
-  int64_t done = 0;
+  int64_t done = Write(in, count);
+  if (done == count) return;
+  if (done < 0) done = 0;
   while (done < count) {
     const int64_t n = Write(in + done, count - done);
     if (n <= 0) break;
     done += n;
   }
-  if (done != count) throw EWriteError(PlatformConsts::SWriteShort.arg(Num(count), Num(start), Num(done)));
+  if (done != count)
+    throw EWriteError(PlatformConsts::SWriteShort.arg(Num(count), Num(Position() - done), Num(done)));
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {

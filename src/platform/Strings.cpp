@@ -361,32 +361,32 @@ void TStringList::SetUpdateState(bool updating) {
 
 QString TStringList::Get(int index) const {
   CheckIndex(index);
-  return FList[size_t(index)].FString;
+  return FList[index].FString;
 }
 
 void TStringList::Put(int index, const QString& s) {
   CheckNotSorted();
   CheckIndex(index);
   Changing();
-  FList[size_t(index)].FString = s;
+  FList[index].FString = s;
   Changed();
 }
 
 void* TStringList::GetObject(int index) const {
   CheckIndex(index);
-  return FList[size_t(index)].FObject;
+  return FList[index].FObject;
 }
 
 void TStringList::PutObject(int index, void* object) {
   CheckIndex(index);
   Changing();
-  FList[size_t(index)].FObject = object;
+  FList[index].FObject = object;
   Changed();
 }
 
 void TStringList::InsertItem(int index, const QString& s, void* object) {
   Changing();
-  FList.insert(FList.begin() + index, TStringItem{s, object});
+  FList.insert(index, TStringItem{s, object});
   Changed();
 }
 
@@ -401,7 +401,7 @@ int TStringList::AddObject(const QString& s, void* object) {
           throw EListError(PlatformConsts::SDuplicateString);
         case dupAccept:
           // After the equal items, so that equal strings keep the order they came in.
-          while (index < Count() && CompareStrings(FList[size_t(index)].FString, s) == 0) ++index;
+          while (index < Count() && CompareStrings(FList.at(index).FString, s) == 0) ++index;
           break;
       }
     }
@@ -419,12 +419,12 @@ void TStringList::InsertObject(int index, const QString& s, void* object) {
 void TStringList::Delete(int index) {
   CheckIndex(index);
   Changing();
-  FList.erase(FList.begin() + index);
+  FList.remove(index);
   Changed();
 }
 
 void TStringList::Clear() {
-  if (FList.empty()) return;
+  if (FList.isEmpty()) return;
   Changing();
   FList.clear();
   Changed();
@@ -436,7 +436,7 @@ void TStringList::Exchange(int index1, int index2) {
   CheckIndex(index2);
   if (index1 == index2) return;
   Changing();
-  std::swap(FList[size_t(index1)], FList[size_t(index2)]);
+  FList.swapItemsAt(index1, index2);
   Changed();
 }
 
@@ -455,7 +455,7 @@ void TStringList::Move(int curIndex, int newIndex) {
 bool TStringList::Find(const QString& s, int& index) const {
   if (!FSorted) {
     for (int i = 0, n = Count(); i < n; ++i) {
-      if (CompareStrings(FList[size_t(i)].FString, s) == 0) {
+      if (CompareStrings(FList[i].FString, s) == 0) {
         index = i;
         return true;
       }
@@ -463,11 +463,11 @@ bool TStringList::Find(const QString& s, int& index) const {
     index = Count();
     return false;
   }
-  const auto it = std::lower_bound(FList.begin(), FList.end(), s, [this](const TStringItem& item, const QString& key) {
+  const auto it = std::lower_bound(FList.cbegin(), FList.cend(), s, [this](const TStringItem& item, const QString& key) {
     return CompareStrings(item.FString, key) < 0;
   });
-  index = int(it - FList.begin());
-  return it != FList.end() && CompareStrings(it->FString, s) == 0;
+  index = int(it - FList.cbegin());
+  return it != FList.cend() && CompareStrings(it->FString, s) == 0;
 }
 
 int TStringList::IndexOf(const QString& s) const {
@@ -481,7 +481,7 @@ void TStringList::ReplaceItem(int index, const QString& s) {
     return;
   }
   CheckIndex(index);
-  void* object = FList[size_t(index)].FObject;
+  void* object = FList[index].FObject;
   Bulk([&] {
     Delete(index);
     AddObject(s, object);
@@ -491,8 +491,8 @@ void TStringList::ReplaceItem(int index, const QString& s) {
 void TStringList::Bulk(const std::function<void()>& change) {
   // Only a sorted list that refuses duplicates can fail half-way through.
   const bool mayFail = FSorted && FDuplicates == dupError;
-  std::vector<TStringItem> saved;
-  if (mayFail) saved = FList;
+  QList<TStringItem> saved;
+  if (mayFail) saved = FList;  // shared until the change detaches the list
   BeginUpdate();
   try {
     change();
@@ -524,9 +524,9 @@ void TStringList::CustomSort(const TStringListSortCompare& compare) {
   std::vector<int> order(FList.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(*this, a, b) < 0; });
-  std::vector<TStringItem> sorted;
+  QList<TStringItem> sorted;
   sorted.reserve(FList.size());
-  for (int i : order) sorted.push_back(FList[size_t(i)]);
+  for (int i : order) sorted.push_back(FList[i]);
   Changing();
   FList = std::move(sorted);
   Changed();

@@ -11,6 +11,7 @@
 #include "platform/Streams.h"
 
 #include <QChar>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -138,6 +139,19 @@ private:
   int FUpdateCount = 0;
 };
 
+// One entry of a TStringList.
+struct TStringItem {
+  QString FString;
+  void* FObject = nullptr;
+};
+
+}  // namespace plo
+
+// Items are moved with memmove when the list opens or closes a gap.
+Q_DECLARE_TYPEINFO(plo::TStringItem, Q_RELOCATABLE_TYPE);
+
+namespace plo {
+
 class TStringList;
 // Compares the items at index1 and index2 of the list: <0, 0 or >0.
 using TStringListSortCompare = std::function<int(TStringList& list, int index1, int index2)>;
@@ -192,17 +206,12 @@ protected:
   void Changed();
 
 private:
-  struct TStringItem {
-    QString FString;
-    void* FObject = nullptr;
-  };
-
   void CheckIndex(int index) const;
   void CheckNotSorted() const;
   void InsertItem(int index, const QString& s, void* object);
   void SortItems();
 
-  std::vector<TStringItem> FList;
+  QList<TStringItem> FList;
   bool FSorted = false;
   TDuplicates FDuplicates = dupIgnore;
   bool FChangePending = false;  // a change happened inside the current update bracket
