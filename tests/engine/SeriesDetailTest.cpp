@@ -1,0 +1,188 @@
+// Master-detail: aggregates, detail edits updating their master point, deletion and
+// clearing of masters.
+#include "EngineTestSupport.h"
+
+namespace plo {
+namespace {
+
+using test::TRecordingSeries;
+using test::Values;
+
+// The example's master: three bars, each the aggregate of a small detail series.
+struct MasterFixture : ::testing::Test {
+  TComponent Form{nullptr};
+  TRecordingSeries* Master = new TRecordingSeries(&Form);
+
+  void SetUp() override {
+    Master->Add({21, 14, 59, 8}, QStringLiteral("Cars"));
+    Master->Add({5, 10, 20, 7}, QStringLiteral("Lamps"));
+    Master->Add({17, 20, 6, 12}, QStringLiteral("Tables"));
+    Master->Reports.clear();
+  }
+  std::vector<double> MasterValues() const { return Values(*Master->YValues()); }
+};
+
+TEST_F(MasterFixture, MasterValuesAreTheDetailSums) {
+  EXPECT_EQ(MasterValues(), (std::vector<double>{102, 42, 55}));
+  ASSERT_EQ(Master->Detail()->Count(), 3);
+  TChartSeries* cars = Master->Detail()->Items(0);
+  EXPECT_EQ(cars->Title(), QStringLiteral("Cars"));
+  EXPECT_EQ(Values(*cars->YValues()), (std::vector<double>{21, 14, 59, 8}));
+  EXPECT_EQ(Values(*cars->XValues()), (std::vector<double>{0, 1, 2, 3}));
+  EXPECT_EQ(cars->ParentSeries, Master);
+  EXPECT_TRUE(cars->ManualData);
+  EXPECT_EQ(cars->Owner(), Master);
+  EXPECT_EQ(cars->RecalcOptions(), (TSeriesRecalcOptions{rOnDelete, rOnModify, rOnInsert, rOnClear}));
+  EXPECT_EQ(Master->Labels()[1], QStringLiteral("Lamps"));
+}
+
+struct AggregateCase {
+  TDetailAggregate Aggregate;
+  std::vector<double> Expected;
+};
+
+TEST_F(MasterFixture, SwitchingTheAggregateRecalculatesEveryPoint) {
+  const AggregateCase cases[] = {
+      {daCount, {4, 4, 4}}, {daAverage, {25.5, 10.5, 13.75}}, {daMin, {8, 5, 6}},
+      {daMax, {59, 20, 20}}, {daSum, {102, 42, 55}},
+  };
+  for (const AggregateCase& c : cases) {
+    Master->Detail()->SetAggregate(c.Aggregate);
+    EXPECT_EQ(MasterValues(), c.Expected) << int(c.Aggregate);
+  }
+  Master->Detail()->SetAggregate(daMax);
+  Master->Reports.clear();
+  Master->Detail()->SetAggregate(daMax);  // the same value: no recalculation
+  EXPECT_TRUE(Master->Reports.empty());
+}
+
+TEST_F(MasterFixture, EditingADetailUpdatesItsMasterPointOnce) {
+  TChartSeries* lamps = Master->Detail()->Items(1);
+  lamps->YValues()->SetValue(0, 15);
+  EXPECT_EQ(MasterValues(), (std::vector<double>{102, 52, 55}));
+  EXPECT_EQ(Master->Reports, (std::vector<TRecordingSeries::Report>{{vcRefresh, 0}}));
+
+  Master->Reports.clear();
+  lamps->Add(100);  // after reading statistics the lists would also report mid-operation
+  EXPECT_EQ(MasterValues(), (std::vector<double>{102, 152, 55}));
+  EXPECT_EQ(Master->Reports.size(), 1u);
+
+  Master->Reports.clear();
+  lamps->BeginUpdate();
+  lamps->YValues()->SetValue(0, 0);
+  lamps->Add(1);
+  EXPECT_EQ(MasterValues(), (std::vector<double>{102, 152, 55}));
+  lamps->EndUpdate();
+  EXPECT_EQ(MasterValues(), (std::vector<double>{102, 138, 55}));
+  EXPECT_EQ(Master->Reports.size(), 1u);
+
+  lamps->Delete(1);  // values left in the spare part of the array do not count
+  EXPECT_EQ(MasterValues(), (std::vector<double>{102, 128, 55}));
+  lamps->Clear();
+  EXPECT_EQ(MasterValues(), (std::vector<double>{102, 0, 55}));
+}
+
+TEST_F(MasterFixture, DeletingAMasterPointFreesExactlyItsDetail) {
+  TChartSeries* cars = Master->Detail()->Items(0);
+  TChartSeries* tables = Master->Detail()->Items(2);
+  const int owned = Master->ComponentCount();
+  Master->Delete(1);
+  ASSERT_EQ(Master->Detail()->Count(), 2);
+  EXPECT_EQ(Master->Detail()->Items(0), cars);
+  EXPECT_EQ(Master->Detail()->Items(1), tables);
+  EXPECT_EQ(Master->ComponentCount(), owned - 1);  // "Lamps" is freed
+  tables->YValues()->SetValue(0, 0);  // still updates its (moved) master point
+  EXPECT_EQ(MasterValues(), (std::vector<double>{102, 38}));
+}
+
+TEST_F(MasterFixture, FreeingADetailTakesItOutOfTheList) {
+  delete Master->Detail()->Items(0);
+  ASSERT_EQ(Master->Detail()->Count(), 2);
+  EXPECT_EQ(Master->Detail()->Items(0)->Title(), QStringLiteral("Lamps"));
+}
+
+TEST_F(MasterFixture, ClearingTheMasterFreesEveryDetail) {
+  Master->Detail()->SetAggregate(daMax);
+  Master->Clear();
+  EXPECT_FALSE(Master->HasDetail());
+  EXPECT_EQ(Master->ComponentCount(), 0);
+  EXPECT_EQ(Master->Detail()->Aggregate(), daSum);  // a new list starts again at daSum
+}
+
+TEST_F(MasterFixture, NewDetailStaysAlignedWithItsPointAfterDeletions) {
+  Master->Add({1, 1}, QStringLiteral("Chairs"));  // X 0..3
+  Master->Delete(0);
+  Master->Delete(0);  // X 2, 3 remain (Tables, Chairs); Count is 2
+  const int index = Master->Add({4, 4}, QStringLiteral("Desks"));  // X = 2: after the existing 2
+  ASSERT_EQ(index, 1);
+  ASSERT_EQ(Master->Detail()->Count(), 3);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Master->Detail()->Items(i)->Title(), Master->Labels()[i]) << i;
+  Master->Detail()->ReCalculate();
+  EXPECT_EQ(MasterValues(), (std::vector<double>{55, 8, 2}));
+}
+
+TEST(SeriesDetail, EmptyDetailsAggregateToZero) {
+  TChartSeries master(nullptr);
+  for (TDetailAggregate a : {daSum, daCount, daAverage, daMin, daMax}) {
+    master.Detail()->SetAggregate(a);
+    TChartValueList empty(nullptr, QStringLiteral("E"));
+    EXPECT_EQ(master.Detail()->CalcAggregate(empty), 0) << int(a);
+  }
+}
+
+TEST(SeriesDetail, PlainPointsGetEmptyDetailsBeforeAMasterPoint) {
+  TComponent form(nullptr);
+  auto* master = new TChartSeries(&form);
+  master->Add(5);
+  master->Add({1, 2}, QStringLiteral("b"));
+  ASSERT_EQ(master->Count(), 2);
+  ASSERT_EQ(master->Detail()->Count(), 2);
+  EXPECT_EQ(master->Detail()->Items(0)->Count(), 0);
+  EXPECT_EQ(Values(*master->YValues()), (std::vector<double>{5, 3}));
+  master->Detail()->ReCalculate();
+  EXPECT_EQ(Values(*master->YValues()), (std::vector<double>{0, 3}));
+}
+
+TEST(SeriesDetail, RecalculateAddsMissingMasterPoints) {
+  TComponent form(nullptr);
+  auto* master = new TChartSeries(&form);
+  master->Detail()->CreateNew(master)->SetTitle(QStringLiteral("one"));
+  master->Detail()->Items(0)->SetRecalcOptions({});
+  master->Detail()->Items(0)->Add(7);
+  master->Detail()->ReCalculate();
+  ASSERT_EQ(master->Count(), 1);
+  EXPECT_EQ(master->Labels()[0], QStringLiteral("one"));
+  EXPECT_EQ((*master->YValues())[0], 7);
+}
+
+TEST(SeriesDetail, RefusedMasterPointKeepsItsDetailAndRecalcOptions) {
+  TComponent form(nullptr);
+  auto* master = new TChartSeries(&form);
+  master->OnBeforeAdd = [](TChartSeries*, bool& ok) { ok = false; };
+  EXPECT_EQ(master->Add({1, 2}, QStringLiteral("x")), -1);
+  ASSERT_EQ(master->Detail()->Count(), 1);
+  TChartSeries* d = master->Detail()->Items(0);
+  EXPECT_FALSE(d->RecalcOptions().Empty());
+  d->Add(3);  // no master point to update: nothing is written past the master's end
+  EXPECT_EQ(master->Count(), 0);
+}
+
+TEST(SeriesDetail, CopyLinkedSeriesCopiesDetails) {
+  TComponent form(nullptr);
+  auto* master = new TChartSeries(&form);
+  auto* copy = new TChartSeries(&form);
+  copy->SetDataSource(master);
+  master->Add({1, 2}, QStringLiteral("a"));
+  master->Add({3, 4}, QStringLiteral("b"));
+  ASSERT_EQ(copy->Count(), 2);
+  ASSERT_TRUE(copy->HasDetail());
+  ASSERT_EQ(copy->Detail()->Count(), 2);
+  EXPECT_EQ(Values(*copy->Detail()->Items(1)->YValues()), (std::vector<double>{3, 4}));
+  master->Delete(0);
+  ASSERT_EQ(copy->Detail()->Count(), 1);
+  EXPECT_EQ(copy->Detail()->Items(0)->Title(), QStringLiteral("b"));
+}
+
+}  // namespace
+}  // namespace plo
