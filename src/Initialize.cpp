@@ -4,6 +4,7 @@
 #include "platform/Component.h"
 #include "platform/Graphics.h"
 #include "canvas/Attributes.h"
+#include "canvas/CanvasRegistry.h"
 #include "filters/Filters.h"
 
 #include <mutex>
@@ -28,6 +29,7 @@ void PloInitialize() {
   RegisterGraphics();
   RegisterAttributes();
   RegisterBaseFilters();
+  RegisterCanvases();
 }
 
 void PloEnsureInitialized() {

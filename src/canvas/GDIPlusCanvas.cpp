@@ -1,0 +1,546 @@
+#include "canvas/GDIPlusCanvas.h"
+
+#include <QLinearGradient>
+#include <QRadialGradient>
+
+#include <cmath>
+#include <numbers>
+
+namespace plo {
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+// Stroke geometry sits on pixel centres so that a one-pixel outline covers exactly the
+// pixels the plain canvas covers.
+constexpr double Half = 0.5;
+
+}  // namespace
+
+TGDIPlusCanvas::TGDIPlusCanvas() { FSupportsAlpha = true; }
+TGDIPlusCanvas::~TGDIPlusCanvas() = default;
+
+QColor TGDIPlusCanvas::ToQColor(TColor c) const {
+  const TColor d = DeviceColor(c);
+  const int alpha = std::max(0, FAlpha - ColorAlpha(d));
+  return QColor(GetRValue(d), GetGValue(d), GetBValue(d), alpha);
+}
+
+bool TGDIPlusCanvas::TextAntialiased(double points) const {
+  switch (FAntiAliasText) {
+    case gpfBest: return true;
+    case gpfNormal:
+    case gpfClearType: return false;
+    case gpfDefault: return points >= 20;
+  }
+  return true;
+}
+
+TRect TGDIPlusCanvas::InitWindow(TCanvas* destCanvas, TView3DOptions* options, TColor backColor, bool is3D,
+                                 const TRect& userRect) {
+  TRect r = userRect;
+  if (FScale != 1) {
+    r.Right = r.Left + int(Round(r.Width() * FScale));
+    r.Bottom = r.Top + int(Round(r.Height() * FScale));
+  }
+  FAlpha = 255;
+  FAlphaStack.clear();
+  FGroups.clear();
+  const TRect result = TPloCanvas3D::InitWindow(destCanvas, options, backColor, is3D, r);
+  if (FReferenceCanvas) FReferenceCanvas->SetWorldTransform(QTransform());
+  if (FTransform.Enabled) BeginGroup(QString(), nullptr, &FTransform);
+  return result;
+}
+
+void TGDIPlusCanvas::ShowImage(TCanvas* destCanvas, TCanvas* defaultCanvas, const TRect& userRect) {
+  if (FScale > 1 && FBufferedDisplay && FBitmap && destCanvas && !FBitmap->Empty()) {
+    // Down-sampled into the user's rectangle.
+    const int w = int(Round(FBitmap->Width() / FScale)), h = int(Round(FBitmap->Height() / FScale));
+    const QImage scaled = FBitmap->Image().scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    destCanvas->DrawImage(TRect(userRect.Left, userRect.Top, userRect.Left + w, userRect.Top + h), scaled);
+    FDirty = false;
+    FReferenceCanvas = defaultCanvas;
+    return;
+  }
+  TPloCanvas3D::ShowImage(destCanvas, defaultCanvas, userRect);
+}
+
+// ---- groups --------------------------------------------------------------------------------
+
+TVisualBlock* TGDIPlusCanvas::BeginGroup(const QString& name, TVisualBlock* visual, TPloTransform* transform) {
+  (void)name;
+  TGroupEntry entry;
+  if (transform && transform->Enabled && FReferenceCanvas) {
+    TCanvas& c = Device();
+    entry.HasTransform = true;
+    entry.Saved = c.WorldTransform();
+    if (transform->Clip) {
+      ClipRectangle(transform->Bounds);
+      entry.Clipped = true;
+    }
+    // Each step is prepended to the world transform: the element's own coordinates go
+    // through it first.
+    QTransform t;
+    if (transform->Translate.X != 0 || transform->Translate.Y != 0)
+      t.translate(transform->Translate.X, transform->Translate.Y);
+    const bool scale = (transform->Scale.X != 1 || transform->Scale.Y != 1);
+    if (transform->Rotate != 0 || scale) {
+      t.translate(transform->Origin.X, transform->Origin.Y);
+      if (transform->Rotate != 0) t.rotate(transform->Rotate);
+      if (scale) t.scale(transform->Scale.X, transform->Scale.Y);
+      t.translate(-transform->Origin.X, -transform->Origin.Y);
+    }
+    c.SetWorldTransform(t * entry.Saved);
+  }
+  FGroups.push_back(entry);
+  return visual;
+}
+
+void TGDIPlusCanvas::EndGroup() {
+  if (FGroups.empty()) return;
+  const TGroupEntry entry = FGroups.back();
+  FGroups.pop_back();
+  if (!entry.HasTransform || !FReferenceCanvas) return;
+  Device().SetWorldTransform(entry.Saved);
+  // Only the clip this group pushed is removed; an unclipped group leaves the caller's.
+  if (entry.Clipped) UnClipRectangle();
+}
+
+// ---- transparency: an alpha, no saved pixels ------------------------------------------------
+
+std::unique_ptr<TPloBlend> TGDIPlusCanvas::BeginBlending(const TRect& r, int transparency) {
+  FAlphaStack.push_back(FAlpha);
+  FAlpha = int(Round((100 - transparency) * 2.55 * FAlpha / 255.0));
+  TPloCanvas::BeginBlending(r, transparency);  // keeps the percentage stack as well
+  return nullptr;
+}
+
+void TGDIPlusCanvas::EndBlending(std::unique_ptr<TPloBlend> blend) {
+  TPloCanvas::EndBlending(std::move(blend));  // raises on a corrupt stack
+  if (!FAlphaStack.empty()) {
+    FAlpha = FAlphaStack.back();
+    FAlphaStack.pop_back();
+  }
+}
+
+// ---- pens, brushes, gradients --------------------------------------------------------------
+
+QPainter* TGDIPlusCanvas::BeginPaint() {
+  if (!FReferenceCanvas) return nullptr;
+  QPainter* p = Device().Painter();
+  if (!p) return nullptr;
+  p->save();
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p->setRenderHint(QPainter::Antialiasing, FAntiAlias);
+  p->setRenderHint(QPainter::SmoothPixmapTransform, true);
+  return p;
+}
+
+void TGDIPlusCanvas::EndPaint(QPainter* p) { p->restore(); }
+
+QPen TGDIPlusCanvas::MakePen() const {
+  if (!FPen->Visible() || FPen->Style() == psClear) return QPen(Qt::NoPen);
+  QPen pen(ToQColor(FPen->Color()));
+  pen.setWidthF(std::max(1, FPen->Width()));
+  if (FPen->HasFill() && FPen->IsGradientVisible()) {
+    TPloGradient* g = const_cast<TPloPen&>(*FPen).Fill()->Gradient();
+    pen.setBrush(GradientBrush(*g, QRectF(FBounds.Left, FBounds.Top, FBounds.Width(), FBounds.Height())));
+  }
+  if (FPen->SmallDots()) {
+    pen.setStyle(Qt::DotLine);
+  } else {
+    switch (FPen->Style()) {
+      case psDash: pen.setStyle(Qt::DashLine); break;
+      case psDot: pen.setStyle(Qt::DotLine); break;
+      case psDashDot: pen.setStyle(Qt::DashDotLine); break;
+      case psDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
+      default: pen.setStyle(Qt::SolidLine); break;
+    }
+  }
+  switch (FPen->EndStyle()) {
+    case esRound: pen.setCapStyle(Qt::RoundCap); break;
+    case esSquare: pen.setCapStyle(Qt::SquareCap); break;
+    case esFlat: pen.setCapStyle(Qt::FlatCap); break;
+  }
+  switch (FPen->JoinStyle()) {
+    case jsRound: pen.setJoinStyle(Qt::RoundJoin); break;
+    case jsBevel: pen.setJoinStyle(Qt::BevelJoin); break;
+    case jsMitter: pen.setJoinStyle(Qt::MiterJoin); break;
+  }
+  return pen;
+}
+
+QGradientStops TGDIPlusCanvas::Stops(const TCustomPloGradient& gc) const {
+  auto& g = const_cast<TCustomPloGradient&>(gc);
+  QGradientStops stops;
+  TPloGradientColors* colors = g.Colors();
+  for (int i = 0; i < colors->Count(); ++i) {
+    const TPloGradientColor* item = colors->Item(i);
+    QColor q = ToQColor(item->Color());
+    if (item->Transparency() > 0) q.setAlpha(int(Round(q.alpha() * (100 - item->Transparency()) / 100.0)));
+    stops.push_back({std::clamp(item->Offset(), 0.0, 1.0), q});
+  }
+  if (stops.empty()) stops = {{0, ToQColor(g.StartColor())}, {1, ToQColor(g.EndColor())}};
+  const TGradientDirection d = g.Direction();
+  const bool forward = d == gdBottomTop || d == gdRightLeft || d == gdFromBottomLeft || d == gdDiagonalDown;
+  if (!forward) {
+    // Reversed directions: the last stop first, at 1 − offset.
+    QGradientStops rev;
+    for (auto it = stops.rbegin(); it != stops.rend(); ++it) rev.push_back({1 - it->first, it->second});
+    stops = rev;
+  }
+  return stops;
+}
+
+QBrush TGDIPlusCanvas::GradientBrush(const TCustomPloGradient& gc, const QRectF& b) const {
+  auto& g = const_cast<TCustomPloGradient&>(gc);
+  const QGradientStops stops = Stops(g);
+  const TGradientDirection d = g.Direction();
+  if (d == gdRadial) {
+    // An ellipse a quarter of the size larger on each side; position 0 is its boundary.
+    const double rx = b.width() * 0.75, ry = b.height() * 0.75;
+    const QPointF c = b.center();
+    QRadialGradient rg(QPointF(0, 0), 1, QPointF(g.RadialX() / std::max(1.0, rx), g.RadialY() / std::max(1.0, ry)));
+    QGradientStops inv;  // Qt's position 0 is the centre
+    for (auto it = stops.rbegin(); it != stops.rend(); ++it) inv.push_back({1 - it->first, it->second});
+    rg.setStops(inv);
+    QBrush brush(rg);
+    brush.setTransform(QTransform::fromScale(std::max(1.0, rx), std::max(1.0, ry)) * QTransform::fromTranslate(c.x(), c.y()));
+    return brush;
+  }
+  double angle = 90;  // vertical
+  if (g.Angle() != 0) {
+    double base = 0;
+    switch (d) {
+      case gdTopBottom: base = 90; break;
+      case gdBottomTop: base = 270; break;
+      case gdRightLeft: base = 180; break;
+      case gdFromTopLeft:
+      case gdDiagonalUp: base = 45; break;
+      case gdFromBottomLeft:
+      case gdDiagonalDown: base = 135; break;
+      default: base = 0;
+    }
+    angle = g.Angle() + base;
+  } else if (d == gdLeftRight || d == gdRightLeft) {
+    angle = 0;
+  } else if (d == gdFromTopLeft || d == gdDiagonalDown) {
+    angle = 45;
+  } else if (d == gdFromBottomLeft || d == gdDiagonalUp) {
+    angle = 135;
+  }
+  // Along the angle (clockwise on screen), across the rectangle's extent in that direction.
+  const double a = angle * Pi / 180;
+  const QPointF dir(std::cos(a), std::sin(a));
+  const QPointF c = b.center();
+  const double half = (std::fabs(dir.x()) * b.width() + std::fabs(dir.y()) * b.height()) / 2;
+  QLinearGradient lg(c - dir * half, c + dir * half);
+  lg.setStops(stops);
+  return QBrush(lg);
+}
+
+QImage TGDIPlusCanvas::FromCenterImage(const QRect& bounds, const QGradientStops& stops, int radialX, int radialY) {
+  QImage img(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+  if (img.isNull()) return img;
+  // 256 colours from the boundary (0) to the centre (255).
+  QRgb lut[256];
+  {
+    QImage ramp(256, 1, QImage::Format_ARGB32_Premultiplied);
+    ramp.fill(Qt::transparent);
+    QPainter rp(&ramp);
+    QLinearGradient lg(0, 0, 256, 0);
+    lg.setStops(stops);
+    rp.fillRect(ramp.rect(), lg);
+    rp.end();
+    for (int i = 0; i < 256; ++i) lut[i] = reinterpret_cast<const QRgb*>(ramp.constScanLine(0))[i];
+  }
+  const double w = bounds.width(), h = bounds.height();
+  const double cx = w / 2.0 + radialX, cy = h / 2.0 + radialY;
+  const double left = std::max(1e-9, cx), right = std::max(1e-9, w - cx);
+  const double top = std::max(1e-9, cy), bottom = std::max(1e-9, h - cy);
+  std::vector<double> fx(size_t(bounds.width()));
+  for (int x = 0; x < bounds.width(); ++x) {
+    const double dx = x + 0.5 - cx;
+    fx[size_t(x)] = dx >= 0 ? dx / right : -dx / left;
+  }
+  for (int y = 0; y < bounds.height(); ++y) {
+    const double dy = y + 0.5 - cy;
+    const double fy = dy >= 0 ? dy / bottom : -dy / top;
+    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < bounds.width(); ++x) {
+      const double t = std::min(1.0, std::max(fx[size_t(x)], fy));  // 0 centre, 1 edge
+      line[x] = lut[255 - int(t * 255 + 0.5)];
+    }
+  }
+  return img;
+}
+
+QBrush TGDIPlusCanvas::MakeBrush(const QRectF& bounds) const {
+  if (FBrush->Style() == bsClear) return QBrush(Qt::NoBrush);
+  auto& brush = const_cast<TPloBrush&>(*FBrush);
+  if (brush.HasImage()) {
+    if (const TGraphic* g = brush.Image()->Filtered()) return QBrush(g->ToImage());
+  }
+  if (brush.HasGradient() && brush.Gradient()->Visible() && brush.Gradient()->Direction() != gdFromCenter)
+    return GradientBrush(*brush.Gradient(), bounds);
+  const QColor col = ToQColor(FBrush->Color());
+  switch (FBrush->Style()) {
+    case bsHorizontal: return QBrush(col, Qt::HorPattern);
+    case bsVertical: return QBrush(col, Qt::VerPattern);
+    case bsFDiagonal: return QBrush(col, Qt::FDiagPattern);
+    case bsBDiagonal: return QBrush(col, Qt::BDiagPattern);
+    case bsCross: return QBrush(col, Qt::CrossPattern);
+    case bsDiagCross: return QBrush(col, Qt::DiagCrossPattern);
+    default: return QBrush(col);
+  }
+}
+
+void TGDIPlusCanvas::FillAndStroke(const QPainterPath& fillPath, const QPainterPath& strokePath) {
+  QPainter* p = BeginPaint();
+  if (!p) return;
+  const QRectF bounds = fillPath.boundingRect();
+  if (FBrush->Style() != bsClear) {
+    auto& brush = *FBrush;
+    const bool fromCenter = brush.HasGradient() && brush.Gradient()->Visible() && !brush.HasImage() &&
+                            brush.Gradient()->Direction() == gdFromCenter;
+    const bool hatch = FBrush->Style() != bsSolid;
+    if (hatch && brush.BackColor() != clNone) p->fillPath(fillPath, ToQColor(brush.BackColor()));
+    if (fromCenter) {
+      TPloGradient* g = brush.Gradient();
+      const QRect r = bounds.toAlignedRect();
+      const QImage img = FromCenterImage(r, Stops(*g), g->RadialX(), g->RadialY());
+      p->save();
+      p->setClipPath(fillPath, Qt::IntersectClip);
+      p->drawImage(r.topLeft(), img);
+      p->restore();
+    } else {
+      p->fillPath(fillPath, MakeBrush(bounds));
+    }
+  }
+  const QPen pen = MakePen();
+  if (pen.style() != Qt::NoPen) {
+    p->setRenderHint(QPainter::Antialiasing, FAntiAlias && FPen->Width() > 0);
+    p->strokePath(strokePath, pen);
+  }
+  EndPaint(p);
+}
+
+void TGDIPlusCanvas::Path(const QPainterPath& path) { FillAndStroke(path, path); }
+
+// ---- primitives ------------------------------------------------------------------------------
+
+void TGDIPlusCanvas::Rectangle(int x0, int y0, int x1, int y1) {
+  if (RasterMode()) return TPloCanvas3D::Rectangle(x0, y0, x1, y1);
+  const QRectF r = QRectF(QPointF(x0, y0), QPointF(x1, y1)).normalized();
+  QPainterPath fill, stroke;
+  fill.addRect(r);
+  stroke.addRect(r.adjusted(Half, Half, -Half, -Half));
+  FillAndStroke(fill, stroke);
+}
+
+void TGDIPlusCanvas::FillRect(const TRect& r) {
+  const QRectF q = QRectF(QPointF(r.Left, r.Top), QPointF(r.Right, r.Bottom)).normalized();
+  QPainterPath fill;
+  fill.addRect(q);
+  auto pen = std::move(FPen->OnChange);
+  const bool visible = FPen->Visible();
+  FPen->OnChange = nullptr;
+  FPen->SetVisible(false);
+  FillAndStroke(fill, QPainterPath());
+  FPen->SetVisible(visible);
+  FPen->OnChange = std::move(pen);
+}
+
+void TGDIPlusCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+  if (RasterMode()) return TPloCanvas3D::Ellipse(x1, y1, x2, y2);
+  const QRectF r = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
+  QPainterPath fill, stroke;
+  fill.addEllipse(r);
+  stroke.addEllipse(r.adjusted(Half, Half, -Half, -Half));
+  FillAndStroke(fill, stroke);
+}
+
+void TGDIPlusCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
+  if (RasterMode()) return TPloCanvas3D::RoundRect(x1, y1, x2, y2, x3, y3);
+  const QRectF r = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
+  QPainterPath fill, stroke;
+  fill.addRoundedRect(r, x3 / 2.0, y3 / 2.0);
+  stroke.addRoundedRect(r.adjusted(Half, Half, -Half, -Half), x3 / 2.0, y3 / 2.0);
+  FillAndStroke(fill, stroke);
+}
+
+void TGDIPlusCanvas::Polygon(std::span<const TPoint> points) {
+  if (points.empty()) return;
+  if (RasterMode()) return TPloCanvas3D::Polygon(points);
+  QPolygonF poly;
+  poly.reserve(qsizetype(points.size()));
+  for (const TPoint& p : points) poly << QPointF(p.X + Half, p.Y + Half);
+  QPainterPath path;
+  path.setFillRule(Qt::OddEvenFill);
+  path.addPolygon(poly);
+  path.closeSubpath();
+  FillAndStroke(path, path);
+}
+
+void TGDIPlusCanvas::PolygonFloat(std::span<const TPointFloat> points) {
+  if (points.empty()) return;
+  QPolygonF poly;
+  for (const TPointFloat& p : points) poly << QPointF(p.X + Half, p.Y + Half);
+  QPainterPath path;
+  path.setFillRule(Qt::OddEvenFill);
+  path.addPolygon(poly);
+  path.closeSubpath();
+  FillAndStroke(path, path);
+}
+
+void TGDIPlusCanvas::Polyline(std::span<const TPoint> points) {
+  if (points.size() < 2) return;
+  if (RasterMode()) return TPloCanvas3D::Polyline(points);
+  QPainter* p = BeginPaint();
+  if (!p) return;
+  const QPen pen = MakePen();
+  if (pen.style() != Qt::NoPen) {
+    p->setPen(pen);
+    p->setRenderHint(QPainter::Antialiasing, FAntiAlias && FPen->Width() > 0);
+    // Chunks: Qt strokes one wide polyline as a single path, which is quadratic.
+    const size_t chunk = pen.widthF() > 1 ? size_t(TCanvas::WidePolylineChunk) : size_t(4096);
+    std::vector<QPointF> buf;
+    buf.reserve(std::min(points.size(), chunk + 1));
+    for (size_t start = 0; start + 1 < points.size(); start += chunk) {
+      const size_t end = std::min(points.size(), start + chunk + 1);
+      buf.clear();
+      for (size_t i = start; i < end; ++i) buf.emplace_back(points[i].X + Half, points[i].Y + Half);
+      p->drawPolyline(buf.data(), int(buf.size()));
+    }
+  }
+  EndPaint(p);
+  Device().MoveTo(points.back().X, points.back().Y);
+}
+
+void TGDIPlusCanvas::PolylineFloat(std::span<const TPointFloat> points) {
+  if (points.size() < 2) return;
+  QPainter* p = BeginPaint();
+  if (!p) return;
+  p->setPen(MakePen());
+  QPolygonF poly;
+  for (const TPointFloat& q : points) poly << QPointF(q.X + Half, q.Y + Half);
+  p->drawPolyline(poly);
+  EndPaint(p);
+}
+
+void TGDIPlusCanvas::Line(int x0, int y0, int x1, int y1) {
+  if (RasterMode()) return TPloCanvas3D::Line(x0, y0, x1, y1);
+  QPainter* p = BeginPaint();
+  if (!p) return;
+  p->setPen(MakePen());
+  p->setRenderHint(QPainter::Antialiasing, FAntiAlias && FPen->Width() > 0);
+  p->drawLine(QPointF(x0 + Half, y0 + Half), QPointF(x1 + Half, y1 + Half));
+  EndPaint(p);
+  Device().MoveTo(x1, y1);
+}
+
+void TGDIPlusCanvas::LineTo(int x, int y) {
+  const TPoint from = Device().PenPos();
+  Line(from.X, from.Y, x, y);
+}
+
+void TGDIPlusCanvas::Arc(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY) {
+  if (RasterMode()) return TPloCanvas3D::Arc(left, top, right, bottom, startX, startY, endX, endY);
+  const QRectF r = QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
+  const QPointF c = r.center();
+  const double a0 = std::atan2(c.y() - startY, startX - c.x()) * 180 / Pi;
+  double a1 = std::atan2(c.y() - endY, endX - c.x()) * 180 / Pi;
+  double sweep = a1 - a0;
+  if (sweep <= 0) sweep += 360;
+  QPainterPath path;
+  path.arcMoveTo(r, a0);
+  path.arcTo(r, a0, sweep);
+  QPainter* p = BeginPaint();
+  if (!p) return;
+  p->strokePath(path, MakePen());
+  EndPaint(p);
+}
+
+void TGDIPlusCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  if (RasterMode()) return TPloCanvas3D::Pie(x1, y1, x2, y2, x3, y3, x4, y4);
+  const QRectF r = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
+  const QPointF c = r.center();
+  const double a0 = std::atan2(c.y() - y3, x3 - c.x()) * 180 / Pi;
+  double sweep = std::atan2(c.y() - y4, x4 - c.x()) * 180 / Pi - a0;
+  if (sweep <= 0) sweep += 360;
+  QPainterPath path;
+  path.moveTo(c);
+  path.arcTo(r, a0, sweep);
+  path.closeSubpath();
+  FillAndStroke(path, path);
+}
+
+void TGDIPlusCanvas::SetPixel(int x, int y, TColor c) {
+  QPainter* p = BeginPaint();
+  if (!p) return;
+  p->setRenderHint(QPainter::Antialiasing, false);
+  p->fillRect(QRect(x, y, 1, 1), ToQColor(c));
+  EndPaint(p);
+}
+
+void TGDIPlusCanvas::GradientFill(const TRect& rect, TColor startColor, TColor endColor, TGradientDirection direction,
+                                  int balance, int radialX, int radialY) {
+  (void)balance;
+  const TRect r = NormalizeRect(rect);
+  if (r.IsEmpty()) return;
+  TPloGradient g;
+  g.SetVisible(true);
+  g.SetDirection(direction);
+  g.SetStartColor(startColor);
+  g.SetEndColor(endColor);
+  g.SetRadialX(radialX);
+  g.SetRadialY(radialY);
+  QPainter* p = BeginPaint();
+  if (!p) return;
+  const QRectF bounds(r.Left, r.Top, r.Width(), r.Height());
+  if (direction == gdFromCenter) p->drawImage(QPoint(r.Left, r.Top), FromCenterImage(bounds.toRect(), Stops(g), radialX, radialY));
+  else p->fillRect(bounds, GradientBrush(g, bounds));
+  EndPaint(p);
+}
+
+// ---- text ------------------------------------------------------------------------------------
+
+void TGDIPlusCanvas::TextOut(int x, int y, const QString& text) {
+  // The plain canvas's text with anti-aliasing by the text hint and the current alpha as
+  // the painter's opacity.
+  TCanvas& c = Device();
+  c.SetAntialiasing(TextAntialiased(FFont->SizeFloat()));
+  if (QPainter* p = c.Painter()) p->setOpacity(FAlpha / 255.0);
+  TPloCanvas3D::TextOut(x, y, text);
+  if (QPainter* p = c.Painter()) p->setOpacity(1);
+  c.SetAntialiasing(false);
+}
+
+void TGDIPlusCanvas::RotateLabel(int x, int y, const QString& text, double rotDegree, bool allowHTML) {
+  TCanvas& c = Device();
+  c.SetAntialiasing(TextAntialiased(FFont->SizeFloat()));
+  if (QPainter* p = c.Painter()) p->setOpacity(FAlpha / 255.0);
+  TPloCanvas3D::RotateLabel(x, y, text, rotDegree, allowHTML);
+  if (QPainter* p = c.Painter()) p->setOpacity(1);
+  c.SetAntialiasing(false);
+}
+
+// ---- component -------------------------------------------------------------------------------
+
+TPloGDIPlus::TPloGDIPlus(TComponent* owner) : TComponent(owner) {}
+
+void TPloGDIPlus::ApplyTo(TGDIPlusCanvas& canvas) const {
+  canvas.SetAntiAlias(FAntialias);
+  canvas.SetAntiAliasText(FAntiAliasText);
+  canvas.SetScale(FScale);
+}
+
+PLO_PUBLISH(TPloGDIPlus, TComponent, table) {
+  table.Bool("Active", &TPloGDIPlus::Active, &TPloGDIPlus::SetActive, false);
+  table.Bool("Antialias", &TPloGDIPlus::Antialias, &TPloGDIPlus::SetAntialias, true);
+  table.Enum("AntiAliasText", &TPloGDIPlus::AntiAliasText, &TPloGDIPlus::SetAntiAliasText, gpfDefault);
+  table.Float("Scale", &TPloGDIPlus::Scale, &TPloGDIPlus::SetScale, 1.0);
+}
+
+}  // namespace plo

@@ -1,0 +1,130 @@
+#pragma once
+// The anti-aliased canvas: the plain canvas's projection, back buffer and 3D primitives,
+// with 2D drawing done by QPainter with anti-aliasing, alpha (the colour's top byte and
+// the blending transparency), dashed and capped pens, linear and path gradients, group
+// transforms and a buffer scale. Raster-mode (XOR) drawing goes through the plain canvas.
+#include "canvas/PloCanvas3D.h"
+
+namespace plo {
+
+PLO_ENUM(TGDIPlusFontQuality, gpfBest, gpfDefault, gpfClearType, gpfNormal)
+
+class TGDIPlusCanvas : public TPloCanvas3D {
+public:
+  TGDIPlusCanvas();
+  ~TGDIPlusCanvas() override;
+
+  QString Description() const override { return QStringLiteral("GDI+"); }
+  bool IsAvailable() const override { return Available(); }
+  // QPainter is always there; kept as a function for the registry's probe.
+  static bool Available() { return true; }
+
+  bool AntiAlias() const { return FAntiAlias; }
+  void SetAntiAlias(bool v) { FAntiAlias = v; }
+  TGDIPlusFontQuality AntiAliasText() const { return FAntiAliasText; }
+  void SetAntiAliasText(TGDIPlusFontQuality v) { FAntiAliasText = v; }
+  // Back-buffer scale: 2 renders at twice the size and shows it down-sampled.
+  double Scale() const { return FScale; }
+  void SetScale(double v) { FScale = v; }
+  // The current alpha (0..255) from the blending transparency.
+  int Alpha() const { return FAlpha; }
+  // The QColor of a canvas colour: alpha = max(0, current alpha − the colour's top byte).
+  QColor ToQColor(TColor c) const;
+  // Whether text of `points` is drawn anti-aliased (true) or grid-fitted (false).
+  bool TextAntialiased(double points) const;
+
+  TRect InitWindow(TCanvas* destCanvas, TView3DOptions* options, TColor backColor, bool is3D,
+                   const TRect& userRect) override;
+  void ShowImage(TCanvas* destCanvas, TCanvas* defaultCanvas, const TRect& userRect) override;
+  bool SupportsXORMode() const override { return false; }
+
+  TVisualBlock* BeginGroup(const QString& name, TVisualBlock* visual, TPloTransform* transform) override;
+  void EndGroup() override;
+
+  std::unique_ptr<TPloBlend> BeginBlending(const TRect& r, int transparency) override;
+  void EndBlending(std::unique_ptr<TPloBlend> blend) override;
+
+  void Arc(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY) override;
+  using TPloCanvas3D::Arc;
+  void Ellipse(int x1, int y1, int x2, int y2) override;
+  using TPloCanvas3D::Ellipse;
+  void FillRect(const TRect& r) override;
+  void GradientFill(const TRect& r, TColor startColor, TColor endColor, TGradientDirection direction, int balance = 50,
+                    int radialX = 0, int radialY = 0) override;
+  void Line(int x0, int y0, int x1, int y1) override;
+  using TPloCanvas3D::Line;
+  void LineTo(int x, int y) override;
+  using TPloCanvas3D::LineTo;
+  void Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) override;
+  using TPloCanvas3D::Pie;
+  void Polygon(std::span<const TPoint> points) override;
+  void PolygonFloat(std::span<const TPointFloat> points) override;
+  void Polyline(std::span<const TPoint> points) override;
+  using TPloCanvas3D::Polyline;
+  void PolylineFloat(std::span<const TPointFloat> points) override;
+  void Rectangle(int x0, int y0, int x1, int y1) override;
+  using TPloCanvas3D::Rectangle;
+  void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) override;
+  using TPloCanvas3D::RoundRect;
+  void TextOut(int x, int y, const QString& text) override;
+  void RotateLabel(int x, int y, const QString& text, double rotDegree, bool allowHTML = false) override;
+  void SetPixel(int x, int y, TColor c) override;
+
+  // Fills `path` with the brush (colour, hatch, texture or gradient) and strokes it with
+  // the pen.
+  void Path(const QPainterPath& path);
+
+  // A brush for a gradient over `bounds` (linear, or the path gradients of the radial and
+  // from-centre directions); null style when the from-centre image is painted instead.
+  QBrush GradientBrush(const TCustomPloGradient& g, const QRectF& bounds) const;
+  // The from-centre gradient painted into an image of `bounds`: the colour at a point
+  // depends on how far it lies from the (moved) centre towards the rectangle's edge, by
+  // the larger of its horizontal and vertical fractions.
+  static QImage FromCenterImage(const QRect& bounds, const QGradientStops& stops, int radialX, int radialY);
+
+private:
+  QPainter* BeginPaint();
+  void EndPaint(QPainter* p);
+  QPen MakePen() const;
+  QBrush MakeBrush(const QRectF& bounds) const;
+  bool RasterMode() const { return FPen->Mode() != pmCopy; }
+  void FillAndStroke(const QPainterPath& fillPath, const QPainterPath& strokePath);
+  QGradientStops Stops(const TCustomPloGradient& g) const;
+
+  bool FAntiAlias = true;
+  TGDIPlusFontQuality FAntiAliasText = gpfDefault;
+  double FScale = 1;
+  int FAlpha = 255;
+  std::vector<int> FAlphaStack;
+  struct TGroupEntry {
+    bool HasTransform = false;
+    QTransform Saved;
+    bool Clipped = false;
+  };
+  std::vector<TGroupEntry> FGroups;
+};
+
+// The component that switches a panel to the anti-aliased canvas and sets its options.
+class TPloGDIPlus : public TComponent {
+  PLO_CLASS(TPloGDIPlus)
+public:
+  explicit TPloGDIPlus(TComponent* owner);
+  bool Active() const { return FActive; }
+  void SetActive(bool v) { FActive = v; }
+  bool Antialias() const { return FAntialias; }
+  void SetAntialias(bool v) { FAntialias = v; }
+  TGDIPlusFontQuality AntiAliasText() const { return FAntiAliasText; }
+  void SetAntiAliasText(TGDIPlusFontQuality v) { FAntiAliasText = v; }
+  double Scale() const { return FScale; }
+  void SetScale(double v) { FScale = v; }
+  // Copies the options into a canvas.
+  void ApplyTo(TGDIPlusCanvas& canvas) const;
+
+private:
+  bool FActive = false;
+  bool FAntialias = true;
+  TGDIPlusFontQuality FAntiAliasText = gpfDefault;
+  double FScale = 1;
+};
+
+}  // namespace plo

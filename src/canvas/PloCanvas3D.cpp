@@ -1,0 +1,1059 @@
+#include "canvas/PloCanvas3D.h"
+
+#include "filters/Filters.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QApplication>
+
+#include <cmath>
+#include <numbers>
+
+namespace plo {
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+TPoint RoundPoint(TPointFloat p) { return TPoint(RoundPixel(p.X), RoundPixel(p.Y)); }
+
+QPolygon ToQPolygon(std::span<const TPoint> pts) {
+  QPolygon poly(int(pts.size()));
+  for (size_t i = 0; i < pts.size(); ++i) poly.setPoint(int(i), pts[i].X, pts[i].Y);
+  return poly;
+}
+
+// Channel arithmetic of one gradient step (see GradientBands).
+struct TChannels {
+  int R, G, B;
+  explicit TChannels(TColor c) : R(GetRValue(c)), G(GetGValue(c)), B(GetBValue(c)) {}
+};
+
+}  // namespace
+
+TColor GreyOf(TColor c) { return GrayColor(c); }
+
+TPloCanvas3D::TPloCanvas3D() = default;
+TPloCanvas3D::~TPloCanvas3D() = default;
+
+void TPloCanvas3D::SetBitmap(std::unique_ptr<TBitmap> bitmap) {
+  FBitmap = std::move(bitmap);
+  if (FBitmap && FBufferedDisplay) FReferenceCanvas = &FBitmap->Canvas();
+}
+
+void TPloCanvas3D::SetUseBuffer(bool v) {
+  FBufferedDisplay = v;
+  if (!v) {
+    if (!FKeepBitmap) FBitmap.reset();
+    FReferenceCanvas = nullptr;
+    FDirty = true;
+  } else if (FBitmap) {
+    FReferenceCanvas = &FBitmap->Canvas();
+  }
+}
+
+void TPloCanvas3D::SetMonochrome(bool v) {
+  if (v == FMonochrome) return;
+  FMonochrome = v;
+  FDirty = true;
+  if (OnInvalidate) OnInvalidate();
+}
+
+TRect TPloCanvas3D::InitWindow(TCanvas* destCanvas, TView3DOptions* options, TColor backColor, bool is3D,
+                               const TRect& userRect) {
+  FBounds = userRect;
+  FView3DOptions = options;
+  if (options) {
+    FFontZoom = options->FontZoom();
+    FFontZoomOn = options->ZoomText() != ztNo;
+  }
+  FProj.Init(options, is3D);
+  FBackColor = backColor;
+  TRect result = userRect;
+  if (FBufferedDisplay) {
+    if (!FBitmap) FBitmap = std::make_unique<TBitmap>();
+    const int w = std::max(0, userRect.Width()), h = std::max(0, userRect.Height());
+    if (FBitmap->Width() != w || FBitmap->Height() != h) FBitmap->SetSize(w, h);
+    FReferenceCanvas = &FBitmap->Canvas();
+    result = TRect(0, 0, w, h);
+  } else {
+    FReferenceCanvas = destCanvas;
+  }
+  // Each paint starts without clipping; the stack belongs to this canvas alone.
+  FClipStack.clear();
+  if (FReferenceCanvas) FReferenceCanvas->SelectClipRegion(std::nullopt);
+  SetBackMode(cbmOpaque);
+  return result;
+}
+
+void TPloCanvas3D::ShowImage(TCanvas* destCanvas, TCanvas* defaultCanvas, const TRect& userRect) {
+  if (FBufferedDisplay && FBitmap && destCanvas && !FBitmap->Empty()) {
+    const TRect dest(userRect.Left, userRect.Top, userRect.Left + FBitmap->Width(), userRect.Top + FBitmap->Height());
+    destCanvas->DrawImage(dest, FBitmap->Image());
+  }
+  FDirty = false;
+  FReferenceCanvas = defaultCanvas;
+}
+
+bool TPloCanvas3D::ReDrawBitmap() {
+  if (FDirty) return false;
+  if (FBitmap && FReferenceCanvas && &FBitmap->Canvas() != FReferenceCanvas)
+    FReferenceCanvas->DrawImage(TRect(0, 0, FBitmap->Width(), FBitmap->Height()), FBitmap->Image());
+  return true;
+}
+
+bool TPloCanvas3D::RenderToBitmap(TBitmap& bitmap, const TRect& r) {
+  if (FDirty || !FBitmap || FBitmap->Width() != r.Width() || FBitmap->Height() != r.Height()) return false;
+  bitmap.SetImage(FBitmap->Image());
+  return true;
+}
+
+void TPloCanvas3D::DisableRotation() {
+  FWas3D = FProj.Is3D();
+  FProj.SetIs3D(false);
+}
+
+void TPloCanvas3D::EnableRotation() { FProj.SetIs3D(FWas3D); }
+
+// ---- attribute selection -----------------------------------------------------------------
+
+void TPloCanvas3D::SelectPen() {
+  TPen* d = Device().Pen();
+  if (!FPen->Visible()) {
+    d->SetStyle(psClear);
+    return;
+  }
+  d->SetColor(DeviceColor(FPen->Color()));
+  d->SetWidth(FPen->Width());
+  d->SetMode(FPen->Mode());
+  if (FPen->SmallDots()) {
+    if (FPen->SmallSpace() > 0) {
+      if (d->Style() != psUserStyle || d->UserDashes() != std::vector<int>{1, FPen->SmallSpace() + 1})
+        d->SetUserDashes({1, FPen->SmallSpace() + 1});
+      d->SetStyle(psUserStyle);
+    } else {
+      d->SetStyle(psAlternate);
+    }
+  } else {
+    d->SetStyle(FPen->Style());
+  }
+  static constexpr TPenCap caps[] = {pcRound, pcSquare, pcFlat};
+  static constexpr TPenJoin joins[] = {pjRound, pjBevel, pjMiter};
+  d->SetCap(caps[FPen->EndStyle()]);
+  d->SetJoin(joins[FPen->JoinStyle()]);
+}
+
+void TPloCanvas3D::SelectBrush() {
+  TCanvas& c = Device();
+  TBrush* d = c.Brush();
+  const TColor col = FBrush->Color();
+  if (col != clNone && col != clDefault) d->SetColor(DeviceColor(col));
+  d->SetStyle(FBrush->Style());
+  if (FBrush->Style() != bsSolid && FBrush->Style() != bsClear) {
+    // Hatch lines over the back colour, or over what is there for clNone.
+    if (FBrush->BackColor() != clNone) {
+      c.SetBackMode(bmOpaque);
+      c.SetBackColor(DeviceColor(FBrush->BackColor()));
+    } else {
+      c.SetBackMode(bmTransparent);
+    }
+  }
+}
+
+void TPloCanvas3D::SelectFont() {
+  TFont* d = Device().Font();
+  d->SetName(FFont->Name());
+  d->SetHeight(FFont->Height());
+  d->SetStyle(FFont->Style());
+  d->SetColor(DeviceColor(FFont->Color()));
+  d->SetCharacterExtra(FFont->InterCharSize());
+  d->SetQuality(FFont->Quality());
+  d->SetOrientation(FRotationAngle);
+  Device().SetTextAlign(FTextAlign);
+}
+
+bool TPloCanvas3D::BrushHasGradient() const {
+  return FBrush->Style() != bsClear && FBrush->HasGradient() && const_cast<TPloBrush&>(*FBrush).Gradient()->Visible();
+}
+
+bool TPloCanvas3D::BrushHasImage() const { return FBrush->Style() != bsClear && FBrush->HasImage(); }
+
+bool TPloCanvas3D::FillSpecial(const QPainterPath& shape) {
+  const bool image = BrushHasImage();
+  const bool gradient = !image && BrushHasGradient();
+  if (!image && !gradient) return false;
+  TCanvas& c = Device();
+  const QRect b = shape.boundingRect().toAlignedRect();
+  const TRect bounds = TRect::FromQRect(b);
+  c.SaveState();
+  c.CombineClipRegion(TRegion::Path(shape), rgnAnd);
+  if (image) {
+    if (const TGraphic* g = FBrush->Image()->Filtered()) c.StretchDraw(bounds, *g);
+  } else {
+    TPloGradient* g = FBrush->Gradient();
+    const TColor mid = g->MidColor();
+    const TGradientDirection dir = g->Direction();
+    const bool vertical = dir == gdTopBottom || dir == gdBottomTop;
+    const bool horizontal = dir == gdLeftRight || dir == gdRightLeft;
+    if (mid != clNone && (vertical || horizontal)) {
+      // Two halves meeting at the middle colour; the start and end keep their edges.
+      TRect first = bounds, second = bounds;  // first: where the start colour is
+      if (vertical) {
+        const int my = bounds.Top + bounds.Height() / 2;
+        TRect upper(bounds.Left, bounds.Top, bounds.Right, my), lower(bounds.Left, my, bounds.Right, bounds.Bottom);
+        first = dir == gdTopBottom ? lower : upper;
+        second = dir == gdTopBottom ? upper : lower;
+      } else {
+        const int mx = bounds.Left + bounds.Width() / 2;
+        TRect left(bounds.Left, bounds.Top, mx, bounds.Bottom), right(mx, bounds.Top, bounds.Right, bounds.Bottom);
+        first = dir == gdLeftRight ? right : left;
+        second = dir == gdLeftRight ? left : right;
+      }
+      GradientFill(first, g->StartColor(), mid, dir, g->Balance(), g->RadialX(), g->RadialY());
+      GradientFill(second, mid, g->EndColor(), dir, g->Balance(), g->RadialX(), g->RadialY());
+    } else {
+      GradientFill(bounds, g->StartColor(), g->EndColor(), dir, g->Balance(), g->RadialX(), g->RadialY());
+    }
+    if (g->HasSubGradient() && g->SubGradient()->Visible()) {
+      TSubGradient* sub = g->SubGradient();
+      auto blend = BeginBlending(bounds, sub->Transparency());
+      GradientFill(bounds, sub->StartColor(), sub->EndColor(), sub->Direction(), sub->Balance(), sub->RadialX(),
+                   sub->RadialY());
+      EndBlending(std::move(blend));
+    }
+  }
+  c.RestoreState();
+  return true;
+}
+
+// ---- 2D primitives -----------------------------------------------------------------------
+
+void TPloCanvas3D::Rectangle(int x0, int y0, int x1, int y1) {
+  SelectPen();
+  TCanvas& c = Device();
+  QPainterPath shape;
+  shape.addRect(QRectF(std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)));
+  if (FillSpecial(shape)) {
+    c.Brush()->SetStyle(bsClear);
+    c.Rectangle(x0, y0, x1, y1);
+    return;
+  }
+  SelectBrush();
+  c.Rectangle(x0, y0, x1, y1);
+}
+
+void TPloCanvas3D::FillRect(const TRect& r) {
+  QPainterPath shape;
+  const TRect n = NormalizeRect(r);
+  shape.addRect(QRectF(n.Left, n.Top, n.Width(), n.Height()));
+  if (FBrush->Style() != bsClear && BrushHasGradient()) {
+    FillSpecial(shape);
+    return;
+  }
+  SelectBrush();
+  Device().FillRect(r);
+}
+
+void TPloCanvas3D::Ellipse(int x1, int y1, int x2, int y2) {
+  SelectPen();
+  TCanvas& c = Device();
+  QPainterPath shape;
+  shape.addEllipse(QRectF(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)));
+  if (FillSpecial(shape)) {
+    c.Brush()->SetStyle(bsClear);
+    c.Ellipse(x1, y1, x2, y2);
+    return;
+  }
+  SelectBrush();
+  c.Ellipse(x1, y1, x2, y2);
+}
+
+void TPloCanvas3D::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
+  SelectPen();
+  TCanvas& c = Device();
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)), x3 / 2.0,
+                       y3 / 2.0);
+  if (FillSpecial(shape)) {
+    c.Brush()->SetStyle(bsClear);
+    c.RoundRect(x1, y1, x2, y2, x3, y3);
+    return;
+  }
+  SelectBrush();
+  c.RoundRect(x1, y1, x2, y2, x3, y3);
+}
+
+void TPloCanvas3D::RoundRect(const TRect& r, int x, int y, int z0, int z1) {
+  RoundRectWithZ(r, x, y, int(Div(z0 + z1, 2)));
+}
+
+void TPloCanvas3D::Polygon(std::span<const TPoint> points) {
+  if (points.empty()) return;
+  SelectPen();
+  TCanvas& c = Device();
+  QPainterPath shape;
+  shape.addPolygon(QPolygonF(ToQPolygon(points)));
+  if (FillSpecial(shape)) {
+    c.Brush()->SetStyle(bsClear);
+    c.Polygon(points);
+    return;
+  }
+  SelectBrush();
+  c.Polygon(points);
+}
+
+void TPloCanvas3D::PolygonFloat(std::span<const TPointFloat> points) {
+  std::vector<TPoint> p(points.size());
+  for (size_t i = 0; i < points.size(); ++i) p[i] = RoundPoint(points[i]);
+  Polygon(p);
+}
+
+void TPloCanvas3D::Polyline(std::span<const TPoint> points) {
+  if (points.size() < 2) return;
+  SelectPen();
+  Device().Polyline(points);
+}
+
+void TPloCanvas3D::PolylineFloat(std::span<const TPointFloat> points) {
+  std::vector<TPoint> p(points.size());
+  for (size_t i = 0; i < points.size(); ++i) p[i] = RoundPoint(points[i]);
+  Polyline(p);
+}
+
+void TPloCanvas3D::Polyline(std::span<const TPoint> points, int z) {
+  std::vector<TPoint> p(points.size());
+  for (size_t i = 0; i < points.size(); ++i) p[i] = Calculate3DPosition(points[i].X, points[i].Y, z);
+  Polyline(p);
+}
+
+void TPloCanvas3D::MoveTo(int x, int y) { Device().MoveTo(x, y); }
+
+void TPloCanvas3D::LineTo(int x, int y) {
+  SelectPen();
+  Device().LineTo(x, y);
+}
+
+void TPloCanvas3D::Line(int x0, int y0, int x1, int y1) {
+  SelectPen();
+  Device().MoveTo(x0, y0);
+  Device().LineTo(x1, y1);
+}
+
+void TPloCanvas3D::DoHorizLine(int x0, int x1, int y) { Line(x0, y, x1, y); }
+void TPloCanvas3D::DoVertLine(int x, int y0, int y1) { Line(x, y0, x, y1); }
+
+void TPloCanvas3D::Arc(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY) {
+  SelectPen();
+  Device().Arc(left, top, right, bottom, startX, startY, endX, endY);
+}
+
+void TPloCanvas3D::Arc(int left, int top, int right, int bottom, double startAngle, double endAngle) {
+  const TRect r(left, top, right, bottom);
+  const TPoint a = PointFromCircle(r, startAngle), b = PointFromCircle(r, endAngle);
+  Arc(left, top, right, bottom, a.X, a.Y, b.X, b.Y);
+}
+
+void TPloCanvas3D::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  SelectPen();
+  SelectBrush();
+  Device().Pie(x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+void TPloCanvas3D::Pie(const TRect& r, double startAngle, double endAngle) {
+  // Degrees, counter-clockwise from the right; a full turn is the whole ellipse.
+  if (std::fabs(endAngle - startAngle) >= 360) {
+    Ellipse(r);
+    return;
+  }
+  const TPoint a = PointFromCircle(r, startAngle), b = PointFromCircle(r, endAngle);
+  Pie(r.Left, r.Top, r.Right, r.Bottom, a.X, a.Y, b.X, b.Y);
+}
+
+void TPloCanvas3D::Donut(int xCenter, int yCenter, int xRadius, int yRadius, double startAngle, double endAngle,
+                         double holePercent) {
+  // Angles in radians. The outer arc forwards, the hole's arc backwards.
+  const double hx = xRadius * holePercent * 0.01, hy = yRadius * holePercent * 0.01;
+  const int steps = std::max(2, int(std::fabs(endAngle - startAngle) * 180 / Pi));
+  std::vector<TPoint> pts;
+  pts.reserve(2 * (steps + 1));
+  for (int i = 0; i <= steps; ++i) {
+    const double a = startAngle + (endAngle - startAngle) * i / steps;
+    pts.emplace_back(RoundPixel(xCenter + xRadius * std::cos(a)), RoundPixel(yCenter - yRadius * std::sin(a)));
+  }
+  for (int i = steps; i >= 0; --i) {
+    const double a = startAngle + (endAngle - startAngle) * i / steps;
+    pts.emplace_back(RoundPixel(xCenter + hx * std::cos(a)), RoundPixel(yCenter - hy * std::sin(a)));
+  }
+  Polygon(pts);
+}
+
+void TPloCanvas3D::Frame3D(TRect& r, TColor topColor, TColor bottomColor, int width) {
+  TCanvas& c = Device();
+  c.Pen()->SetStyle(psSolid);
+  c.Pen()->SetWidth(1);
+  c.Pen()->SetMode(pmCopy);
+  for (int i = 0; i < width; ++i) {
+    r.Right -= 1;
+    r.Bottom -= 1;
+    c.Pen()->SetColor(DeviceColor(topColor));
+    c.MoveTo(r.Left, r.Bottom);
+    c.LineTo(r.Left, r.Top);
+    c.LineTo(r.Right, r.Top);
+    c.Pen()->SetColor(DeviceColor(bottomColor));
+    c.LineTo(r.Right, r.Bottom);
+    c.LineTo(r.Left - 1, r.Bottom);
+    r = InflateRect(r, -1, -1);
+    r.Right += 1;
+    r.Bottom += 1;
+  }
+}
+
+void TPloCanvas3D::Draw(int x, int y, const TGraphic& graphic) {
+  if (graphic.Empty()) return;
+  Device().Draw(x, y, graphic);
+}
+
+void TPloCanvas3D::StretchDraw(const TRect& r, const TGraphic& graphic) {
+  if (graphic.Empty()) return;
+  Device().SetSmoothPixmapTransform(FStretchQuality == sqHigh);
+  Device().StretchDraw(r, graphic);
+}
+
+void TPloCanvas3D::Curve(std::span<const TPoint> points, bool closed) {
+  // A smooth curve through the points (Catmull-Rom as cubic Béziers).
+  if (points.size() < 2) return;
+  QPainterPath path;
+  const int n = int(points.size());
+  auto P = [&](int i) {
+    if (closed) i = (i % n + n) % n;
+    else i = std::clamp(i, 0, n - 1);
+    return QPointF(points[i].X, points[i].Y);
+  };
+  path.moveTo(P(0));
+  const int segments = closed ? n : n - 1;
+  for (int i = 0; i < segments; ++i) {
+    const QPointF p0 = P(i - 1), p1 = P(i), p2 = P(i + 1), p3 = P(i + 2);
+    path.cubicTo(p1 + (p2 - p0) / 6.0, p2 - (p3 - p1) / 6.0, p2);
+  }
+  SelectPen();
+  SelectBrush();
+  if (!closed) Device().Brush()->SetStyle(bsClear);
+  TCanvas& c = Device();
+  c.SetPath(path);
+  if (closed && FBrush->Style() != bsClear) c.StrokeAndFillPath();
+  else c.StrokePath();
+}
+
+void TPloCanvas3D::DrawCheckBox(int x, int y, bool checked, TColor backColor, bool checkBox) {
+  (void)backColor;
+  // The platform's button frame in the 13 × 13 square at (x, y).
+  QPainter* p = Device().Painter();
+  if (!p) return;
+  p->save();
+  QStyleOptionButton opt;
+  opt.rect = QRect(x, y, 13, 13);
+  opt.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
+  QApplication::style()->drawPrimitive(checkBox ? QStyle::PE_IndicatorCheckBox : QStyle::PE_IndicatorRadioButton,
+                                       &opt, p);
+  p->restore();
+}
+
+// ---- gradient bands ----------------------------------------------------------------------
+
+void TPloCanvas3D::GradientFill(const TRect& rect, TColor startColor, TColor endColor, TGradientDirection direction,
+                                int balance, int radialX, int radialY) {
+  TCanvas& c = Device();
+  QPainter* p = c.Painter();
+  if (!p) return;
+  const TRect r = NormalizeRect(rect);
+  const int w = r.Width(), h = r.Height();
+  if (w <= 0 || h <= 0) return;
+  TColor s = DeviceColor(startColor) & 0xFFFFFF, e = DeviceColor(endColor) & 0xFFFFFF;
+  if (direction != gdRadial && direction != gdTopBottom && direction != gdLeftRight && direction != gdDiagonalUp &&
+      direction != gdDiagonalDown)
+    std::swap(s, e);
+  const TChannels c0(s), c1(e);
+  const int dR = c1.R - c0.R, dG = c1.G - c0.G, dB = c1.B - c0.B;
+  const double exponent = balance / 100.0 + 0.5;
+  // Colour of step i of m + 1 (0..m).
+  auto step = [&](int i, int m) -> QColor {
+    if (balance == 50)
+      return QColor(c0.R + int(Div(int64_t(i) * dR, m)), c0.G + int(Div(int64_t(i) * dG, m)),
+                    c0.B + int(Div(int64_t(i) * dB, m)));
+    const double f = std::pow(double(i + 1) / (m + 1), exponent);
+    return QColor(std::clamp(c0.R + int(Round(dR * f)), 0, 255), std::clamp(c0.G + int(Round(dG * f)), 0, 255),
+                  std::clamp(c0.B + int(Round(dB * f)), 0, 255));
+  };
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing, false);
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  switch (direction) {
+    case gdTopBottom:
+    case gdBottomTop: {
+      const int n = std::min(h, 256);
+      if (n - 1 < 1) break;
+      for (int i = 0; i < n; ++i) {
+        const int y0 = r.Bottom - int(Div(int64_t(h) * i, n));
+        const int y1 = r.Bottom - int(Div(int64_t(h) * (i + 1), n));
+        p->fillRect(QRect(r.Left, y1, w, y0 - y1), step(i, n - 1));
+      }
+      break;
+    }
+    case gdLeftRight:
+    case gdRightLeft: {
+      const int n = std::min(w, 256);
+      if (n - 1 < 1) break;
+      for (int i = 0; i < n; ++i) {
+        const int x0 = r.Right - int(Div(int64_t(w) * i, n));
+        const int x1 = r.Right - int(Div(int64_t(w) * (i + 1), n));
+        p->fillRect(QRect(x1, r.Top, x0 - x1, h), step(i, n - 1));
+      }
+      break;
+    }
+    case gdFromCenter: {
+      // One-pixel rings from the outside in; ring k is inset by k on each axis (each axis
+      // stops at its middle), and takes step kx + ky.
+      const int m = std::max(1, w / 2 + h / 2);
+      const int rings = std::max((w + 1) / 2, (h + 1) / 2);
+      for (int k = 0; k < rings; ++k) {
+        const int kx = std::min(k, (w - 1) / 2), ky = std::min(k, (h - 1) / 2);
+        const QRect ring(r.Left + kx, r.Top + ky, w - 2 * kx, h - 2 * ky);
+        const QColor col = step(std::min(kx + ky, m), m);
+        p->fillRect(QRect(ring.left(), ring.top(), ring.width(), 1), col);
+        p->fillRect(QRect(ring.left(), ring.bottom(), ring.width(), 1), col);
+        p->fillRect(QRect(ring.left(), ring.top(), 1, ring.height()), col);
+        p->fillRect(QRect(ring.right(), ring.top(), 1, ring.height()), col);
+      }
+      break;
+    }
+    case gdFromTopLeft:
+    case gdFromBottomLeft: {
+      // L-shaped strokes whose corner walks from the corner diagonally inwards: the pixel at
+      // distances (dx, dy) from the corner takes step 2·min(dx, dy) (m = w + h).
+      const int m = std::max(1, w + h);
+      const int strokes = std::min(w, h);
+      const bool top = direction == gdFromTopLeft;
+      for (int k = 0; k < strokes; ++k) {
+        const QColor col = step(std::min(2 * k, m), m);
+        const int y = top ? r.Top + k : r.Bottom - 1 - k;
+        const int x = r.Left + k;
+        p->fillRect(QRect(x, y, r.Right - x, 1), col);
+        if (top) p->fillRect(QRect(x, y, 1, r.Bottom - y), col);
+        else p->fillRect(QRect(x, r.Top, 1, y - r.Top + 1), col);
+      }
+      break;
+    }
+    case gdDiagonalUp:
+    case gdDiagonalDown: {
+      if (int64_t(w) * h > 0x4000000) break;
+      const int total = w + h;
+      const int m = std::max(1, std::min(total - 1, 255));
+      p->setClipRect(r.ToQRect(), Qt::IntersectClip);
+      for (int j = 0; j < total; ++j) {
+        p->setPen(QPen(step(int(Div(int64_t(j) * m, total)), m), 0));
+        if (direction == gdDiagonalDown)  // bands x + y = const, from the top-left corner
+          p->drawLine(r.Left + j, r.Top, r.Left + j - h, r.Top + h);
+        else  // bands x − y = const, from the bottom-left corner
+          p->drawLine(r.Left + j, r.Bottom - 1, r.Left + j - h, r.Bottom - 1 - h);
+      }
+      break;
+    }
+    case gdRadial: {
+      int cSteps = std::min(255, std::max(w, h));
+      if ((w % 2) || (h % 2)) --cSteps;
+      if (cSteps < 1) cSteps = 1;
+      const double cx = r.Left + w / 2.0 + radialX + 1, cy = r.Top + h / 2.0 + radialY + 1;
+      auto radialStep = [&](int k) -> QColor {
+        if (balance == 50)
+          return QColor(c0.R + int(Round(double(k) * dR / cSteps)), c0.G + int(Round(double(k) * dG / cSteps)),
+                        c0.B + int(Round(double(k) * dB / cSteps)));
+        return step(k, cSteps);
+      };
+      p->setClipRect(r.ToQRect(), Qt::IntersectClip);
+      // Outside the largest ellipse: the end colour.
+      p->fillRect(r.ToQRect(), radialStep(cSteps));
+      p->setPen(Qt::NoPen);
+      for (int k = cSteps; k >= 0; --k) {
+        p->setBrush(radialStep(k));
+        const double rx = (w / 2.0) * k / cSteps, ry = (h / 2.0) * k / cSteps;
+        p->drawEllipse(QRectF(cx - rx, cy - ry, 2 * rx, 2 * ry));
+      }
+      break;
+    }
+  }
+  p->restore();
+}
+
+// ---- text --------------------------------------------------------------------------------
+
+void TPloCanvas3D::DrawPlainText(int x, int y, const QString& text, TColor color) {
+  TCanvas& c = Device();
+  c.Font()->SetColor(DeviceColor(color));
+  c.SetBackMode(FBackMode == cbmOpaque ? bmOpaque : bmTransparent);
+  if (FBackMode == cbmOpaque) c.SetBackColor(DeviceColor(FBackColor));
+  c.TextOut(x, y, text);
+}
+
+int TPloCanvas3D::TextWidth(const QString& text) {
+  SelectFont();
+  return Device().TextWidth(text);
+}
+
+int TPloCanvas3D::TextHeight(const QString& text) {
+  SelectFont();
+  return Device().TextHeight(text);
+}
+
+TPointFloat TPloCanvas3D::TextSize(const QString& text) {
+  SelectFont();
+  const TSize s = Device().TextExtent(text);
+  return {double(s.cx), double(s.cy)};
+}
+
+void TPloCanvas3D::TextOutEffects(int x, int y, const QString& text) {
+  SelectFont();
+  TCanvas& c = Device();
+  const TSize size = c.TextExtent(text);
+  auto textRect = [&](int tx, int ty) {
+    const int h = FTextAlign & TA_HORZMASK;
+    int left = tx;
+    if (h == TA_RIGHT) left = tx - size.cx;
+    else if (h == TA_CENTER) left = tx - size.cx / 2;
+    return TRect(left, ty, left + size.cx, ty + size.cy);
+  };
+  // The shadow (+) and emboss (−) copies; a negative size moves the main text instead.
+  auto copy = [&](TPloShadow* s, int sign) {
+    if (!s || !s->Visible() || (s->HorizSize() == 0 && s->VertSize() == 0)) return;
+    int cx = x, cy = y;
+    if (s->HorizSize() >= 0) cx += sign * s->HorizSize();
+    else x -= sign * s->HorizSize();
+    if (s->VertSize() >= 0) cy += sign * s->VertSize();
+    else y -= sign * s->VertSize();
+    const TRect tr = textRect(cx, cy);
+    std::unique_ptr<TPloBlend> blend;
+    if (s->Transparency() > 0) blend = BeginBlending(tr, s->Transparency());
+    const TBackMode saved = c.BackMode();
+    c.SetBackMode(bmTransparent);
+    c.Font()->SetColor(DeviceColor(s->Color()));
+    c.TextOut(cx, cy, text);
+    c.SetBackMode(saved);
+    if (blend) EndBlending(std::move(blend));
+    if (s->Smooth() && FBufferedDisplay && FBitmap && &FBitmap->Canvas() == &c) {
+      TBlurFilter blur;
+      blur.SetSteps(std::max(1, s->SmoothBlur()));
+      const TRect area = IntersectRect(TRect(tr.Left - 1, tr.Top, tr.Right, tr.Bottom),
+                                       TRect(0, 0, FBitmap->Width(), FBitmap->Height()));
+      if (!area.IsEmpty()) blur.Apply(*FBitmap, TRect(area.Left, area.Top, area.Right - 1, area.Bottom - 1));
+    }
+  };
+  if (FFont->HasShadow()) copy(FFont->Shadow(), +1);
+  if (FFont->HasEmboss()) copy(FFont->Emboss(), -1);
+
+  const bool outline = FFont->HasOutLine() && FFont->OutLine()->Visible();
+  TPloBrush* fontBrush = FFont->Brush();
+  const bool gradient = fontBrush->HasGradient() && fontBrush->Gradient()->Visible();
+  const bool picture = fontBrush->HasImage();
+  if (!outline && !gradient && !picture) {
+    DrawPlainText(x, y, text, FFont->Color());
+    return;
+  }
+  // Record the text as a path; fill it with the gradient or picture, then the outline.
+  const TRect tr = textRect(x, y);
+  auto record = [&] {
+    c.SetBackMode(bmTransparent);
+    c.BeginPath();
+    c.TextOut(x, y, text);
+    c.EndPath();
+  };
+  if (gradient || picture) {
+    record();
+    c.SaveState();
+    c.SelectClipPath(rgnAnd);
+    if (gradient) {
+      TPloGradient* g = fontBrush->Gradient();
+      GradientFill(tr, g->StartColor(), g->EndColor(), g->Direction(), g->Balance(), g->RadialX(), g->RadialY());
+    } else if (const TGraphic* gr = fontBrush->Image()->Filtered()) {
+      c.StretchDraw(tr, *gr);
+    }
+    c.RestoreState();
+  }
+  if (!outline) return;
+  TPloPen* o = FFont->OutLine();
+  TPen* d = c.Pen();
+  d->SetColor(DeviceColor(o->Color()));
+  d->SetWidth(o->Width());
+  d->SetStyle(o->Style());
+  d->SetMode(pmCopy);
+  record();
+  if (gradient || picture || FFont->Color() == clNone) {
+    c.StrokePath();
+    return;
+  }
+  c.Brush()->SetColor(DeviceColor(FFont->Color()));
+  c.Brush()->SetStyle(bsSolid);
+  c.StrokeAndFillPath();
+  const int half = o->Width() / 2;
+  if (half > 0) DrawPlainText(x + half, y + half, text, FFont->Color());
+}
+
+void TPloCanvas3D::TextOut(int x, int y, const QString& text) { TextOutEffects(x, y, text); }
+
+void TPloCanvas3D::RotateLabel(int x, int y, const QString& text, double rotDegree, bool allowHTML) {
+  (void)allowHTML;
+  rotDegree = std::fmod(rotDegree, 360.0);
+  if (rotDegree < 0) rotDegree += 360;
+  if (rotDegree == 0 && CharacterAngle == 0) {
+    TextOut(x, y, text);
+    return;
+  }
+  FRotationAngle = int(Round(rotDegree * 10));
+  TextOutEffects(x, y, text);
+  FRotationAngle = 0;
+  Device().Font()->SetOrientation(0);
+}
+
+// ---- clipping (the stack is this canvas's own) ---------------------------------------------
+
+void TPloCanvas3D::PushClip(const TRegion& region, TRegionMode mode) {
+  TCanvas& c = Device();
+  FClipStack.push_back(c.ClipRegion());
+  c.CombineClipRegion(region, mode);
+}
+
+void TPloCanvas3D::ClipRectangle(const TRect& r) { PushClip(TRegion::Rect(NormalizeRect(r)), rgnAnd); }
+
+void TPloCanvas3D::ClipRectangle(const TRect& r, int roundX, int roundY) {
+  PushClip(TRegion::RoundRect(NormalizeRect(r), roundX, roundY), rgnAnd);
+}
+
+void TPloCanvas3D::ClipEllipse(const TRect& r, bool inverted) {
+  PushClip(TRegion::Ellipse(NormalizeRect(r)), inverted ? rgnXor : rgnAnd);
+}
+
+void TPloCanvas3D::ClipPolygon(std::span<const TPoint> points, bool inverted) {
+  PushClip(TRegion::Polygon(points, pfmWinding), inverted ? rgnDiff : rgnAnd);
+}
+
+void TPloCanvas3D::UnClipRectangle() {
+  if (!FReferenceCanvas) return;
+  if (FClipStack.empty()) {
+    Device().SelectClipRegion(std::nullopt);
+    return;
+  }
+  Device().SelectClipRegion(FClipStack.back());
+  FClipStack.pop_back();
+}
+
+void TPloCanvas3D::ClipCube(const TRect& r, int minZ, int maxZ) {
+  if (Is3D()) {
+    const std::vector<TPoint> hull = CubeHull(r, minZ, maxZ);
+    ClipPolygon(hull, false);
+  } else {
+    ClipRectangle(TRect(r.Left + 1, r.Top + 1, r.Right, r.Bottom - 1));
+  }
+}
+
+// ---- paths -------------------------------------------------------------------------------
+
+namespace {
+
+// Records into the device's path; Draw fills and strokes it with the canvas attributes.
+class TPloPath : public TPloBasePath {
+public:
+  explicit TPloPath(TPloCanvas3D& canvas) : FCanvas(canvas) {}
+  void ArcTo(float x, float y, float width, float height, float startAngle, float sweepAngle) override {
+    FPath.arcTo(QRectF(Round(x), Round(y), Round(x + width) - Round(x), Round(y + height) - Round(y)), startAngle,
+                sweepAngle);
+  }
+  void Close() override { FPath.closeSubpath(); }
+  void Curve(std::span<const TPoint> points, bool closed) override {
+    if (points.empty()) return;
+    if (closed) {
+      QPolygonF poly;
+      for (const TPoint& p : points) poly << QPointF(p.X, p.Y);
+      FPath.addPolygon(poly);
+      FPath.closeSubpath();
+      FPath.moveTo(points.back().X, points.back().Y);
+    } else {
+      for (const TPoint& p : points) FPath.lineTo(p.X, p.Y);
+    }
+  }
+  void Draw(TCanvas3D& canvas) override;
+  void GetPoints(std::vector<uint8_t>& types, std::vector<TPointFloat>& points, TRectFloat& bounds) override {
+    types.clear();
+    points.clear();
+    bounds = {};
+  }
+  void LineTo(float x, float y) override { FPath.lineTo(Round(x), Round(y)); }
+  void MoveTo(float x, float y) override { FPath.moveTo(Round(x), Round(y)); }
+  void TextOut(float x, float y, const QString& text) override {
+    TCanvas& c = FCanvas.Device();
+    c.BeginPath();
+    c.TextOut(int(Round(x)), int(Round(y)), text);
+    c.EndPath();
+    FPath.addPath(c.Path());
+  }
+
+private:
+  TPloCanvas3D& FCanvas;
+  QPainterPath FPath;
+};
+
+void TPloPath::Draw(TCanvas3D& canvas) {
+  (void)canvas;
+  TCanvas& c = FCanvas.Device();
+  FPath.setFillRule(Qt::OddEvenFill);
+  const bool penVisible = FCanvas.Pen()->Visible() && FCanvas.Pen()->Style() != psClear;
+  bool fill = FCanvas.Brush()->Style() != bsClear;
+  // Gradient or image fill through the path as a clip, then the outline only.
+  TPloBrush* b = FCanvas.Brush();
+  if (fill && (b->HasImage() || (b->HasGradient() && b->Gradient()->Visible()))) {
+    const TRect bounds = TRect::FromQRect(FPath.boundingRect().toAlignedRect());
+    c.SaveState();
+    c.CombineClipRegion(TRegion::Path(FPath), rgnAnd);
+    if (b->HasImage()) {
+      if (const TGraphic* g = b->Image()->Filtered()) c.StretchDraw(bounds, *g);
+    } else {
+      TPloGradient* g = b->Gradient();
+      FCanvas.GradientFill(bounds, g->StartColor(), g->EndColor(), g->Direction(), g->Balance(), g->RadialX(),
+                           g->RadialY());
+    }
+    c.RestoreState();
+    fill = false;
+  }
+  // Select the attributes through a zero-length drawing call's preparation.
+  FCanvas.MoveTo(c.PenPos().X, c.PenPos().Y);
+  TPen* d = c.Pen();
+  if (penVisible) {
+    d->SetColor(FCanvas.DeviceColor(FCanvas.Pen()->Color()));
+    d->SetWidth(FCanvas.Pen()->Width());
+    d->SetStyle(FCanvas.Pen()->Style());
+  } else {
+    d->SetStyle(psClear);
+  }
+  if (fill) {
+    c.Brush()->SetColor(FCanvas.DeviceColor(b->Color()));
+    c.Brush()->SetStyle(b->Style());
+  }
+  c.SetPath(FPath);
+  if (penVisible && fill) c.StrokeAndFillPath();
+  else if (penVisible) c.StrokePath();
+  else if (fill) c.FillPath();
+}
+
+}  // namespace
+
+std::unique_ptr<TPloBasePath> TPloCanvas3D::CreatePath() { return std::make_unique<TPloPath>(*this); }
+
+// ---- 3D primitives -----------------------------------------------------------------------
+
+void TPloCanvas3D::EllipseWithZ(int x1, int y1, int x2, int y2, int z) {
+  if (Is3D() && !IsOrthogonal()) {
+    // A rotated ellipse: its outline projected point by point.
+    const TRect r(x1, y1, x2, y2);
+    std::vector<TPoint> pts;
+    pts.reserve(64);
+    for (int i = 0; i < 64; ++i) pts.push_back(PointFromCircle(r, i * 360.0 / 64, 0));
+    PolygonWithZ(pts, z);
+    return;
+  }
+  const TRect r = CalcRect3D(TRect(x1, y1, x2, y2), z);
+  Ellipse(r.Left, r.Top, r.Right, r.Bottom);
+}
+
+void TPloCanvas3D::HorizLine3D(int left, int right, int y, int z) {
+  const TPoint a = Calculate3DPosition(left, y, z), b = Calculate3DPosition(right, y, z);
+  Line(a.X, a.Y, b.X, b.Y);
+}
+
+void TPloCanvas3D::VertLine3D(int x, int top, int bottom, int z) {
+  const TPoint a = Calculate3DPosition(x, top, z), b = Calculate3DPosition(x, bottom, z);
+  Line(a.X, a.Y, b.X, b.Y);
+}
+
+void TPloCanvas3D::ZLine3D(int x, int y, int z0, int z1) {
+  const TPoint a = Calculate3DPosition(x, y, z0), b = Calculate3DPosition(x, y, z1);
+  Line(a.X, a.Y, b.X, b.Y);
+}
+
+void TPloCanvas3D::LineWithZ(int x0, int y0, int x1, int y1, int z) {
+  const TPoint a = Calculate3DPosition(x0, y0, z), b = Calculate3DPosition(x1, y1, z);
+  Line(a.X, a.Y, b.X, b.Y);
+}
+
+void TPloCanvas3D::MoveTo3D(int x, int y, int z) { MoveTo(Calculate3DPosition(x, y, z)); }
+void TPloCanvas3D::LineTo3D(int x, int y, int z) { LineTo(Calculate3DPosition(x, y, z)); }
+void TPloCanvas3D::MoveTo3D(double x, double y, double z) { MoveTo(Calculate3DPosition(TPointFloat{x, y}, z)); }
+void TPloCanvas3D::LineTo3D(double x, double y, double z) { LineTo(Calculate3DPosition(TPointFloat{x, y}, z)); }
+
+void TPloCanvas3D::Plane3D(TPoint a, TPoint b, int z0, int z1) {
+  const TPoint pts[4] = {Calculate3DPosition(a.X, a.Y, z0), Calculate3DPosition(b.X, b.Y, z0),
+                         Calculate3DPosition(b.X, b.Y, z1), Calculate3DPosition(a.X, a.Y, z1)};
+  Polygon(pts);
+}
+
+void TPloCanvas3D::PlaneWithZ(TPoint p1, TPoint p2, TPoint p3, TPoint p4, int z) {
+  const TPoint pts[4] = {Calculate3DPosition(p1.X, p1.Y, z), Calculate3DPosition(p2.X, p2.Y, z),
+                         Calculate3DPosition(p3.X, p3.Y, z), Calculate3DPosition(p4.X, p4.Y, z)};
+  Polygon(pts);
+}
+
+void TPloCanvas3D::PlaneFour3D(TFourPoints& points, int z0, int z1) {
+  points[0] = Calculate3DPosition(points[0].X, points[0].Y, z0);
+  points[1] = Calculate3DPosition(points[1].X, points[1].Y, z0);
+  points[2] = Calculate3DPosition(points[2].X, points[2].Y, z1);
+  points[3] = Calculate3DPosition(points[3].X, points[3].Y, z1);
+  Polygon(points);
+}
+
+void TPloCanvas3D::Polygon3D(std::span<const TPoint3D> points) {
+  std::vector<TPoint> p(points.size());
+  for (size_t i = 0; i < points.size(); ++i) p[i] = Calculate3DPosition(points[i]);
+  Polygon(p);
+}
+
+void TPloCanvas3D::PolygonWithZ(std::span<const TPoint> points, int z) {
+  std::vector<TPoint> p(points.size());
+  for (size_t i = 0; i < points.size(); ++i) p[i] = Calculate3DPosition(points[i].X, points[i].Y, z);
+  Polygon(p);
+}
+
+void TPloCanvas3D::RectangleWithZ(const TRect& r, int z) {
+  if (Is3D() && !IsOrthogonal()) {
+    const TFourPoints f = FourPointsFromRect(r, z);
+    Polygon(f);
+    return;
+  }
+  const TRect p = CalcRect3D(r, z);
+  Rectangle(p.Left, p.Top, p.Right, p.Bottom);
+}
+
+void TPloCanvas3D::RectangleY(int left, int top, int right, int z0, int z1) {
+  const TPoint pts[4] = {Calculate3DPosition(left, top, z0), Calculate3DPosition(right, top, z0),
+                         Calculate3DPosition(right, top, z1), Calculate3DPosition(left, top, z1)};
+  Polygon(pts);
+}
+
+void TPloCanvas3D::RectangleZ(int left, int top, int bottom, int z0, int z1) {
+  const TPoint pts[4] = {Calculate3DPosition(left, top, z0), Calculate3DPosition(left, top, z1),
+                         Calculate3DPosition(left, bottom, z1), Calculate3DPosition(left, bottom, z0)};
+  Polygon(pts);
+}
+
+void TPloCanvas3D::RoundRectWithZ(const TRect& r, int x, int y, int z) {
+  const TRect p = CalcRect3D(r, z);
+  RoundRect(p.Left, p.Top, p.Right, p.Bottom, x, y);
+}
+
+void TPloCanvas3D::RotateLabel3D(int x, int y, int z, const QString& text, double rotDegree, bool allowHTML) {
+  const TPoint p = Calculate3DPosition(x, y, z);
+  RotateLabel(p.X, p.Y, text, rotDegree, allowHTML);
+}
+
+void TPloCanvas3D::TextOut3D(int x, int y, int z, const QString& text, bool allowHTML) {
+  (void)allowHTML;
+  const TPoint p = Calculate3DPosition(x, y, z);
+  TextOut(p.X, p.Y, text);
+}
+
+void TPloCanvas3D::TriangleWithZ(TPoint p1, TPoint p2, TPoint p3, int z) {
+  const TPoint pts[3] = {Calculate3DPosition(p1.X, p1.Y, z), Calculate3DPosition(p2.X, p2.Y, z),
+                         Calculate3DPosition(p3.X, p3.Y, z)};
+  Polygon(pts);
+}
+
+void TPloCanvas3D::Triangle3D(const TTrianglePoints3D& points, const TTriangleColors3D& colors) {
+  if (FBrush->Style() == bsClear) return;
+  TPoint pts[3];
+  for (int i = 0; i < 3; ++i)
+    pts[i] = Calculate3DPosition(RoundPixel(points[i].X), RoundPixel(points[i].Y), RoundPixel(points[i].Z));
+  SelectPen();
+  TCanvas& c = Device();
+  c.Brush()->SetColor(DeviceColor(colors[0]));
+  c.Brush()->SetStyle(bsSolid);
+  c.Polygon(pts);
+}
+
+void TPloCanvas3D::StretchDraw(const TRect& r, const TGraphic& graphic, double pos, TCanvas3DPlane plane) {
+  if (graphic.Empty()) return;
+  // One projective transform of the whole picture instead of one polygon per pixel: the
+  // picture's corners map to the four projected corners of the rectangle on the plane, and
+  // the projection of a plane is itself projective, so every pixel lands where its cell
+  // polygon would.
+  const int p = int(Round(pos));
+  auto corner = [&](int h, int v) -> QPointF {
+    TPointFloat f;
+    switch (plane) {
+      case cpX: f = Calculate3DPosition(TPointFloat{double(p), double(v)}, h); break;
+      case cpY: f = Calculate3DPosition(TPointFloat{double(h), double(p)}, v); break;
+      case cpZ: f = Calculate3DPosition(TPointFloat{double(h), double(v)}, p); break;
+    }
+    return QPointF(f.X, f.Y);
+  };
+  QPolygonF quad;
+  quad << corner(r.Left, r.Top) << corner(r.Right, r.Top) << corner(r.Right, r.Bottom) << corner(r.Left, r.Bottom);
+  const QImage image = graphic.ToImage();
+  QPolygonF source;
+  source << QPointF(0, 0) << QPointF(image.width(), 0) << QPointF(image.width(), image.height())
+         << QPointF(0, image.height());
+  QTransform t;
+  if (!QTransform::quadToQuad(source, quad, t)) return;
+  QPainter* painter = Device().Painter();
+  if (!painter) return;
+  painter->save();
+  // No smoothing: neighbouring cells meet without seams and keep their own colours.
+  painter->setRenderHint(QPainter::Antialiasing, false);
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter->setTransform(t, true);
+  painter->drawImage(QPointF(0, 0), image);
+  painter->restore();
+}
+
+// ---- transparency --------------------------------------------------------------------------
+
+std::unique_ptr<TPloBlend> TPloCanvas3D::BeginBlending(const TRect& r, int transparency) {
+  auto blend = TPloCanvas::BeginBlending(r, transparency);
+  if (!FReferenceCanvas) return blend;
+  // Clamp to the canvas: negatives raised to 0, empty sizes widened to one pixel.
+  const TRect device = FBitmap && FBufferedDisplay ? TRect(0, 0, FBitmap->Width(), FBitmap->Height())
+                                                   : FReferenceCanvas->DeviceRect();
+  TRect n = NormalizeRect(r);
+  n.Left = std::max(0, n.Left);
+  n.Top = std::max(0, n.Top);
+  if (n.Right <= n.Left) n.Right = n.Left + 1;
+  if (n.Bottom <= n.Top) n.Bottom = n.Top + 1;
+  n = IntersectRect(n, device);
+  blend->Rect = n;
+  blend->Valid = !n.IsEmpty();
+  if (blend->Valid) blend->Saved = FReferenceCanvas->Snapshot(n);
+  blend->Valid = blend->Valid && !blend->Saved.isNull();
+  return blend;
+}
+
+void TPloCanvas3D::EndBlending(std::unique_ptr<TPloBlend> blend) {
+  if (blend && blend->Valid && !FMetafiling && FReferenceCanvas) {
+    // d + ((256 − Round((100 − T) × 2.56)) × (s − d)) shr 8, per channel.
+    const int weight = 256 - int(Round((100 - FTransparency) * 2.56));
+    QImage drawn = FReferenceCanvas->Snapshot(blend->Rect).convertToFormat(QImage::Format_RGB32);
+    const QImage saved = blend->Saved.convertToFormat(QImage::Format_RGB32);
+    const int w = std::min(drawn.width(), saved.width()), h = std::min(drawn.height(), saved.height());
+    for (int yy = 0; yy < h; ++yy) {
+      QRgb* d = reinterpret_cast<QRgb*>(drawn.scanLine(yy));
+      const QRgb* s = reinterpret_cast<const QRgb*>(saved.constScanLine(yy));
+      for (int xx = 0; xx < w; ++xx) {
+        auto mix = [&](int dv, int sv) { return dv + ((weight * (sv - dv)) >> 8); };
+        d[xx] = qRgb(mix(qRed(d[xx]), qRed(s[xx])), mix(qGreen(d[xx]), qGreen(s[xx])), mix(qBlue(d[xx]), qBlue(s[xx])));
+      }
+    }
+    TCanvas& c = *FReferenceCanvas;
+    c.SaveState();
+    c.SelectClipRegion(std::nullopt);
+    c.SetCopyMode(cmSrcCopy);
+    c.DrawImage(blend->Rect, drawn);
+    c.RestoreState();
+  }
+  TPloCanvas::EndBlending(std::move(blend));
+}
+
+}  // namespace plo
