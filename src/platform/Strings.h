@@ -15,7 +15,6 @@
 #include <QString>
 
 #include <functional>
-#include <vector>
 
 namespace plo {
 
