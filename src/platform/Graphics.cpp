@@ -348,6 +348,14 @@ QColor TCanvas::TColorToQColor(TColor color) const {
 
 namespace {
 
+// The geometry box of a shape drawn through a path: with a one-pixel outline the stroke
+// runs through the centres of the first and last pixel columns and rows; a fill alone
+// covers exactly the pixels whose centres lie in the box.
+QRectF ShapeBox(const TRect& r, bool outlined) {
+  if (outlined) return QRectF(r.Left + 0.5, r.Top + 0.5, r.Width() - 1, r.Height() - 1);
+  return QRectF(r.Left, r.Top, r.Width(), r.Height());
+}
+
 QColor ModeColor(TPenMode mode, QColor c) {
   switch (mode) {
     case pmBlack: return QColor(0, 0, 0, c.alpha());
@@ -570,8 +578,41 @@ void TCanvas::LineTo(int x, int y) {
     FPenPos = {x, y};
     return;
   }
-  if (Prepare() && FQPen.style() != Qt::NoPen) FPainter->drawLine(FPenPos.X, FPenPos.Y, x, y);
+  if (Prepare() && FQPen.style() != Qt::NoPen) DrawSegmentsExcludingEnd(&FPenPos, nullptr, 0, {x, y});
   FPenPos = {x, y};
+}
+
+// Qt's cosmetic flat cap drops the pixel at the far end of a line only for some
+// directions, so the device rule is kept by hand: the segments are drawn with both ends
+// and the end pixel is put back as it was before the last segment.
+void TCanvas::DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle, int middleCount, TPoint end) {
+  auto* image = dynamic_cast<QImage*>(FDevice);
+  const bool exact = image && FQPen.isCosmetic() && !FPainter->testRenderHint(QPainter::Antialiasing) &&
+                     FTransform.isIdentity();
+  if (!exact) {
+    if (middle)
+      FPainter->drawPolyline(middle, middleCount);
+    else
+      FPainter->drawLine(first->X, first->Y, end.X, end.Y);
+    return;
+  }
+  QPen pen = FQPen;
+  pen.setCapStyle(Qt::SquareCap);
+  FPainter->setPen(pen);
+  QPoint from(first ? QPoint(first->X, first->Y) : QPoint());
+  if (middle) {
+    if (middleCount > 2) FPainter->drawPolyline(middle, middleCount - 1);
+    from = middle[middleCount - 2];
+  }
+  const bool keep = image->valid(end.X, end.Y);
+  const QRgb saved = keep ? image->pixel(end.X, end.Y) : 0;
+  if (from == QPoint(end.X, end.Y)) {
+    FPainter->setPen(FQPen);
+    return;  // a zero-length segment draws nothing
+  }
+  FPainter->drawLine(from, QPoint(end.X, end.Y));
+  if (keep) image->setPixel(end.X, end.Y, saved);
+  FPainter->setPen(FQPen);
 }
 
 void TCanvas::Polyline(std::span<const TPoint> points) {
@@ -586,7 +627,7 @@ void TCanvas::Polyline(std::span<const TPoint> points) {
   for (size_t i = 0; i < points.size(); ++i) FPointBuffer[i] = QPoint(points[i].X, points[i].Y);
   const int n = int(FPointBuffer.size());
   if (FQPen.isCosmetic() || FQPen.width() <= 1) {
-    FPainter->drawPolyline(FPointBuffer.data(), n);
+    DrawSegmentsExcludingEnd(nullptr, FPointBuffer.data(), n, points.back());
     return;
   }
   // Wide pens: consecutive chunks share their joining point.
@@ -672,7 +713,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
 void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int roundWidth, int roundHeight) {
   const TRect r = NormalizeRect(TRect(x1, y1, x2, y2));
   const bool pen = MakeQPen().style() != Qt::NoPen;
-  const QRectF box(r.Left, r.Top, r.Width() - (pen ? 1 : 0), r.Height() - (pen ? 1 : 0));
+  const QRectF box = ShapeBox(r, pen);
   const double rx = std::min(std::abs(roundWidth) / 2.0, box.width() / 2);
   const double ry = std::min(std::abs(roundHeight) / 2.0, box.height() / 2);
   if (FRecording) {
@@ -714,7 +755,7 @@ void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
   const TRect r = NormalizeRect(TRect(x1, y1, x2, y2));
   QPainterPath path;
   double start, sweep;
-  AppendArc(path, QRectF(r.Left, r.Top, r.Width() - 1, r.Height() - 1), x3, y3, x4, y4, start, sweep);
+  AppendArc(path, ShapeBox(r, true), x3, y3, x4, y4, start, sweep);
   if (FRecording) {
     FPath.addPath(path);
     return;
@@ -725,7 +766,7 @@ void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
 void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
   const TRect r = NormalizeRect(TRect(x1, y1, x2, y2));
   const bool pen = MakeQPen().style() != Qt::NoPen;
-  const QRectF box(r.Left, r.Top, r.Width() - (pen ? 1 : 0), r.Height() - (pen ? 1 : 0));
+  const QRectF box = ShapeBox(r, pen);
   QPainterPath path;
   double start, sweep;
   AppendArc(path, box, x3, y3, x4, y4, start, sweep);
@@ -743,7 +784,7 @@ void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
 void TCanvas::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
   const TRect r = NormalizeRect(TRect(x1, y1, x2, y2));
   const bool pen = MakeQPen().style() != Qt::NoPen;
-  const QRectF box(r.Left, r.Top, r.Width() - (pen ? 1 : 0), r.Height() - (pen ? 1 : 0));
+  const QRectF box = ShapeBox(r, pen);
   QPainterPath path;
   double start, sweep;
   AppendArc(path, box, x3, y3, x4, y4, start, sweep);

@@ -1,0 +1,443 @@
+// The device canvas's pixel rules, drawing objects, bitmaps and pictures.
+#include "platform/Graphics.h"
+
+#include "platform/Streaming.h"
+#include "platform/Streams.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace plo {
+namespace {
+
+// A white 40x40 bitmap with a one-pixel black pen and a clear brush.
+class CanvasFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Bmp.SetSize(40, 40);
+    Bmp.Canvas().Pen()->SetColor(clBlack);
+    Bmp.Canvas().Pen()->SetStyle(psSolid);
+    Bmp.Canvas().Brush()->SetStyle(bsClear);
+  }
+  TCanvas& C() { return Bmp.Canvas(); }
+  // The extent of non-white pixels: left, top, right (inclusive), bottom (inclusive).
+  QRect Ink() {
+    const QImage& img = Bmp.Image();
+    int l = img.width(), t = img.height(), r = -1, b = -1;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+          l = std::min(l, x);
+          t = std::min(t, y);
+          r = std::max(r, x);
+          b = std::max(b, y);
+        }
+    return r < 0 ? QRect() : QRect(QPoint(l, t), QPoint(r, b));
+  }
+  TColor At(int x, int y) { return C().Pixel(x, y); }
+  TBitmap Bmp;
+};
+
+TEST_F(CanvasFixture, NewBitmapIsWhite) {
+  EXPECT_TRUE(Ink().isNull());
+  EXPECT_EQ(At(0, 0), clWhite);
+  EXPECT_EQ(At(39, 39), clWhite);
+  EXPECT_EQ(At(40, 0), clNone) << "outside the device";
+}
+
+TEST_F(CanvasFixture, ShapesLeaveOutRightAndBottomEdge) {
+  struct Case {
+    const char* Name;
+    std::function<void(TCanvas&)> Draw;
+  };
+  const Case cases[] = {
+      {"Rectangle", [](TCanvas& c) { c.Rectangle(10, 10, 20, 20); }},
+      {"Rectangle reversed corners", [](TCanvas& c) { c.Rectangle(20, 20, 10, 10); }},
+      {"Ellipse", [](TCanvas& c) { c.Ellipse(10, 10, 20, 20); }},
+      {"Filled rectangle, no pen",
+       [](TCanvas& c) {
+         c.Pen()->SetStyle(psClear);
+         c.Brush()->SetStyle(bsSolid);
+         c.Brush()->SetColor(clRed);
+         c.Rectangle(10, 10, 20, 20);
+       }},
+      {"FillRect",
+       [](TCanvas& c) {
+         c.Brush()->SetStyle(bsSolid);
+         c.Brush()->SetColor(clBlue);
+         c.FillRect(TRect(10, 10, 20, 20));
+       }},
+      {"Pie with equal rays is the whole ellipse", [](TCanvas& c) { c.Pie(10, 10, 20, 20, 20, 15, 20, 15); }},
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    Bmp.Image().fill(Qt::white);
+    k.Draw(C());
+    EXPECT_EQ(Ink(), QRect(QPoint(10, 10), QPoint(19, 19))) << k.Name;
+  }
+}
+
+TEST_F(CanvasFixture, OnePixelRectangleOutlineIsExact) {
+  C().Rectangle(10, 10, 20, 20);
+  for (int i = 10; i < 20; ++i) {
+    EXPECT_EQ(At(i, 10), clBlack) << i;
+    EXPECT_EQ(At(i, 19), clBlack) << i;
+    EXPECT_EQ(At(10, i), clBlack) << i;
+    EXPECT_EQ(At(19, i), clBlack) << i;
+  }
+  EXPECT_EQ(At(15, 15), clWhite) << "a clear brush leaves the inside";
+  EXPECT_EQ(At(20, 15), clWhite);
+  EXPECT_EQ(At(15, 20), clWhite);
+}
+
+TEST_F(CanvasFixture, LineToLeavesOutItsEndPixel) {
+  struct Case {
+    TPoint From, To, LastIn, Left;
+  };
+  const Case cases[] = {
+      {{5, 5}, {15, 5}, {14, 5}, {15, 5}},
+      {{5, 5}, {5, 15}, {5, 14}, {5, 15}},
+      {{15, 15}, {5, 15}, {6, 15}, {5, 15}},
+      {{5, 5}, {15, 15}, {14, 14}, {15, 15}},
+  };
+  for (const Case& k : cases) {
+    Bmp.Image().fill(Qt::white);
+    C().MoveTo(k.From.X, k.From.Y);
+    C().LineTo(k.To.X, k.To.Y);
+    EXPECT_EQ(At(k.From.X, k.From.Y), clBlack);
+    EXPECT_EQ(At(k.LastIn.X, k.LastIn.Y), clBlack);
+    EXPECT_EQ(At(k.Left.X, k.Left.Y), clWhite) << "end pixel " << k.To.X << "," << k.To.Y;
+    EXPECT_EQ(C().PenPos(), k.To);
+  }
+}
+
+TEST_F(CanvasFixture, NotXorTwiceRestoresTheBufferByteForByte) {
+  C().Brush()->SetStyle(bsSolid);
+  C().Brush()->SetColor(clRed);
+  C().Ellipse(0, 0, 30, 25);  // something under the xor
+  const QImage before = Bmp.Image().copy();
+  C().Pen()->SetMode(pmNotXor);
+  C().Pen()->SetColor(clBlue);
+  C().Brush()->SetColor(clLime);
+  C().Rectangle(5, 5, 35, 35);
+  EXPECT_NE(Bmp.Image(), before) << "the first pass changes pixels";
+  C().Rectangle(5, 5, 35, 35);
+  const QImage after = Bmp.Image();
+  ASSERT_EQ(after.sizeInBytes(), before.sizeInBytes());
+  for (int y = 0; y < after.height(); ++y)
+    ASSERT_EQ(0, memcmp(after.constScanLine(y), before.constScanLine(y), size_t(after.bytesPerLine()))) << "row " << y;
+}
+
+TEST_F(CanvasFixture, RasterModesCombinePenAndDestination) {
+  struct Case {
+    TPenMode Mode;
+    TColor Dest, Pen, Expected;
+  };
+  const Case cases[] = {
+      {pmCopy, clWhite, 0x123456, 0x123456},      {pmXor, 0x0F0F0F, 0xFF00FF, 0xF00FF0},
+      {pmNotXor, 0x0F0F0F, 0xFF00FF, 0x0FF00F},   {pmNot, 0x00FF00, clBlack, 0xFF00FF},
+      {pmMask, 0x0F0FFF, 0xFF00F0, 0x0F00F0},     {pmMerge, 0x0F0000, 0x00F000, 0x0FF000},
+      {pmBlack, clWhite, clRed, clBlack},         {pmWhite, clBlack, clRed, clWhite},
+      {pmNotCopy, clWhite, 0x0000FF, 0xFFFF00},   {pmNop, 0x445566, clRed, 0x445566},
+  };
+  for (const Case& k : cases) {
+    Bmp.Canvas().Pen()->SetMode(pmCopy);
+    C().Pen()->SetStyle(psClear);
+    C().Brush()->SetStyle(bsSolid);
+    C().Brush()->SetColor(k.Dest);
+    C().FillRect(TRect(0, 0, 40, 40));
+    C().Pen()->SetStyle(psSolid);
+    C().Pen()->SetColor(k.Pen);
+    C().Pen()->SetMode(k.Mode);
+    C().MoveTo(2, 20);
+    C().LineTo(30, 20);
+    EXPECT_EQ(At(10, 20), k.Expected) << EnumInfo(k.Mode).Name(k.Mode).toStdString();
+    EXPECT_EQ(At(10, 21), k.Dest) << "off the line";
+  }
+}
+
+TEST_F(CanvasFixture, InvertedEllipseClipPaintsOnlyOutside) {
+  C().CombineClipRegion(TRegion::Ellipse(TRect(10, 10, 30, 30)), rgnDiff);
+  C().Brush()->SetStyle(bsSolid);
+  C().Brush()->SetColor(clRed);
+  C().FillRect(TRect(0, 0, 40, 40));
+  EXPECT_EQ(At(20, 20), clWhite) << "centre of the ellipse is clipped out";
+  EXPECT_EQ(At(11, 20), clWhite);
+  EXPECT_EQ(At(10, 10), clRed) << "corner of the box is outside the ellipse";
+  EXPECT_EQ(At(0, 0), clRed);
+  EXPECT_FALSE(C().PtVisible(20, 20));
+  EXPECT_TRUE(C().PtVisible(1, 1));
+  C().SelectClipRegion(std::nullopt);
+  C().FillRect(TRect(0, 0, 40, 40));
+  EXPECT_EQ(At(20, 20), clRed) << "removing the clip paints everywhere";
+}
+
+TEST_F(CanvasFixture, ClipSurvivesReleaseAndStateRestore) {
+  C().IntersectClipRect(TRect(0, 0, 10, 10));
+  C().SaveState();
+  C().SelectClipRegion(std::nullopt);
+  C().RestoreState();
+  Bmp.ScanLine(0);  // closes the painter
+  C().Brush()->SetStyle(bsSolid);
+  C().Brush()->SetColor(clBlack);
+  C().FillRect(TRect(0, 0, 40, 40));
+  EXPECT_EQ(Ink(), QRect(0, 0, 10, 10));
+}
+
+TEST_F(CanvasFixture, EvenOddPolygonLeavesTheCentreOfAStarEmpty) {
+  C().Pen()->SetStyle(psClear);
+  C().Brush()->SetStyle(bsSolid);
+  C().Brush()->SetColor(clBlack);
+  // A five-pointed star drawn in one stroke: its centre is covered twice.
+  const TPoint star[] = {{20, 2}, {31, 36}, {2, 14}, {38, 14}, {9, 36}};
+  C().Polygon(star);
+  EXPECT_EQ(At(20, 20), clWhite) << "alternate fill";
+  EXPECT_EQ(At(20, 6), clBlack);
+  Bmp.Image().fill(Qt::white);
+  C().SetPolyFillMode(pfmWinding);
+  C().Polygon(star);
+  EXPECT_EQ(At(20, 20), clBlack) << "winding fill";
+}
+
+TEST_F(CanvasFixture, TextAlignmentAnchorsTheTextBox) {
+  C().Font()->SetColor(clBlack);
+  C().Font()->SetSize(12);
+  C().Brush()->SetStyle(bsClear);
+  Bmp.SetSize(200, 80);
+  const QString text = QStringLiteral("HHHH");
+  const TSize ext = C().TextExtent(text);
+  const int ascent = C().FontAscent();
+  ASSERT_GT(ext.cx, 10);
+  struct Case {
+    int Align;
+    int Left, Top;  // expected top-left of the text cell, anchored at (100, 40)
+  };
+  const Case cases[] = {
+      {TA_LEFT | TA_TOP, 100, 40},
+      {TA_RIGHT | TA_TOP, 100 - ext.cx, 40},
+      {TA_CENTER | TA_TOP, 100 - ext.cx / 2, 40},
+      {TA_LEFT | TA_BASELINE, 100, 40 - ascent},
+      {TA_LEFT | TA_BOTTOM, 100, 40 - ext.cy},
+  };
+  for (const Case& k : cases) {
+    Bmp.Image().fill(Qt::white);
+    C().SetTextAlign(k.Align);
+    C().TextOut(100, 40, text);
+    const QRect ink = Ink();
+    ASSERT_FALSE(ink.isNull()) << k.Align;
+    // Capital H fills the cell horizontally (bar side bearings aside) and sits on the
+    // baseline, so the ink lies inside the cell and touches the baseline row.
+    EXPECT_GE(ink.left(), k.Left) << k.Align;
+    EXPECT_LE(ink.right(), k.Left + ext.cx) << k.Align;
+    EXPECT_GE(ink.top(), k.Top) << k.Align;
+    EXPECT_EQ(ink.bottom(), k.Top + ascent - 1) << k.Align;
+  }
+}
+
+TEST_F(CanvasFixture, RotatedTextRunsUpwardsAt90Degrees) {
+  Bmp.SetSize(100, 100);
+  C().Font()->SetSize(14);
+  C().Font()->SetOrientation(900);
+  C().Brush()->SetStyle(bsClear);
+  C().SetTextAlign(TA_LEFT | TA_BASELINE);
+  C().TextOut(50, 90, QStringLiteral("WWWW"));
+  const QRect ink = Ink();
+  ASSERT_FALSE(ink.isNull());
+  EXPECT_GT(ink.height(), ink.width()) << "the text runs vertically";
+  EXPECT_LE(ink.bottom(), 90);
+  EXPECT_LE(ink.right(), 50) << "the glyphs stand to the left of an upward baseline";
+}
+
+TEST_F(CanvasFixture, OpaqueTextPaintsItsBackground) {
+  C().Brush()->SetStyle(bsSolid);
+  C().Brush()->SetColor(clYellow);  // a solid brush makes the background opaque in its colour
+  C().Font()->SetColor(clBlack);
+  EXPECT_EQ(C().BackMode(), bmOpaque);
+  C().TextOut(2, 2, QStringLiteral("."));
+  EXPECT_EQ(At(2, 2), clYellow);
+  C().Brush()->SetStyle(bsClear);
+  EXPECT_EQ(C().BackMode(), bmTransparent);
+}
+
+TEST_F(CanvasFixture, WidePolylineIsDrawnCompletelyAcrossChunks) {
+  Bmp.SetSize(1100, 20);
+  C().Pen()->SetWidth(3);
+  std::vector<TPoint> pts;
+  for (int x = 5; x <= 1005; x += 2) pts.push_back({x, 10});
+  ASSERT_GT(int(pts.size()), 3 * TCanvas::WidePolylineChunk);
+  C().Polyline(pts);
+  for (int x = 6; x < 1000; x += 7) EXPECT_EQ(At(x, 10), clBlack) << x;
+  EXPECT_EQ(At(1020, 10), clWhite);
+}
+
+TEST_F(CanvasFixture, PathsRecordAndFill) {
+  C().BeginPath();
+  C().Rectangle(5, 5, 15, 15);
+  C().Ellipse(20, 20, 30, 30);
+  C().EndPath();
+  EXPECT_TRUE(Ink().isNull()) << "recording draws nothing";
+  C().Brush()->SetStyle(bsSolid);
+  C().Brush()->SetColor(clBlack);
+  C().FillPath();
+  EXPECT_EQ(At(10, 10), clBlack);
+  EXPECT_EQ(At(25, 25), clBlack);
+  EXPECT_EQ(At(17, 17), clWhite);
+}
+
+TEST_F(CanvasFixture, HatchedBrushLeavesGapsUnlessOpaque) {
+  C().Pen()->SetStyle(psClear);
+  C().Brush()->SetStyle(bsCross);
+  C().Brush()->SetColor(clBlack);
+  C().FillRect(TRect(0, 0, 16, 16));
+  int white = 0, black = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) (At(x, y) == clWhite ? white : black)++;
+  EXPECT_GT(white, 0);
+  EXPECT_GT(black, 0);
+  C().SetBackMode(bmOpaque);
+  C().SetBackColor(clRed);
+  C().FillRect(TRect(0, 0, 16, 16));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) EXPECT_NE(At(x, y), clWhite);
+}
+
+TEST(Bitmap, PixelFormatsAndScanLines) {
+  struct Case {
+    TPixelFormat Format;
+    int BytesPerPixel;
+  };
+  const Case cases[] = {{pf24bit, 3}, {pf32bit, 4}, {pfDevice, 4}};
+  for (const Case& k : cases) {
+    TBitmap b;
+    b.SetPixelFormat(k.Format);
+    b.SetSize(5, 3);
+    b.Canvas().Pixel(0, 0);
+    b.Canvas().SetPixel(1, 2, RGB(10, 20, 30));
+    const uint8_t* row = b.ScanLine(2);
+    // Blue, green, red in memory order.
+    EXPECT_EQ(row[1 * k.BytesPerPixel + 0], 30);
+    EXPECT_EQ(row[1 * k.BytesPerPixel + 1], 20);
+    EXPECT_EQ(row[1 * k.BytesPerPixel + 2], 10);
+    EXPECT_EQ(row[0], 255) << "white elsewhere";
+    EXPECT_THROW(b.ScanLine(3), EInvalidGraphic);
+    EXPECT_THROW(b.ScanLine(-1), EInvalidGraphic);
+  }
+  TBitmap b;
+  EXPECT_THROW(b.SetSize(-1, 5), EInvalidGraphic);
+  EXPECT_TRUE(b.Empty()) << "a refused size leaves the bitmap as it was";
+}
+
+TEST(Bitmap, ResizeKeepsPixelsAndGrowsWhite) {
+  TBitmap b(4, 4);
+  b.Canvas().SetPixel(1, 1, clRed);
+  b.SetSize(8, 6);
+  EXPECT_EQ(b.Canvas().Pixel(1, 1), clRed);
+  EXPECT_EQ(b.Canvas().Pixel(7, 5), clWhite);
+}
+
+TEST(Bitmap, TransparentColorIsLeftOutWhenDrawn) {
+  TBitmap src(4, 4);
+  src.Canvas().Brush()->SetColor(clLime);
+  src.Canvas().FillRect(TRect(0, 0, 4, 4));
+  src.Canvas().SetPixel(2, 1, clRed);
+  src.SetTransparent(true);
+  EXPECT_EQ(src.TransparentColor(), clLime) << "automatic: the bottom-left pixel";
+  TBitmap dst(4, 4);
+  dst.Canvas().Draw(0, 0, src);
+  EXPECT_EQ(dst.Canvas().Pixel(0, 0), clWhite);
+  EXPECT_EQ(dst.Canvas().Pixel(2, 1), clRed);
+  src.SetTransparentColor(clRed);
+  dst.Canvas().Draw(0, 0, src);
+  EXPECT_EQ(dst.Canvas().Pixel(2, 1), clRed) << "red is now transparent: the earlier red stays";
+  EXPECT_EQ(dst.Canvas().Pixel(0, 0), clLime);
+}
+
+TEST(Picture, FileFormatsRoundTrip) {
+  QTemporaryDir dir;
+  TBitmap b(6, 5);
+  b.Canvas().SetPixel(3, 2, clBlue);
+  for (const char* ext : {"bmp", "png", "ico"}) {
+    TPicture pic;
+    pic.SetGraphic(&b);
+    const QString name = dir.filePath(QStringLiteral("p.") + QLatin1String(ext));
+    if (QLatin1String(ext) != QLatin1String("bmp")) {
+      auto g = CreateGraphic(QLatin1String(ext) == QLatin1String("png") ? QStringLiteral("TPngImage") : QStringLiteral("TIcon"));
+      g->Assign(b);
+      pic.SetGraphic(g.get());
+    }
+    pic.SaveToFile(name);
+    TPicture back;
+    back.LoadFromFile(name);
+    ASSERT_TRUE(back.HasGraphic()) << ext;
+    EXPECT_EQ(back.Width(), 6) << ext;
+    EXPECT_EQ(back.Height(), 5) << ext;
+    const QImage img = back.Graphic()->ToImage();
+    EXPECT_EQ(img.pixel(3, 2) & 0xFFFFFF, 0x0000FFu) << ext;
+  }
+  TPicture pic;
+  const QString bogus = dir.filePath(QStringLiteral("x.dat"));
+  {
+    TFileStream s(bogus, fmCreate);
+    s.WriteBuffer("nothing", 7);
+  }
+  EXPECT_THROW(pic.LoadFromFile(bogus), EInvalidGraphic);
+  EXPECT_FALSE(pic.HasGraphic());
+}
+
+TEST(Picture, JpegKeepsSizeAndApproximateColour) {
+  QTemporaryDir dir;
+  TBitmap b(16, 16);
+  b.Canvas().Brush()->SetColor(RGB(200, 40, 40));
+  b.Canvas().FillRect(TRect(0, 0, 16, 16));
+  TJPEGImage jpg;
+  jpg.Assign(b);
+  const QString name = dir.filePath(QStringLiteral("p.jpg"));
+  jpg.SaveToFile(name);
+  TPicture back;
+  back.LoadFromFile(name);
+  ASSERT_NE(dynamic_cast<TJPEGImage*>(back.Graphic()), nullptr);
+  const QRgb p = back.Graphic()->ToImage().pixel(8, 8);
+  EXPECT_NEAR(qRed(p), 200, 8);
+  EXPECT_NEAR(qGreen(p), 40, 8);
+}
+
+TEST(Font, HeightFromPointsAndSubstitution) {
+  struct Case {
+    int Points, Height;
+  };
+  for (const Case& k : {Case{8, -11}, Case{10, -13}, Case{12, -16}, Case{9, -12}, Case{72, -96}}) {
+    TFont f;
+    f.SetSize(k.Points);
+    EXPECT_EQ(f.Height(), k.Height) << k.Points;
+    EXPECT_EQ(f.Size(), k.Points);
+    EXPECT_EQ(f.ToQFont().pixelSize(), -k.Height);
+  }
+  EXPECT_EQ(SubstituteFontName(QStringLiteral("arial")), QStringLiteral("Liberation Sans"));
+  EXPECT_EQ(SubstituteFontName(QStringLiteral("Verdana")), QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(SubstituteFontName(QStringLiteral("Unknown Face")), QStringLiteral("Unknown Face"));
+  TFont f;
+  const QFontInfo info(f.ToQFont());
+  EXPECT_EQ(info.family(), QStringLiteral("Liberation Sans")) << "the setup installs the substitute";
+}
+
+TEST(DrawingObjects, ChangeCallbacksFireOnlyOnChange) {
+  TPen pen;
+  int calls = 0;
+  pen.OnChange = [&](TPersistent* s) {
+    EXPECT_EQ(s, &pen);
+    ++calls;
+  };
+  pen.SetColor(clBlack);
+  pen.SetWidth(1);
+  EXPECT_EQ(calls, 0);
+  pen.SetColor(clRed);
+  pen.SetMode(pmXor);
+  EXPECT_EQ(calls, 2);
+  TPen other;
+  other.Assign(pen);
+  EXPECT_EQ(other.Color(), clRed);
+  EXPECT_EQ(other.Mode(), pmXor);
+}
+
+}  // namespace
+}  // namespace plo
