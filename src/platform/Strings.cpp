@@ -1,6 +1,7 @@
 #include "platform/Strings.h"
 
 #include "platform/PlatformConsts.h"
+#include "platform/Streaming.h"
 
 #include <QStringDecoder>
 
@@ -287,7 +288,39 @@ void TStrings::AddStrings(const TStrings& strings) {
   });
 }
 
-void TStrings::Assign(const TStrings& source) {
+PLO_PUBLISH(TStrings, TPersistent, table) {}
+
+PLO_PUBLISH(TStringList, TStrings, table) {}
+
+void TStrings::DefineProperties(TFiler& filer) {
+  TPersistent::DefineProperties(filer);
+  filer.DefineProperty(
+      QStringLiteral("Strings"),
+      [this](TReader& reader) {
+        reader.ReadListBegin();
+        QStringList items;
+        while (!reader.EndOfList()) items.append(reader.ReadString());
+        reader.ReadListEnd();
+        Bulk([&] {
+          Clear();
+          for (const QString& item : items) Add(item);
+        });
+      },
+      [this](TWriter& writer) {
+        writer.WriteListBegin();
+        for (int i = 0, n = Count(); i < n; ++i) writer.WriteString(Get(i));
+        writer.WriteListEnd();
+      },
+      Count() > 0);
+}
+
+void TStrings::Assign(const TPersistent& persistent) {
+  const auto* other = dynamic_cast<const TStrings*>(&persistent);
+  if (!other) {
+    TPersistent::Assign(persistent);
+    return;
+  }
+  const TStrings& source = *other;
   if (&source == this) return;
   Bulk([&] {
     Clear();

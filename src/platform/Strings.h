@@ -7,6 +7,7 @@
 // items of the form "name=value" (the separator is NameValueSeparator). String
 // comparisons are ordinal on UTF-16 code units, case-insensitive unless CaseSensitive,
 // so that sorting and look-ups give the same answer on every machine and locale.
+#include "platform/Component.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 
@@ -20,12 +21,12 @@ namespace plo {
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 
-class TStrings {
+// A persistent list: stored as the defined property "Strings", a list of its items.
+class TStrings : public TPersistent {
+  PLO_CLASS(TStrings)
 public:
   TStrings() = default;
-  TStrings(const TStrings&) = delete;
-  TStrings& operator=(const TStrings&) = delete;
-  virtual ~TStrings() = default;
+  ~TStrings() override = default;
 
   virtual int Count() const = 0;
   QString Strings(int index) const { return Get(index); }
@@ -93,8 +94,9 @@ public:
   void EndUpdate();
   int UpdateCount() const { return FUpdateCount; }
 
-  // Copies the items, their objects and the delimiter settings of `source`.
-  virtual void Assign(const TStrings& source);
+  // From another string list: copies the items, their objects and the delimiter settings.
+  void Assign(const TPersistent& source) override;
+  void DefineProperties(TFiler& filer) override;
   // Appends the items (and their objects) of `strings`.
   virtual void AddStrings(const TStrings& strings);
   // Same count and the same strings, compared exactly.
@@ -156,6 +158,7 @@ class TStringList;
 using TStringListSortCompare = std::function<int(TStringList& list, int index1, int index2)>;
 
 class TStringList : public TStrings {
+  PLO_CLASS(TStringList)
 public:
   TStringList() = default;
   ~TStringList() override = default;
@@ -189,8 +192,8 @@ public:
 
   // Fired once per change, before and after it; inside BeginUpdate/EndUpdate, OnChanging
   // fires at the first change and OnChange once at the outermost EndUpdate.
-  std::function<void(TStringList& sender)> OnChanging;
-  std::function<void(TStringList& sender)> OnChange;
+  TEvent<TStringList&> OnChanging;
+  TEvent<TStringList&> OnChange;
 
 protected:
   QString Get(int index) const override;

@@ -3,6 +3,7 @@
 
 #include "platform/Colors.h"
 #include "platform/PlatformConsts.h"
+#include "platform/Strings.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,7 @@ public:
   }
   bool HasFont() const { return FFont != nullptr; }
   TCollection* Items() { return &FItems; }
+  TStringList* Lines() { return &FLines; }
   TTestWidget* Buddy() const { return FBuddy; }
   void SetBuddy(TTestWidget* b) {
     if (FBuddy) RemoveFreeNotification(FBuddy);
@@ -137,6 +139,7 @@ public:
 private:
   std::unique_ptr<TTestFont> FFont;
   TCollection FItems;
+  TStringList FLines;
   TTestWidget* FBuddy = nullptr;
   double FRatio = 0;
   QString FTitle;
@@ -150,6 +153,7 @@ private:
 PLO_PUBLISH(TTestWidget, TComponent, table) {
   table.Object("Font", &TTestWidget::Font, &TTestWidget::HasFont);
   table.Collection("Items", &TTestWidget::Items);
+  table.Object("Lines", &TTestWidget::Lines);
   table.Component("Buddy", &TTestWidget::Buddy, &TTestWidget::SetBuddy);
   table.Float("Ratio", &TTestWidget::Ratio, &TTestWidget::SetRatio);
   table.String("Title", &TTestWidget::Title, &TTestWidget::SetTitle);
@@ -257,6 +261,7 @@ protected:
     a->OnClick.Bind(QStringLiteral("WidgetClick"), [this](TTestWidget*) { ++Clicks; });
     a->Data = {1.5, -2.25, 1e300};
     a->Extra = {QStringLiteral("x"), QStringLiteral("y y")};
+    a->Lines()->SetText(QStringLiteral("first\r\nsecond, with comma\r\n"));
     return form;
   }
 
@@ -282,6 +287,8 @@ protected:
     EXPECT_FALSE(b->Visible());
     EXPECT_EQ(a->Data, (std::vector<double>{1.5, -2.25, 1e300}));
     EXPECT_EQ(a->Extra, (QStringList{QStringLiteral("x"), QStringLiteral("y y")}));
+    EXPECT_EQ(a->Lines()->Text(), QStringLiteral("first\r\nsecond, with comma\r\n"));
+    EXPECT_EQ(b->Lines()->Count(), 0);
     EXPECT_EQ(a->OnClick.Name(), QStringLiteral("WidgetClick"));
     EXPECT_EQ(a->LoadedCalls, 1);
   }
@@ -319,6 +326,7 @@ TEST_F(StreamingTest, TextRoundTripAndBinaryTextBinaryIsByteIdentical) {
   EXPECT_TRUE(text.contains("    Buddy = Second\r\n"));
   EXPECT_TRUE(text.contains("    OnClick = WidgetClick\r\n"));
   EXPECT_TRUE(text.contains("    Extra = (\r\n      'x'\r\n      'y y')\r\n"));
+  EXPECT_TRUE(text.contains("    Lines.Strings = (\r\n      'first'\r\n      'second, with comma')\r\n"));
   EXPECT_EQ(ToBinary(text), binary);
   ExpectSameTree(*ReadForm(ToBinary(text)));
 }
