@@ -144,7 +144,10 @@ int FillTwoColors(TCanvas& canvas, QPainter* p, const TRect& r, TColor start, TC
     pen.setCosmetic(true);
     pen.setCapStyle(Qt::SquareCap);
     p->setPen(pen);
-    if (dir == gdDiagonalDown)  // x + y = j from the top-left corner
+    if (x0 == x1) {  // a corner pixel: Qt draws no zero-length line
+      const int y = dir == gdDiagonalDown ? r.Top + (j - x0) : r.Bottom - 1 - (j - x0);
+      p->fillRect(QRect(r.Left + x0, y, 1, 1), canvas.TColorToQColor(c));
+    } else if (dir == gdDiagonalDown)  // x + y = j from the top-left corner
       p->drawLine(r.Left + x0, r.Top + (j - x0), r.Left + x1, r.Top + (j - x1));
     else  // x - y' = const, y' counted up from the bottom-left corner
       p->drawLine(r.Left + x0, r.Bottom - 1 - (j - x0), r.Left + x1, r.Bottom - 1 - (j - x1));
