@@ -311,6 +311,7 @@ public:
   void MoveTo3D(const TPoint3D& p) { MoveTo3D(p.X, p.Y, p.Z); }
   void LineTo3D(const TPoint3D& p) { LineTo3D(p.X, p.Y, p.Z); }
   virtual void RoundRect(const TRect& r, int x, int y, int z0, int z1) = 0;
+  using TPloCanvas::RoundRect;
   virtual void Plane3D(TPoint a, TPoint b, int z0, int z1) = 0;
   virtual void PlaneWithZ(TPoint p1, TPoint p2, TPoint p3, TPoint p4, int z) = 0;
   void PlaneWithZ(const TFourPoints& p, int z) { PlaneWithZ(p[0], p[1], p[2], p[3], z); }

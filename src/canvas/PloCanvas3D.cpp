@@ -632,13 +632,14 @@ void TPloCanvas3D::TextOutEffects(int x, int y, const QString& text) {
     else y -= sign * s->VertSize();
     const TRect tr = textRect(cx, cy);
     std::unique_ptr<TPloBlend> blend;
-    if (s->Transparency() > 0) blend = BeginBlending(tr, s->Transparency());
+    const bool blended = s->Transparency() > 0;
+    if (blended) blend = BeginBlending(tr, s->Transparency());
     const TBackMode saved = c.BackMode();
     c.SetBackMode(bmTransparent);
     c.Font()->SetColor(DeviceColor(s->Color()));
     c.TextOut(cx, cy, text);
     c.SetBackMode(saved);
-    if (blend) EndBlending(std::move(blend));
+    if (blended) EndBlending(std::move(blend));
     if (s->Smooth() && FBufferedDisplay && FBitmap && &FBitmap->Canvas() == &c) {
       TBlurFilter blur;
       blur.SetSteps(std::max(1, s->SmoothBlur()));

@@ -1,0 +1,370 @@
+// The plain and the anti-aliased canvas drawing into images, probed at the pixels the
+// device rules define; the canvas registry; a reference picture of every primitive.
+#include "canvas/CanvasRegistry.h"
+#include "Initialize.h"
+#include "canvas/GDIPlusCanvas.h"
+#include "support/CanvasSupport.h"
+#include "support/ImageCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <set>
+
+namespace plo {
+namespace {
+
+using test::RenderOffscreen;
+
+const QString Plain = QStringLiteral("TPloCanvas3D");
+const QString Smooth = QStringLiteral("TGDIPlusCanvas");
+
+QRgb At(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+constexpr QRgb White = 0xFFFFFF, Black = 0x000000;
+
+void SolidBlackPen(TCanvas3D& c) {
+  c.Pen()->SetColor(clBlack);
+  c.Pen()->SetWidth(1);
+  c.Pen()->SetStyle(psSolid);
+}
+
+TEST(CanvasPlain, RectangleCoversTenPixelsAndLineToLeavesItsEnd) {
+  const QImage img = RenderOffscreen({40, 40}, Plain, [](TCanvas3D& c) {
+    SolidBlackPen(c);
+    c.Brush()->SetColor(clWhite);
+    c.Rectangle(10, 10, 20, 20);
+    c.MoveTo(5, 30);
+    c.LineTo(15, 30);
+  });
+  for (int i = 10; i <= 19; ++i) {
+    EXPECT_EQ(At(img, i, 10), Black) << i;
+    EXPECT_EQ(At(img, i, 19), Black) << i;
+    EXPECT_EQ(At(img, 10, i), Black) << i;
+    EXPECT_EQ(At(img, 19, i), Black) << i;
+  }
+  EXPECT_EQ(At(img, 20, 10), White);
+  EXPECT_EQ(At(img, 10, 20), White);
+  EXPECT_EQ(At(img, 9, 9), White);
+  EXPECT_EQ(At(img, 15, 15), White);
+  EXPECT_EQ(At(img, 14, 30), Black);
+  EXPECT_EQ(At(img, 15, 30), White);  // the end pixel is left out
+}
+
+TEST(CanvasPlain, NotXorRectangleTwiceRestoresTheBuffer) {
+  QImage before, after;
+  RenderOffscreen({60, 40}, Plain, [&](TCanvas3D& c) {
+    c.Brush()->SetColor(clRed);
+    c.Ellipse(5, 5, 50, 35);
+    c.GradientFill(TRect(30, 0, 60, 40), clBlue, clYellow, gdLeftRight);
+    auto& canvas = static_cast<TPloCanvas3D&>(c);
+    before = canvas.Bitmap()->Image().copy();
+    c.Pen()->SetMode(pmNotXor);
+    c.Pen()->SetColor(clGreen);
+    c.Brush()->SetStyle(bsClear);
+    for (int i = 0; i < 2; ++i) c.Rectangle(8, 8, 52, 30);
+    after = canvas.Bitmap()->Image().copy();
+  });
+  ASSERT_EQ(before.size(), after.size());
+  EXPECT_TRUE(test::ImagesMatch(after, before, QStringLiteral("notxor-restore")));
+}
+
+TEST(CanvasPlain, InvertedEllipseClipAndPerCanvasClipStack) {
+  TPloCanvas3D a, b;
+  TBitmap target(40, 40);
+  TView3DOptions options;
+  a.InitWindow(&target.Canvas(), &options, clWhite, false, TRect(0, 0, 40, 40));
+  a.ClipEllipse(TRect(10, 10, 30, 30), true);
+  // A second canvas drawn in the middle of the first one's paint (an export, a preview)
+  // clips and unclips on its own stack.
+  TBitmap other(20, 20);
+  b.InitWindow(&other.Canvas(), &options, clWhite, false, TRect(0, 0, 20, 20));
+  b.ClipRectangle(TRect(0, 0, 5, 5));
+  b.UnClipRectangle();
+  b.UnClipRectangle();  // one more than it pushed: clears its own clip only
+  EXPECT_EQ(b.ClipDepth(), 0);
+  EXPECT_EQ(a.ClipDepth(), 1);
+  a.Brush()->SetColor(clBlack);
+  a.FillRect(TRect(0, 0, 40, 40));
+  const QImage& clipped = a.Bitmap()->Image();
+  EXPECT_EQ(At(clipped, 20, 20), White);  // inside the ellipse: excluded
+  EXPECT_EQ(At(clipped, 2, 2), Black);
+  EXPECT_EQ(At(clipped, 38, 20), Black);
+  a.UnClipRectangle();
+  EXPECT_EQ(a.ClipDepth(), 0);
+  a.FillRect(TRect(0, 0, 40, 40));
+  EXPECT_EQ(At(a.Bitmap()->Image(), 20, 20), Black);
+}
+
+TEST(CanvasPlain, GradientBands) {
+  // Top-bottom puts the start colour at the bottom.
+  const QImage img = RenderOffscreen({20, 600}, Plain, [](TCanvas3D& c) {
+    c.GradientFill(TRect(0, 0, 10, 600), clWhite, clYellow, gdTopBottom);
+    c.GradientFill(TRect(10, 0, 20, 1), clBlack, clBlack, gdTopBottom);  // one row: nothing
+  });
+  EXPECT_EQ(At(img, 5, 599), 0xFFFFFFu);
+  EXPECT_EQ(At(img, 5, 0), 0xFFFF00u);  // yellow (RGB)
+  EXPECT_EQ(At(img, 15, 0), White);
+  // 256 bands of 2 or 3 rows.
+  int bands = 0, run = 1;
+  std::set<int> runs;
+  for (int y = 598; y >= -1; --y) {
+    if (y < 0 || At(img, 5, y) != At(img, 5, y + 1)) {
+      ++bands;
+      runs.insert(run);
+      run = 1;
+    } else {
+      ++run;
+    }
+  }
+  EXPECT_EQ(bands, 256);
+  for (int r : runs) EXPECT_TRUE(r == 2 || r == 3) << r;
+}
+
+TEST(CanvasPlain, DiamondIsAFlatPolygonAtTheMiddleDepth) {
+  test::TRecordingCanvas flat;
+  TBitmap target(40, 40);
+  TView3DOptions options;
+  flat.InitWindow(&target.Canvas(), &options, clWhite, false, TRect(0, 0, 40, 40));
+  flat.Diamond(0, 0, 10, 20, 0, 4);
+  ASSERT_EQ(flat.Log.size(), 1);
+  EXPECT_EQ(flat.Log[0], QStringLiteral("Polygon(5,0,10,10,5,20,0,10)"));
+
+  test::TRecordingCanvas deep;  // default 3D view: depth 2 is 2 right and 2 up
+  TRect b = deep.InitWindow(&target.Canvas(), &options, clWhite, true, TRect(0, 0, 40, 40));
+  deep.Projection(10, b, b);
+  deep.Diamond(0, 0, 10, 20, 0, 4);
+  ASSERT_EQ(deep.Log.size(), 1);
+  EXPECT_EQ(deep.Log[0], QStringLiteral("Polygon(7,-2,12,8,7,18,2,8)"));
+}
+
+TEST(CanvasBlending, TransparencyCompoundsAndBlendsThePixel) {
+  TPloCanvas3D plain;
+  TBitmap target(20, 20);
+  TView3DOptions options;
+  plain.InitWindow(&target.Canvas(), &options, clWhite, false, TRect(0, 0, 20, 20));
+  auto outer = plain.BeginBlending(TRect(0, 0, 10, 10), 50);
+  auto inner = plain.BeginBlending(TRect(0, 0, 10, 10), 50);
+  EXPECT_EQ(plain.CurrentTransparency(), 75);
+  plain.EndBlending(std::move(inner));
+  EXPECT_EQ(plain.CurrentTransparency(), 50);
+  plain.Brush()->SetColor(clRed);
+  plain.FillRect(TRect(0, 0, 10, 10));
+  plain.EndBlending(std::move(outer));
+  EXPECT_EQ(plain.CurrentTransparency(), 0);
+  // 0 + ((256 − 128) × 255) shr 8 = 127 on the green and blue channels.
+  const QRgb p = plain.Bitmap()->Image().pixel(5, 5);
+  EXPECT_EQ(qRed(p), 255);
+  EXPECT_NEAR(qGreen(p), 127, 1);
+  EXPECT_NEAR(qBlue(p), 127, 1);
+  EXPECT_EQ(At(plain.Bitmap()->Image(), 15, 15), White);
+  EXPECT_THROW(plain.EndBlending(nullptr), Exception);
+
+  TGDIPlusCanvas smooth;
+  smooth.InitWindow(&target.Canvas(), &options, clWhite, false, TRect(0, 0, 20, 20));
+  auto a = smooth.BeginBlending(TRect(), 50);
+  EXPECT_NEAR(smooth.Alpha(), 128, 1);  // Round(127.5), within float error
+  auto b = smooth.BeginBlending(TRect(), 50);
+  EXPECT_NEAR(smooth.Alpha(), 64, 1);
+  smooth.EndBlending(std::move(b));
+  smooth.Brush()->SetColor(clRed);
+  smooth.FillRect(TRect(0, 0, 10, 10));
+  smooth.EndBlending(std::move(a));
+  EXPECT_EQ(smooth.Alpha(), 255);
+  const QRgb q = smooth.Bitmap()->Image().pixel(5, 5);
+  EXPECT_EQ(qRed(q), 255);
+  EXPECT_NEAR(qGreen(q), 127, 1);
+  // The colour's own top byte is transparency too on this canvas.
+  EXPECT_EQ(smooth.ToQColor(ColorFrom(clRed, 55)).alpha(), 200);
+}
+
+TEST(CanvasSmooth, EdgesCarryIntermediateColours) {
+  auto draw = [](TCanvas3D& c) {
+    SolidBlackPen(c);
+    c.Brush()->SetColor(clBlack);
+    c.Ellipse(5, 5, 55, 45);
+    c.Line(0, 55, 60, 58);
+  };
+  auto colours = [](const QImage& img) {
+    std::set<QRgb> set;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) set.insert(At(img, x, y));
+    return set;
+  };
+  const auto plain = colours(RenderOffscreen({60, 60}, Plain, draw));
+  const auto smooth = colours(RenderOffscreen({60, 60}, Smooth, draw));
+  EXPECT_EQ(plain, (std::set<QRgb>{Black, White}));
+  EXPECT_GT(smooth.size(), 10u);
+}
+
+// The column of the darkest pixel on the middle row of a radial gradient, black at the centre.
+int RadialCentre(const QString& canvas, int radialX) {
+  const QImage img = RenderOffscreen({200, 100}, canvas, [&](TCanvas3D& c) {
+    c.GradientFill(TRect(0, 0, 200, 100), clBlack, clWhite, gdRadial, 50, radialX, 0);
+  });
+  int best = 0, bestValue = 1000;
+  for (int x = 0; x < img.width(); ++x) {
+    const int v = qGray(img.pixel(x, 50));
+    if (v < bestValue) {
+      bestValue = v;
+      best = x;
+    }
+  }
+  return best;
+}
+
+TEST(CanvasGradient, RadialXMovesTheCentre) {
+  for (const QString& canvas : {Plain, Smooth}) {
+    SCOPED_TRACE(canvas.toStdString());
+    EXPECT_NEAR(RadialCentre(canvas, 10) - RadialCentre(canvas, 0), 10, 1);
+  }
+}
+
+TEST(CanvasSmooth, ScaleTwoDoublesTheBuffer) {
+  TGDIPlusCanvas canvas;
+  canvas.SetScale(2);
+  TBitmap target(400, 250);
+  TView3DOptions options;
+  const TRect r = canvas.InitWindow(&target.Canvas(), &options, clWhite, false, TRect(0, 0, 400, 250));
+  EXPECT_EQ(r, TRect(0, 0, 800, 500));
+  EXPECT_EQ(canvas.Bitmap()->Width(), 800);
+  EXPECT_EQ(canvas.Bitmap()->Height(), 500);
+  canvas.Brush()->SetColor(clBlue);
+  canvas.FillRect(TRect(400, 0, 800, 500));  // the right half of the big buffer
+  canvas.ShowImage(&target.Canvas(), &target.Canvas(), TRect(0, 0, 400, 250));
+  const QImage& shown = target.Image();
+  EXPECT_EQ(At(shown, 100, 100), White);
+  EXPECT_EQ(At(shown, 300, 100), 0x0000FFu);
+  EXPECT_FALSE(canvas.Dirty());
+}
+
+TEST(CanvasRegistry, ChoosesByNameAndFallsBackToThePlainCanvas) {
+  PloEnsureInitialized();
+  EXPECT_EQ(DefaultCanvasName(), Smooth);
+  EXPECT_EQ(CreateCanvasByName(Smooth)->Description(), QStringLiteral("GDI+"));
+  EXPECT_EQ(CreateCanvasByName(QStringLiteral("tgdipluscanvas"))->Description(), QStringLiteral("GDI+"));
+  EXPECT_EQ(CreateCanvasByName(Plain)->Description(), QStringLiteral("GDI"));
+  EXPECT_EQ(CreateCanvasByName(QStringLiteral("TNoSuchCanvas"))->Description(), QStringLiteral("GDI"));
+  EXPECT_EQ(CreateCanvasByName(QString())->Description(), QStringLiteral("GDI"));
+  RegisterCanvas({QStringLiteral("TUnavailableCanvas"), [] { return std::make_unique<TGDIPlusCanvas>(); },
+                  [] { return false; }});
+  EXPECT_EQ(CreateCanvasByName(QStringLiteral("TUnavailableCanvas"))->Description(), QStringLiteral("GDI"));
+  UnregisterCanvas(QStringLiteral("TUnavailableCanvas"));
+  EXPECT_EQ(FindCanvasClass(QStringLiteral("TUnavailableCanvas")), nullptr);
+}
+
+TEST(CanvasBackBuffer, RenderToBitmapNeedsACleanBufferOfTheSameSize) {
+  TPloCanvas3D canvas;
+  TBitmap window(30, 20);
+  TView3DOptions options;
+  canvas.InitWindow(&window.Canvas(), &options, clWhite, false, TRect(0, 0, 30, 20));
+  canvas.Brush()->SetColor(clRed);
+  canvas.FillRect(TRect(0, 0, 30, 20));
+  TBitmap copy;
+  EXPECT_FALSE(canvas.RenderToBitmap(copy, TRect(0, 0, 30, 20)));  // dirty
+  EXPECT_FALSE(canvas.ReDrawBitmap());
+  canvas.ShowImage(&window.Canvas(), &window.Canvas(), TRect(0, 0, 30, 20));
+  EXPECT_FALSE(canvas.RenderToBitmap(copy, TRect(0, 0, 31, 21)));
+  ASSERT_TRUE(canvas.RenderToBitmap(copy, TRect(0, 0, 30, 20)));
+  EXPECT_EQ(At(copy.Image(), 29, 19), 0xFF0000u);
+  EXPECT_TRUE(canvas.ReDrawBitmap());
+}
+
+// Every primitive, gradient direction and text effect, drawn by one canvas.
+void DrawReference(TCanvas3D& c) {
+  SolidBlackPen(c);
+  c.Brush()->SetColor(clYellow);
+  c.Rectangle(10, 10, 60, 50);
+  c.Brush()->SetColor(clAqua);
+  c.Ellipse(70, 10, 130, 50);
+  c.Brush()->SetColor(clLime);
+  c.RoundRect(140, 10, 200, 50, 16, 16);
+  c.Brush()->SetColor(clFuchsia);
+  c.Pie(TRect(210, 10, 270, 50), 30, 300);
+  const TPoint tri[] = {{290, 50}, {320, 10}, {350, 50}};
+  c.Brush()->SetColor(clSilver);
+  c.Polygon(tri);
+  c.Pen()->SetWidth(3);
+  c.Pen()->SetColor(clNavy);
+  const TPoint zig[] = {{360, 50}, {375, 12}, {390, 48}, {405, 12}, {420, 50}};
+  c.Polyline(zig);
+  c.Pen()->SetWidth(1);
+  c.Pen()->SetStyle(psDash);
+  c.Line(430, 10, 470, 50);
+  c.Pen()->SetStyle(psSolid);
+  c.Brush()->SetColor(clRed);
+  c.Donut(500, 30, 25, 20, 0.3, 5.5, 50);
+  const TGradientDirection dirs[] = {gdTopBottom, gdBottomTop,    gdLeftRight,      gdRightLeft,  gdFromCenter,
+                                     gdFromTopLeft, gdFromBottomLeft, gdRadial, gdDiagonalUp, gdDiagonalDown};
+  for (int i = 0; i < 10; ++i) c.GradientFill(TRect(10 + i * 52, 60, 58 + i * 52, 110), clNavy, clYellow, dirs[i]);
+  c.Brush()->SetColor(clWhite);
+  c.Font()->SetSize(14);
+  c.Font()->SetColor(clBlue);
+  c.TextOut(10, 120, QStringLiteral("Plain"));
+  c.Font()->Shadow()->SetSize(3);
+  c.Font()->Shadow()->SetSmooth(false);
+  c.TextOut(100, 120, QStringLiteral("Shadow"));
+  c.Font()->Shadow()->SetVisible(false);
+  c.Font()->OutLine()->SetVisible(true);
+  c.Font()->OutLine()->SetColor(clRed);
+  c.Font()->OutLine()->SetWidth(2);
+  c.Font()->SetColor(clYellow);
+  c.TextOut(220, 120, QStringLiteral("Outline"));
+  c.Font()->OutLine()->SetVisible(false);
+  c.Font()->SetColor(clBlack);
+  c.RotateLabel(380, 160, QStringLiteral("Rotated"), 30);
+  // 3D: a plane, lines in depth and an ellipse at depth.
+  c.Brush()->SetColor(clSkyBlue);
+  c.RectangleWithZ(TRect(450, 130, 520, 170), 20);
+  c.ZLine3D(450, 170, 0, 20);
+  c.Brush()->SetColor(clCream);
+  c.EllipseWithZ(TRect(20, 150, 80, 180), 10);
+  auto blend = c.BeginBlending(TRect(60, 140, 160, 185), 50);
+  c.Brush()->SetColor(clGreen);
+  c.Rectangle(60, 140, 160, 185);
+  c.EndBlending(std::move(blend));
+}
+
+TEST(CanvasReference, EveryPrimitiveOnBothCanvases) {
+  for (const QString& canvas : {Plain, Smooth}) {
+    TView3DOptions options;
+    const QImage img = RenderOffscreen({540, 190}, canvas, DrawReference, &options, true, 20);
+    const QString fixture = QDir::current().filePath(QStringLiteral("fixtures/reference-%1.png").arg(canvas));
+    // Text rasterisation may differ by a few grey levels between font builds.
+    EXPECT_TRUE(test::MatchesFixture(img, fixture, {24, 0.01})) << canvas.toStdString();
+  }
+}
+
+TEST(CanvasText, OutlinedTextHasEdgePixelsInTheOutlineColour) {
+  for (const QString& canvas : {Plain, Smooth}) {
+    const QImage img = RenderOffscreen({120, 40}, canvas, [](TCanvas3D& c) {
+      c.Font()->SetSize(20);
+      c.Font()->SetColor(clYellow);
+      c.Font()->OutLine()->SetVisible(true);
+      c.Font()->OutLine()->SetColor(clRed);
+      c.TextOut(5, 2, QStringLiteral("HW"));
+    });
+    int red = 0, yellow = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        // Anti-aliased edges blend into the neighbours: count clearly red and yellow pixels.
+        const QRgb p = img.pixel(x, y);
+        if (qRed(p) > 200 && qGreen(p) < 90 && qBlue(p) < 90) ++red;
+        if (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 90) ++yellow;
+      }
+    EXPECT_GT(red, 20) << canvas.toStdString();
+    EXPECT_GT(yellow, 5) << canvas.toStdString();
+  }
+}
+
+TEST(CanvasPlain, MonochromeDrawsGrey) {
+  const QImage img = RenderOffscreen({20, 20}, Plain, [](TCanvas3D& c) {
+    c.SetMonochrome(true);
+    c.Brush()->SetColor(RGB(30, 60, 240));
+    c.FillRect(TRect(0, 0, 20, 20));
+  });
+  EXPECT_EQ(At(img, 5, 5), qRgb(110, 110, 110) & 0xFFFFFF);  // (30 + 60 + 240) div 3
+}
+
+}  // namespace
+}  // namespace plo
