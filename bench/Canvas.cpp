@@ -1,0 +1,147 @@
+// Canvas throughput on a 1920×1080 image: the plain and the anti-aliased canvas beside the
+// same calls on a bare QPainter (the baseline), gradient fills of every direction, and
+// smooth-shadowed rounded rectangles. Compare the ratios within one run.
+#include "Initialize.h"
+#include "canvas/GDIPlusCanvas.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace plo {
+namespace {
+
+constexpr int W = 1920, H = 1080;
+
+QGuiApplication& App() {
+  static int argc = 1;
+  static char arg0[] = "bench";
+  static char* argv[] = {arg0, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QGuiApplication app(argc, argv);
+  return app;
+}
+
+const std::vector<TPoint>& PolylinePoints() {
+  static const std::vector<TPoint> pts = [] {
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<int> dy(0, H - 1);
+    std::vector<TPoint> v(1000000);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = TPoint(int(i * W / v.size()), dy(rng));
+    return v;
+  }();
+  return pts;
+}
+
+std::unique_ptr<TPloCanvas3D> MakeCanvas(bool smooth, TBitmap& window, TView3DOptions& options) {
+  App();
+  PloEnsureInitialized();
+  std::unique_ptr<TPloCanvas3D> c;
+  if (smooth) c = std::make_unique<TGDIPlusCanvas>();
+  else c = std::make_unique<TPloCanvas3D>();
+  const TRect b = c->InitWindow(&window.Canvas(), &options, clWhite, false, TRect(0, 0, W, H));
+  c->Projection(0, b, b);
+  return c;
+}
+
+void BM_Polyline_QPainter(benchmark::State& state) {
+  App();
+  QImage img(W, H, QImage::Format_RGB32);
+  const auto& pts = PolylinePoints();
+  std::vector<QPoint> q(pts.size());
+  for (size_t i = 0; i < pts.size(); ++i) q[i] = QPoint(pts[i].X, pts[i].Y);
+  const bool aa = state.range(0) != 0;
+  for (auto _ : state) {
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, aa);
+    p.setPen(QPen(Qt::black, 1));
+    // The same chunking the canvases use.
+    for (size_t s = 0; s + 1 < q.size(); s += 4096) p.drawPolyline(q.data() + s, int(std::min(q.size() - s, size_t(4097))));
+  }
+}
+BENCHMARK(BM_Polyline_QPainter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Polyline_Canvas(benchmark::State& state) {
+  TBitmap window(1, 1);
+  TView3DOptions options;
+  auto c = MakeCanvas(state.range(0) != 0, window, options);
+  const auto& pts = PolylinePoints();
+  for (auto _ : state) {
+    c->Polyline(pts);
+    benchmark::DoNotOptimize(c->Bitmap());
+  }
+}
+BENCHMARK(BM_Polyline_Canvas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Rectangles_QPainter(benchmark::State& state) {
+  App();
+  QImage img(W, H, QImage::Format_RGB32);
+  const bool aa = state.range(0) != 0;
+  for (auto _ : state) {
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, aa);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::red);
+    for (int i = 0; i < 100000; ++i) p.drawRect((i * 37) % (W - 10), (i * 91) % (H - 10), 8, 6);
+  }
+}
+BENCHMARK(BM_Rectangles_QPainter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Rectangles_Canvas(benchmark::State& state) {
+  TBitmap window(1, 1);
+  TView3DOptions options;
+  auto c = MakeCanvas(state.range(0) != 0, window, options);
+  c->Brush()->SetColor(clRed);
+  for (auto _ : state) {
+    for (int i = 0; i < 100000; ++i) {
+      const int x = (i * 37) % (W - 10), y = (i * 91) % (H - 10);
+      c->Rectangle(x, y, x + 9, y + 7);
+    }
+    benchmark::DoNotOptimize(c->Bitmap());
+  }
+}
+BENCHMARK(BM_Rectangles_Canvas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_GradientFill(benchmark::State& state) {
+  TBitmap window(1, 1);
+  TView3DOptions options;
+  auto c = MakeCanvas(state.range(1) != 0, window, options);
+  const auto dir = static_cast<TGradientDirection>(state.range(0));
+  state.SetLabel(EnumInfo(dir).Name(dir).toStdString() + (state.range(1) ? " smooth" : " plain"));
+  for (auto _ : state) {
+    c->GradientFill(TRect(0, 0, 1000, 1000), clNavy, clYellow, dir);
+    benchmark::DoNotOptimize(c->Bitmap());
+  }
+}
+BENCHMARK(BM_GradientFill)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void BM_ShadowedRoundRects(benchmark::State& state) {
+  // A text-free stand-in for shadowed shapes: the smooth shadow is the shape in the shadow
+  // colour, blended and blurred in the back buffer, under the shape itself.
+  TBitmap window(1, 1);
+  TView3DOptions options;
+  auto c = MakeCanvas(state.range(0) != 0, window, options);
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) {
+      const int x = (i % 10) * 190 + 10, y = (i / 10) * 105 + 10;
+      auto blend = c->BeginBlending(TRect(x, y, x + 180, y + 95), 50);
+      c->Brush()->SetColor(clGray);
+      c->Pen()->SetVisible(false);
+      c->RoundRect(x + 6, y + 6, x + 176, y + 91, 20, 20);
+      c->EndBlending(std::move(blend));
+      TBlurFilter blur;
+      blur.Apply(*c->Bitmap(), TRect(x, y, x + 179, y + 94));
+      c->Pen()->SetVisible(true);
+      c->Brush()->SetColor(clSkyBlue);
+      c->RoundRect(x, y, x + 170, y + 85, 20, 20);
+    }
+    benchmark::DoNotOptimize(c->Bitmap());
+  }
+}
+BENCHMARK(BM_ShadowedRoundRects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace plo
