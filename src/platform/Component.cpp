@@ -350,7 +350,9 @@ void TCollection::InsertItem(TCollectionItem* item) {
 }
 
 void TCollection::RemoveItem(TCollectionItem* item) {
-  FItems.erase(std::remove(FItems.begin(), FItems.end(), item), FItems.end());
+  // From the back: clearing deletes the last item first, which this finds at once.
+  auto it = std::find(FItems.rbegin(), FItems.rend(), item);
+  if (it != FItems.rend()) FItems.erase(std::next(it).base());
   item->FCollection = nullptr;
   Changed();
 }
