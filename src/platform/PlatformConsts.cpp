@@ -55,4 +55,18 @@ QString SScanLineIndex = QStringLiteral("Scan line index out of range: %1 (heigh
 QString SInvalidBitmapSize = QStringLiteral("Invalid bitmap size %1 x %2");
 QString SGraphicSaveError = QStringLiteral("Cannot write the image as %1");
 
+QString SControlParentSelf = QStringLiteral("A control cannot have itself as its parent");
+QString SCannotFocus = QStringLiteral("Cannot focus a disabled or invisible window");
+QString SCannotShowModal = QStringLiteral("Cannot make a visible window modal");
+QString SUnknownException = QStringLiteral("Unknown exception");
+
+QString SNoDefaultPrinter = QStringLiteral("There is no default printer currently selected");
+QString SPrinterIndexError = QStringLiteral("Printer index %1 out of range (%2 printers)");
+QString SPrinting = QStringLiteral("Printing in progress");
+QString SNotPrinting = QStringLiteral("Printer is not currently printing");
+QString SPrintStartError = QStringLiteral("Cannot start printing on \"%1\"");
+QString SInvalidBitmapHeader = QStringLiteral("Bitmap header is not valid");
+QString SInvalidResolution = QStringLiteral("Invalid resolution %1 dots per inch");
+QString SInvalidMetafile = QStringLiteral("Metafile is not valid");
+
 }  // namespace plo::PlatformConsts

@@ -65,4 +65,20 @@ extern QString SScanLineIndex;       // %1 row, %2 height
 extern QString SInvalidBitmapSize;   // %1 width, %2 height
 extern QString SGraphicSaveError;    // %1 format name
 
+// Controls, forms and the application
+extern QString SControlParentSelf;   // a control cannot be its own parent
+extern QString SCannotFocus;         // the control is invisible or disabled
+extern QString SCannotShowModal;     // the form is already visible
+extern QString SUnknownException;
+
+// Printer, clipboard, metafiles
+extern QString SNoDefaultPrinter;
+extern QString SPrinterIndexError;   // %1 index, %2 printer count
+extern QString SPrinting;            // a document is already being printed
+extern QString SNotPrinting;
+extern QString SPrintStartError;     // %1 target (printer or file name)
+extern QString SInvalidBitmapHeader; // the bytes are not a BMP with an information header
+extern QString SInvalidResolution;   // %1 dots per inch
+extern QString SInvalidMetafile;
+
 }  // namespace plo::PlatformConsts
