@@ -2,12 +2,14 @@
 // Umbrella header: every public header of the library. A test checks that no header
 // under src/ is missing here.
 #include "Initialize.h"
+#include "canvas/PloHtml.h"
 #include "chart/SeriesTypes.h"
 #include "engine/ChartException.h"
 #include "engine/ChartSeries.h"
 #include "engine/ChartValueList.h"
 #include "engine/SeriesDetail.h"
 #include "engine/SeriesList.h"
+#include "panel/ColorPalettes.h"
 #include "panel/PloConst.h"
 #include "panel/PloCPU.h"
 #include "platform/Colors.h"

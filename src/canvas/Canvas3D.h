@@ -165,6 +165,9 @@ public:
   virtual void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) = 0;
   virtual void StretchDraw(const TRect& r, const TGraphic& graphic) = 0;
   virtual void TextOut(int x, int y, const QString& text) = 0;
+  // With allowHtml the text is drawn by the HTML renderer (canvas/PloHtml.h).
+  void TextOut(int x, int y, const QString& text, bool allowHtml);
+  TSize HtmlTextSize(const QString& text);
   virtual int TextHeight(const QString& text) = 0;
   virtual TPointFloat TextSize(const QString& text) = 0;
   virtual int TextWidth(const QString& text) = 0;

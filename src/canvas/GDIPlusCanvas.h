@@ -67,6 +67,7 @@ public:
   void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) override;
   using TPloCanvas3D::RoundRect;
   void TextOut(int x, int y, const QString& text) override;
+  using TPloCanvas3D::TextOut;
   void RotateLabel(int x, int y, const QString& text, double rotDegree, bool allowHTML = false) override;
   void SetPixel(int x, int y, TColor c) override;
 

@@ -701,11 +701,10 @@ void TPloCanvas3D::TextOutEffects(int x, int y, const QString& text) {
 void TPloCanvas3D::TextOut(int x, int y, const QString& text) { TextOutEffects(x, y, text); }
 
 void TPloCanvas3D::RotateLabel(int x, int y, const QString& text, double rotDegree, bool allowHTML) {
-  (void)allowHTML;
   rotDegree = std::fmod(rotDegree, 360.0);
   if (rotDegree < 0) rotDegree += 360;
   if (rotDegree == 0 && CharacterAngle == 0) {
-    TextOut(x, y, text);
+    TextOut(x, y, text, allowHTML);
     return;
   }
   FRotationAngle = int(Round(rotDegree * 10));
@@ -953,9 +952,8 @@ void TPloCanvas3D::RotateLabel3D(int x, int y, int z, const QString& text, doubl
 }
 
 void TPloCanvas3D::TextOut3D(int x, int y, int z, const QString& text, bool allowHTML) {
-  (void)allowHTML;
   const TPoint p = Calculate3DPosition(x, y, z);
-  TextOut(p.X, p.Y, text);
+  TextOut(p.X, p.Y, text, allowHTML);
 }
 
 void TPloCanvas3D::TriangleWithZ(TPoint p1, TPoint p2, TPoint p3, int z) {

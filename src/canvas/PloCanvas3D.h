@@ -57,6 +57,7 @@ public:
   void RoundRect(const TRect& r, int x, int y, int z0, int z1) override;
   void StretchDraw(const TRect& r, const TGraphic& graphic) override;
   void TextOut(int x, int y, const QString& text) override;
+  using TPloCanvas::TextOut;
   int TextHeight(const QString& text) override;
   TPointFloat TextSize(const QString& text) override;
   int TextWidth(const QString& text) override;

@@ -27,5 +27,11 @@ QString PloMsgGalleryStandard = QStringLiteral("Standard");
 QString PloMsgPointIndexBounds = QStringLiteral("Series point index %d out of bounds (0 to %d).");
 
 QString PloMsgTransparencyStackCorrupt = QStringLiteral("Canvas Transparency Stack might be corrupt");
+QString PloMsgHtmlUnknownFontField = QStringLiteral("Unknown field in FONT: ");
+QString PloMsgHtmlUnknownFontWeight = QStringLiteral("Unknown field in FONT WEIGHT=");
+QString PloMsgHtmlBadFontSize = QStringLiteral("Invalid FONT SIZE=");
+
+// Colour palettes
+QString PloMsgPaletteDefault = QStringLiteral("Default");
 
 }  // namespace plo::PloConst

@@ -33,5 +33,11 @@ extern QString PloMsgPointIndexBounds;          // "Series point index %d out of
 
 // Canvas
 extern QString PloMsgTransparencyStackCorrupt;  // "Canvas Transparency Stack might be corrupt"
+extern QString PloMsgHtmlUnknownFontField;      // "Unknown field in FONT: " name
+extern QString PloMsgHtmlUnknownFontWeight;     // "Unknown field in FONT WEIGHT=" value
+extern QString PloMsgHtmlBadFontSize;           // "Invalid FONT SIZE=" value
+
+// Colour palettes
+extern QString PloMsgPaletteDefault;            // "Default": the first entry of a palette chooser
 
 }  // namespace plo::PloConst
