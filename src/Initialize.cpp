@@ -2,7 +2,9 @@
 
 #include "chart/SeriesTypes.h"
 #include "platform/Component.h"
+#include "platform/Forms.h"
 #include "platform/Graphics.h"
+#include "platform/Metafile.h"
 #include "canvas/Attributes.h"
 #include "canvas/CanvasRegistry.h"
 #include "filters/Filters.h"
@@ -27,6 +29,9 @@ void PloInitialize() {
   RegisterPlatformClasses();
   RegisterSeriesDataClasses();
   RegisterGraphics();
+  RegisterMetafile();
+  RegisterControls();
+  RegisterForms();
   RegisterAttributes();
   RegisterBaseFilters();
   RegisterCanvases();

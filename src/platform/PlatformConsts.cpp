@@ -68,5 +68,6 @@ QString SPrintStartError = QStringLiteral("Cannot start printing on \"%1\"");
 QString SInvalidBitmapHeader = QStringLiteral("Bitmap header is not valid");
 QString SInvalidResolution = QStringLiteral("Invalid resolution %1 dots per inch");
 QString SInvalidMetafile = QStringLiteral("Metafile is not valid");
+QString SAssignError = QStringLiteral("Cannot assign a %1 to a %2");
 
 }  // namespace plo::PlatformConsts

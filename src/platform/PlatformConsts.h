@@ -80,5 +80,6 @@ extern QString SPrintStartError;     // %1 target (printer or file name)
 extern QString SInvalidBitmapHeader; // the bytes are not a BMP with an information header
 extern QString SInvalidResolution;   // %1 dots per inch
 extern QString SInvalidMetafile;
+extern QString SAssignError;         // %1 source class, %2 destination
 
 }  // namespace plo::PlatformConsts
