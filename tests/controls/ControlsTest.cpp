@@ -711,3 +711,37 @@ TEST_F(ControlsTest, FormTreeStreamsAndReadsBack) {
 }
 
 }  // namespace plo
+
+namespace plo {
+
+TEST(ApplicationTest, RunShowsTheMainFormAndFreesTheFormsWhenItEnds) {
+  auto* main = Application->CreateForm<TForm>();
+  auto* second = Application->CreateForm<TForm>();
+  EXPECT_EQ(Application->MainForm(), main);
+  EXPECT_EQ(main->Owner(), &*Application);
+  bool shown = false;
+  main->OnShow = [&](TPersistent*) {
+    shown = true;
+    // Closing the main form from inside the loop ends it.
+    QTimer::singleShot(0, [main] { main->Close(); });
+  };
+  const int forms = Screen->FormCount();
+  Application->Run();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Application->MainForm(), nullptr);
+  EXPECT_EQ(Screen->FormCount(), forms - 2) << "both forms were freed";
+  (void)second;
+}
+
+TEST(ApplicationTest, CloseWithCaFreeReleasesTheFormFromTheEventLoop) {
+  auto* form = new TForm(nullptr);
+  form->OnClose = [](TPersistent*, TCloseAction& action) { action = caFree; };
+  form->Show();
+  const int forms = Screen->FormCount();
+  form->Close();
+  EXPECT_EQ(Screen->FormCount(), forms) << "not freed inside its own handler";
+  QApplication::processEvents();
+  EXPECT_EQ(Screen->FormCount(), forms - 1);
+}
+
+}  // namespace plo
