@@ -313,8 +313,8 @@ private:
     }
     if (name == u"/") {  // closes the most recently opened tag
       if (!FTags.empty()) {
-        const QString last = FTags.back();
-        SimpleTag(u'/' + last);
+        const QString closing = u'/' + FTags.back();
+        Tag(closing);
       }
       return true;
     }
