@@ -20,6 +20,8 @@ namespace plo {
 PLO_ENUM(TCanvasBackMode, cbmNone, cbmTransparent, cbmOpaque)
 PLO_ENUM(TCanvasStretchQuality, sqHigh, sqLow)
 PLO_ENUM(TCanvas3DPlane, cpX, cpY, cpZ)
+// The finish of a 3D pie slice's edge on the anti-aliased canvas.
+PLO_ENUM(TEdgeStyle, edNone, edFlat, edCurved)
 
 struct TPointFloat {
   double X = 0;
@@ -201,6 +203,14 @@ public:
   static bool IsConvexPolygon(std::span<const TPoint> points) { return IsConvexPolygonOf(points.data(), int(points.size())); }
   static bool IsConvexPolygon(std::span<const TPointFloat> points) { return IsConvexPolygonOf(points.data(), int(points.size())); }
   static bool ConvexHull(std::vector<TPoint>& points) { return ConvexHullOf(points); }
+  // An arrow from `fromPoint` to its tip `toPoint` (solids, Solids3D.cpp): filled, the
+  // polygon of GetArrowPoints; otherwise the shaft line and the two barbs of the head.
+  void Arrow(bool filled, double arrowPercent, TPoint fromPoint, TPoint toPoint, int arrowWidth, int arrowHeight);
+  // The arrow's seven outline points: tail +w, tail -w, head base -w, head base -W/2, tip,
+  // head base +W/2, head base +w (W = arrowWidth, w = W * arrowPercent / 200, the head
+  // base min(arrowHeight, length) before the tip). False when the points coincide.
+  static bool GetArrowPoints(TPoint fromPoint, TPoint toPoint, int arrowWidth, int arrowHeight, double arrowPercent,
+                             std::array<TPoint, 7>& points);
 
   // The colour a device gets for `c`: system colours resolved, grey in monochrome.
   TColor DeviceColor(TColor c) const;
@@ -340,7 +350,52 @@ public:
   virtual void TriSurface(int numTriangles, const TTriangleCalc& calcPoints, TPloBlend* blend = nullptr,
                           int transparency = 0);
 
+  // ---- solids (Solids3D.cpp): faces painted with the current pen and brush, faces turned
+  // away from the viewer skipped unless the brush is clear.
+  virtual void Cube(int left, int right, int top, int bottom, int z0, int z1, bool darkSides = true, int roundSize = 0);
+  // A box whose front face is bevelled: the front is shrunk by bevelSize and joined to the
+  // box's outline bevelSize deeper by four slanted faces (top and left lit, right and bottom
+  // shaded).
+  virtual void Cube(int left, int right, int top, int bottom, int z0, int z1, int bevelSize, bool darkSides,
+                    int roundSize);
+  void Cube(const TRect& r, int z0, int z1, bool darkSides = true, int roundSize = 0) {
+    Cube(r.Left, r.Right, r.Top, r.Bottom, z0, z1, darkSides, roundSize);
+  }
+  virtual void Cylinder(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool dark3D = true);
+  // The full-size end is at the bottom (vertical) or the left (horizontal); the other end's
+  // radii are conePercent % of it (a point at 0).
+  virtual void Cone(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool dark3D = true,
+                    int conePercent = 0);
+  virtual void Sphere(int x, int y, int z, double radius);
+  // The apex is the centre of the top side (vertical) or of the right side (horizontal).
+  virtual void Pyramid(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool darkSides = true);
+  // A pyramid cut off: the base is r's bottom side over startZ..endZ, the cut at r's top is
+  // narrower by truncX on each side and by truncZ at each end of the depth.
+  virtual void PyramidTrunc(const TRectFloat& r, int startZ, int endZ, int truncX, int truncZ, bool topCover = true,
+                            bool bottomCover = true);
+  // The arrow's tail at depth z0, its tip at z1 (the head base in between).
+  virtual void Arrow(bool filled, TPoint fromPoint, TPoint toPoint, int arrowWidth, int arrowHeight, int z0, int z1,
+                     double arrowPercent);
+  using TPloCanvas::Arrow;
+  // A pie slice lying flat, z1 - z0 pixels thick; angles in radians, 0 at the right,
+  // counter-clockwise on screen.
+  virtual void Pie3D(int xCenter, int yCenter, int xRadius, int yRadius, int z0, int z1, double startAngle,
+                     double endAngle, bool darkSides, bool drawSides, int donutPercent = 0,
+                     const TCustomPloGradient* gradient = nullptr, int bevelPercent = 0, TEdgeStyle edgeStyle = edNone,
+                     int transparency = 0, int bevelBright = 0, bool bevelBorder = false, bool hideSides = false);
+  // Draw the visible rim of a 3D slice and its top face as paths of lines and arcs.
+  bool Pie3DUsingArcs = false;
+
 protected:
+  // Runs after a 3D pie slice whose gradient is visible or whose edge style is not edNone:
+  // `outer` and `inner` are the top face's ellipse boxes at depth `depth` (inner: the hole,
+  // the bevel's top or the edge band's inner limit), the angles in whole degrees. Nothing
+  // on the plain canvas.
+  virtual void PieSliceFinish(TEdgeStyle edgeStyle, int depth, bool donut, const TRect& outer, const TRect& inner,
+                              int startDegree, int endDegree) {
+    (void)edgeStyle, (void)depth, (void)donut, (void)outer, (void)inner, (void)startDegree, (void)endDegree;
+  }
+
   TView3DOptions* FView3DOptions = nullptr;
   TProjection3D FProj;
   TPloTransform FTransform;

@@ -83,6 +83,11 @@ public:
   // the larger of its horizontal and vertical fractions.
   static QImage FromCenterImage(const QRect& bounds, const QGradientStops& stops, int radialX, int radialY);
 
+protected:
+  // The soft white light over a 3D pie slice and the highlight of its edge (Solids3D.cpp).
+  void PieSliceFinish(TEdgeStyle edgeStyle, int depth, bool donut, const TRect& outer, const TRect& inner,
+                      int startDegree, int endDegree) override;
+
 private:
   QPainter* BeginPaint();
   void EndPaint(QPainter* p);
