@@ -1,0 +1,452 @@
+#pragma once
+// The chart panel: the window control every chart-like component draws on. It owns the 3D
+// canvas (chosen by class name), the view options, margins, border, bevels, shadow and
+// emboss; runs the drawing cycle that yields ChartBounds and ChartRect; prints, copies and
+// saves pictures of itself; and broadcasts mouse and view events to listeners.
+//
+// TCustomPloPanelExtended adds the gradient, the back image and the zoom and panning
+// settings. Descendants draw their content in InternalDraw.
+//
+// Coordinates are panel client pixels. Margins are percent of ChartBounds (or pixels with
+// muPixels); PrintMargins are percent of the page.
+#include "canvas/Canvas3D.h"
+#include "canvas/View3DOptions.h"
+#include "panel/Zoom.h"
+#include "platform/Controls.h"
+#include "platform/Printers.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace plo {
+
+class TMetafile;
+class TCustomPloPanel;
+
+PLO_ENUM(TPloUnits, muPercent, muPixels)
+PLO_ENUM(TPloBackImageMode, pbmStretch, pbmTile, pbmCenter, pbmCustom)
+PLO_ENUM(TPloMouseEventKind, meDown, meUp, meMove)
+// Plain text, or text with the HTML tags of canvas/PloHtml.h.
+PLO_ENUM(TPloTextFormat, ttfNormal, ttfHtml)
+
+// Process-wide drawing options (the print preview switches the first).
+struct TPloPanelOptions {
+  bool PrintPanelBackground = true;  // paint the panel's background and bevels on paper
+  bool ClipWhenPrinting = true;      // clip to the chart when printing
+  bool ClipWhenMetafiling = true;    // clip to the chart when recording a metafile
+};
+TPloPanelOptions& PloPanelOptions();
+
+// ---- events to listeners -----------------------------------------------------------------
+
+class TPloEvent {
+public:
+  virtual ~TPloEvent() = default;
+  TCustomPloPanel* Sender = nullptr;  // set by the broadcasting panel
+};
+
+class TPloMouseEvent : public TPloEvent {
+public:
+  TPloMouseEventKind Event = meMove;
+  TMouseButton Button = mbLeft;
+  TShiftState Shift;
+  int X = 0, Y = 0;
+};
+
+// Sent after View3D changes.
+class TPloView3DEvent : public TPloEvent {};
+
+// Sent when the mouse leaves the panel.
+class TMouseLeaveEvent : public TPloEvent {};
+
+class IPloEventListener {
+public:
+  virtual ~IPloEventListener() = default;
+  virtual void PloEvent(TPloEvent& event) = 0;
+};
+
+// Sender, the canvas printed on, the rectangle the panel is drawn into.
+using TPloPrintEvent = TEvent<TPersistent*, TCanvas*, const TRect&>;
+
+// ---- back image ----------------------------------------------------------------------------
+
+// A picture drawn behind the panel (or, Inside, behind the chart's back wall).
+class TBackImage : public TPloPicture {
+  PLO_CLASS(TBackImage)
+public:
+  explicit TBackImage(TNotifyEvent onChange = {});
+
+  TPloBackImageMode Mode() const { return FMode; }
+  void SetMode(TPloBackImageMode value);
+  // False: the whole panel; True: only the chart's back wall.
+  bool Inside() const { return FInside; }
+  void SetInside(bool value);
+  // Position and size for pbmCustom, pixels inside the target rectangle; 0 for Right or
+  // Bottom means the picture's own width or height.
+  int Left() const { return FLeft; }
+  void SetLeft(int value);
+  int Top() const { return FTop; }
+  void SetTop(int value);
+  int Right() const { return FRight; }
+  void SetRight(int value);
+  int Bottom() const { return FBottom; }
+  void SetBottom(int value);
+  TCanvasStretchQuality DrawQuality() const { return FDrawQuality; }
+  void SetDrawQuality(TCanvasStretchQuality value);
+
+  // Draws the filtered picture onto `rect` at depth `z` (z > 0: a chart wall) by Mode.
+  void Draw(TCustomPloPanel& panel, const TRect& rect, int z = 0);
+
+  void Assign(const TPersistent& source) override;
+
+private:
+  void Notify();
+  TPloBackImageMode FMode = pbmStretch;
+  bool FInside = false;
+  int FLeft = 0, FTop = 0, FRight = 0, FBottom = 0;
+  TCanvasStretchQuality FDrawQuality = sqHigh;
+};
+
+// ---- panels --------------------------------------------------------------------------------
+
+// A panel that neither shows a caption nor paints its parent's background.
+class TCustomPanelNoCaption : public TCustomPanel {
+  PLO_CLASS(TCustomPanelNoCaption)
+public:
+  explicit TCustomPanelNoCaption(TComponent* owner);
+};
+
+class TCustomPloPanel : public TCustomPanelNoCaption {
+  PLO_CLASS(TCustomPloPanel)
+public:
+  explicit TCustomPloPanel(TComponent* owner);
+  ~TCustomPloPanel() override;
+
+  void Assign(const TPersistent& source) override;
+  void DefineProperties(TFiler& filer) override;
+  void Loaded() override;
+
+  // ---- view
+  bool View3D() const { return FView3D; }
+  // Repaints and broadcasts a TPloView3DEvent.
+  void SetView3D(bool value);
+  TView3DOptions* View3DOptions() { return FView3DOptions.get(); }
+  TView3DOptions* Aspect() { return FView3DOptions.get(); }
+  void SetView3DOptions(const TView3DOptions& value) { FView3DOptions->Assign(value); }
+
+  // ---- margins: 0 left, 1 top, 2 right, 3 bottom
+  int Margin(int index) const { return FMargins[index & 3]; }
+  void SetMargin(int index, int value);
+  int MarginLeft() const { return FMargins[0]; }
+  void SetMarginLeft(int v) { SetMargin(0, v); }
+  int MarginTop() const { return FMargins[1]; }
+  void SetMarginTop(int v) { SetMargin(1, v); }
+  int MarginRight() const { return FMargins[2]; }
+  void SetMarginRight(int v) { SetMargin(2, v); }
+  int MarginBottom() const { return FMargins[3]; }
+  void SetMarginBottom(int v) { SetMargin(3, v); }
+  TPloUnits MarginUnits() const { return FMarginUnits; }
+  void SetMarginUnits(TPloUnits value);
+
+  // ---- frame
+  TPloHiddenPen* Border() { return FBorder.get(); }
+  void SetBorder(const TPloHiddenPen& value) { FBorder->Assign(value); }
+  int BorderRound() const { return FBorderRound; }
+  // Corner radius of the window region (0: square window).
+  void SetBorderRound(int value);
+  // bsSingle is a visible Border.
+  TBorderStyle BorderStyle() const { return FBorder->Visible() ? bsSingle : bsNone; }
+  void SetBorderStyle(TBorderStyle value) { FBorder->SetVisible(value == bsSingle); }
+  TPloShadow* Shadow() { return FShadow.get(); }
+  void SetShadow(const TPloShadow& value) { FShadow->Assign(value); }
+  TPloEmboss* Emboss() { return FEmboss.get(); }
+  void SetEmboss(const TPloEmboss& value) { FEmboss->Assign(value); }
+  TPloPanning* Panning() { return FPanning.get(); }
+  void SetPanning(const TPloPanning& value) { FPanning->Assign(value); }
+
+  // ---- canvas
+  TCanvas3D* Canvas() const { return FDelphiCanvas.get(); }
+  // Replaces the canvas, keeping the old one's settings (ignores null).
+  void SetCanvas(std::unique_ptr<TCanvas3D> canvas) { SetInternalCanvas(std::move(canvas)); }
+  void SetInternalCanvas(std::unique_ptr<TCanvas3D> newCanvas);
+  // The class name the canvas was chosen by ("TPloCanvas3D", "TGDIPlusCanvas").
+  QString CanvasName() const { return FCanvasName; }
+  // Chooses the canvas class by name (an unknown or empty name gives TPloCanvas3D).
+  void SetCanvasName(const QString& name);
+  // The control's own platform canvas.
+  TCanvas* WindowCanvas() { return TCustomPanel::Canvas(); }
+  bool BufferedDisplay() const { return FDelphiCanvas->UseBuffer(); }
+  void SetBufferedDisplay(bool value);
+  bool Monochrome() const { return FDelphiCanvas->Monochrome(); }
+  void SetMonochrome(bool value);
+
+  bool AutoRepaint() const { return FAutoRepaint; }
+  void SetAutoRepaint(bool value) { FAutoRepaint = value; }
+  bool ApplyZOrder() const { return FApplyZOrder; }
+  void SetApplyZOrder(bool value) { FApplyZOrder = value; }
+  // Set by a mouse handler or listener to stop the panel's default; cleared before
+  // every mouse event.
+  bool CancelMouse() const { return FCancelMouse; }
+  void SetCancelMouse(bool value) { FCancelMouse = value; }
+
+  // ---- geometry of the last drawing cycle
+  bool CustomChartRect() const { return FCustomChartRect; }
+  void SetCustomChartRect(bool value);
+  TRect ChartBounds() const { return FChartBounds; }
+  TRect ChartRect() const { return FChartRect; }
+  // Sets CustomChartRect and the rectangle, and repaints.
+  void SetChartRect(const TRect& r);
+  int ChartWidth() const { return FChartWidth; }
+  int ChartHeight() const { return FChartHeight; }
+  int ChartXCenter() const { return FChartXCenter; }
+  int ChartYCenter() const { return FChartYCenter; }
+  int Width3D() const { return FWidth3D; }
+  void SetWidth3D(int v) { FWidth3D = v; }
+  int Height3D() const { return FHeight3D; }
+  void SetHeight3D(int v) { FHeight3D = v; }
+  // Raises ChartRect's left and top to ChartBounds', repairs inverted or empty edges and
+  // recomputes ChartWidth, ChartHeight and the centres.
+  void ReCalcWidthHeight();
+  // The panel's rectangle: (0, 0, Width, Height).
+  virtual TRect GetRectangle() const;
+  // The panel colour as drawn: clNone is 0, system colours their RGB.
+  virtual TColor GetBackColor() const;
+
+  // ---- drawing
+  // Draws on the window canvas, into the client rectangle ((0, 0, Width, Height) without
+  // a parent).
+  void Draw();
+  // One drawing cycle into `userCanvas` and `userRect`.
+  virtual void Draw(TCanvas* userCanvas, const TRect& userRect);
+  // When AutoRepaint: marks the canvas's buffer dirty and asks the window for a paint.
+  void Invalidate() override;
+  // Selects a fill for walls, shapes and series: a hatch whose colour equals the back
+  // colour is drawn black (white on black) so that its lines stay visible.
+  void SetBrushCanvas(TColor color, TPloBrush& brush, TColor backColor);
+  // Selects `font` on the canvas (zoomed by the view's FontZoom).
+  void PrepareFont3D(TPloFont& font);
+  // Size of text split at line breaks (CR, or CR LF), widest line × summed line heights.
+  TSize MultiLineTextSize(const QString& s, TPloTextFormat textFormat, int& numLines);
+  TSize MultiLineTextSize(const QString& s, TPloTextFormat textFormat = ttfNormal) {
+    int n = 0;
+    return MultiLineTextSize(s, textFormat, n);
+  }
+  int MultiLineTextWidth(const QString& s, int& numLines, TPloTextFormat textFormat = ttfNormal);
+  // Whether drawing may clip: not with full rotation in 3D; when printing or recording a
+  // metafile only as the process-wide options allow.
+  bool CanClip() const;
+  static bool IsScreenHighColor() { return true; }
+  // The mouse position in client coordinates.
+  TPoint GetCursorPos() const;
+  bool Printing() const { return FPrinting; }
+  void SetPrinting(bool value) { FPrinting = value; }
+
+  // Filters applied to the finished back buffer (created on first read).
+  TPloPicture* GlobalPicture();
+  bool HasGlobalPicture() const { return FGlobalPicture != nullptr; }
+
+  // ---- images
+  std::unique_ptr<TBitmap> PloCreateBitmap();
+  // backColor: clDefault is the panel colour; clNone (or 0xFF000000) makes a transparent
+  // bitmap. dpi > 0 stores that resolution in the bitmap's header.
+  std::unique_ptr<TBitmap> PloCreateBitmap(TColor backColor, const TRect& rect, TPixelFormat pixelFormat = pfDevice,
+                                           int dpi = 0);
+  std::unique_ptr<TMetafile> PloCreateMetafile(bool enhanced, const TRect& rect);
+  // Draws the panel off-screen into `canvas` with Metafiling set.
+  void DrawToMetaCanvas(TCanvas* canvas, const TRect& rect);
+  void SaveToBitmapFile(const QString& fileName) { SaveToBitmapFile(fileName, GetRectangle()); }
+  void SaveToBitmapFile(const QString& fileName, const TRect& r, int dpi = 0);
+  void SaveToMetafile(const QString& fileName) { SaveToMetafileRect(false, fileName, GetRectangle()); }
+  void SaveToMetafileEnh(const QString& fileName) { SaveToMetafileRect(true, fileName, GetRectangle()); }
+  void SaveToMetafileRect(bool enhanced, const QString& fileName, const TRect& rect);
+  void CopyToClipboardBitmap() { CopyToClipboardBitmap(GetRectangle()); }
+  void CopyToClipboardBitmap(const TRect& r);
+  void CopyToClipboardMetafile(bool enhanced) { CopyToClipboardMetafile(enhanced, GetRectangle()); }
+  void CopyToClipboardMetafile(bool enhanced, const TRect& r);
+  // Assigning the panel to a picture or bitmap assigns PloCreateBitmap.
+  void AssignTo(TPersistent& dest) const override;
+
+  // ---- printing
+  bool PrintProportional() const { return FPrintProportional; }
+  void SetPrintProportional(bool value) { FPrintProportional = value; }
+  // Percent of the panel's size left out of the metafile extent (coarser printing).
+  int PrintResolution() const { return FPrintResolution; }
+  void SetPrintResolution(int value) { FPrintResolution = value; }
+  // Percent of the page: Left, Top, Right, Bottom.
+  TRect PrintMargins() const { return FPrintMargins; }
+  void SetPrintMargins(const TRect& value) { FPrintMargins = value; }
+  TRect ChartPrintRect();
+  void CalcProportionalMargins();
+  void Print() { PrintRect(ChartPrintRect()); }
+  void PrintLandscape() { PrintOrientation(poLandscape); }
+  void PrintPortrait() { PrintOrientation(poPortrait); }
+  void PrintOrientation(TPrinterOrientation orientation);
+  void PrintRect(const TRect& r);
+  void PrintPartial(const TRect& printerRect);
+  void PrintPartialCanvas(TCanvas* printCanvas, const TRect& printerRect);
+  // The metafile extent for drawing into a printer rectangle: View = the printer
+  // rectangle's size, Win = the panel's size less PrintResolution percent, `r` scaled by
+  // Win / View.
+  void CalcMetaBounds(TRect& r, const TRect& chartRect, int& winWidth, int& winHeight, int& viewWidth,
+                      int& viewHeight) const;
+  TPloPrintEvent OnBeforePrint;
+
+  // ---- listeners
+  void AddListener(IPloEventListener* listener);
+  void RemoveListener(IPloEventListener* listener);
+  int ListenerCount() const { return int(FListeners.size()); }
+  // Sets the event's Sender and calls each listener in order; a mouse event stops after
+  // the listener that set CancelMouse.
+  void BroadcastPloEvent(TPloEvent& event);
+
+  TCursor OriginalCursor() const { return FOriginalCursor; }
+  void SetOriginalCursor(TCursor value) { FOriginalCursor = value; }
+
+  // ---- mouse and window handlers
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void DblClick() override;
+  void MouseLeave() override;
+  void Resize() override;
+
+  // The size at load or first draw that automatic font zoom compares with (0 × 0 until
+  // known).
+  TSize InitialSize() const { return FInitialSize; }
+
+protected:
+  // The descendant's content, inside the drawing cycle.
+  virtual void InternalDraw(const TRect& userRectangle) { (void)userRectangle; }
+  // Any change of an owned setting repaints.
+  virtual void CanvasChanged(TPersistent* sender);
+  void Paint() override;
+  void CursorChanged() override;
+  void ColorChanged() override;
+  // Drawing with AutoRepaint and buffering off into another canvas (bitmaps, metafiles,
+  // printers).
+  void DrawOffScreen(TCanvas* canvas, const TRect& rect);
+  // The window region for BorderRound.
+  void ApplyBorderRound();
+  // Chooses the canvas class by FCanvasName (or TPloCanvas3D).
+  void SelectCanvas();
+  void DoAutoFontZoom();
+
+  std::unique_ptr<TCanvas3D> FDelphiCanvas;
+  std::unique_ptr<TView3DOptions> FView3DOptions;
+  std::unique_ptr<TPloHiddenPen> FBorder;
+  std::unique_ptr<TPloShadow> FShadow;
+  std::unique_ptr<TPloEmboss> FEmboss;
+  std::unique_ptr<TPloPanning> FPanning;
+  std::unique_ptr<TPloPicture> FGlobalPicture;
+  std::vector<IPloEventListener*> FListeners;
+  QString FCanvasName;
+  bool FView3D = true;
+  int FMargins[4] = {3, 4, 3, 4};
+  TPloUnits FMarginUnits = muPercent;
+  int FBorderRound = 0;
+  bool FAutoRepaint = true;
+  bool FApplyZOrder = true;
+  bool FCancelMouse = false;
+  bool FCustomChartRect = false;
+  bool FHasCustomRect = false;
+  TRect FCustomRect;
+  TRect FChartBounds;
+  TRect FChartRect;
+  int FChartWidth = 0, FChartHeight = 0, FChartXCenter = 0, FChartYCenter = 0;
+  int FWidth3D = 0, FHeight3D = 0;
+  bool FPrinting = false;
+  bool FPrintProportional = true;
+  int FPrintResolution = 0;
+  TRect FPrintMargins{15, 15, 15, 15};
+  TCursor FOriginalCursor = crDefault;
+  TSize FInitialSize{0, 0};
+  bool FRoundingWindow = false;
+  bool FDrawErrorReported = false;
+  bool FOffScreenOnly = false;
+};
+
+class TCustomPloPanelExtended : public TCustomPloPanel {
+  PLO_CLASS(TCustomPloPanelExtended)
+public:
+  explicit TCustomPloPanelExtended(TComponent* owner);
+  ~TCustomPloPanelExtended() override;
+
+  void Assign(const TPersistent& source) override;
+  void DefineProperties(TFiler& filer) override;
+
+  TPanningMode AllowPanning() const { return FAllowPanning; }
+  void SetAllowPanning(TPanningMode value) { FAllowPanning = value; }
+  TMouseButton ScrollMouseButton() const { return FScrollMouseButton; }
+  void SetScrollMouseButton(TMouseButton value) { FScrollMouseButton = value; }
+  TPloZoom* Zoom() { return FZoom.get(); }
+  void SetZoom(const TPloZoom& value) { FZoom->Assign(value); }
+  TMouseWheelStyle ZoomWheel() const { return FZoomWheel; }
+  void SetZoomWheel(TMouseWheelStyle value) { FZoomWheel = value; }
+  bool Zoomed() const { return FZoomed; }
+  void SetZoomed(bool value) { FZoomed = value; }
+  bool AllowZoom() const { return FZoom->Allow(); }
+  void SetAllowZoom(bool v) { FZoom->SetAllow(v); }
+  bool AnimatedZoom() const { return FZoom->Animated(); }
+  void SetAnimatedZoom(bool v) { FZoom->SetAnimated(v); }
+  int AnimatedZoomSteps() const { return FZoom->AnimatedSteps(); }
+  void SetAnimatedZoomSteps(int v) { FZoom->SetAnimatedSteps(v); }
+
+  // Created on first read, invisible.
+  TPloGradient* Gradient();
+  bool HasGradient() const { return FGradient != nullptr; }
+  void SetGradient(const TPloGradient& value) { Gradient()->Assign(value); }
+  // Created on first read.
+  TBackImage* BackImage();
+  bool HasBackImage() const { return FBackImage != nullptr; }
+  void SetBackImage(const TBackImage& value) { BackImage()->Assign(value); }
+  bool BackImageInside() const { return FBackImage && FBackImage->Inside(); }
+  void SetBackImageInside(bool v) { BackImage()->SetInside(v); }
+  TPloBackImageMode BackImageMode() const { return FBackImage ? FBackImage->Mode() : pbmStretch; }
+  void SetBackImageMode(TPloBackImageMode v) { BackImage()->SetMode(v); }
+  bool BackImageTransp() const;
+  void SetBackImageTransp(bool v);
+
+  // The rubber band of the zoom's corners (see the zoom's FullRepaint): not-xor on the
+  // back buffer, or as part of a full paint.
+  void DrawZoomRectangle();
+  // After the zoom's corners changed: redraws the band in the back buffer (erasing the
+  // previous one) and asks the window to show it, or repaints fully.
+  void ZoomRectangleChanged(int newX1, int newY1);
+  // Erases a not-xor band still shown (at mouse-up).
+  void EraseZoomRectangle();
+  virtual void UndoZoom();
+
+  // The panel's background: parent colour, shadow, emboss, border and back image. The
+  // descendants call it at the start of InternalDraw.
+  virtual void PanelPaint(const TRect& rect);
+  virtual void DrawPanelBorder(const TRect& rect);
+  virtual void DrawPanelBevels(TRect rect);
+
+  TNotifyEv OnAfterDraw;
+  TNotifyEv OnScroll;
+  TNotifyEv OnUndoZoom;
+  TNotifyEv OnZoom;
+
+  void Draw(TCanvas* userCanvas, const TRect& userRect) override;
+  using TCustomPloPanel::Draw;
+
+protected:
+  // Paints the panel's background and bevels; the chart overrides it and calls PanelPaint
+  // and DrawPanelBevels itself around its content.
+  void InternalDraw(const TRect& userRectangle) override;
+  bool ZoomDrawsXor() const;
+
+  std::unique_ptr<TPloZoom> FZoom;
+  std::unique_ptr<TPloGradient> FGradient;
+  std::unique_ptr<TBackImage> FBackImage;
+  TPanningMode FAllowPanning = pmBoth;
+  TMouseButton FScrollMouseButton = mbRight;
+  TMouseWheelStyle FZoomWheel = pmwNone;
+  bool FZoomed = false;
+  bool FZoomBandShown = false;  // a not-xor band is in the back buffer
+};
+
+void RegisterPanelClasses();
+
+}  // namespace plo
