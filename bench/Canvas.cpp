@@ -119,24 +119,20 @@ void BM_GradientFill(benchmark::State& state) {
 BENCHMARK(BM_GradientFill)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_ShadowedRoundRects(benchmark::State& state) {
-  // A text-free stand-in for shadowed shapes: the smooth shadow is the shape in the shadow
-  // colour, blended and blurred in the back buffer, under the shape itself.
+  // 100 rounded rectangles, each over its smooth shadow (TPloShadow::Draw: the shape in
+  // the shadow colour blurred into the back buffer, blended at 50 %).
   TBitmap window(1, 1);
   TView3DOptions options;
   auto c = MakeCanvas(state.range(0) != 0, window, options);
+  TPloShadow shadow;
+  shadow.InitDefaults(true, clGray, 6);
+  c->Brush()->SetColor(clSkyBlue);
   for (auto _ : state) {
     for (int i = 0; i < 100; ++i) {
       const int x = (i % 10) * 190 + 10, y = (i / 10) * 105 + 10;
-      auto blend = c->BeginBlending(TRect(x, y, x + 180, y + 95), 50);
-      c->Brush()->SetColor(clGray);
-      c->Pen()->SetVisible(false);
-      c->RoundRect(x + 6, y + 6, x + 176, y + 91, 20, 20);
-      c->EndBlending(std::move(blend));
-      TBlurFilter blur;
-      blur.Apply(*c->Bitmap(), TRect(x, y, x + 179, y + 94));
-      c->Pen()->SetVisible(true);
-      c->Brush()->SetColor(clSkyBlue);
-      c->RoundRect(x, y, x + 170, y + 85, 20, 20);
+      const TRect r(x, y, x + 170, y + 85);
+      shadow.Draw(*c, r, 0, 20);
+      c->RoundRect(r.Left, r.Top, r.Right, r.Bottom, 20, 20);
     }
     benchmark::DoNotOptimize(c->Bitmap());
   }

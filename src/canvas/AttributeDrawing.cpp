@@ -1,10 +1,13 @@
 #include "canvas/AttributeDrawing.h"
 
+#include "canvas/Canvas3D.h"
 #include "panel/PloConst.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numbers>
 
 namespace plo {
 
@@ -21,57 +24,49 @@ TColor GradientStepColor(TColor start, TColor end, int i, int m, int balance) {
 
 namespace {
 
-// Paints bands straight through the painter: one colour per band, no per-band objects.
-struct TBandPainter {
-  QPainter* P;
-  TCanvas& Canvas;
-  int Count = 0;
-  void Fill(const QRect& r, TColor c) {
-    if (r.isEmpty()) return;
-    P->fillRect(r, Canvas.TColorToQColor(c));
-    ++Count;
-  }
-};
-
 bool IsVertical(TGradientDirection d) { return d == gdTopBottom || d == gdBottomTop; }
 bool IsHorizontal(TGradientDirection d) { return d == gdLeftRight || d == gdRightLeft; }
 
-int FillTwoColors(TCanvas& canvas, QPainter* p, const TRect& r, TColor start, TColor end, TGradientDirection dir,
-                  int balance, int radialX, int radialY) {
-  TBandPainter bands{p, canvas};
+// Paints the bands of one two-colour gradient straight through the painter: one colour
+// per band and no per-band objects. The painter is aliased, source-over, and clipped by
+// the caller's clip only.
+int FillTwoColors(QPainter* p, const TRect& r, TColor start, TColor end, TGradientDirection dir, int balance,
+                  int radialX, int radialY) {
   const int w = r.Width(), h = r.Height();
   if (w <= 0 || h <= 0) return 0;
+  int count = 0;
+  auto fill = [&](const QRect& band, TColor c) {
+    if (band.isEmpty()) return;
+    p->fillRect(band, QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+    ++count;
+  };
 
   if (dir == gdRadial) {
     int c = std::min(255, std::max(w, h));
     if ((w % 2) || (h % 2)) --c;
     if (c < 1) c = 1;
+    const int dr = GetRValue(end) - GetRValue(start), dg = GetGValue(end) - GetGValue(start),
+              db = GetBValue(end) - GetBValue(start);
+    auto stepColor = [&](int k) {
+      if (balance != 50) return GradientStepColor(start, end, k, c, balance);
+      return RGB(GetRValue(start) + int(Round(double(k) * dr / c)), GetGValue(start) + int(Round(double(k) * dg / c)),
+                 GetBValue(start) + int(Round(double(k) * db / c)));
+    };
+    // A moved centre must not paint outside the rectangle.
+    p->setClipRect(r.ToQRect(), p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     // The area outside the largest ellipse carries the end colour.
-    bands.Fill(r.ToQRect(), end);
+    fill(r.ToQRect(), stepColor(c));
     const double cx = r.Left + w / 2.0 + radialX + 1;
     const double cy = r.Top + h / 2.0 + radialY + 1;
-    const bool aa = p->testRenderHint(QPainter::Antialiasing);
-    p->setRenderHint(QPainter::Antialiasing, false);
-    p->save();
     p->setPen(Qt::NoPen);
     for (int k = c; k >= 0; --k) {
-      TColor col;
-      if (balance == 50) {
-        const int dr = GetRValue(end) - GetRValue(start), dg = GetGValue(end) - GetGValue(start),
-                  db = GetBValue(end) - GetBValue(start);
-        col = RGB(GetRValue(start) + int(Round(double(k) * dr / c)), GetGValue(start) + int(Round(double(k) * dg / c)),
-                  GetBValue(start) + int(Round(double(k) * db / c)));
-      } else {
-        col = GradientStepColor(start, end, k, c, balance);
-      }
+      const TColor col = stepColor(k);
       const double ax = (w / 2.0) * k / c, ay = (h / 2.0) * k / c;
-      p->setBrush(canvas.TColorToQColor(col));
+      p->setBrush(QColor(GetRValue(col), GetGValue(col), GetBValue(col)));
       p->drawEllipse(QRectF(cx - ax, cy - ay, 2 * ax, 2 * ay));
-      ++bands.Count;
+      ++count;
     }
-    p->restore();
-    p->setRenderHint(QPainter::Antialiasing, aa);
-    return bands.Count;
+    return count;
   }
 
   if (dir != gdTopBottom && dir != gdLeftRight && dir != gdDiagonalUp && dir != gdDiagonalDown) std::swap(start, end);
@@ -83,116 +78,118 @@ int FillTwoColors(TCanvas& canvas, QPainter* p, const TRect& r, TColor start, TC
     if (m < 1) return 0;
     for (int i = 0; i < n; ++i) {
       const TColor c = GradientStepColor(start, end, i, m, balance);
-      const int a = size * i / n, b = size * (i + 1) / n;  // band from the far edge
+      const int a = int(int64_t(size) * i / n), b = int(int64_t(size) * (i + 1) / n);  // from the far edge
       if (IsVertical(dir))
-        bands.Fill(QRect(r.Left, r.Bottom - b, w, b - a), c);
+        fill(QRect(r.Left, r.Bottom - b, w, b - a), c);
       else
-        bands.Fill(QRect(r.Right - b, r.Top, b - a, h), c);
+        fill(QRect(r.Right - b, r.Top, b - a, h), c);
     }
-    return bands.Count;
+    return count;
   }
 
   if (dir == gdFromCenter) {
+    // One-pixel rings from the outside in; each axis stops at its middle.
     const int m = std::max(1, w / 2 + h / 2);
-    const int rings = std::max(w / 2, h / 2);
-    for (int k = 0; k <= rings; ++k) {
-      const int kx = std::min(k, w / 2), ky = std::min(k, h / 2);
-      const TColor c = GradientStepColor(start, end, kx + ky, m, balance);
-      const int l = r.Left + kx, t = r.Top + ky, rr = r.Right - kx, b = r.Bottom - ky;
-      if (rr <= l || b <= t) continue;
-      const QRect ring(l, t, rr - l, b - t);
-      bands.Fill(QRect(l, t, rr - l, 1), c);
-      bands.Fill(QRect(l, b - 1, rr - l, 1), c);
-      bands.Fill(QRect(l, t, 1, b - t), c);
-      bands.Fill(QRect(rr - 1, t, 1, b - t), c);
-      (void)ring;
+    const int rings = std::max((w + 1) / 2, (h + 1) / 2);
+    for (int k = 0; k < rings; ++k) {
+      const int kx = std::min(k, (w - 1) / 2), ky = std::min(k, (h - 1) / 2);
+      const TColor c = GradientStepColor(start, end, std::min(kx + ky, m), m, balance);
+      const QRect ring(r.Left + kx, r.Top + ky, w - 2 * kx, h - 2 * ky);
+      fill(QRect(ring.left(), ring.top(), ring.width(), 1), c);
+      fill(QRect(ring.left(), ring.bottom(), ring.width(), 1), c);
+      fill(QRect(ring.left(), ring.top(), 1, ring.height()), c);
+      fill(QRect(ring.right(), ring.top(), 1, ring.height()), c);
     }
-    return bands.Count;
+    return count;
   }
 
   if (dir == gdFromTopLeft || dir == gdFromBottomLeft) {
+    // Stroke k has its corner at (kx, ky) on the diagonal and its two arms running back to
+    // the top (bottom) and left edges; later strokes paint over earlier ones.
     const int m = std::max(1, w + h);
     const int strokes = std::max(w, h);
     for (int k = 0; k < strokes; ++k) {
       const int kx = int(int64_t(k) * w / strokes), ky = int(int64_t(k) * h / strokes);
       const TColor c = GradientStepColor(start, end, kx + ky, m, balance);
       if (dir == gdFromTopLeft) {
-        bands.Fill(QRect(r.Left + kx, r.Top, 1, ky + 1), c);
-        bands.Fill(QRect(r.Left, r.Top + ky, kx + 1, 1), c);
+        fill(QRect(r.Left + kx, r.Top, 1, ky + 1), c);
+        fill(QRect(r.Left, r.Top + ky, kx + 1, 1), c);
       } else {
-        bands.Fill(QRect(r.Left + kx, r.Bottom - 1 - ky, 1, ky + 1), c);
-        bands.Fill(QRect(r.Left, r.Bottom - 1 - ky, kx + 1, 1), c);
+        fill(QRect(r.Left + kx, r.Bottom - 1 - ky, 1, ky + 1), c);
+        fill(QRect(r.Left, r.Bottom - 1 - ky, kx + 1, 1), c);
       }
     }
-    return bands.Count;
+    return count;
   }
 
-  // Diagonals: one-pixel 45-degree lines, drawn pixel-exact as short runs.
+  // Diagonals: one-pixel 45-degree lines, drawn pixel-exact.
   if (int64_t(w) * int64_t(h) > 0x4000000) return 0;
   const int total = w + h;
   const int m = std::max(1, std::min(total - 1, 255));
-  p->save();
-  const bool aa = p->testRenderHint(QPainter::Antialiasing);
-  p->setRenderHint(QPainter::Antialiasing, false);
-  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   for (int j = 0; j < total - 1; ++j) {
     const TColor c = GradientStepColor(start, end, int(int64_t(j) * m / total), m, balance);
     const int x0 = std::max(0, j - (h - 1)), x1 = std::min(j, w - 1);
     if (x1 < x0) continue;
-    QPen pen(canvas.TColorToQColor(c));
-    pen.setWidth(1);
-    pen.setCosmetic(true);
-    pen.setCapStyle(Qt::SquareCap);
-    p->setPen(pen);
+    const QColor q(GetRValue(c), GetGValue(c), GetBValue(c));
     if (x0 == x1) {  // a corner pixel: Qt draws no zero-length line
       const int y = dir == gdDiagonalDown ? r.Top + (j - x0) : r.Bottom - 1 - (j - x0);
-      p->fillRect(QRect(r.Left + x0, y, 1, 1), canvas.TColorToQColor(c));
-    } else if (dir == gdDiagonalDown)  // x + y = j from the top-left corner
-      p->drawLine(r.Left + x0, r.Top + (j - x0), r.Left + x1, r.Top + (j - x1));
-    else  // x - y' = const, y' counted up from the bottom-left corner
-      p->drawLine(r.Left + x0, r.Bottom - 1 - (j - x0), r.Left + x1, r.Bottom - 1 - (j - x1));
-    ++bands.Count;
+      p->fillRect(QRect(r.Left + x0, y, 1, 1), q);
+    } else {
+      QPen pen(q);
+      pen.setWidth(1);
+      pen.setCosmetic(true);
+      pen.setCapStyle(Qt::SquareCap);
+      p->setPen(pen);
+      if (dir == gdDiagonalDown)  // x + y = j from the top-left corner
+        p->drawLine(r.Left + x0, r.Top + (j - x0), r.Left + x1, r.Top + (j - x1));
+      else  // x - y' = const, y' counted up from the bottom-left corner
+        p->drawLine(r.Left + x0, r.Bottom - 1 - (j - x0), r.Left + x1, r.Bottom - 1 - (j - x1));
+    }
+    ++count;
   }
-  p->setRenderHint(QPainter::Antialiasing, aa);
-  p->restore();
-  return bands.Count;
+  return count;
 }
 
 }  // namespace
 
 int GradientFill(TCanvas& canvas, const TRect& rect, TColor startColor, TColor endColor, TGradientDirection direction,
-                 int balance, int radialX, int radialY, TColor midColor, bool monochrome) {
+                 int balance, int radialX, int radialY, TColor midColor) {
   const TRect r = NormalizeRect(rect);
+  if (r.IsEmpty()) return 0;
   QPainter* p = canvas.Painter();
-  if (!p || r.IsEmpty()) return 0;
-  TColor start = ColorToRGB(startColor), end = ColorToRGB(endColor);
-  TColor mid = midColor == clNone ? clNone : ColorToRGB(midColor);
-  if (monochrome) {
-    start = GrayColor(start);
-    end = GrayColor(end);
-    if (mid != clNone) mid = GrayColor(mid);
-  }
+  if (!p) return 0;
+  const TColor start = ColorToRGB(startColor) & 0xFFFFFF, end = ColorToRGB(endColor) & 0xFFFFFF;
+  const TColor mid = midColor == clNone ? clNone : ColorToRGB(midColor) & 0xFFFFFF;
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing, false);
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  int n = 0;
   if (mid != clNone && (IsVertical(direction) || IsHorizontal(direction))) {
     // Two halves meeting at the middle colour; the start and end keep their edges.
     const bool startFirst = direction == gdBottomTop || direction == gdRightLeft;  // start at top / left
-    TRect first = r, second = r;
-    if (IsVertical(direction)) {
+    TRect first = r, second = r;  // `first` is the top or left half
+    if (IsVertical(direction))
       first.Bottom = second.Top = r.Top + r.Height() / 2;
-    } else {
+    else
       first.Right = second.Left = r.Left + r.Width() / 2;
-    }
-    // `first` is the top or left half.
-    int n = 0;
     if (startFirst) {
-      n += FillTwoColors(canvas, p, first, start, mid, direction, balance, radialX, radialY);
-      n += FillTwoColors(canvas, p, second, mid, end, direction, balance, radialX, radialY);
+      n += FillTwoColors(p, first, start, mid, direction, balance, radialX, radialY);
+      n += FillTwoColors(p, second, mid, end, direction, balance, radialX, radialY);
     } else {
-      n += FillTwoColors(canvas, p, first, mid, end, direction, balance, radialX, radialY);
-      n += FillTwoColors(canvas, p, second, start, mid, direction, balance, radialX, radialY);
+      n += FillTwoColors(p, first, mid, end, direction, balance, radialX, radialY);
+      n += FillTwoColors(p, second, start, mid, direction, balance, radialX, radialY);
     }
-    return n;
+  } else {
+    n = FillTwoColors(p, r, start, end, direction, balance, radialX, radialY);
   }
-  return FillTwoColors(canvas, p, r, start, end, direction, balance, radialX, radialY);
+  p->restore();
+  return n;
+}
+
+TSize RotatedGradientSize(int width, int height, double angle) {
+  const double a = angle * std::numbers::pi / 180.0;
+  const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+  return TSize(int(std::ceil(c * width + s * height - 1e-9)) + 2, int(std::ceil(s * width + c * height - 1e-9)) + 2);
 }
 
 // ---- transparency --------------------------------------------------------------------------
@@ -213,33 +210,41 @@ void TTransparencyStack::Pop() {
   FStack.pop_back();
 }
 
-TPloBlend::TPloBlend(const QImage& buffer, const TRect& rect) {
+TPloBlend::TPloBlend(TCanvas& device, const TRect& rect) : FDevice(&device) { SetRectangle(rect); }
+
+void TPloBlend::SetRectangle(const TRect& rect) {
   TRect r = NormalizeRect(rect);
   r.Left = std::max(0, r.Left);
   r.Top = std::max(0, r.Top);
   if (r.Right <= r.Left) r.Right = r.Left + 1;
   if (r.Bottom <= r.Top) r.Bottom = r.Top + 1;
-  r = IntersectRect(r, TRect(0, 0, buffer.width(), buffer.height()));
+  r = IntersectRect(r, FDevice->DeviceRect());
   FRect = r;
   FValid = !r.IsEmpty();
-  if (FValid) FSaved = buffer.copy(r.ToQRect()).convertToFormat(QImage::Format_RGB32);
+  FSaved = FValid ? FDevice->Snapshot(r).convertToFormat(QImage::Format_RGB32) : QImage();
+  FValid = FValid && !FSaved.isNull();
 }
 
-void TPloBlend::BlendBack(QImage& buffer, int transparency) const {
+void TPloBlend::DoBlend(int transparency) {
   if (!FValid) return;
   const int k = 256 - int(Round((100 - transparency) * 2.56));
-  QImage drawn = buffer.copy(FRect.ToQRect()).convertToFormat(QImage::Format_RGB32);
-  for (int y = 0; y < drawn.height(); ++y) {
+  QImage drawn = FDevice->Snapshot(FRect).convertToFormat(QImage::Format_RGB32);
+  const int w = std::min(drawn.width(), FSaved.width()), h = std::min(drawn.height(), FSaved.height());
+  for (int y = 0; y < h; ++y) {
     auto* d = reinterpret_cast<QRgb*>(drawn.scanLine(y));
     const auto* s = reinterpret_cast<const QRgb*>(FSaved.constScanLine(y));
-    for (int x = 0; x < drawn.width(); ++x) {
+    for (int x = 0; x < w; ++x) {
       auto mix = [k](int dv, int sv) { return dv + ((k * (sv - dv)) >> 8); };
       d[x] = qRgb(mix(qRed(d[x]), qRed(s[x])), mix(qGreen(d[x]), qGreen(s[x])), mix(qBlue(d[x]), qBlue(s[x])));
     }
   }
-  QPainter p(&buffer);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(FRect.Left, FRect.Top, drawn);
+  TCanvas& c = *FDevice;
+  c.SaveState();
+  c.SelectClipRegion(std::nullopt);
+  c.SetWorldTransform(QTransform());
+  c.SetCopyMode(cmSrcCopy);
+  c.DrawImage(FRect, drawn);
+  c.RestoreState();
 }
 
 // ---- shadows -------------------------------------------------------------------------------
@@ -296,7 +301,7 @@ void BlurShadowImage(QImage& image, int radius, int smoothBlur) {
 }
 
 void DrawSmoothShadow(QImage& buffer, const QPainterPath& shape, TColor color, int radius, int smoothBlur,
-                      const std::optional<TRegion>& clip, const QPainterPath* hole) {
+                      const std::optional<TRegion>& clip, const QPainterPath* hole, double opacity) {
   const int margin = std::max(1, radius / 2);
   const QRect bounds = shape.boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
   if (bounds.isEmpty()) return;
@@ -319,6 +324,9 @@ void DrawSmoothShadow(QImage& buffer, const QPainterPath& shape, TColor color, i
       buffer.format() != QImage::Format_ARGB32_Premultiplied)
     buffer = buffer.convertToFormat(QImage::Format_RGB32);
   const QRect target = bounds.intersected(buffer.rect());
+  // A factor of 255 leaves the pixel; below full opacity the factor moves towards 255.
+  const int keep = std::clamp(int(Round((1.0 - opacity) * 255)), 0, 255);
+  auto factor = [keep](int m) { return m + ((255 - m) * keep + 127) / 255; };
   for (int y = target.top(); y <= target.bottom(); ++y) {
     auto* d = reinterpret_cast<QRgb*>(buffer.scanLine(y));
     const auto* s = reinterpret_cast<const QRgb*>(mask.constScanLine(y - bounds.top()));
@@ -327,47 +335,233 @@ void DrawSmoothShadow(QImage& buffer, const QPainterPath& shape, TColor color, i
       const QRgb m = s[x - bounds.left()];
       const QRgb o = d[x];
       if (qRed(m) == qGreen(m) && qGreen(m) == qBlue(m) && qRed(o) == qGreen(o) && qGreen(o) == qBlue(o)) {
-        const int v = qRed(o) * qRed(m) / 255;  // grey over grey: one factor
+        const int v = qRed(o) * factor(qRed(m)) / 255;  // grey over grey: one factor
         d[x] = qRgba(v, v, v, qAlpha(o));
       } else {
-        d[x] = qRgba(qRed(o) * qRed(m) / 255, qGreen(o) * qGreen(m) / 255, qBlue(o) * qBlue(m) / 255, qAlpha(o));
+        d[x] = qRgba(qRed(o) * factor(qRed(m)) / 255, qGreen(o) * factor(qGreen(m)) / 255,
+                     qBlue(o) * factor(qBlue(m)) / 255, qAlpha(o));
       }
     }
   }
 }
 
-void DrawShadow(TCanvas& canvas, QImage* buffer, const TPloShadow& shadow, const QPainterPath& shape,
-                TTransparencyStack& stack) {
-  if (shadow.Color() == clNone || (shadow.HorizSize() == 0 && shadow.VertSize() == 0)) return;
-  const bool blend = shadow.Transparency() > 0 || stack.Current() > 0;
-  std::optional<TPloBlend> saved;
-  const int h = std::abs(shadow.HorizSize()), v = std::abs(shadow.VertSize());
-  const QRect box = shape.boundingRect().toAlignedRect();
-  TRect area = TRect::FromQRect(box);
-  if (shadow.Smooth()) area = InflateRect(area, 2 * h, 2 * v);
-  if (blend && buffer) {
-    stack.Push(shadow.Transparency());
-    canvas.Release();
-    saved.emplace(*buffer, area);
+// ---- drawing attributes through a canvas ----------------------------------------------------
+
+namespace {
+
+// Copies a gradient into the canvas brush for one fill and puts the brush back after.
+class TBrushGradientScope {
+public:
+  TBrushGradientScope(TPloCanvas& canvas, const TCustomPloGradient& gradient) : FBrush(*canvas.Brush()) {
+    FHad = FBrush.HasGradient();
+    if (FHad) FSaved.Assign(*FBrush.Gradient());
+    FStyle = FBrush.Style();
+    FBrush.SetStyle(bsSolid);
+    FBrush.Gradient()->Assign(gradient);
+    FBrush.Gradient()->SetVisible(true);
   }
-  if (shadow.Smooth() && buffer) {
-    canvas.Release();
-    DrawSmoothShadow(*buffer, shape, shadow.Color(), shadow.BlurRadius(), shadow.SmoothBlur(), canvas.ClipRegion());
-  } else {
-    QPainter* p = canvas.Painter();
-    if (p) {
-      p->save();
-      p->setPen(Qt::NoPen);
-      p->setBrush(canvas.TColorToQColor(shadow.Color()));
-      p->drawPath(shape);
-      p->restore();
+  ~TBrushGradientScope() {
+    if (FHad)
+      FBrush.Gradient()->Assign(FSaved);
+    else
+      FBrush.SetGradient(nullptr);
+    FBrush.SetStyle(FStyle);
+  }
+  TBrushGradientScope(const TBrushGradientScope&) = delete;
+  TBrushGradientScope& operator=(const TBrushGradientScope&) = delete;
+
+private:
+  TPloBrush& FBrush;
+  bool FHad = false;
+  TPloGradient FSaved;
+  TBrushStyle FStyle = bsSolid;
+};
+
+std::vector<TPoint> Projected(TPloCanvas& canvas, std::span<const TPoint> points, bool is3D, int z) {
+  std::vector<TPoint> out(points.begin(), points.end());
+  if (auto* c3 = dynamic_cast<TCanvas3D*>(&canvas); c3 && is3D)
+    for (TPoint& p : out) p = c3->Calculate3DPosition(p.X, p.Y, z);
+  return out;
+}
+
+}  // namespace
+
+void TCustomPloGradient::Draw(TPloCanvas& canvas, const TRect& rect, int roundRectSize) const {
+  TBrushGradientScope scope(canvas, *this);
+  if (roundRectSize > 0)
+    canvas.RoundRect(rect.Left, rect.Top, rect.Right, rect.Bottom, roundRectSize, roundRectSize);
+  else
+    canvas.FillRect(rect);
+}
+
+void TCustomPloGradient::Draw(TPloCanvas& canvas, std::span<const TPoint> points, bool is3D, int z) const {
+  if (points.empty()) return;
+  const std::vector<TPoint> p = Projected(canvas, points, is3D, z);
+  TBrushGradientScope scope(canvas, *this);
+  canvas.Polygon(p);
+}
+
+void TCustomPloGradient::DrawTriangle(TPloCanvas& canvas, TPoint p0, TPoint p1, TPoint p2, bool is3D, int z) const {
+  const TPoint pts[3] = {p0, p1, p2};
+  const std::vector<TPoint> p = Projected(canvas, pts, is3D, z);
+  TPloPen saved;
+  saved.Assign(*canvas.Pen());
+  canvas.Pen()->SetVisible(false);
+  {
+    TBrushGradientScope scope(canvas, *this);
+    canvas.Polygon(p);
+  }
+  canvas.Pen()->Assign(saved);
+}
+
+namespace {
+
+// The steps every shadow shares: nothing for clNone or zero sizes; a blending pair when
+// the shadow or the canvas is transparent; the smooth painter when it applies, else the
+// flat fill in the shadow colour with the canvas's pen and brush put back afterwards.
+void DrawShadowShape(const TPloShadow& s, TPloCanvas& canvas, const TRect& shapeRect, const TRect& shadowRect,
+                     const QPainterPath& path, const QPainterPath* hole,
+                     const std::function<void(TPloCanvas&, bool smoothFlat)>& flat) {
+  if (s.Color() == clNone || (s.HorizSize() == 0 && s.VertSize() == 0)) return;
+  const bool blend = s.Transparency() > 0 || canvas.CurrentTransparency() > 0;
+  // The blended area: the shadow, or for a smooth one the shape grown by twice the sizes;
+  // alpha canvases blend everything they draw.
+  TRect area = shadowRect;
+  if (canvas.SupportsAlpha())
+    area = canvas.Bounds();
+  else if (s.Smooth()) {
+    area = InflateRect(shapeRect, 2 * std::abs(s.HorizSize()), 2 * std::abs(s.VertSize()));
+    // A turned shape may reach further; the blur adds its radius.
+    const TRect blurred = InflateRect(TRect::FromQRect(path.boundingRect().toAlignedRect()), s.BlurRadius() + 1,
+                                      s.BlurRadius() + 1);
+    area = UnionRect(area, blurred);
+  }
+  std::unique_ptr<TPloBlend> blending;
+  if (blend) blending = canvas.BeginBlending(area, s.Transparency());
+  const bool smooth = s.Smooth() && !canvas.Metafiling() && canvas.PaintShadowShape(path, hole, s);
+  if (!smooth) {
+    TPloPen pen;
+    pen.Assign(*canvas.Pen());
+    TPloBrush brush;
+    brush.Assign(*canvas.Brush());
+    canvas.Pen()->SetColor(s.Color());
+    canvas.Brush()->Clear();
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.Brush()->SetColor(s.Color());
+    flat(canvas, s.Smooth());
+    canvas.Pen()->Assign(pen);
+    canvas.Brush()->Assign(brush);
+  }
+  if (blend) canvas.EndBlending(std::move(blending));
+}
+
+TRect BoundsOf(std::span<const TPoint> points) {
+  TRect r(points[0].X, points[0].Y, points[0].X, points[0].Y);
+  for (const TPoint& p : points) {
+    r.Left = std::min(r.Left, p.X);
+    r.Top = std::min(r.Top, p.Y);
+    r.Right = std::max(r.Right, p.X);
+    r.Bottom = std::max(r.Bottom, p.Y);
+  }
+  return r;
+}
+
+}  // namespace
+
+void TPloShadow::Draw(TPloCanvas& canvas, std::span<const TPoint> points) const {
+  if (points.size() < 3) return;
+  std::vector<TPoint> shifted(points.begin(), points.end());
+  for (TPoint& p : shifted) p = TPoint(p.X + FHorizSize, p.Y + FVertSize);
+  QPainterPath path;
+  path.setFillRule(Qt::OddEvenFill);
+  QPolygonF poly;
+  for (const TPoint& p : shifted) poly << QPointF(p.X, p.Y);
+  path.addPolygon(poly);
+  path.closeSubpath();
+  DrawShadowShape(*this, canvas, BoundsOf(points), BoundsOf(shifted), path, nullptr,
+                  [&](TPloCanvas& c, bool) { c.Polygon(shifted); });
+}
+
+void TPloShadow::Draw(TPloCanvas& canvas, const TRect& rect, double angle, int roundSize) const {
+  const TRect shape = NormalizeRect(rect);
+  const TRect r = ShadowRect(shape);
+  QPainterPath path;
+  std::vector<TPoint> turned;
+  if (angle != 0) {
+    // The shadow rectangle's corners turned about its centre (counter-clockwise on screen).
+    const double a = angle * std::numbers::pi / 180.0, cs = std::cos(a), sn = std::sin(a);
+    const double cx = (r.Left + r.Right) / 2.0, cy = (r.Top + r.Bottom) / 2.0;
+    for (const TPoint& p : {r.TopLeft(), TPoint(r.Right, r.Top), r.BottomRight(), TPoint(r.Left, r.Bottom)}) {
+      const double dx = p.X - cx, dy = p.Y - cy;
+      turned.emplace_back(int(Round(cx + dx * cs + dy * sn)), int(Round(cy - dx * sn + dy * cs)));
     }
+    QPolygonF poly;
+    for (const TPoint& p : turned) poly << QPointF(p.X, p.Y);
+    path.addPolygon(poly);
+    path.closeSubpath();
+  } else if (roundSize > 0) {
+    path.addRoundedRect(QRectF(r.Left, r.Top, r.Width(), r.Height()), roundSize / 2.0, roundSize / 2.0);
+  } else {
+    path.addRect(QRectF(r.Left, r.Top, r.Width(), r.Height()));
   }
-  if (saved) {
-    canvas.Release();
-    saved->BlendBack(*buffer, stack.Current());
-    stack.Pop();
+  DrawShadowShape(*this, canvas, shape, r, path, nullptr, [&](TPloCanvas& c, bool) {
+    if (!turned.empty())
+      c.Polygon(turned);
+    else if (roundSize > 0)
+      c.RoundRect(r.Left, r.Top, r.Right, r.Bottom, roundSize, roundSize);
+    else
+      c.Rectangle(r);
+  });
+}
+
+void TPloShadow::DrawEllipse(TPloCanvas& canvas, const TRect& rect, double startAngle, double endAngle,
+                             int donutPercent) const {
+  const TRect shape = NormalizeRect(rect);
+  const TRect r = ShadowRect(shape);
+  const bool whole = std::fabs(endAngle - startAngle) >= 360;
+  const QRectF box(r.Left, r.Top, r.Width(), r.Height());
+  QPainterPath path;
+  if (whole) {
+    path.addEllipse(box);
+  } else {
+    path.moveTo(box.center());
+    path.arcTo(box, startAngle, endAngle - startAngle);
+    path.closeSubpath();
   }
+  // The hole: the inner ellipse, inset by (100 - p) * size * 0.005 on each side.
+  QPainterPath hole;
+  const bool donut = donutPercent > 0;
+  if (donut) {
+    const double ix = (100 - donutPercent) * r.Width() * 0.005, iy = (100 - donutPercent) * r.Height() * 0.005;
+    hole.addEllipse(box.adjusted(ix, iy, -ix, -iy));
+  }
+  DrawShadowShape(*this, canvas, shape, r, path, donut ? &hole : nullptr, [&](TPloCanvas& c, bool smooth) {
+    if (donut) {
+      const double pi = std::numbers::pi;
+      const double a0 = whole ? 0 : startAngle * pi / 180, a1 = whole ? 2 * pi : endAngle * pi / 180;
+      c.Donut((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, r.Width() / 2, r.Height() / 2, a0, a1, donutPercent);
+    } else if (!whole) {
+      c.Pie(r, startAngle, endAngle);
+    } else if (smooth) {
+      // Without a back buffer a smooth ellipse shadow is a radial gradient from the shadow
+      // colour darkened at the centre to it brightened at the rim.
+      const TColor col = ColorToRGB(FColor) & 0xFFFFFF;
+      TPloGradient g;
+      g.SetDirection(gdRadial);
+      g.SetStartColor(ApplyDark(col, 128));
+      g.SetEndColor(col == 0 ? clSilver : ApplyBright(col, 32));
+      TPloPen pen;
+      pen.Assign(*c.Pen());
+      c.Pen()->SetVisible(false);
+      {
+        TBrushGradientScope scope(c, g);
+        c.Ellipse(r);
+      }
+      c.Pen()->Assign(pen);
+    } else {
+      c.Ellipse(r);
+    }
+  });
 }
 
 }  // namespace plo

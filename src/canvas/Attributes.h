@@ -13,8 +13,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace plo {
+
+class TPloCanvas;
 
 // ---- colours -------------------------------------------------------------------------------
 
@@ -219,6 +222,15 @@ public:
   TNotifyEvent OnChange;
   void Changed();
 
+  // Fill through the canvas: the gradient is copied into the canvas's own brush gradient
+  // and the canvas's FillRect, RoundRect or Polygon paints it (then the sub-gradient).
+  // A rectangle (rounded when roundRectSize > 0):
+  void Draw(TPloCanvas& canvas, const TRect& rect, int roundRectSize = 0) const;
+  // A polygon, each point first projected at depth z when is3D (on a 3D canvas):
+  void Draw(TPloCanvas& canvas, std::span<const TPoint> points, bool is3D = false, int z = 0) const;
+  // A triangle, with the pen cleared:
+  void DrawTriangle(TPloCanvas& canvas, TPoint p0, TPoint p1, TPoint p2, bool is3D = false, int z = 0) const;
+
 private:
   TPloGradientColors* EnsureColors();
   bool FVisible = false;
@@ -356,6 +368,18 @@ public:
 
   // The shadow's rectangle for a shape's rectangle, by Direction.
   TRect ShadowRect(const TRect& shape) const;
+
+  // Drawing on a canvas, inside a blending pair when the shadow or the canvas is
+  // transparent; smooth (blurred in the back buffer) when Smooth and the canvas has one,
+  // flat otherwise. Nothing when Color is clNone or both sizes are 0.
+  // A polygon's shadow: every point shifted by (HorizSize, VertSize).
+  void Draw(TPloCanvas& canvas, std::span<const TPoint> points) const;
+  // A rectangle's, turned by `angle` degrees about its centre, rounded by `roundSize`.
+  void Draw(TPloCanvas& canvas, const TRect& rect, double angle = 0, int roundSize = 0) const;
+  // An ellipse's, or a pie sector's from startAngle to endAngle (degrees, counter-clockwise
+  // from three o'clock), with a hole of donutPercent of the size.
+  virtual void DrawEllipse(TPloCanvas& canvas, const TRect& rect, double startAngle = 0, double endAngle = 360,
+                           int donutPercent = 0) const;
 
   void Assign(const TPersistent& source) override;
   TNotifyEvent OnChange;

@@ -34,18 +34,12 @@ TColor TPloCanvas::DeviceColor(TColor c) const {
 }
 
 std::unique_ptr<TPloBlend> TPloCanvas::BeginBlending(const TRect& r, int transparency) {
-  FTransparencyStack.push_back(FTransparency);
-  FTransparency = 100 - int(Round((100 - FTransparency) * (100 - transparency) / 100.0));
-  auto blend = std::make_unique<TPloBlend>();
-  blend->Rect = r;
-  return blend;
+  (void)r;
+  FTransparencies.Push(transparency);
+  return nullptr;
 }
 
-void TPloCanvas::EndBlending(std::unique_ptr<TPloBlend>) {
-  if (FTransparencyStack.empty()) throw Exception(PloConst::PloMsgTransparencyStackCorrupt);
-  FTransparency = FTransparencyStack.back();
-  FTransparencyStack.pop_back();
-}
+void TPloCanvas::EndBlending(std::unique_ptr<TPloBlend>) { FTransparencies.Pop(); }
 
 void TPloCanvas::AssignBrush(const TPloBrush& brush, TColor color, TColor backColor) {
   // A copy without notifications of the canvas's own, then the colours.
@@ -156,8 +150,19 @@ void TCanvas3D::Diamond(int left, int top, int right, int bottom, int z0, int z1
   PolygonWithZ(pts, int(Div(z0 + z1, 2)));
 }
 
+void TCanvas3D::Polygon3DConcave(std::span<const TPoint3D> points) {
+  std::vector<TPoint> p(points.size());
+  for (size_t i = 0; i < points.size(); ++i) p[i] = Calculate3DPosition(points[i]);
+  PolygonConcave(p);
+}
+
+void TCanvas3D::Polygon3DConcave(std::span<const TPoint> points, int z) {
+  std::vector<TPoint> p(points.size());
+  for (size_t i = 0; i < points.size(); ++i) p[i] = Calculate3DPosition(points[i].X, points[i].Y, z);
+  PolygonConcave(p);
+}
+
 void TCanvas3D::TriSurface(int numTriangles, const TTriangleCalc& calcPoints, TPloBlend* blend, int transparency) {
-  (void)transparency;
   for (int t = 1; t <= numTriangles; ++t) {
     TTrianglePoints3D points;
     TTriangleColors3D colors;
@@ -169,9 +174,10 @@ void TCanvas3D::TriSurface(int numTriangles, const TTriangleCalc& calcPoints, TP
         bounds = TRect(std::min(bounds.Left, s.X), std::min(bounds.Top, s.Y), std::max(bounds.Right, s.X + 1),
                        std::max(bounds.Bottom, s.Y + 1));
       }
-      blend->Rect = bounds;
+      blend->SetRectangle(bounds);
     }
     Triangle3D(points, colors);
+    if (blend) blend->DoBlend(transparency);
   }
 }
 

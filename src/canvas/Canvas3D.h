@@ -2,6 +2,7 @@
 // The abstract canvas every chart draws through: TPloCanvas (2D primitives, attributes,
 // text, clipping, transparency) and TCanvas3D (projection and 3D primitives), plus the
 // transform of a drawing group and the blend record of a transparent region.
+#include "canvas/AttributeDrawing.h"
 #include "canvas/Polygons.h"
 #include "canvas/Projection3D.h"
 #include "canvas/View3DOptions.h"
@@ -58,14 +59,6 @@ public:
   TPoint3DFloat Scale;      // factors
   bool Clip = false;
   TRect Bounds;             // clip rectangle when Clip
-};
-
-// The pixels saved under a transparent region, blended back at EndBlending.
-class TPloBlend {
-public:
-  TRect Rect;       // in back-buffer pixels
-  QImage Saved;     // the pixels before the drawing
-  bool Valid = false;
 };
 
 class TCanvas3D;
@@ -131,10 +124,21 @@ public:
   virtual TColor Pixel(int x, int y);
   virtual void SetPixel(int x, int y, TColor c);
 
-  // ---- transparency: percentages compound (50 inside 50 is 75)
-  int CurrentTransparency() const { return FTransparency; }
+  // ---- transparency: percentages compound (50 inside 50 is 75). A canvas with saved
+  // pixels returns a blend; an alpha canvas returns none and draws with an alpha instead.
+  int CurrentTransparency() const { return FTransparencies.Current(); }
   virtual std::unique_ptr<TPloBlend> BeginBlending(const TRect& r, int transparency);
   virtual void EndBlending(std::unique_ptr<TPloBlend> blend);
+
+  // The shape-shadow painter of smooth shadows: darkens the back buffer under `shape`
+  // (canvas coordinates) blurred, with `hole` left out; false when this canvas has no
+  // back buffer to work in (the shadow is then drawn flat).
+  virtual bool PaintShadowShape(const QPainterPath& shape, const QPainterPath* hole, const TPloShadow& shadow) {
+    (void)shape;
+    (void)hole;
+    (void)shadow;
+    return false;
+  }
 
   // ---- selection of attributes
   virtual void AssignBrush(const TPloBrush& brush, TColor color, TColor backColor);
@@ -184,6 +188,10 @@ public:
   virtual void DoHorizLine(int x0, int x1, int y) = 0;
   virtual void DoVertLine(int x, int y0, int y1) = 0;
   virtual void DrawCheckBox(int x, int y, bool checked, TColor backColor, bool checkBox) = 0;
+  // A line from the current position to where the arc of the ellipse in (x1, y1)-(x2, y2)
+  // starts (the ray towards (x3, y3)), then the arc to the ray towards (x4, y4),
+  // counter-clockwise or clockwise; the current position ends at the arc's end.
+  virtual void ArcTo(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, bool clockWise) = 0;
 
   virtual void EraseBackground(const TRect& r) { FillRect(r); }
   virtual void GradientFill(const TRect& r, TColor startColor, TColor endColor, TGradientDirection direction,
@@ -236,8 +244,7 @@ protected:
   TCanvasBackMode FBackMode = cbmTransparent;
   bool FMonochrome = false;
   int FTextAlign = TA_LEFT | TA_TOP;
-  int FTransparency = 0;
-  std::vector<int> FTransparencyStack;
+  TTransparencyStack FTransparencies;
 };
 
 // ---- TCanvas3D ---------------------------------------------------------------------------
@@ -330,6 +337,10 @@ public:
   void PlaneWithZ(const TFourPoints& p, int z) { PlaneWithZ(p[0], p[1], p[2], p[3], z); }
   virtual void PlaneFour3D(TFourPoints& points, int z0, int z1) = 0;
   virtual void Polygon3D(std::span<const TPoint3D> points) = 0;
+  // Concave polygons: the points projected (at their own depths, or all at z), then
+  // filled by PolygonConcave.
+  virtual void Polygon3DConcave(std::span<const TPoint3D> points);
+  virtual void Polygon3DConcave(std::span<const TPoint> points, int z);
   virtual void PolygonWithZ(std::span<const TPoint> points, int z) = 0;
   virtual void Polyline(std::span<const TPoint> points, int z) = 0;
   using TPloCanvas::Polyline;

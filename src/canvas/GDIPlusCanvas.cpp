@@ -317,6 +317,7 @@ void TGDIPlusCanvas::FillAndStroke(const QPainterPath& fillPath, const QPainterP
     } else {
       p->fillPath(fillPath, MakeBrush(bounds));
     }
+    if (!brush.HasImage() && brush.HasGradient() && brush.Gradient()->Visible()) FillSubGradient(p, fillPath, *brush.Gradient());
   }
   const QPen pen = MakePen();
   if (pen.style() != Qt::NoPen) {
@@ -326,13 +327,73 @@ void TGDIPlusCanvas::FillAndStroke(const QPainterPath& fillPath, const QPainterP
   EndPaint(p);
 }
 
+void TGDIPlusCanvas::FillSubGradient(QPainter* p, const QPainterPath& fillPath, TCustomPloGradient& g) {
+  if (!g.HasSubGradient() || !g.SubGradient()->Visible()) return;
+  TSubGradient& sub = *g.SubGradient();
+  // Over the main fill with the sub-gradient's own transparency on top of the current one.
+  const int saved = FAlpha;
+  FAlpha = int(Round((100 - sub.Transparency()) * 2.55 * FAlpha / 255.0));
+  const QRectF bounds = fillPath.boundingRect();
+  if (sub.Direction() == gdFromCenter) {
+    const QRect r = bounds.toAlignedRect();
+    p->save();
+    p->setClipPath(fillPath, Qt::IntersectClip);
+    p->drawImage(r.topLeft(), FromCenterImage(r, Stops(sub), sub.RadialX(), sub.RadialY()));
+    p->restore();
+  } else {
+    p->fillPath(fillPath, GradientBrush(sub, bounds));
+  }
+  FillSubGradient(p, fillPath, sub);
+  FAlpha = saved;
+}
+
 void TGDIPlusCanvas::Path(const QPainterPath& path) { FillAndStroke(path, path); }
 
 // ---- primitives ------------------------------------------------------------------------------
 
+bool TGDIPlusCanvas::FastShape() const {
+  if (RasterMode()) return false;
+  const TBrushStyle style = FBrush->Style();
+  if (style != bsSolid && style != bsClear) return false;
+  if (style == bsSolid && (FBrush->HasImage() || (FBrush->HasGradient() && BrushHasGradient()))) return false;
+  return !(FPen->HasFill() && FPen->IsGradientVisible());
+}
+
+QPainter* TGDIPlusCanvas::FastPainter() {
+  if (!FReferenceCanvas) return nullptr;
+  bool unchanged = false;
+  QPainter* p = Device().DirectPainter(unchanged);
+  if (!p) return nullptr;
+  if (!FFastValid || FFastAlpha != FAlpha || FFastMonochrome != FMonochrome) {
+    FFastPen = MakePen();
+    FFastHasFill = FBrush->Style() != bsClear;
+    FFastFill = FFastHasFill ? ToQColor(FBrush->Color()) : QColor();
+    FFastAlpha = FAlpha;
+    FFastMonochrome = FMonochrome;
+    FFastValid = true;
+    unchanged = false;
+  }
+  if (!unchanged) {
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setRenderHint(QPainter::Antialiasing, FAntiAlias && FPen->Width() > 0);
+    p->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p->setPen(FFastPen);
+    p->setBrush(Qt::NoBrush);
+  }
+  return p;
+}
+
 void TGDIPlusCanvas::Rectangle(int x0, int y0, int x1, int y1) {
   if (RasterMode()) return TPloCanvas3D::Rectangle(x0, y0, x1, y1);
   const QRectF r = QRectF(QPointF(x0, y0), QPointF(x1, y1)).normalized();
+  if (FastShape()) {
+    // The fill covers the box; a one-pixel outline sits on the pixel centres inside it.
+    QPainter* p = FastPainter();
+    if (!p) return;
+    if (FFastHasFill) p->fillRect(r, FFastFill);
+    if (FFastPen.style() != Qt::NoPen) p->drawRect(r.adjusted(Half, Half, -Half, -Half));
+    return;
+  }
   QPainterPath fill, stroke;
   fill.addRect(r);
   stroke.addRect(r.adjusted(Half, Half, -Half, -Half));
@@ -370,27 +431,33 @@ void TGDIPlusCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
   FillAndStroke(fill, stroke);
 }
 
-void TGDIPlusCanvas::Polygon(std::span<const TPoint> points) {
-  if (points.empty()) return;
-  if (RasterMode()) return TPloCanvas3D::Polygon(points);
+namespace {
+
+// A closed even-odd path through the points moved onto the pixel centres.
+template <class TPt>
+QPainterPath PolygonPath(std::span<const TPt> points) {
   QPolygonF poly;
   poly.reserve(qsizetype(points.size()));
-  for (const TPoint& p : points) poly << QPointF(p.X + Half, p.Y + Half);
+  for (const TPt& p : points) poly << QPointF(p.X + Half, p.Y + Half);
   QPainterPath path;
   path.setFillRule(Qt::OddEvenFill);
   path.addPolygon(poly);
   path.closeSubpath();
+  return path;
+}
+
+}  // namespace
+
+void TGDIPlusCanvas::Polygon(std::span<const TPoint> points) {
+  if (points.empty()) return;
+  if (RasterMode()) return TPloCanvas3D::Polygon(points);
+  const QPainterPath path = PolygonPath(points);
   FillAndStroke(path, path);
 }
 
 void TGDIPlusCanvas::PolygonFloat(std::span<const TPointFloat> points) {
   if (points.empty()) return;
-  QPolygonF poly;
-  for (const TPointFloat& p : points) poly << QPointF(p.X + Half, p.Y + Half);
-  QPainterPath path;
-  path.setFillRule(Qt::OddEvenFill);
-  path.addPolygon(poly);
-  path.closeSubpath();
+  const QPainterPath path = PolygonPath(points);
   FillAndStroke(path, path);
 }
 
@@ -524,6 +591,74 @@ void TGDIPlusCanvas::RotateLabel(int x, int y, const QString& text, double rotDe
   TPloCanvas3D::RotateLabel(x, y, text, rotDegree, allowHTML);
   if (QPainter* p = c.Painter()) p->setOpacity(1);
   c.SetAntialiasing(false);
+}
+
+void TGDIPlusCanvas::ArcTo(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, bool clockWise) {
+  if (RasterMode()) return TPloCanvas3D::ArcTo(x1, y1, x2, y2, x3, y3, x4, y4, clockWise);
+  QPointF end;
+  const TPoint from = Device().PenPos();
+  QPainterPath path = ArcToPath(from, x1, y1, x2, y2, x3, y3, x4, y4, clockWise, end);
+  QPainter* p = BeginPaint();
+  if (!p) return;
+  p->setRenderHint(QPainter::Antialiasing, FAntiAlias && FPen->Width() > 0);
+  p->strokePath(path.translated(Half, Half), MakePen());
+  EndPaint(p);
+  Device().MoveTo(RoundPixel(end.x()), RoundPixel(end.y()));
+}
+
+std::unique_ptr<TPloBasePath> TGDIPlusCanvas::CreatePath() { return std::make_unique<TPloGDIPlusPath>(*this); }
+
+void TGDIPlusCanvas::ResizeBitmap(const TBitmap& source, TBitmap& dest) {
+  if (source.Empty() || dest.Empty()) return;
+  dest.Canvas().Release();
+  QPainter p(&dest.Image());
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(QRect(0, 0, dest.Width(), dest.Height()), source.ToImage());
+}
+
+// ---- path ------------------------------------------------------------------------------------
+
+void TPloGDIPlusPath::ArcTo(float x, float y, float width, float height, float startAngle, float sweepAngle) {
+  FPath.arcTo(QRectF(x, y, width, height), startAngle, sweepAngle);
+}
+
+void TPloGDIPlusPath::Curve(std::span<const TPoint> points, bool closed) {
+  // A smooth curve through the points (Catmull-Rom segments as cubic Béziers).
+  const int n = int(points.size());
+  if (n < 2) return;
+  auto at = [&](int i) {
+    i = closed ? (i % n + n) % n : std::clamp(i, 0, n - 1);
+    return QPointF(points[size_t(i)].X, points[size_t(i)].Y);
+  };
+  if (FPath.elementCount() == 0 || closed) FPath.moveTo(at(0));
+  else FPath.lineTo(at(0));
+  for (int i = 0; i < (closed ? n : n - 1); ++i)
+    FPath.cubicTo(at(i) + (at(i + 1) - at(i - 1)) / 6.0, at(i + 1) - (at(i + 2) - at(i)) / 6.0, at(i + 1));
+  if (closed) FPath.closeSubpath();
+}
+
+void TPloGDIPlusPath::Draw(TCanvas3D&) { FCanvas.Path(FPath.translated(Half, Half)); }
+
+void TPloGDIPlusPath::GetPoints(std::vector<uint8_t>& types, std::vector<TPointFloat>& points, TRectFloat& bounds) {
+  types.clear();
+  points.clear();
+  for (int i = 0; i < FPath.elementCount(); ++i) {
+    const QPainterPath::Element e = FPath.elementAt(i);
+    types.push_back(e.isMoveTo() ? 0 : e.isLineTo() ? 1 : 3);
+    points.push_back({e.x, e.y});
+  }
+  const QRectF b = FPath.boundingRect();
+  bounds = {b.left(), b.top(), b.right(), b.bottom()};
+}
+
+void TPloGDIPlusPath::TextOut(float x, float y, const QString& text) {
+  // The text's outline at (x, y) by the canvas font and alignment.
+  TCanvas& c = FCanvas.Device();
+  c.BeginPath();
+  c.TextOut(int(Round(x)), int(Round(y)), text);
+  c.EndPath();
+  FPath.addPath(c.Path());
 }
 
 // ---- component -------------------------------------------------------------------------------

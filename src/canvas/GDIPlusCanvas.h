@@ -20,7 +20,10 @@ public:
   static bool Available() { return true; }
 
   bool AntiAlias() const { return FAntiAlias; }
-  void SetAntiAlias(bool v) { FAntiAlias = v; }
+  void SetAntiAlias(bool v) {
+    FAntiAlias = v;
+    FFastValid = false;
+  }
   TGDIPlusFontQuality AntiAliasText() const { return FAntiAliasText; }
   void SetAntiAliasText(TGDIPlusFontQuality v) { FAntiAliasText = v; }
   // Back-buffer scale: 2 renders at twice the size and shows it down-sampled.
@@ -70,6 +73,13 @@ public:
   using TPloCanvas3D::TextOut;
   void RotateLabel(int x, int y, const QString& text, double rotDegree, bool allowHTML = false) override;
   void SetPixel(int x, int y, TColor c) override;
+  void ArcTo(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, bool clockWise) override;
+  // A TPloGDIPlusPath: recorded in floating point, filled and outlined by Path().
+  std::unique_ptr<TPloBasePath> CreatePath() override;
+
+  // Draws the whole of `source` stretched over `dest` (which already has its size and
+  // format) with high-quality interpolation; for pictures exported at a scale.
+  static void ResizeBitmap(const TBitmap& source, TBitmap& dest);
 
   // Fills `path` with the brush (colour, hatch, texture or gradient) and strokes it with
   // the pen.
@@ -94,7 +104,16 @@ private:
   QPen MakePen() const;
   QBrush MakeBrush(const QRectF& bounds) const;
   bool RasterMode() const { return FPen->Mode() != pmCopy; }
+  // The per-shape fast path for a plain colour brush (or none) and a pen without a
+  // gradient: the painter's objects are selected once and kept while nothing else draws.
+  bool FastShape() const;
+  QPainter* FastPainter();
+  void PenChanged() override { FFastValid = false; }
+  void BrushChanged() override { FFastValid = false; }
   void FillAndStroke(const QPainterPath& fillPath, const QPainterPath& strokePath);
+  // A gradient's visible sub-gradient over a fill already made with the gradient.
+  void FillSubGradient(QPainter* p, const QPainterPath& fillPath, TCustomPloGradient& g);
+  double ShadowOpacity() const override { return FAlpha / 255.0; }
   QGradientStops Stops(const TCustomPloGradient& g) const;
 
   bool FAntiAlias = true;
@@ -108,6 +127,36 @@ private:
     bool Clipped = false;
   };
   std::vector<TGroupEntry> FGroups;
+  // The fast path's objects, built for FFastAlpha.
+  bool FFastValid = false;
+  int FFastAlpha = -1;
+  bool FFastMonochrome = false;
+  QPen FFastPen;
+  QColor FFastFill;
+  bool FFastHasFill = false;
+};
+
+// The path of the anti-aliased canvas: coordinates kept in floating point; Draw fills it
+// with the canvas brush and outlines it with the pen.
+class TPloGDIPlusPath : public TPloBasePath {
+public:
+  explicit TPloGDIPlusPath(TGDIPlusCanvas& canvas) : FCanvas(canvas) {}
+  void ArcTo(float x, float y, float width, float height, float startAngle, float sweepAngle) override;
+  void Close() override { FPath.closeSubpath(); }
+  void Curve(std::span<const TPoint> points, bool closed) override;
+  void Draw(TCanvas3D& canvas) override;
+  // The recorded points with their kinds (0 start, 1 line, 3 curve control), and bounds.
+  void GetPoints(std::vector<uint8_t>& types, std::vector<TPointFloat>& points, TRectFloat& bounds) override;
+  void LineTo(float x, float y) override { FPath.lineTo(x, y); }
+  void MoveTo(float x, float y) override { FPath.moveTo(x, y); }
+  void TextOut(float x, float y, const QString& text) override;
+  using TPloBasePath::LineTo;
+  using TPloBasePath::MoveTo;
+  const QPainterPath& Path() const { return FPath; }
+
+private:
+  TGDIPlusCanvas& FCanvas;
+  QPainterPath FPath;
 };
 
 // The component that switches a panel to the anti-aliased canvas and sets its options.

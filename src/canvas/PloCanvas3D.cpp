@@ -24,12 +24,6 @@ QPolygon ToQPolygon(std::span<const TPoint> pts) {
   return poly;
 }
 
-// Channel arithmetic of one gradient step (see GradientBands).
-struct TChannels {
-  int R, G, B;
-  explicit TChannels(TColor c) : R(GetRValue(c)), G(GetGValue(c)), B(GetBValue(c)) {}
-};
-
 }  // namespace
 
 TColor GreyOf(TColor c) { return GrayColor(c); }
@@ -184,70 +178,93 @@ bool TPloCanvas3D::FillSpecial(const QPainterPath& shape) {
   const bool gradient = !image && BrushHasGradient();
   if (!image && !gradient) return false;
   TCanvas& c = Device();
-  const QRect b = shape.boundingRect().toAlignedRect();
-  const TRect bounds = TRect::FromQRect(b);
+  const TRect bounds = TRect::FromQRect(shape.boundingRect().toAlignedRect());
   c.SaveState();
-  c.CombineClipRegion(TRegion::Path(shape), rgnAnd);
+  c.CombineClipRegion(TRegion::Path(c.WorldTransform().map(shape)), rgnAnd);
   if (image) {
     if (const TGraphic* g = FBrush->Image()->Filtered()) c.StretchDraw(bounds, *g);
   } else {
-    TPloGradient* g = FBrush->Gradient();
-    const TColor mid = g->MidColor();
-    const TGradientDirection dir = g->Direction();
-    const bool vertical = dir == gdTopBottom || dir == gdBottomTop;
-    const bool horizontal = dir == gdLeftRight || dir == gdRightLeft;
-    if (mid != clNone && (vertical || horizontal)) {
-      // Two halves meeting at the middle colour; the start and end keep their edges.
-      TRect first = bounds, second = bounds;  // first: where the start colour is
-      if (vertical) {
-        const int my = bounds.Top + bounds.Height() / 2;
-        TRect upper(bounds.Left, bounds.Top, bounds.Right, my), lower(bounds.Left, my, bounds.Right, bounds.Bottom);
-        first = dir == gdTopBottom ? lower : upper;
-        second = dir == gdTopBottom ? upper : lower;
-      } else {
-        const int mx = bounds.Left + bounds.Width() / 2;
-        TRect left(bounds.Left, bounds.Top, mx, bounds.Bottom), right(mx, bounds.Top, bounds.Right, bounds.Bottom);
-        first = dir == gdLeftRight ? right : left;
-        second = dir == gdLeftRight ? left : right;
-      }
-      GradientFill(first, g->StartColor(), mid, dir, g->Balance(), g->RadialX(), g->RadialY());
-      GradientFill(second, mid, g->EndColor(), dir, g->Balance(), g->RadialX(), g->RadialY());
-    } else {
-      GradientFill(bounds, g->StartColor(), g->EndColor(), dir, g->Balance(), g->RadialX(), g->RadialY());
-    }
-    if (g->HasSubGradient() && g->SubGradient()->Visible()) {
-      TSubGradient* sub = g->SubGradient();
-      auto blend = BeginBlending(bounds, sub->Transparency());
-      GradientFill(bounds, sub->StartColor(), sub->EndColor(), sub->Direction(), sub->Balance(), sub->RadialX(),
-                   sub->RadialY());
-      EndBlending(std::move(blend));
-    }
+    PaintGradient(*FBrush->Gradient(), bounds);
   }
   c.RestoreState();
   return true;
 }
 
+void TPloCanvas3D::PaintGradient(TCustomPloGradient& g, const TRect& bounds) {
+  TCanvas& c = Device();
+  const TColor mid = g.MidColor() == clNone ? clNone : DeviceColor(g.MidColor());
+  const TGradientDirection dir = g.Direction();
+  if (g.Angle() % 360 != 0 && dir != gdRadial && !bounds.IsEmpty()) {
+    // Painted unturned in an image large enough to cover the rectangle once turned, then
+    // turned by Angle degrees (clockwise on the screen) about the rectangle's centre; the
+    // caller's clip keeps it inside the shape.
+    const TSize size = RotatedGradientSize(bounds.Width(), bounds.Height(), g.Angle());
+    TBitmap off(size.cx, size.cy);
+    plo::GradientFill(off.Canvas(), TRect(0, 0, size.cx, size.cy), DeviceColor(g.StartColor()),
+                      DeviceColor(g.EndColor()), dir, g.Balance(), g.RadialX(), g.RadialY(), mid);
+    off.Canvas().Release();
+    c.SaveState();
+    c.IntersectClipRect(bounds);
+    // Image centre to the origin, turned, then onto the rectangle's centre.
+    const QTransform t = QTransform()
+                             .translate((bounds.Left + bounds.Right) / 2.0, (bounds.Top + bounds.Bottom) / 2.0)
+                             .rotate(g.Angle())
+                             .translate(-size.cx / 2.0, -size.cy / 2.0);
+    c.SetWorldTransform(t * c.WorldTransform());
+    c.SetSmoothPixmapTransform(false);
+    c.DrawImage(TRect(0, 0, size.cx, size.cy), off.Image());
+    c.RestoreState();
+  } else {
+    plo::GradientFill(c, bounds, DeviceColor(g.StartColor()), DeviceColor(g.EndColor()), dir, g.Balance(),
+                      g.RadialX(), g.RadialY(), mid);
+  }
+  // The sub-gradient over the main fill, blended with its own transparency.
+  if (g.HasSubGradient() && g.SubGradient()->Visible()) {
+    TSubGradient* sub = g.SubGradient();
+    auto blend = BeginBlending(bounds, sub->Transparency());
+    PaintGradient(*sub, bounds);
+    EndBlending(std::move(blend));
+  }
+}
+
 // ---- 2D primitives -----------------------------------------------------------------------
 
-void TPloCanvas3D::Rectangle(int x0, int y0, int x1, int y1) {
+// A filled shape on the device: a gradient or image brush is painted through the shape's
+// path first and the device then only outlines it; otherwise the device fills and outlines.
+template <class MakeShape, class DeviceDraw>
+void TPloCanvas3D::DrawFilled(MakeShape&& makeShape, DeviceDraw&& draw) {
   SelectPen();
   TCanvas& c = Device();
-  QPainterPath shape;
-  shape.addRect(QRectF(std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)));
-  if (FillSpecial(shape)) {
+  if (BrushIsSpecial()) {
+    FillSpecial(makeShape());
     c.Brush()->SetStyle(bsClear);
-    c.Rectangle(x0, y0, x1, y1);
-    return;
+  } else {
+    SelectBrush();
   }
-  SelectBrush();
-  c.Rectangle(x0, y0, x1, y1);
+  draw(c);
+}
+
+namespace {
+QRectF ShapeBox(int x1, int y1, int x2, int y2) {
+  return QRectF(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1));
+}
+}  // namespace
+
+void TPloCanvas3D::Rectangle(int x0, int y0, int x1, int y1) {
+  DrawFilled(
+      [&] {
+        QPainterPath shape;
+        shape.addRect(ShapeBox(x0, y0, x1, y1));
+        return shape;
+      },
+      [&](TCanvas& c) { c.Rectangle(x0, y0, x1, y1); });
 }
 
 void TPloCanvas3D::FillRect(const TRect& r) {
-  QPainterPath shape;
-  const TRect n = NormalizeRect(r);
-  shape.addRect(QRectF(n.Left, n.Top, n.Width(), n.Height()));
-  if (FBrush->Style() != bsClear && BrushHasGradient()) {
+  if (BrushHasGradient()) {
+    QPainterPath shape;
+    const TRect n = NormalizeRect(r);
+    shape.addRect(QRectF(n.Left, n.Top, n.Width(), n.Height()));
     FillSpecial(shape);
     return;
   }
@@ -256,32 +273,23 @@ void TPloCanvas3D::FillRect(const TRect& r) {
 }
 
 void TPloCanvas3D::Ellipse(int x1, int y1, int x2, int y2) {
-  SelectPen();
-  TCanvas& c = Device();
-  QPainterPath shape;
-  shape.addEllipse(QRectF(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)));
-  if (FillSpecial(shape)) {
-    c.Brush()->SetStyle(bsClear);
-    c.Ellipse(x1, y1, x2, y2);
-    return;
-  }
-  SelectBrush();
-  c.Ellipse(x1, y1, x2, y2);
+  DrawFilled(
+      [&] {
+        QPainterPath shape;
+        shape.addEllipse(ShapeBox(x1, y1, x2, y2));
+        return shape;
+      },
+      [&](TCanvas& c) { c.Ellipse(x1, y1, x2, y2); });
 }
 
 void TPloCanvas3D::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
-  SelectPen();
-  TCanvas& c = Device();
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)), x3 / 2.0,
-                       y3 / 2.0);
-  if (FillSpecial(shape)) {
-    c.Brush()->SetStyle(bsClear);
-    c.RoundRect(x1, y1, x2, y2, x3, y3);
-    return;
-  }
-  SelectBrush();
-  c.RoundRect(x1, y1, x2, y2, x3, y3);
+  DrawFilled(
+      [&] {
+        QPainterPath shape;
+        shape.addRoundedRect(ShapeBox(x1, y1, x2, y2), x3 / 2.0, y3 / 2.0);
+        return shape;
+      },
+      [&](TCanvas& c) { c.RoundRect(x1, y1, x2, y2, x3, y3); });
 }
 
 void TPloCanvas3D::RoundRect(const TRect& r, int x, int y, int z0, int z1) {
@@ -290,17 +298,14 @@ void TPloCanvas3D::RoundRect(const TRect& r, int x, int y, int z0, int z1) {
 
 void TPloCanvas3D::Polygon(std::span<const TPoint> points) {
   if (points.empty()) return;
-  SelectPen();
-  TCanvas& c = Device();
-  QPainterPath shape;
-  shape.addPolygon(QPolygonF(ToQPolygon(points)));
-  if (FillSpecial(shape)) {
-    c.Brush()->SetStyle(bsClear);
-    c.Polygon(points);
-    return;
-  }
-  SelectBrush();
-  c.Polygon(points);
+  DrawFilled(
+      [&] {
+        QPainterPath shape;
+        shape.setFillRule(Qt::OddEvenFill);
+        shape.addPolygon(QPolygonF(ToQPolygon(points)));
+        return shape;
+      },
+      [&](TCanvas& c) { c.Polygon(points); });
 }
 
 void TPloCanvas3D::PolygonFloat(std::span<const TPointFloat> points) {
@@ -445,6 +450,41 @@ void TPloCanvas3D::Curve(std::span<const TPoint> points, bool closed) {
   else c.StrokePath();
 }
 
+// The arc of ArcTo as a path from `from`: a line to the arc's start, then the arc; `end`
+// receives the arc's end point.
+QPainterPath TPloCanvas3D::ArcToPath(TPoint from, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, bool clockWise,
+                       QPointF& end) {
+  const QRectF box = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
+  const QPointF c = box.center();
+  // Degrees counter-clockwise from three o'clock, y pointing down on the device.
+  const double a0 = std::atan2(c.y() - y3, x3 - c.x()) * 180 / Pi;
+  const double a1 = std::atan2(c.y() - y4, x4 - c.x()) * 180 / Pi;
+  double sweep = a1 - a0;
+  if (clockWise) {
+    while (sweep >= 0) sweep -= 360;
+  } else {
+    while (sweep <= 0) sweep += 360;
+  }
+  QPainterPath path;
+  path.moveTo(from.X, from.Y);
+  QPainterPath arc;
+  arc.arcMoveTo(box, a0);
+  path.lineTo(arc.currentPosition());
+  path.arcTo(box, a0, sweep);
+  end = path.currentPosition();
+  return path;
+}
+
+void TPloCanvas3D::ArcTo(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, bool clockWise) {
+  SelectPen();
+  TCanvas& c = Device();
+  QPointF end;
+  const QPainterPath path = ArcToPath(c.PenPos(), x1, y1, x2, y2, x3, y3, x4, y4, clockWise, end);
+  c.SetPath(path);
+  c.StrokePath();
+  c.MoveTo(RoundPixel(end.x()), RoundPixel(end.y()));
+}
+
 void TPloCanvas3D::DrawCheckBox(int x, int y, bool checked, TColor backColor, bool checkBox) {
   (void)backColor;
   // The platform's button frame in the 13 × 13 square at (x, y).
@@ -463,126 +503,9 @@ void TPloCanvas3D::DrawCheckBox(int x, int y, bool checked, TColor backColor, bo
 
 void TPloCanvas3D::GradientFill(const TRect& rect, TColor startColor, TColor endColor, TGradientDirection direction,
                                 int balance, int radialX, int radialY) {
-  TCanvas& c = Device();
-  QPainter* p = c.Painter();
-  if (!p) return;
-  const TRect r = NormalizeRect(rect);
-  const int w = r.Width(), h = r.Height();
-  if (w <= 0 || h <= 0) return;
-  TColor s = DeviceColor(startColor) & 0xFFFFFF, e = DeviceColor(endColor) & 0xFFFFFF;
-  if (direction != gdRadial && direction != gdTopBottom && direction != gdLeftRight && direction != gdDiagonalUp &&
-      direction != gdDiagonalDown)
-    std::swap(s, e);
-  const TChannels c0(s), c1(e);
-  const int dR = c1.R - c0.R, dG = c1.G - c0.G, dB = c1.B - c0.B;
-  const double exponent = balance / 100.0 + 0.5;
-  // Colour of step i of m + 1 (0..m).
-  auto step = [&](int i, int m) -> QColor {
-    if (balance == 50)
-      return QColor(c0.R + int(Div(int64_t(i) * dR, m)), c0.G + int(Div(int64_t(i) * dG, m)),
-                    c0.B + int(Div(int64_t(i) * dB, m)));
-    const double f = std::pow(double(i + 1) / (m + 1), exponent);
-    return QColor(std::clamp(c0.R + int(Round(dR * f)), 0, 255), std::clamp(c0.G + int(Round(dG * f)), 0, 255),
-                  std::clamp(c0.B + int(Round(dB * f)), 0, 255));
-  };
-  p->save();
-  p->setRenderHint(QPainter::Antialiasing, false);
-  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  switch (direction) {
-    case gdTopBottom:
-    case gdBottomTop: {
-      const int n = std::min(h, 256);
-      if (n - 1 < 1) break;
-      for (int i = 0; i < n; ++i) {
-        const int y0 = r.Bottom - int(Div(int64_t(h) * i, n));
-        const int y1 = r.Bottom - int(Div(int64_t(h) * (i + 1), n));
-        p->fillRect(QRect(r.Left, y1, w, y0 - y1), step(i, n - 1));
-      }
-      break;
-    }
-    case gdLeftRight:
-    case gdRightLeft: {
-      const int n = std::min(w, 256);
-      if (n - 1 < 1) break;
-      for (int i = 0; i < n; ++i) {
-        const int x0 = r.Right - int(Div(int64_t(w) * i, n));
-        const int x1 = r.Right - int(Div(int64_t(w) * (i + 1), n));
-        p->fillRect(QRect(x1, r.Top, x0 - x1, h), step(i, n - 1));
-      }
-      break;
-    }
-    case gdFromCenter: {
-      // One-pixel rings from the outside in; ring k is inset by k on each axis (each axis
-      // stops at its middle), and takes step kx + ky.
-      const int m = std::max(1, w / 2 + h / 2);
-      const int rings = std::max((w + 1) / 2, (h + 1) / 2);
-      for (int k = 0; k < rings; ++k) {
-        const int kx = std::min(k, (w - 1) / 2), ky = std::min(k, (h - 1) / 2);
-        const QRect ring(r.Left + kx, r.Top + ky, w - 2 * kx, h - 2 * ky);
-        const QColor col = step(std::min(kx + ky, m), m);
-        p->fillRect(QRect(ring.left(), ring.top(), ring.width(), 1), col);
-        p->fillRect(QRect(ring.left(), ring.bottom(), ring.width(), 1), col);
-        p->fillRect(QRect(ring.left(), ring.top(), 1, ring.height()), col);
-        p->fillRect(QRect(ring.right(), ring.top(), 1, ring.height()), col);
-      }
-      break;
-    }
-    case gdFromTopLeft:
-    case gdFromBottomLeft: {
-      // L-shaped strokes whose corner walks from the corner diagonally inwards: the pixel at
-      // distances (dx, dy) from the corner takes step 2·min(dx, dy) (m = w + h).
-      const int m = std::max(1, w + h);
-      const int strokes = std::min(w, h);
-      const bool top = direction == gdFromTopLeft;
-      for (int k = 0; k < strokes; ++k) {
-        const QColor col = step(std::min(2 * k, m), m);
-        const int y = top ? r.Top + k : r.Bottom - 1 - k;
-        const int x = r.Left + k;
-        p->fillRect(QRect(x, y, r.Right - x, 1), col);
-        if (top) p->fillRect(QRect(x, y, 1, r.Bottom - y), col);
-        else p->fillRect(QRect(x, r.Top, 1, y - r.Top + 1), col);
-      }
-      break;
-    }
-    case gdDiagonalUp:
-    case gdDiagonalDown: {
-      if (int64_t(w) * h > 0x4000000) break;
-      const int total = w + h;
-      const int m = std::max(1, std::min(total - 1, 255));
-      p->setClipRect(r.ToQRect(), Qt::IntersectClip);
-      for (int j = 0; j < total; ++j) {
-        p->setPen(QPen(step(int(Div(int64_t(j) * m, total)), m), 0));
-        if (direction == gdDiagonalDown)  // bands x + y = const, from the top-left corner
-          p->drawLine(r.Left + j, r.Top, r.Left + j - h, r.Top + h);
-        else  // bands x − y = const, from the bottom-left corner
-          p->drawLine(r.Left + j, r.Bottom - 1, r.Left + j - h, r.Bottom - 1 - h);
-      }
-      break;
-    }
-    case gdRadial: {
-      int cSteps = std::min(255, std::max(w, h));
-      if ((w % 2) || (h % 2)) --cSteps;
-      if (cSteps < 1) cSteps = 1;
-      const double cx = r.Left + w / 2.0 + radialX + 1, cy = r.Top + h / 2.0 + radialY + 1;
-      auto radialStep = [&](int k) -> QColor {
-        if (balance == 50)
-          return QColor(c0.R + int(Round(double(k) * dR / cSteps)), c0.G + int(Round(double(k) * dG / cSteps)),
-                        c0.B + int(Round(double(k) * dB / cSteps)));
-        return step(k, cSteps);
-      };
-      p->setClipRect(r.ToQRect(), Qt::IntersectClip);
-      // Outside the largest ellipse: the end colour.
-      p->fillRect(r.ToQRect(), radialStep(cSteps));
-      p->setPen(Qt::NoPen);
-      for (int k = cSteps; k >= 0; --k) {
-        p->setBrush(radialStep(k));
-        const double rx = (w / 2.0) * k / cSteps, ry = (h / 2.0) * k / cSteps;
-        p->drawEllipse(QRectF(cx - rx, cy - ry, 2 * rx, 2 * ry));
-      }
-      break;
-    }
-  }
-  p->restore();
+  if (!FReferenceCanvas) return;
+  plo::GradientFill(Device(), rect, DeviceColor(startColor), DeviceColor(endColor), direction, balance, radialX,
+                    radialY);
 }
 
 // ---- text --------------------------------------------------------------------------------
@@ -672,8 +595,7 @@ void TPloCanvas3D::TextOutEffects(int x, int y, const QString& text) {
     c.SaveState();
     c.SelectClipPath(rgnAnd);
     if (gradient) {
-      TPloGradient* g = fontBrush->Gradient();
-      GradientFill(tr, g->StartColor(), g->EndColor(), g->Direction(), g->Balance(), g->RadialX(), g->RadialY());
+      PaintGradient(*fontBrush->Gradient(), tr);
     } else if (const TGraphic* gr = fontBrush->Image()->Filtered()) {
       c.StretchDraw(tr, *gr);
     }
@@ -815,9 +737,7 @@ void TPloPath::Draw(TCanvas3D& canvas) {
     if (b->HasImage()) {
       if (const TGraphic* g = b->Image()->Filtered()) c.StretchDraw(bounds, *g);
     } else {
-      TPloGradient* g = b->Gradient();
-      FCanvas.GradientFill(bounds, g->StartColor(), g->EndColor(), g->Direction(), g->Balance(), g->RadialX(),
-                           g->RadialY());
+      FCanvas.PaintGradient(*b->Gradient(), bounds);
     }
     c.RestoreState();
     fill = false;
@@ -1012,47 +932,27 @@ void TPloCanvas3D::StretchDraw(const TRect& r, const TGraphic& graphic, double p
 // ---- transparency --------------------------------------------------------------------------
 
 std::unique_ptr<TPloBlend> TPloCanvas3D::BeginBlending(const TRect& r, int transparency) {
-  auto blend = TPloCanvas::BeginBlending(r, transparency);
-  if (!FReferenceCanvas) return blend;
-  // Clamp to the canvas: negatives raised to 0, empty sizes widened to one pixel.
-  const TRect device = FBitmap && FBufferedDisplay ? TRect(0, 0, FBitmap->Width(), FBitmap->Height())
-                                                   : FReferenceCanvas->DeviceRect();
-  TRect n = NormalizeRect(r);
-  n.Left = std::max(0, n.Left);
-  n.Top = std::max(0, n.Top);
-  if (n.Right <= n.Left) n.Right = n.Left + 1;
-  if (n.Bottom <= n.Top) n.Bottom = n.Top + 1;
-  n = IntersectRect(n, device);
-  blend->Rect = n;
-  blend->Valid = !n.IsEmpty();
-  if (blend->Valid) blend->Saved = FReferenceCanvas->Snapshot(n);
-  blend->Valid = blend->Valid && !blend->Saved.isNull();
-  return blend;
+  TPloCanvas::BeginBlending(r, transparency);
+  // The pixels come from the back buffer, or from the device when there is none.
+  if (!FReferenceCanvas) return nullptr;
+  return std::make_unique<TPloBlend>(Device(), r);
 }
 
 void TPloCanvas3D::EndBlending(std::unique_ptr<TPloBlend> blend) {
-  if (blend && blend->Valid && !FMetafiling && FReferenceCanvas) {
-    // d + ((256 − Round((100 − T) × 2.56)) × (s − d)) shr 8, per channel.
-    const int weight = 256 - int(Round((100 - FTransparency) * 2.56));
-    QImage drawn = FReferenceCanvas->Snapshot(blend->Rect).convertToFormat(QImage::Format_RGB32);
-    const QImage saved = blend->Saved.convertToFormat(QImage::Format_RGB32);
-    const int w = std::min(drawn.width(), saved.width()), h = std::min(drawn.height(), saved.height());
-    for (int yy = 0; yy < h; ++yy) {
-      QRgb* d = reinterpret_cast<QRgb*>(drawn.scanLine(yy));
-      const QRgb* s = reinterpret_cast<const QRgb*>(saved.constScanLine(yy));
-      for (int xx = 0; xx < w; ++xx) {
-        auto mix = [&](int dv, int sv) { return dv + ((weight * (sv - dv)) >> 8); };
-        d[xx] = qRgb(mix(qRed(d[xx]), qRed(s[xx])), mix(qGreen(d[xx]), qGreen(s[xx])), mix(qBlue(d[xx]), qBlue(s[xx])));
-      }
-    }
-    TCanvas& c = *FReferenceCanvas;
-    c.SaveState();
-    c.SelectClipRegion(std::nullopt);
-    c.SetCopyMode(cmSrcCopy);
-    c.DrawImage(blend->Rect, drawn);
-    c.RestoreState();
-  }
+  if (blend && !FMetafiling) blend->DoBlend(CurrentTransparency());
   TPloCanvas::EndBlending(std::move(blend));
+}
+
+bool TPloCanvas3D::PaintShadowShape(const QPainterPath& shape, const QPainterPath* hole, const TPloShadow& shadow) {
+  if (!FBufferedDisplay || !FBitmap || FReferenceCanvas != &FBitmap->Canvas() || FMetafiling) return false;
+  TCanvas& c = Device();
+  const QTransform t = c.WorldTransform();
+  const std::optional<TRegion> clip = c.ClipRegion();
+  const QPainterPath mappedHole = hole ? t.map(*hole) : QPainterPath();
+  c.Release();
+  DrawSmoothShadow(FBitmap->Image(), t.map(shape), DeviceColor(shadow.Color()), shadow.BlurRadius(),
+                   shadow.SmoothBlur(), clip, hole ? &mappedHole : nullptr, ShadowOpacity());
+  return true;
 }
 
 }  // namespace plo

@@ -73,6 +73,7 @@ public:
   void DoHorizLine(int x0, int x1, int y) override;
   void DoVertLine(int x, int y0, int y1) override;
   void DrawCheckBox(int x, int y, bool checked, TColor backColor, bool checkBox) override;
+  void ArcTo(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, bool clockWise) override;
   void GradientFill(const TRect& r, TColor startColor, TColor endColor, TGradientDirection direction, int balance = 50,
                     int radialX = 0, int radialY = 0) override;
   void Line(int x0, int y0, int x1, int y1) override;
@@ -117,6 +118,11 @@ public:
 
   std::unique_ptr<TPloBlend> BeginBlending(const TRect& r, int transparency) override;
   void EndBlending(std::unique_ptr<TPloBlend> blend) override;
+  bool PaintShadowShape(const QPainterPath& shape, const QPainterPath* hole, const TPloShadow& shadow) override;
+
+  // Paints a gradient attribute over a rectangle of the device (the caller clips it to
+  // the shape): bands, turned by its Angle, then its visible sub-gradient blended over.
+  void PaintGradient(TCustomPloGradient& gradient, const TRect& bounds);
 
   // The device canvas drawn on (the back buffer's when buffered).
   TCanvas& Device() { return *FReferenceCanvas; }
@@ -129,14 +135,23 @@ protected:
   // Whether the brush paints a gradient or an image instead of its colour.
   bool BrushHasGradient() const;
   bool BrushHasImage() const;
+  bool BrushIsSpecial() const { return BrushHasImage() || BrushHasGradient(); }
+  // How strongly a smooth shadow darkens (below 1 on canvases that draw with an alpha).
+  virtual double ShadowOpacity() const { return 1.0; }
   // Paints the brush's image or gradient over a shape's bounds, clipped to its path; true
   // when one was painted (the caller then only outlines the shape).
   bool FillSpecial(const QPainterPath& shape);
+  template <class MakeShape, class DeviceDraw>
+  void DrawFilled(MakeShape&& makeShape, DeviceDraw&& draw);
   // Plain text at (x, y) in the current device font and colour.
   virtual void DrawPlainText(int x, int y, const QString& text, TColor color);
   // Text with the font's shadow, emboss, outline and fill.
   void TextOutEffects(int x, int y, const QString& text);
   virtual void SetAntialias(bool /*on*/) {}
+  // ArcTo's path from `from`: a line to the arc's start, then the arc; `end` is where the
+  // arc ends.
+  static QPainterPath ArcToPath(TPoint from, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                                bool clockWise, QPointF& end);
   void PushClip(const TRegion& region, TRegionMode mode);
 
   std::unique_ptr<TBitmap> FBitmap;

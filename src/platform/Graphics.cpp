@@ -292,6 +292,7 @@ void TCanvas::SetDevice(QPaintDevice* device) {
 }
 
 void TCanvas::Release() {
+  FDirect = false;
   if (FPainter) {
     if (FPainter->isActive()) FPainter->end();
     FPainter.reset();
@@ -470,6 +471,11 @@ bool TCanvas::Prepare() {
     }
     FPenDirty = FBrushDirty = FFontDirty = FStateDirty = FClipDirty = true;
   }
+  if (FDirect) {
+    // A direct caller changed the painter's pen, brush, composition and hints.
+    FPenDirty = FBrushDirty = FStateDirty = true;
+    FDirect = false;
+  }
   if (FPenDirty) {
     FQPen = MakeQPen();
     FPainter->setPen(FQPen);
@@ -509,6 +515,17 @@ bool TCanvas::PrepareText() {
 }
 
 QPainter* TCanvas::Painter() { return Prepare() ? FPainter.get() : nullptr; }
+
+QPainter* TCanvas::DirectPainter(bool& unchanged) {
+  unchanged = FPainter && FDirect;
+  if (!FPainter && !Prepare()) return nullptr;
+  if (FClipDirty) ApplyClip();
+  // Of the device state only the transform concerns a direct caller; the rest is
+  // reselected by the next Prepare.
+  if (FStateDirty && FPainter->transform() != FTransform) FPainter->setTransform(FTransform);
+  FDirect = true;
+  return FPainter.get();
+}
 
 TRect TCanvas::DeviceRect() const {
   if (!FDevice) return TRect();

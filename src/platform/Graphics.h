@@ -295,6 +295,12 @@ public:
   // The open painter with the current objects selected (opens it when needed). Null
   // without a device. For callers that draw with Qt directly (the anti-aliased canvas).
   QPainter* Painter();
+  // The open painter for a caller that selects its own pen, brush, composition and hints
+  // on it (the anti-aliased canvas's per-shape fast path); the clip and the world
+  // transform stay the canvas's. The canvas reselects its own objects on its next drawing
+  // call. `unchanged` is true when nothing has drawn through the canvas since the
+  // previous direct use, so the painter still holds what the caller set then.
+  QPainter* DirectPainter(bool& unchanged);
   bool HandleAllocated() const { return FDevice != nullptr; }
 
   TPen* Pen() { return &FPen; }
@@ -460,6 +466,7 @@ private:
   bool FPenDirty = true, FBrushDirty = true, FFontDirty = true, FStateDirty = true;
   bool FClipDirty = true;
   bool FRecording = false;
+  bool FDirect = false;  // the painter holds a direct caller's objects
   QPainterPath FPath;
   QPen FQPen;
   QBrush FQBrush;

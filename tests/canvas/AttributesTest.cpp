@@ -355,20 +355,22 @@ TEST(BlendingTest, BlendBackMixesDrawnAndSavedPixels) {
   const Case cases[] = {{0, 0}, {50, 127}, {75, 191}, {100, 255}, {25, 63}};
   for (const Case& k : cases) {
     TBitmap b(20, 20);
-    TPloBlend blend(b.Image(), TRect(5, 5, 15, 15));
+    TPloBlend blend(b.Canvas(), TRect(5, 5, 15, 15));
     ASSERT_TRUE(blend.Valid());
     b.Canvas().Brush()->SetColor(clRed);
     b.Canvas().FillRect(TRect(0, 0, 20, 20));
+    blend.DoBlend(k.Transparency);
     b.Canvas().Release();
-    blend.BlendBack(b.Image(), k.Transparency);
     const QRgb p = b.Image().pixel(10, 10);
     EXPECT_NEAR(qGreen(p), k.Expected, 1) << k.Transparency;
     EXPECT_EQ(qRed(p), 255);
     EXPECT_EQ(qGreen(b.Image().pixel(2, 2)), 0) << "outside the blend rectangle";
   }
   TBitmap b(10, 10);
-  EXPECT_FALSE(TPloBlend(b.Image(), TRect(20, 20, 30, 30)).Valid()) << "off the canvas";
-  EXPECT_TRUE(TPloBlend(b.Image(), TRect(-5, 3, -5, 3)).Valid()) << "raised to 0 and widened to one pixel";
+  EXPECT_FALSE(TPloBlend(b.Canvas(), TRect(20, 20, 30, 30)).Valid()) << "off the canvas";
+  const TPloBlend widened(b.Canvas(), TRect(-5, 3, -5, 3));
+  EXPECT_TRUE(widened.Valid()) << "raised to 0 and widened to one pixel";
+  EXPECT_EQ(widened.Rect(), TRect(0, 3, 1, 4));
 }
 
 TEST(ShadowTest, SizesDirectionsAndShouldDraw) {
@@ -424,24 +426,6 @@ TEST(ShadowTest, SmoothShadowFallsOffOutwards) {
   EXPECT_GT(qRed(img.pixel(40, 30)), 20) << "intermediate at the edge";
   EXPECT_LT(qRed(img.pixel(40, 30)), 235);
   EXPECT_EQ(qRed(img.pixel(55, 30)), 255) << "untouched far away";
-}
-
-TEST(ShadowTest, DrawShadowBlendsWithTransparency) {
-  TBitmap b(40, 40);
-  TTransparencyStack stack;
-  TPloShadow s;
-  s.InitDefaults(true, clBlack, 3);
-  s.SetSmooth(false);
-  s.SetTransparency(50);
-  QPainterPath shape;
-  shape.addRect(10, 10, 10, 10);
-  DrawShadow(b.Canvas(), &b.Image(), s, shape, stack);
-  EXPECT_NEAR(GetRValue(b.Canvas().Pixel(15, 15)), 127, 1);
-  EXPECT_EQ(stack.Current(), 0) << "the blend is closed";
-  s.SetColor(clNone);
-  TBitmap c(40, 40);
-  DrawShadow(c.Canvas(), &c.Image(), s, shape, stack);
-  EXPECT_EQ(c.Canvas().Pixel(15, 15), clWhite) << "clNone draws nothing";
 }
 
 TEST(BlurFilterTest, ThreeByThreeChangesOnlyTheCentreToTheMean) {
