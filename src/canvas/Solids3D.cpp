@@ -211,11 +211,8 @@ void TCanvas3D::Cube(int left, int right, int top, int bottom, int z0, int z1, b
   const TColor base = darkSides ? ShadeBase(*Brush()) : clNone;
   const int round = std::max(0, std::min({roundSize, right - left, bottom - top}));
 
-  // Rounded corners: the front and back are rounded rectangles and the sides stop where
-  // the corner arcs begin.
-  const int inset = round / 2;
-  auto P = [&](int x, int y, int z) { return Calculate3DPosition(x, y, z); };
-
+  // Rounded corners: the front and back are rounded rectangles; a rounded front is drawn
+  // over the box's sides, so it goes last.
   const TFourPoints front{c.ltf, c.rtf, c.rbf, c.lbf};
   const TFourPoints back{c.ltk, c.lbk, c.rbk, c.rtk};
   const bool frontShows = Orientation(front) > 0;
@@ -223,21 +220,15 @@ void TCanvas3D::Cube(int left, int right, int top, int bottom, int z0, int z1, b
     if (round > 0) RoundRectWithZ(TRect(left, top, right, bottom), round, round, z);
     else Polygon(face);
   };
-  if (all || frontShows) flat(front, z0);
-  if (all || (!frontShows && Orientation(back) > 0)) flat(back, z1);
+  const bool drawFront = all || frontShows;
+  const bool drawBack = all || (!frontShows && Orientation(back) > 0);
+  if (round == 0 && drawFront) flat(front, z0);
+  if (drawBack) flat(back, z1);
 
-  const TFourPoints rightFace = inset ? TFourPoints{P(right, top + inset, z0), P(right, top + inset, z1),
-                                                    P(right, bottom - inset, z1), P(right, bottom - inset, z0)}
-                                      : TFourPoints{c.rtf, c.rtk, c.rbk, c.rbf};
-  const TFourPoints leftFace = inset ? TFourPoints{P(left, top + inset, z0), P(left, bottom - inset, z0),
-                                                   P(left, bottom - inset, z1), P(left, top + inset, z1)}
-                                     : TFourPoints{c.ltf, c.lbf, c.lbk, c.ltk};
-  const TFourPoints topFace = inset ? TFourPoints{P(left + inset, top, z0), P(left + inset, top, z1),
-                                                  P(right - inset, top, z1), P(right - inset, top, z0)}
-                                    : TFourPoints{c.ltf, c.ltk, c.rtk, c.rtf};
-  const TFourPoints bottomFace = inset ? TFourPoints{P(left + inset, bottom, z0), P(right - inset, bottom, z0),
-                                                     P(right - inset, bottom, z1), P(left + inset, bottom, z1)}
-                                       : TFourPoints{c.lbf, c.rbf, c.rbk, c.lbk};
+  const TFourPoints rightFace{c.rtf, c.rtk, c.rbk, c.rbf};
+  const TFourPoints leftFace{c.ltf, c.lbf, c.lbk, c.ltk};
+  const TFourPoints topFace{c.ltf, c.ltk, c.rtk, c.rtf};
+  const TFourPoints bottomFace{c.lbf, c.rbf, c.rbk, c.lbk};
   // Sides darken towards the back: by 128 across the left and right faces, by 64 across
   // the top and bottom ones.
   auto side = [&](const TFourPoints& face, bool horizontal, bool frontFirst) {
@@ -254,6 +245,7 @@ void TCanvas3D::Cube(int left, int right, int top, int bottom, int z0, int z1, b
   side(leftFace, true, false);
   side(topFace, false, false);
   side(bottomFace, false, true);
+  if (round > 0 && drawFront) flat(front, z0);
 }
 
 void TCanvas3D::Cube(int left, int right, int top, int bottom, int z0, int z1, int bevelSize, bool darkSides,
@@ -480,8 +472,10 @@ void TCanvas3D::Pie3D(int xCenter, int yCenter, int xRadius, int yRadius, int z0
   const bool whole = transparency > 0 && !hideSides;
 
   // 5. Blending.
+  // Canvases that draw with an alpha return no blend; the stack is popped all the same.
+  const bool blending = transparency > 0;
   std::unique_ptr<TPloBlend> blend;
-  if (transparency > 0) {
+  if (blending) {
     TRect area;
     if (!SupportsAlpha()) {
       const int w = Pen()->HalfWidth();
@@ -638,10 +632,10 @@ void TCanvas3D::Pie3D(int xCenter, int yCenter, int xRadius, int yRadius, int z0
       PieSliceFinish(edgeStyle, t, donut, faceBox, inner, a, b);
     }
   } catch (...) {
-    if (blend) EndBlending(std::move(blend));
+    if (blending) EndBlending(std::move(blend));
     throw;
   }
-  if (blend) EndBlending(std::move(blend));
+  if (blending) EndBlending(std::move(blend));
 }
 
 // ---- the anti-aliased canvas's finish of a pie slice ---------------------------------------
