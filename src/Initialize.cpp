@@ -7,6 +7,8 @@
 #include "platform/Metafile.h"
 #include "canvas/Attributes.h"
 #include "canvas/CanvasRegistry.h"
+#include "panel/PloPanel.h"
+#include "panel/Zoom.h"
 #include "filters/Filters.h"
 
 #include <mutex>
@@ -35,6 +37,8 @@ void PloInitialize() {
   RegisterAttributes();
   RegisterBaseFilters();
   RegisterCanvases();
+  RegisterZoomClasses();
+  RegisterPanelClasses();
 }
 
 void PloEnsureInitialized() {

@@ -321,8 +321,8 @@ protected:
   // Any change of an owned setting repaints.
   virtual void CanvasChanged(TPersistent* sender);
   void Paint() override;
-  void CursorChanged() override;
-  void ColorChanged() override;
+  // After InternalDraw, before the filters and the copy to the window.
+  virtual void FinishDraw() {}
   // Drawing with AutoRepaint and buffering off into another canvas (bitmaps, metafiles,
   // printers).
   void DrawOffScreen(TCanvas* canvas, const TRect& rect);
@@ -428,10 +428,11 @@ public:
   TNotifyEv OnUndoZoom;
   TNotifyEv OnZoom;
 
-  void Draw(TCanvas* userCanvas, const TRect& userRect) override;
-  using TCustomPloPanel::Draw;
-
 protected:
+  // The rubber band of an active zoom, drawn into the frame; then OnAfterDraw.
+  void FinishDraw() override;
+  // The band: not-xor (drawing it twice restores the pixels) or in copy mode.
+  void DrawZoomBand(bool xorMode);
   // Paints the panel's background and bevels; the chart overrides it and calls PanelPaint
   // and DrawPanelBevels itself around its content.
   void InternalDraw(const TRect& userRectangle) override;

@@ -155,6 +155,14 @@ public:
   // corner follows the mouse in the zoomed directions.
   void Finish(int x, int y);
 
+  // The history of a zoom applied to the axes: appends `snapshot` when History is set.
+  void RecordSnapshot(const TZoomSnapshot& snapshot);
+  // One undo step: with History and more than one snapshot, `restore` becomes the
+  // second-to-last one, the last is removed and the result is true. Otherwise a last
+  // remaining snapshot is removed and the result is false: the caller restores the
+  // scales saved before the first zoom.
+  bool UndoStep(TZoomSnapshot& restore);
+
   void Assign(const TPersistent& source) override;
   TNotifyEvent OnChange;
 

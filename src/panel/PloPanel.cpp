@@ -1,0 +1,1140 @@
+#include "panel/PloPanel.h"
+
+#include "canvas/CanvasRegistry.h"
+#include "canvas/PloCanvas3D.h"
+#include "platform/BmpWriter.h"
+#include "platform/Clipboard.h"
+#include "platform/Forms.h"
+#include "platform/Metafile.h"
+#include "platform/Settings.h"
+#include "platform/Streaming.h"
+#include "platform/Streams.h"
+
+#include <QCursor>
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+
+namespace plo {
+
+namespace {
+
+const QString PlainCanvasName = QStringLiteral("TPloCanvas3D");
+
+// The registered name of a canvas instance's class (empty when its class is not
+// registered).
+QString CanvasClassName(const TCanvas3D& canvas) {
+  for (int i = 0; i < CanvasClassCount(); ++i) {
+    const TCanvasClass* c = CanvasClass(i);
+    if (!c || !c->Create) continue;
+    const std::unique_ptr<TCanvas3D> probe = c->Create();
+    if (probe && typeid(*probe) == typeid(canvas)) return c->Name;
+  }
+  return QString();
+}
+
+// The colour a device draws for `c`: clNone is black (0), system colours their RGB.
+TColor DrawColor(TColor c) { return c == clNone ? TColor(0) : ColorToRGB(c); }
+
+}  // namespace
+
+TPloPanelOptions& PloPanelOptions() {
+  static TPloPanelOptions options;
+  return options;
+}
+
+// ---- TBackImage ----------------------------------------------------------------------------
+
+TBackImage::TBackImage(TNotifyEvent onChange) : TPloPicture(std::move(onChange)) {}
+
+void TBackImage::Notify() { Changed(); }
+
+void TBackImage::SetMode(TPloBackImageMode value) {
+  if (FMode == value) return;
+  FMode = value;
+  Notify();
+}
+void TBackImage::SetInside(bool value) {
+  if (FInside == value) return;
+  FInside = value;
+  Notify();
+}
+void TBackImage::SetLeft(int value) {
+  if (FLeft == value) return;
+  FLeft = value;
+  Notify();
+}
+void TBackImage::SetTop(int value) {
+  if (FTop == value) return;
+  FTop = value;
+  Notify();
+}
+void TBackImage::SetRight(int value) {
+  if (FRight == value) return;
+  FRight = value;
+  Notify();
+}
+void TBackImage::SetBottom(int value) {
+  if (FBottom == value) return;
+  FBottom = value;
+  Notify();
+}
+void TBackImage::SetDrawQuality(TCanvasStretchQuality value) {
+  if (FDrawQuality == value) return;
+  FDrawQuality = value;
+  Notify();
+}
+
+void TBackImage::Assign(const TPersistent& source) {
+  if (auto* s = dynamic_cast<const TBackImage*>(&source)) {
+    FMode = s->FMode;
+    FInside = s->FInside;
+    FLeft = s->FLeft;
+    FTop = s->FTop;
+    FRight = s->FRight;
+    FBottom = s->FBottom;
+    FDrawQuality = s->FDrawQuality;
+  }
+  TPloPicture::Assign(source);
+}
+
+void TBackImage::Draw(TCustomPloPanel& panel, const TRect& rect, int z) {
+  const TGraphic* g = Filtered();
+  if (!g || g->Empty()) return;
+  TCanvas3D& c = *panel.Canvas();
+  const TCanvasStretchQuality oldQuality = c.StretchDrawQuality();
+  c.SetStretchDrawQuality(FDrawQuality);
+  const int gw = g->Width(), gh = g->Height();
+
+  if (FMode == pbmStretch) {
+    if (z > 0 && c.Is3D() && !c.IsOrthogonal()) {
+      c.StretchDraw(rect, *g, z, cpZ);
+    } else {
+      TRect r = rect;
+      if (z > 0) {
+        if (c.Is3D())
+          r = c.CalcRect3D(rect, z);
+        else
+          ++r.Top;
+      }
+      c.StretchDraw(r, *g);
+    }
+  } else {
+    // The non-stretched modes leave part of the rectangle uncovered: the panel's fill
+    // goes under them.
+    if (auto* ext = dynamic_cast<TCustomPloPanelExtended*>(&panel)) ext->DrawPanelBorder(rect);
+    const bool clip = panel.CanClip();
+    if (clip) c.ClipRectangle(rect);
+    if (FMode == pbmTile) {
+      if (gw > 0 && gh > 0)
+        for (int y = rect.Top; y < rect.Bottom; y += gh)
+          for (int x = rect.Left; x < rect.Right; x += gw) c.Draw(x, y, *g);
+    } else if (FMode == pbmCenter) {
+      const int left = rect.Left + (rect.Width() - gw) / 2, top = rect.Top + (rect.Height() - gh) / 2;
+      c.StretchDraw(TRect(left, top, left + gw, top + gh), *g);
+    } else {
+      const int w = FRight != 0 ? FRight : gw, h = FBottom != 0 ? FBottom : gh;
+      const int left = rect.Left + FLeft, top = rect.Top + FTop;
+      c.StretchDraw(TRect(left, top, left + w, top + h), *g);
+    }
+    if (clip) c.UnClipRectangle();
+  }
+  c.SetStretchDrawQuality(oldQuality);
+}
+
+PLO_PUBLISH(TBackImage, TPloPicture, table) {
+  table.Enum("Mode", &TBackImage::Mode, &TBackImage::SetMode, pbmStretch);
+  table.Bool("Inside", &TBackImage::Inside, &TBackImage::SetInside, false);
+  table.Integer("Left", &TBackImage::Left, &TBackImage::SetLeft, 0);
+  table.Integer("Top", &TBackImage::Top, &TBackImage::SetTop, 0);
+  table.Integer("Right", &TBackImage::Right, &TBackImage::SetRight, 0);
+  table.Integer("Bottom", &TBackImage::Bottom, &TBackImage::SetBottom, 0);
+  table.Enum("DrawQuality", &TBackImage::DrawQuality, &TBackImage::SetDrawQuality, sqHigh);
+}
+
+// ---- TCustomPanelNoCaption -----------------------------------------------------------------
+
+TCustomPanelNoCaption::TCustomPanelNoCaption(TComponent* owner) : TCustomPanel(owner) {
+  SetControlStyle(ControlStyle() - TControlStyle{csSetCaption, csParentBackground});
+}
+
+PLO_PUBLISH(TCustomPanelNoCaption, TCustomPanel, table) { (void)table; }
+
+// ---- TCustomPloPanel -----------------------------------------------------------------------
+
+TCustomPloPanel::TCustomPloPanel(TComponent* owner) : TCustomPanelNoCaption(owner) {
+  const TNotifyEvent changed = [this](TPersistent* sender) { CanvasChanged(sender); };
+  FView3DOptions = std::make_unique<TView3DOptions>(this, [this] { Invalidate(); });
+  FBorder = std::make_unique<TPloHiddenPen>(changed);
+  FShadow = std::make_unique<TPloShadow>(changed);
+  FEmboss = std::make_unique<TPloEmboss>(changed);
+  FPanning = std::make_unique<TPloPanning>(changed);
+
+  // The canvas: the user's choice in the editor settings, else the process-wide default.
+  if (!DefaultCanvasName().isEmpty() && !ComponentState().Contains(csLoading))
+    FCanvasName = PloReadRegistry(QStringLiteral("DefaultCanvas"), DefaultCanvasName());
+  SelectCanvas();
+
+  SetBounds(Left(), Top(), 400, 250);
+  SetTabStop(true);
+  SetColor(clBtnFace);
+  FOriginalCursor = Cursor();
+}
+
+TCustomPloPanel::~TCustomPloPanel() {
+  FListeners.clear();
+  // The window may still ask for a paint while the members go.
+  DestroyHandle();
+}
+
+void TCustomPloPanel::SelectCanvas() {
+  const TCanvasClass* cls = FCanvasName.isEmpty() ? nullptr : FindCanvasClass(FCanvasName);
+  if (cls && cls->IsAvailable && !cls->IsAvailable()) cls = nullptr;
+  const QString name = cls ? cls->Name : PlainCanvasName;
+  if (FDelphiCanvas && CanvasClassName(*FDelphiCanvas).compare(name, Qt::CaseInsensitive) == 0) return;
+  std::unique_ptr<TCanvas3D> canvas = CreateCanvasByName(name);
+  const QString keepName = FCanvasName;
+  SetInternalCanvas(std::move(canvas));
+  // An unknown name is kept as read (it is what a stream will write back).
+  if (!cls) FCanvasName = keepName;
+}
+
+void TCustomPloPanel::SetCanvasName(const QString& name) {
+  FCanvasName = name;
+  SelectCanvas();
+}
+
+void TCustomPloPanel::SetInternalCanvas(std::unique_ptr<TCanvas3D> newCanvas) {
+  if (!newCanvas) return;
+  newCanvas->SetReferenceCanvas(WindowCanvas());
+  if (FDelphiCanvas) {
+    const bool oldAuto = FAutoRepaint;
+    FAutoRepaint = false;
+    newCanvas->Assign(*FDelphiCanvas);
+    FAutoRepaint = oldAuto;
+  }
+  if (auto* plain = dynamic_cast<TPloCanvas3D*>(newCanvas.get())) plain->OnInvalidate = [this] { Invalidate(); };
+  FDelphiCanvas = std::move(newCanvas);
+  const QString name = CanvasClassName(*FDelphiCanvas);
+  if (!name.isEmpty()) FCanvasName = name;
+  if (FAutoRepaint) Invalidate();
+}
+
+void TCustomPloPanel::Loaded() {
+  TCustomPanelNoCaption::Loaded();
+  if (!FCanvasName.isEmpty()) SelectCanvas();
+  if (!FDelphiCanvas || !FDelphiCanvas->IsAvailable()) SetInternalCanvas(CreateCanvasByName(PlainCanvasName));
+  if (Width() > 0 && Height() > 0) FInitialSize = TSize(Width(), Height());
+  FOriginalCursor = Cursor();
+  Invalidate();
+}
+
+void TCustomPloPanel::DefineProperties(TFiler& filer) {
+  TCustomPanelNoCaption::DefineProperties(filer);
+  filer.DefineProperty(
+      QStringLiteral("DefaultCanvas"), [this](TReader& r) { FCanvasName = r.ReadString(); },
+      [this](TWriter& w) { w.WriteString(FCanvasName); }, !FCanvasName.isEmpty());
+  // Old streams stored the border as a platform border style.
+  filer.DefineProperty(
+      QStringLiteral("BorderStyle"),
+      [this](TReader& r) { FBorder->SetVisible(r.ReadIdent().compare(QLatin1String("bsSingle"), Qt::CaseInsensitive) == 0); },
+      nullptr, false);
+}
+
+void TCustomPloPanel::Assign(const TPersistent& source) {
+  auto* s = dynamic_cast<const TCustomPloPanel*>(&source);
+  if (!s) {
+    TCustomPanelNoCaption::Assign(source);
+    return;
+  }
+  SetBevelInner(s->BevelInner());
+  SetBevelOuter(s->BevelOuter());
+  SetBevelWidth(s->BevelWidth());
+  SetBorderWidth(s->BorderWidth());
+  FBorder->Assign(*s->FBorder);
+  SetBorderRound(s->FBorderRound);
+  SetBufferedDisplay(s->BufferedDisplay());
+  SetColor(s->Color());
+  FEmboss->Assign(*s->FEmboss);
+  for (int i = 0; i < 4; ++i) FMargins[i] = s->FMargins[i];
+  FMarginUnits = s->FMarginUnits;
+  SetMonochrome(s->Monochrome());
+  FPanning->Assign(*s->FPanning);
+  FPrintMargins = s->FPrintMargins;
+  FPrintProportional = s->FPrintProportional;
+  FPrintResolution = s->FPrintResolution;
+  FShadow->Assign(*s->FShadow);
+  FView3D = s->FView3D;
+  FView3DOptions->Assign(*s->FView3DOptions);
+  Invalidate();
+}
+
+void TCustomPloPanel::SetView3D(bool value) {
+  if (FView3D == value) return;
+  FView3D = value;
+  Invalidate();
+  TPloView3DEvent event;
+  BroadcastPloEvent(event);
+}
+
+void TCustomPloPanel::SetMargin(int index, int value) {
+  int& m = FMargins[index & 3];
+  if (m == value) return;
+  m = value;
+  Invalidate();
+}
+
+void TCustomPloPanel::SetMarginUnits(TPloUnits value) {
+  if (FMarginUnits == value) return;
+  FMarginUnits = value;
+  Invalidate();
+}
+
+void TCustomPloPanel::SetBorderRound(int value) {
+  if (FBorderRound == value) return;
+  FBorderRound = value;
+  ApplyBorderRound();
+  Invalidate();
+}
+
+void TCustomPloPanel::ApplyBorderRound() {
+  if (FRoundingWindow) return;
+  FRoundingWindow = true;
+  if (FBorderRound > 0)
+    SetWindowRegion(TRegion::RoundRect(TRect(0, 0, Width() + 1, Height() + 1), FBorderRound, FBorderRound));
+  else if (WindowRegion())
+    SetWindowRegion(std::nullopt);
+  FRoundingWindow = false;
+}
+
+void TCustomPloPanel::SetBufferedDisplay(bool value) {
+  if (FDelphiCanvas->UseBuffer() == value) return;
+  FDelphiCanvas->SetUseBuffer(value);
+  Invalidate();
+}
+
+void TCustomPloPanel::SetMonochrome(bool value) {
+  if (FDelphiCanvas->Monochrome() == value) return;
+  FDelphiCanvas->SetMonochrome(value);
+  Invalidate();
+}
+
+void TCustomPloPanel::SetCustomChartRect(bool value) {
+  if (FCustomChartRect == value) return;
+  FCustomChartRect = value;
+  if (!value) FHasCustomRect = false;
+  Invalidate();
+}
+
+void TCustomPloPanel::SetChartRect(const TRect& r) {
+  FCustomChartRect = true;
+  FCustomRect = r;
+  FHasCustomRect = true;
+  FChartRect = r;
+  ReCalcWidthHeight();
+  Invalidate();
+}
+
+TRect TCustomPloPanel::GetRectangle() const { return TRect(0, 0, Width(), Height()); }
+
+TColor TCustomPloPanel::GetBackColor() const { return DrawColor(Color()); }
+
+void TCustomPloPanel::CanvasChanged(TPersistent* sender) {
+  (void)sender;
+  Invalidate();
+}
+
+void TCustomPloPanel::Invalidate() {
+  if (!FAutoRepaint || !FDelphiCanvas) return;
+  if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
+  FDelphiCanvas->Invalidate();
+  TCustomPanelNoCaption::Invalidate();
+}
+
+// ---- the drawing cycle -------------------------------------------------------------------
+
+void TCustomPloPanel::ReCalcWidthHeight() {
+  TRect& r = FChartRect;
+  if (r.Left < FChartBounds.Left) r.Left = FChartBounds.Left;
+  if (r.Top < FChartBounds.Top) r.Top = FChartBounds.Top;
+  if (r.Right < r.Left)
+    r.Right = r.Left + 1;
+  else if (r.Right == r.Left)
+    r.Right = r.Left + Width();
+  if (r.Bottom < r.Top)
+    r.Bottom = r.Top + 1;
+  else if (r.Bottom == r.Top)
+    r.Bottom = r.Top + Height();
+  FChartWidth = r.Right - r.Left;
+  FChartHeight = r.Bottom - r.Top;
+  FChartXCenter = (r.Left + r.Right) / 2;
+  FChartYCenter = (r.Top + r.Bottom) / 2;
+}
+
+void TCustomPloPanel::Draw() {
+  const TRect r = Parent() ? ClientRect() : TRect(0, 0, Width(), Height());
+  Draw(WindowCanvas(), r);
+}
+
+void TCustomPloPanel::Draw(TCanvas* userCanvas, const TRect& userRect) {
+  if (FCustomChartRect && !FHasCustomRect) {
+    FCustomRect = FChartRect;
+    FHasCustomRect = true;
+  }
+  if ((FInitialSize.cx <= 0 || FInitialSize.cy <= 0) && Width() > 0 && Height() > 0)
+    FInitialSize = TSize(Width(), Height());
+
+  FChartBounds = FDelphiCanvas->InitWindow(userCanvas, FView3DOptions.get(), GetBackColor(), FView3D, userRect);
+
+  // The frame: border width, bevels and the border pen.
+  int frame = BorderWidth();
+  if (BevelInner() != bvNone) frame += BevelWidth();
+  if (BevelOuter() != bvNone) frame += BevelWidth();
+  if (FBorder->Visible()) frame += FBorder->Width();
+  auto pixels = [this](int index, int extent) {
+    return FMarginUnits == muPixels ? FMargins[index] : FMargins[index] * extent / 100;
+  };
+  const int w = FChartBounds.Width(), h = FChartBounds.Height();
+  FChartRect = TRect(FChartBounds.Left + frame + pixels(0, w), FChartBounds.Top + frame + pixels(1, h),
+                     FChartBounds.Right - frame - pixels(2, w), FChartBounds.Bottom - frame - pixels(3, h));
+  // A shadow takes room on the side it falls on, an emboss on the opposite one.
+  if (FShadow->Visible()) {
+    if (FShadow->HorizSize() <= 0) FChartRect.Left -= FShadow->HorizSize();
+    else FChartRect.Right -= FShadow->HorizSize();
+    if (FShadow->VertSize() <= 0) FChartRect.Top -= FShadow->VertSize();
+    else FChartRect.Bottom -= FShadow->VertSize();
+  }
+  if (FEmboss->Visible()) {
+    if (FEmboss->HorizSize() <= 0) FChartRect.Right += FEmboss->HorizSize();
+    else FChartRect.Left += FEmboss->HorizSize();
+    if (FEmboss->VertSize() <= 0) FChartRect.Bottom += FEmboss->VertSize();
+    else FChartRect.Top += FEmboss->VertSize();
+  }
+  if (FCustomChartRect && FHasCustomRect) {
+    FChartRect = FCustomRect;
+    if (FPrinting) {
+      FChartRect.Left += FChartBounds.Left;
+      FChartRect.Right += FChartBounds.Left;
+      FChartRect.Top += FChartBounds.Top;
+      FChartRect.Bottom += FChartBounds.Top;
+    }
+  }
+  ReCalcWidthHeight();
+
+  InternalDraw(FChartBounds);
+  FinishDraw();
+
+  if (FGlobalPicture && FGlobalPicture->HasFilters())
+    if (auto* plain = dynamic_cast<TPloCanvas3D*>(FDelphiCanvas.get()); plain && plain->UseBuffer() && plain->Bitmap())
+      FGlobalPicture->Filters()->ApplyTo(*plain->Bitmap());
+
+  if (!FOffScreenOnly) FDelphiCanvas->ShowImage(userCanvas, WindowCanvas(), userRect);
+}
+
+void TCustomPloPanel::Paint() {
+  if (FPrinting) return;
+  TCanvas* window = WindowCanvas();
+  TCanvas* previous = FDelphiCanvas->ReferenceCanvas();
+  const bool adopt = previous != window;
+  try {
+    if (adopt) FDelphiCanvas->SetReferenceCanvas(window);
+    // A clean buffer is only copied; a dirty one (or no buffer) is drawn again.
+    if (!FDelphiCanvas->UseBuffer() || !FDelphiCanvas->ReDrawBitmap()) Draw();
+    FDrawErrorReported = false;
+  } catch (...) {
+    // The frame is unusable: drawn again at the next paint. A lasting fault is reported
+    // once, not at every paint.
+    FDelphiCanvas->Invalidate();
+    while (FDelphiCanvas->CurrentTransparency() != 0) FDelphiCanvas->TPloCanvas::EndBlending(nullptr);
+    FDelphiCanvas->SetReferenceCanvas(window);
+    if (!FDrawErrorReported) {
+      FDrawErrorReported = true;
+      GetApplication().HandleException(this, std::current_exception());
+    }
+  }
+  if (adopt && FDelphiCanvas->ReferenceCanvas() == window && previous) FDelphiCanvas->SetReferenceCanvas(previous);
+}
+
+void TCustomPloPanel::Resize() {
+  TCustomPanelNoCaption::Resize();
+  ApplyBorderRound();
+  DoAutoFontZoom();
+  Invalidate();
+}
+
+void TCustomPloPanel::DoAutoFontZoom() {
+  if (!FView3DOptions || FView3DOptions->ZoomText() != ztAuto) return;
+  // Known only after a first draw or load at a real size: never divide by zero.
+  const int w0 = FInitialSize.cx, h0 = FInitialSize.cy;
+  if (w0 <= 0 || h0 <= 0) return;
+  const int zw = int(Round((Width() - w0) * 100.0 / w0));
+  const int zh = int(Round((Height() - h0) * 100.0 / h0));
+  FView3DOptions->SetFontZoom(100 + std::max(zw, zh));
+}
+
+void TCustomPloPanel::SetBrushCanvas(TColor color, TPloBrush& brush, TColor backColor) {
+  if (brush.Style() != bsSolid && color == backColor) color = backColor == clBlack ? clWhite : clBlack;
+  FDelphiCanvas->AssignBrush(brush, color, backColor);
+}
+
+void TCustomPloPanel::PrepareFont3D(TPloFont& font) { FDelphiCanvas->AssignFont(font); }
+
+TSize TCustomPloPanel::MultiLineTextSize(const QString& s, TPloTextFormat textFormat, int& numLines) {
+  numLines = 0;
+  TSize result(0, 0);
+  if (s.isEmpty()) return result;
+  const int lineHeight = FDelphiCanvas->TextHeight(QStringLiteral("W"));
+  int start = 0;
+  while (start <= s.size()) {
+    int end = int(s.indexOf(QChar(u'\r'), start));
+    const bool last = end < 0;
+    if (last) end = int(s.size());
+    const QString line = s.mid(start, end - start);
+    if (!last || !line.isEmpty()) {
+      const int lw = textFormat == ttfHtml ? FDelphiCanvas->HtmlTextSize(line).cx : FDelphiCanvas->TextWidth(line);
+      result.cx = std::max(result.cx, lw);
+      result.cy += lineHeight;
+      ++numLines;
+    }
+    if (last) break;
+    start = end + 1;
+    if (start < s.size() && s[start] == QChar(u'\n')) ++start;
+  }
+  return result;
+}
+
+int TCustomPloPanel::MultiLineTextWidth(const QString& s, int& numLines, TPloTextFormat textFormat) {
+  return MultiLineTextSize(s, textFormat, numLines).cx;
+}
+
+bool TCustomPloPanel::CanClip() const {
+  if (FDelphiCanvas->SupportsFullRotation() && FView3D) return false;
+  if (FPrinting) return PloPanelOptions().ClipWhenPrinting;
+  if (FDelphiCanvas->Metafiling()) return PloPanelOptions().ClipWhenMetafiling;
+  return true;
+}
+
+TPoint TCustomPloPanel::GetCursorPos() const {
+  const QPoint p = QCursor::pos();
+  return ScreenToClient(TPoint(p.x(), p.y()));
+}
+
+TPloPicture* TCustomPloPanel::GlobalPicture() {
+  if (!FGlobalPicture) FGlobalPicture = std::make_unique<TPloPicture>([this](TPersistent* s) { CanvasChanged(s); });
+  return FGlobalPicture.get();
+}
+
+// ---- pictures of the panel ---------------------------------------------------------------
+
+void TCustomPloPanel::DrawOffScreen(TCanvas* canvas, const TRect& rect) {
+  TCanvas* oldReference = FDelphiCanvas->ReferenceCanvas();
+  const bool oldBuffer = FDelphiCanvas->UseBuffer();
+  const bool oldAuto = FAutoRepaint;
+  auto* plain = dynamic_cast<TPloCanvas3D*>(FDelphiCanvas.get());
+  auto restore = [&] {
+    FAutoRepaint = oldAuto;
+    FDelphiCanvas->SetUseBuffer(oldBuffer);
+    if (plain) plain->SetKeepBitmap(false);
+    FDelphiCanvas->SetReferenceCanvas(oldReference);
+    // The buffer no longer holds the screen's frame.
+    FDelphiCanvas->Invalidate();
+  };
+  if (plain) plain->SetKeepBitmap(true);
+  FDelphiCanvas->SetUseBuffer(false);
+  FAutoRepaint = false;
+  try {
+    Draw(canvas, rect);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TCustomPloPanel::DrawToMetaCanvas(TCanvas* canvas, const TRect& rect) {
+  const bool old = FDelphiCanvas->Metafiling();
+  FDelphiCanvas->SetMetafiling(true);
+  try {
+    DrawOffScreen(canvas, rect);
+  } catch (...) {
+    FDelphiCanvas->SetMetafiling(old);
+    throw;
+  }
+  FDelphiCanvas->SetMetafiling(old);
+}
+
+std::unique_ptr<TBitmap> TCustomPloPanel::PloCreateBitmap() { return PloCreateBitmap(Color(), GetRectangle()); }
+
+std::unique_ptr<TBitmap> TCustomPloPanel::PloCreateBitmap(TColor backColor, const TRect& rect, TPixelFormat pixelFormat,
+                                                           int dpi) {
+  auto bitmap = std::make_unique<TBitmap>();
+  const bool transparent = backColor == clNone || uint32_t(backColor) == 0xFF000000u;
+  if (backColor == clDefault) backColor = Color();
+  if (backColor == Color() && FDelphiCanvas->RenderToBitmap(*bitmap, rect)) {
+    if (pixelFormat != pfDevice) bitmap->SetPixelFormat(pixelFormat);
+  } else {
+    TPixelFormat format = pixelFormat;
+    if (FDelphiCanvas->SupportsFullRotation() && format == pfDevice) format = pf24bit;
+    bitmap->SetPixelFormat(format);
+    bitmap->SetSize(std::max(0, rect.Width()), std::max(0, rect.Height()));
+    if (backColor != clWhite) {
+      TCanvas& c = bitmap->Canvas();
+      c.Brush()->SetStyle(bsSolid);
+      c.Brush()->SetColor(DrawColor(backColor));
+      c.FillRect(TRect(0, 0, bitmap->Width(), bitmap->Height()));
+    }
+    DrawToMetaCanvas(&bitmap->Canvas(), TRect(0, 0, rect.Width(), rect.Height()));
+  }
+  if (transparent) {
+    // The fixed transparent colour is the device colour the back colour filled with.
+    bitmap->SetTransparentMode(tmFixed);
+    bitmap->SetTransparentColor(DrawColor(backColor));
+    bitmap->SetTransparent(true);
+  }
+  if (dpi > 0) {
+    TMemoryStream stream;
+    SaveBitmapToBMP(*bitmap, stream, dpi);
+    stream.SetPosition(0);
+    const bool wasTransparent = bitmap->Transparent();
+    const TColor key = bitmap->TransparentColor();
+    const TTransparentMode mode = bitmap->TransparentMode();
+    bitmap->LoadFromStream(stream);
+    bitmap->SetTransparentMode(mode);
+    if (mode == tmFixed) bitmap->SetTransparentColor(key);
+    bitmap->SetTransparent(wasTransparent);
+  }
+  return bitmap;
+}
+
+std::unique_ptr<TMetafile> TCustomPloPanel::PloCreateMetafile(bool enhanced, const TRect& rect) {
+  auto metafile = std::make_unique<TMetafile>();
+  metafile->SetSize(std::max(1, rect.Width()), std::max(1, rect.Height()));
+  metafile->SetEnhanced(enhanced);
+  {
+    TMetafileCanvas canvas(*metafile);
+    DrawToMetaCanvas(&canvas, rect);
+    canvas.Finish();
+  }
+  return metafile;
+}
+
+void TCustomPloPanel::SaveToBitmapFile(const QString& fileName, const TRect& r, int dpi) {
+  const std::unique_ptr<TBitmap> bitmap = PloCreateBitmap(clWhite, r, pfDevice, dpi);
+  SaveBitmapToBMPFile(*bitmap, fileName, dpi);
+}
+
+void TCustomPloPanel::SaveToMetafileRect(bool enhanced, const QString& fileName, const TRect& rect) {
+  PloCreateMetafile(enhanced, rect)->SaveToFile(fileName);
+}
+
+void TCustomPloPanel::CopyToClipboardBitmap(const TRect& r) {
+  const std::unique_ptr<TBitmap> bitmap = PloCreateBitmap(Color(), r);
+  Clipboard()->Assign(*bitmap);
+}
+
+void TCustomPloPanel::CopyToClipboardMetafile(bool enhanced, const TRect& r) {
+  const std::unique_ptr<TMetafile> metafile = PloCreateMetafile(enhanced, r);
+  Clipboard()->Assign(*metafile);
+}
+
+void TCustomPloPanel::AssignTo(TPersistent& dest) const {
+  auto* self = const_cast<TCustomPloPanel*>(this);
+  if (auto* picture = dynamic_cast<TPicture*>(&dest)) {
+    picture->SetGraphic(self->PloCreateBitmap().get());
+    return;
+  }
+  if (auto* bitmap = dynamic_cast<TBitmap*>(&dest)) {
+    bitmap->Assign(*self->PloCreateBitmap());
+    return;
+  }
+  TCustomPanelNoCaption::AssignTo(dest);
+}
+
+// ---- printing ----------------------------------------------------------------------------
+
+namespace {
+
+// The page size in device pixels and the horizontal/vertical pixel ratio; the screen's
+// size and 1 when there is no printer to ask.
+void PageMetrics(int& width, int& height, double& ratio) {
+  try {
+    width = Printer()->PageWidth();
+    height = Printer()->PageHeight();
+    ratio = double(Printer()->PixelsPerInchX()) / std::max(1, Printer()->PixelsPerInchY());
+  } catch (const EPrinter&) {
+    width = GetScreen().Width();
+    height = GetScreen().Height();
+    ratio = 1;
+  }
+}
+
+}  // namespace
+
+void TCustomPloPanel::CalcProportionalMargins() {
+  const TRect r = GetRectangle();
+  const double w = r.Width(), h = r.Height();
+  if (w <= 0 || h <= 0) return;
+  int pageWidth = 0, pageHeight = 0;
+  double ratio = 1;
+  PageMetrics(pageWidth, pageHeight, ratio);
+  if (pageWidth <= 0 || pageHeight <= 0) return;
+  if (w > h) {
+    const int m = int(Round((pageHeight - 0.7 * pageWidth * (h / w) * ratio) * 100.0 / pageHeight)) / 2;
+    FPrintMargins = TRect(15, m, 15, m);
+  } else {
+    const int m = int(Round((pageWidth - 0.7 * pageHeight * (w / h) * ratio) * 100.0 / pageWidth)) / 2;
+    FPrintMargins = TRect(m, 15, m, 15);
+  }
+}
+
+TRect TCustomPloPanel::ChartPrintRect() {
+  if (FPrintProportional) CalcProportionalMargins();
+  int pw = 0, ph = 0;
+  double ratio = 1;
+  PageMetrics(pw, ph, ratio);
+  return TRect(int(Round(pw * FPrintMargins.Left / 100.0)), int(Round(ph * FPrintMargins.Top / 100.0)),
+               pw - int(Round(pw * FPrintMargins.Right / 100.0)), ph - int(Round(ph * FPrintMargins.Bottom / 100.0)));
+}
+
+void TCustomPloPanel::PrintOrientation(TPrinterOrientation orientation) {
+  const TPrinterOrientation old = Printer()->Orientation();
+  Printer()->SetOrientation(orientation);
+  try {
+    Print();
+  } catch (...) {
+    Printer()->SetOrientation(old);
+    throw;
+  }
+  Printer()->SetOrientation(old);
+}
+
+void TCustomPloPanel::PrintRect(const TRect& r) {
+  const bool oldAuto = FAutoRepaint;
+  FAutoRepaint = false;
+  try {
+    if (!Name().isEmpty()) Printer()->SetTitle(Name());
+    Printer()->BeginDoc();
+    try {
+      PrintPartial(r);
+      Printer()->EndDoc();
+    } catch (...) {
+      if (Printer()->Printing()) Printer()->Abort();
+      throw;
+    }
+  } catch (...) {
+    FAutoRepaint = oldAuto;
+    Invalidate();
+    throw;
+  }
+  FAutoRepaint = oldAuto;
+  Invalidate();
+}
+
+void TCustomPloPanel::PrintPartial(const TRect& printerRect) { PrintPartialCanvas(Printer()->Canvas(), printerRect); }
+
+void TCustomPloPanel::CalcMetaBounds(TRect& r, const TRect& chartRect, int& winWidth, int& winHeight, int& viewWidth,
+                                     int& viewHeight) const {
+  viewWidth = std::max(1, r.Width());
+  viewHeight = std::max(1, r.Height());
+  const int cw = chartRect.Width(), ch = chartRect.Height();
+  winWidth = std::max(1, cw - int(Round(cw * FPrintResolution / 100.0)));
+  winHeight = std::max(1, ch - int(Round(ch * FPrintResolution / 100.0)));
+  const double sx = double(winWidth) / viewWidth, sy = double(winHeight) / viewHeight;
+  r = TRect(int(Round(r.Left * sx)), int(Round(r.Top * sy)), int(Round(r.Right * sx)), int(Round(r.Bottom * sy)));
+}
+
+void TCustomPloPanel::PrintPartialCanvas(TCanvas* printCanvas, const TRect& printerRect) {
+  TRect r(std::min(printerRect.Left, printerRect.Right), std::min(printerRect.Top, printerRect.Bottom),
+          std::max(printerRect.Left, printerRect.Right), std::max(printerRect.Top, printerRect.Bottom));
+  int winWidth = 0, winHeight = 0, viewWidth = 0, viewHeight = 0;
+  CalcMetaBounds(r, GetRectangle(), winWidth, winHeight, viewWidth, viewHeight);
+  // Logical units (the panel's pixels) mapped onto the printer's: window extent onto
+  // viewport extent, both origins 0.
+  const QTransform oldTransform = printCanvas->WorldTransform();
+  printCanvas->SetWorldTransform(QTransform::fromScale(double(viewWidth) / winWidth, double(viewHeight) / winHeight) *
+                                 oldTransform);
+  const std::optional<TRegion> oldClip = printCanvas->ClipRegion();
+  FPrinting = true;
+  auto restore = [&] {
+    printCanvas->SelectClipRegion(oldClip);
+    FPrinting = false;
+    printCanvas->SetWorldTransform(oldTransform);
+  };
+  try {
+    if (CanClip()) printCanvas->IntersectClipRect(r);
+    OnBeforePrint(this, printCanvas, r);
+    DrawToMetaCanvas(printCanvas, r);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+// ---- listeners and the mouse -------------------------------------------------------------
+
+void TCustomPloPanel::AddListener(IPloEventListener* listener) {
+  if (!listener || std::find(FListeners.begin(), FListeners.end(), listener) != FListeners.end()) return;
+  FListeners.push_back(listener);
+}
+
+void TCustomPloPanel::RemoveListener(IPloEventListener* listener) {
+  const auto it = std::find(FListeners.begin(), FListeners.end(), listener);
+  if (it != FListeners.end()) FListeners.erase(it);
+}
+
+void TCustomPloPanel::BroadcastPloEvent(TPloEvent& event) {
+  if (ComponentState().Contains(csDestroying) || FListeners.empty()) return;
+  event.Sender = this;
+  const bool mouse = dynamic_cast<TPloMouseEvent*>(&event) != nullptr;
+  // By index: a listener may remove itself (or others) while it is called.
+  for (size_t i = 0; i < FListeners.size(); ++i) {
+    FListeners[i]->PloEvent(event);
+    if (mouse && FCancelMouse) break;
+  }
+}
+
+namespace {
+
+TPloMouseEvent MouseEvent(TPloMouseEventKind kind, TMouseButton button, TShiftState shift, int x, int y) {
+  TPloMouseEvent e;
+  e.Event = kind;
+  e.Button = button;
+  e.Shift = shift;
+  e.X = x;
+  e.Y = y;
+  return e;
+}
+
+}  // namespace
+
+void TCustomPloPanel::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  FCancelMouse = false;
+  TCustomPanelNoCaption::MouseDown(button, shift, x, y);
+  if (FCancelMouse) return;
+  TPloMouseEvent e = MouseEvent(meDown, button, shift, x, y);
+  BroadcastPloEvent(e);
+  if (CanFocus() && TabStop() && !Focused() && !(Parent() && Parent()->Focused())) SetFocus();
+}
+
+void TCustomPloPanel::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  FCancelMouse = false;
+  TCustomPanelNoCaption::MouseUp(button, shift, x, y);
+  TPloMouseEvent e = MouseEvent(meUp, button, shift, x, y);
+  BroadcastPloEvent(e);
+}
+
+void TCustomPloPanel::MouseMove(TShiftState shift, int x, int y) {
+  FCancelMouse = false;
+  TCustomPanelNoCaption::MouseMove(shift, x, y);
+  if (ComponentState().Contains(csDesigning)) return;
+  TPloMouseEvent e = MouseEvent(meMove, mbLeft, shift, x, y);
+  BroadcastPloEvent(e);
+}
+
+void TCustomPloPanel::DblClick() {
+  FCancelMouse = false;
+  TCustomPanelNoCaption::DblClick();
+  // A handler that set CancelMouse ends the double click here, silently.
+}
+
+void TCustomPloPanel::MouseLeave() {
+  TCustomPanelNoCaption::MouseLeave();
+  TMouseLeaveEvent e;
+  BroadcastPloEvent(e);
+  SetCursor(FOriginalCursor);
+  if (FPanning->InsideBounds()) FPanning->SetActive(false);
+}
+
+// ---- TCustomPloPanelExtended -------------------------------------------------------------
+
+TCustomPloPanelExtended::TCustomPloPanelExtended(TComponent* owner) : TCustomPloPanel(owner) {
+  FZoom = std::make_unique<TPloZoom>([this](TPersistent* s) { CanvasChanged(s); });
+}
+
+TCustomPloPanelExtended::~TCustomPloPanelExtended() = default;
+
+TPloGradient* TCustomPloPanelExtended::Gradient() {
+  if (!FGradient) FGradient = std::make_unique<TPloGradient>([this](TPersistent* s) { CanvasChanged(s); });
+  return FGradient.get();
+}
+
+TBackImage* TCustomPloPanelExtended::BackImage() {
+  if (!FBackImage) FBackImage = std::make_unique<TBackImage>([this](TPersistent* s) { CanvasChanged(s); });
+  return FBackImage.get();
+}
+
+bool TCustomPloPanelExtended::BackImageTransp() const {
+  return FBackImage && FBackImage->Graphic() && FBackImage->Graphic()->Transparent();
+}
+
+void TCustomPloPanelExtended::SetBackImageTransp(bool v) {
+  if (TGraphic* g = BackImage()->Graphic()) {
+    g->SetTransparent(v);
+    Invalidate();
+  }
+}
+
+void TCustomPloPanelExtended::Assign(const TPersistent& source) {
+  if (auto* s = dynamic_cast<const TCustomPloPanelExtended*>(&source)) {
+    if (s->FBackImage)
+      BackImage()->Assign(*s->FBackImage);
+    else
+      FBackImage.reset();
+    if (s->FGradient)
+      Gradient()->Assign(*s->FGradient);
+    else
+      FGradient.reset();
+    FAllowPanning = s->FAllowPanning;
+    FScrollMouseButton = s->FScrollMouseButton;
+    FZoom->Assign(*s->FZoom);
+  }
+  TCustomPloPanel::Assign(source);
+}
+
+void TCustomPloPanelExtended::DefineProperties(TFiler& filer) {
+  TCustomPloPanel::DefineProperties(filer);
+  filer.DefineProperty(QStringLiteral("AllowZoom"), [this](TReader& r) { FZoom->SetAllow(r.ReadBoolean()); }, nullptr,
+                       false);
+  filer.DefineProperty(QStringLiteral("AnimatedZoom"), [this](TReader& r) { FZoom->SetAnimated(r.ReadBoolean()); },
+                       nullptr, false);
+  filer.DefineProperty(QStringLiteral("AnimatedZoomSteps"),
+                       [this](TReader& r) { FZoom->SetAnimatedSteps(r.ReadInteger()); }, nullptr, false);
+  const bool custom = FPrintMargins != TRect(15, 15, 15, 15);
+  filer.DefineProperty(
+      QStringLiteral("PrintMargins"),
+      [this](TReader& r) {
+        int v[4] = {15, 15, 15, 15};
+        r.ReadListBegin();
+        for (int i = 0; !r.EndOfList(); ++i) {
+          const int value = r.ReadInteger();
+          if (i < 4) v[i] = value;
+        }
+        r.ReadListEnd();
+        FPrintMargins = TRect(v[0], v[1], v[2], v[3]);
+      },
+      [this](TWriter& w) {
+        w.WriteListBegin();
+        w.WriteInteger(FPrintMargins.Left);
+        w.WriteInteger(FPrintMargins.Top);
+        w.WriteInteger(FPrintMargins.Right);
+        w.WriteInteger(FPrintMargins.Bottom);
+        w.WriteListEnd();
+      },
+      custom);
+}
+
+void TCustomPloPanelExtended::InternalDraw(const TRect& userRectangle) {
+  PanelPaint(userRectangle);
+  DrawPanelBevels(userRectangle);
+}
+
+void TCustomPloPanelExtended::PanelPaint(const TRect& rect) {
+  TCanvas3D& c = *Canvas();
+  c.FrontPlaneBegin();
+  TRect body = rect;
+  if (!(FPrinting && !PloPanelOptions().PrintPanelBackground) && Color() != clNone) {
+    // Round corners and shadows show the parent's colour around the panel.
+    const TColor parentColor = Parent() ? Parent()->Color() : Color();
+    c.Pen()->SetVisible(false);
+    c.Brush()->Clear();
+    c.Brush()->SetStyle(bsSolid);
+    c.Brush()->SetColor(DrawColor(parentColor));
+    c.EraseBackground(TRect(rect.Left, rect.Top, rect.Right + 1, rect.Bottom + 1));
+    auto shrink = [](TRect r, const TPloShadow& s) {
+      if (s.HorizSize() > 0) r.Right -= s.HorizSize() + 1;
+      else r.Left -= s.HorizSize();
+      if (s.VertSize() > 0) r.Bottom -= s.VertSize() + 1;
+      else r.Top -= s.VertSize();
+      return r;
+    };
+    if (FShadow->Visible() && FShadow->ShouldDraw()) {
+      body = shrink(body, *FShadow);
+      FShadow->Draw(c, body, 0, FBorderRound);
+    }
+    if (FEmboss->Visible() && FEmboss->ShouldDraw()) {
+      // The emboss falls on the side opposite its sizes.
+      TPloEmboss mirror;
+      mirror.Assign(*FEmboss);
+      mirror.SetHorizSize(-FEmboss->HorizSize());
+      mirror.SetVertSize(-FEmboss->VertSize());
+      body = shrink(body, mirror);
+      mirror.Draw(c, body, 0, FBorderRound);
+    }
+  }
+  DrawPanelBorder(body);
+  if (FBackImage && !FBackImage->Inside() && FBackImage->HasGraphic()) {
+    FBackImage->Draw(*this, body);
+    if (FGradient && FGradient->Visible()) {
+      bool seeThrough = false;
+      for (int i = 0; i < FGradient->Colors()->Count(); ++i)
+        if (FGradient->Colors()->Item(i)->Transparency() > 0) seeThrough = true;
+      if (seeThrough) DrawPanelBorder(body);
+    }
+  }
+  c.FrontPlaneEnd();
+}
+
+void TCustomPloPanelExtended::DrawPanelBorder(const TRect& rect) {
+  TCanvas3D& c = *Canvas();
+  TColor color = ParentColor() && Parent() ? Parent()->Color() : Color();
+  if (!FBorder->Visible() && color == clNone) return;
+  if (FBorder->Visible())
+    c.AssignVisiblePen(*FBorder);
+  else
+    c.Pen()->SetVisible(false);
+  c.Brush()->Clear();
+  if (color != clNone) {
+    c.Brush()->SetStyle(bsSolid);
+    c.Brush()->SetColor(DrawColor(color));
+  }
+  const bool gradient = FGradient && FGradient->Visible();
+  if (gradient) c.Brush()->SetGradient(FGradient.get());
+  TRect r = rect;
+  if (FBorder->Visible()) {
+    const int w = FBorder->SmallDots() ? 1 : FBorder->Width();
+    const int down = (w - 1) / 2, up = w - 1 - down;  // (w - 1) / 2 rounded up and down
+    r.Left += up;
+    r.Top += up;
+    r.Right -= down;
+    r.Bottom -= down;
+  } else {
+    // No outline: the fill covers the right and bottom edges too.
+    ++r.Right;
+    ++r.Bottom;
+  }
+  if (FBorderRound > 0)
+    c.RoundRect(r.Left, r.Top, r.Right, r.Bottom, FBorderRound, FBorderRound);
+  else
+    c.Rectangle(r);
+  if (gradient) c.Brush()->SetGradient(nullptr);
+}
+
+void TCustomPloPanelExtended::DrawPanelBevels(TRect rect) {
+  if (FPrinting && !PloPanelOptions().PrintPanelBackground) return;
+  if (BevelInner() == bvNone && BevelOuter() == bvNone && BorderWidth() == 0) return;
+  TCanvas3D& c = *Canvas();
+  c.FrontPlaneBegin();
+  c.Pen()->SetVisible(true);
+  c.Pen()->SetStyle(psSolid);
+  c.Pen()->SetWidth(1);
+  c.Pen()->SetMode(pmCopy);
+  if (FBorder->Visible()) {
+    const int w = FBorder->Width();
+    rect = TRect(rect.Left + w, rect.Top + w, rect.Right - w, rect.Bottom - w);
+  }
+  auto bevel = [&](TBevelCut cut) {
+    if (cut == bvNone) return;
+    const int width = std::min(BevelWidth(), std::min(rect.Width(), rect.Height()) / 2);
+    const TColor top = cut == bvLowered ? clBtnShadow : clBtnHighlight;
+    const TColor bottom = cut == bvLowered ? clBtnHighlight : clBtnShadow;
+    if (FBorderRound > 0) {
+      c.Brush()->Clear();
+      c.Pen()->SetColor(top);
+      rect = TRect(rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1);
+      c.RoundRect(rect.Left, rect.Top, rect.Right, rect.Bottom, FBorderRound, FBorderRound);
+      rect = TRect(rect.Left + width, rect.Top + width, rect.Right - width, rect.Bottom - width);
+    } else {
+      c.Frame3D(rect, ColorToRGB(top), ColorToRGB(bottom), width);
+    }
+  };
+  bevel(BevelOuter());
+  if (BorderWidth() > 0) {
+    const TColor panel = DrawColor(Color());
+    c.Frame3D(rect, panel, panel, BorderWidth());
+  }
+  bevel(BevelInner());
+  c.FrontPlaneEnd();
+}
+
+// ---- zoom rectangle ------------------------------------------------------------------------
+
+bool TCustomPloPanelExtended::ZoomDrawsXor() const {
+  return !FZoom->FullRepaint() && Canvas()->SupportsXORMode() && Canvas()->UseBuffer() &&
+         dynamic_cast<TPloCanvas3D*>(Canvas()) != nullptr;
+}
+
+void TCustomPloPanelExtended::DrawZoomRectangle() { DrawZoomBand(ZoomDrawsXor()); }
+
+void TCustomPloPanelExtended::DrawZoomBand(bool xorMode) {
+  TCanvas3D& c = *Canvas();
+  const TColor back = GetBackColor();
+  if (FZoom->HasBrush()) {
+    TPloZoomBrush& b = *FZoom->Brush();
+    const TColor backColor = xorMode ? TColor((0xFFFFFF - back) ^ ColorToRGB(b.Color())) : back;
+    c.AssignBrush(b, b.Color(), backColor);
+  } else {
+    c.Brush()->Clear();
+  }
+  TPloZoomPen& pen = *FZoom->Pen();
+  if (xorMode) {
+    c.AssignVisiblePenColor(pen, TColor((0xFFFFFF - back) ^ ColorToRGB(pen.Color())));
+    c.Pen()->SetMode(pmNotXor);
+  } else {
+    c.AssignVisiblePen(pen);
+    c.Pen()->SetMode(pmCopy);
+  }
+  c.FrontPlaneBegin();
+  c.Rectangle(FZoom->X0, FZoom->Y0, FZoom->X1, FZoom->Y1);
+  c.FrontPlaneEnd();
+  if (xorMode) c.Pen()->SetMode(pmCopy);
+}
+
+void TCustomPloPanelExtended::FinishDraw() {
+  FZoomBandShown = false;
+  if (FZoom->Active()) {
+    const bool xorMode = ZoomDrawsXor();
+    DrawZoomBand(xorMode);
+    FZoomBandShown = xorMode;
+  }
+  OnAfterDraw(this);
+}
+
+void TCustomPloPanelExtended::ZoomRectangleChanged(int newX1, int newY1) {
+  auto* plain = dynamic_cast<TPloCanvas3D*>(Canvas());
+  if (!ZoomDrawsXor() || !plain || plain->Dirty() || !plain->Bitmap()) {
+    FZoom->X1 = newX1;
+    FZoom->Y1 = newY1;
+    Invalidate();
+    return;
+  }
+  // Into the back buffer: the old band is drawn again (not-xor restores its pixels),
+  // then the new one; the window only copies the buffer.
+  TCanvas* previous = plain->ReferenceCanvas();
+  plain->SetReferenceCanvas(&plain->Bitmap()->Canvas());
+  if (FZoomBandShown) DrawZoomBand(true);
+  FZoom->X1 = newX1;
+  FZoom->Y1 = newY1;
+  DrawZoomBand(true);
+  FZoomBandShown = true;
+  plain->SetReferenceCanvas(previous);
+  TCustomPanelNoCaption::Invalidate();
+}
+
+void TCustomPloPanelExtended::EraseZoomRectangle() {
+  auto* plain = dynamic_cast<TPloCanvas3D*>(Canvas());
+  if (!FZoomBandShown || !plain || !plain->Bitmap()) return;
+  TCanvas* previous = plain->ReferenceCanvas();
+  plain->SetReferenceCanvas(&plain->Bitmap()->Canvas());
+  DrawZoomBand(true);
+  FZoomBandShown = false;
+  plain->SetReferenceCanvas(previous);
+  TCustomPanelNoCaption::Invalidate();
+}
+
+void TCustomPloPanelExtended::UndoZoom() {
+  OnUndoZoom(this);
+  Invalidate();
+  FZoomed = false;
+}
+
+PLO_PUBLISH(TCustomPloPanel, TCustomPanelNoCaption, table) { (void)table; }
+PLO_PUBLISH(TCustomPloPanelExtended, TCustomPloPanel, table) { (void)table; }
+
+void RegisterPanelClasses() {
+  RegisterClasses({&TBackImage::StaticClass(), &TCustomPloPanel::StaticClass(),
+                   &TCustomPloPanelExtended::StaticClass()});
+}
+
+}  // namespace plo
