@@ -8,6 +8,9 @@
 #include "canvas/Attributes.h"
 #include "canvas/CanvasRegistry.h"
 #include "panel/PloPanel.h"
+#include "panel/Shapes.h"
+#include "engine/SeriesPointer.h"
+#include "engine/TextShape.h"
 #include "panel/Zoom.h"
 #include "filters/Filters.h"
 
@@ -39,6 +42,9 @@ void PloInitialize() {
   RegisterCanvases();
   RegisterZoomClasses();
   RegisterPanelClasses();
+  RegisterShapes();
+  RegisterTextShapes();
+  RegisterSeriesPointer();
 }
 
 void PloEnsureInitialized() {
