@@ -235,11 +235,6 @@ void TCustomPloPanel::DefineProperties(TFiler& filer) {
   filer.DefineProperty(
       QStringLiteral("DefaultCanvas"), [this](TReader& r) { FCanvasName = r.ReadString(); },
       [this](TWriter& w) { w.WriteString(FCanvasName); }, !FCanvasName.isEmpty());
-  // Old streams stored the border as a platform border style.
-  filer.DefineProperty(
-      QStringLiteral("BorderStyle"),
-      [this](TReader& r) { FBorder->SetVisible(r.ReadIdent().compare(QLatin1String("bsSingle"), Qt::CaseInsensitive) == 0); },
-      nullptr, false);
 }
 
 void TCustomPloPanel::Assign(const TPersistent& source) {
@@ -968,7 +963,7 @@ void TCustomPloPanelExtended::PanelPaint(const TRect& rect) {
     FBackImage->Draw(*this, body);
     if (FGradient && FGradient->Visible()) {
       bool seeThrough = false;
-      for (int i = 0; i < FGradient->Colors()->Count(); ++i)
+      for (int i = 0; FGradient->HasColors() && i < FGradient->Colors()->Count(); ++i)
         if (FGradient->Colors()->Item(i)->Transparency() > 0) seeThrough = true;
       if (seeThrough) DrawPanelBorder(body);
     }
@@ -1129,7 +1124,12 @@ void TCustomPloPanelExtended::UndoZoom() {
   FZoomed = false;
 }
 
-PLO_PUBLISH(TCustomPloPanel, TCustomPanelNoCaption, table) { (void)table; }
+PLO_PUBLISH(TCustomPloPanel, TCustomPanelNoCaption, table) {
+  // Old streams stored the border as a platform border style: read into Border's
+  // visibility, never written (Border is stored itself).
+  table.Enum("BorderStyle", &TCustomPloPanel::BorderStyle, &TCustomPloPanel::SetBorderStyle, bsNone)
+      .Stored([](const TCustomPloPanel&) { return false; });
+}
 PLO_PUBLISH(TCustomPloPanelExtended, TCustomPloPanel, table) { (void)table; }
 
 void RegisterPanelClasses() {

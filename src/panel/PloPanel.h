@@ -13,6 +13,7 @@
 #include "canvas/View3DOptions.h"
 #include "panel/Zoom.h"
 #include "platform/Controls.h"
+#include "platform/Metafile.h"
 #include "platform/Printers.h"
 
 #include <functional>
@@ -21,7 +22,6 @@
 
 namespace plo {
 
-class TMetafile;
 class TCustomPloPanel;
 
 PLO_ENUM(TPloUnits, muPercent, muPixels)
