@@ -401,7 +401,9 @@ TEST_F(PanelTest, GradientAndBackImageModes) {
     Panel->SetBackImageMode(c.Mode);
     img = Render();
     EXPECT_EQ(img.pixelColor(c.Lime), QColor(Qt::green));
-    if (c.Red.x() >= 0) EXPECT_EQ(img.pixelColor(c.Red), QColor(Qt::red));
+    if (c.Red.x() >= 0) {
+      EXPECT_EQ(img.pixelColor(c.Red), QColor(Qt::red));
+    }
   }
   Panel->SetBackImageInside(true);  // the chart's walls draw it, not the panel
   img = Render();
