@@ -390,8 +390,16 @@ void TGDIPlusCanvas::Rectangle(int x0, int y0, int x1, int y1) {
     // The fill covers the box; a one-pixel outline sits on the pixel centres inside it.
     QPainter* p = FastPainter();
     if (!p) return;
-    if (FFastHasFill) p->fillRect(r, FFastFill);
-    if (FFastPen.style() != Qt::NoPen) p->drawRect(r.adjusted(Half, Half, -Half, -Half));
+    // The same calls as the general path, without its per-call painter state round trip.
+    QPainterPath fill, stroke;
+    if (FFastHasFill) {
+      fill.addRect(r);
+      p->fillPath(fill, FFastFill);
+    }
+    if (FFastPen.style() != Qt::NoPen) {
+      stroke.addRect(r.adjusted(Half, Half, -Half, -Half));
+      p->strokePath(stroke, FFastPen);
+    }
     return;
   }
   QPainterPath fill, stroke;

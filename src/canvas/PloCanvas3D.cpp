@@ -50,6 +50,7 @@ void TPloCanvas3D::SetUseBuffer(bool v) {
 void TPloCanvas3D::SetMonochrome(bool v) {
   if (v == FMonochrome) return;
   FMonochrome = v;
+  FPenSelected = FBrushSelected = false;
   FDirty = true;
   if (OnInvalidate) OnInvalidate();
 }
@@ -112,7 +113,24 @@ void TPloCanvas3D::EnableRotation() { FProj.SetIs3D(FWas3D); }
 
 // ---- attribute selection -----------------------------------------------------------------
 
+bool TPloCanvas3D::InSync(bool selected) const {
+  return selected && FSyncDevice == FReferenceCanvas && FReferenceCanvas->ObjectsVersion() == FSyncVersion;
+}
+
+void TPloCanvas3D::MarkSynced(bool& selected) {
+  selected = true;
+  FSyncDevice = FReferenceCanvas;
+  FSyncVersion = FReferenceCanvas->ObjectsVersion();
+}
+
 void TPloCanvas3D::SelectPen() {
+  // Nothing to do while neither the canvas pen nor the device's objects changed.
+  if (InSync(FPenSelected)) return;
+  SelectPenObjects();
+  MarkSynced(FPenSelected);
+}
+
+void TPloCanvas3D::SelectPenObjects() {
   TPen* d = Device().Pen();
   if (!FPen->Visible()) {
     d->SetStyle(psClear);
@@ -139,6 +157,14 @@ void TPloCanvas3D::SelectPen() {
 }
 
 void TPloCanvas3D::SelectBrush() {
+  // Hatched brushes also set the device's background, which others change freely.
+  const bool plain = FBrush->Style() == bsSolid || FBrush->Style() == bsClear;
+  if (plain && InSync(FBrushSelected)) return;
+  SelectBrushObjects();
+  if (plain) MarkSynced(FBrushSelected);
+}
+
+void TPloCanvas3D::SelectBrushObjects() {
   TCanvas& c = Device();
   TBrush* d = c.Brush();
   const TColor col = FBrush->Color();

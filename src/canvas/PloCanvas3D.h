@@ -131,6 +131,13 @@ protected:
   // Copies the canvas attributes into the device when they differ (cheap when unchanged).
   virtual void SelectPen();
   virtual void SelectBrush();
+  void SelectPenObjects();
+  void SelectBrushObjects();
+  void PenChanged() override { FPenSelected = false; }
+  void BrushChanged() override { FBrushSelected = false; }
+  // Whether the device still holds what was selected (`selected`) at the last selection.
+  bool InSync(bool selected) const;
+  void MarkSynced(bool& selected);
   virtual void SelectFont();
   // Whether the brush paints a gradient or an image instead of its colour.
   bool BrushHasGradient() const;
@@ -161,6 +168,10 @@ protected:
   bool FWas3D = false;
   int FRotationAngle = 0;  // tenths of a degree while a rotated label is drawn
   std::vector<std::optional<TRegion>> FClipStack;
+  bool FPenSelected = false;
+  bool FBrushSelected = false;
+  TCanvas* FSyncDevice = nullptr;
+  uint32_t FSyncVersion = 0;
 };
 
 // Monochrome grey of a colour: (R + G + B) div 3 on every channel.

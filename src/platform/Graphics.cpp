@@ -300,6 +300,7 @@ void TCanvas::Release() {
 }
 
 void TCanvas::ObjectChanged(TPersistent* sender) {
+  if (sender != &FFont) ++FObjectsVersion;
   if (sender == &FPen) {
     FPenDirty = true;
     FStateDirty = true;  // the pen's mode is the device's raster mode

@@ -314,6 +314,10 @@ public:
   void SetBrush(const TBrush& brush) { FBrush.Assign(brush); }
   void SetFont(const TFont& font) { FFont.Assign(font); }
 
+  // Counts the changes of the pen and the brush, so that a caller that selected them can
+  // tell whether anyone changed them since.
+  uint32_t ObjectsVersion() const { return FObjectsVersion; }
+
   TPoint PenPos() const { return FPenPos; }
   void SetPenPos(TPoint p) { FPenPos = p; }
 
@@ -467,6 +471,7 @@ private:
   bool FClipDirty = true;
   bool FRecording = false;
   bool FDirect = false;  // the painter holds a direct caller's objects
+  uint32_t FObjectsVersion = 0;
   QPainterPath FPath;
   QPen FQPen;
   QBrush FQBrush;
