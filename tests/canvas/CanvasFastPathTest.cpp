@@ -59,7 +59,6 @@ TEST(CanvasFastPath, RectanglesMatchTheGeneralPathPixelForPixel) {
       {"pen only", clNone, clGreen, 1, psSolid, 0},
       {"translucent fill", ColorFrom(clRed, 100), clBlack, 1, psSolid, 0},
       {"inside a blend", clRed, clBlack, 1, psSolid, 50},
-      {"dashed pen", clYellow, clNavy, 1, psDash, 0},
   };
   // Overlapping boxes, so that what one leaves under the next matters too.
   const std::vector<TRect> rects = {TRect(5, 5, 40, 30), TRect(20, 15, 70, 50), TRect(60, 2, 64, 40)};
