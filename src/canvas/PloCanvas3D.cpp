@@ -75,8 +75,14 @@ TRect TPloCanvas3D::InitWindow(TCanvas* destCanvas, TView3DOptions* options, TCo
   } else {
     FReferenceCanvas = destCanvas;
   }
-  // Each paint starts without clipping; the stack belongs to this canvas alone.
+  // Each paint starts clean, whatever an interrupted one left: no clipping, no pending
+  // blends, rotation enabled. These stacks belong to this canvas alone.
   FClipStack.clear();
+  FTransparencies.Clear();
+  if (FRotationDisabled > 0) {
+    FRotationDisabled = 0;
+    EnableRotation();
+  }
   if (FReferenceCanvas) FReferenceCanvas->SelectClipRegion(std::nullopt);
   SetBackMode(cbmOpaque);
   return result;

@@ -1,5 +1,5 @@
 #pragma once
-// Processor information and the parallel-for of the panel unit (Part 3.1, design.md §6).
+// Processor information and the parallel-for used to compute series on worker threads.
 #include <QString>
 
 #include <cstdint>

@@ -192,7 +192,7 @@ void TCustomPloPanel::SelectCanvas() {
   const TCanvasClass* cls = FCanvasName.isEmpty() ? nullptr : FindCanvasClass(FCanvasName);
   if (cls && cls->IsAvailable && !cls->IsAvailable()) cls = nullptr;
   const QString name = cls ? cls->Name : PlainCanvasName;
-  if (FDelphiCanvas && CanvasClassName(*FDelphiCanvas).compare(name, Qt::CaseInsensitive) == 0) return;
+  if (FCanvas3D && CanvasClassName(*FCanvas3D).compare(name, Qt::CaseInsensitive) == 0) return;
   std::unique_ptr<TCanvas3D> canvas = CreateCanvasByName(name);
   const QString keepName = FCanvasName;
   SetInternalCanvas(std::move(canvas));
@@ -208,15 +208,15 @@ void TCustomPloPanel::SetCanvasName(const QString& name) {
 void TCustomPloPanel::SetInternalCanvas(std::unique_ptr<TCanvas3D> newCanvas) {
   if (!newCanvas) return;
   newCanvas->SetReferenceCanvas(WindowCanvas());
-  if (FDelphiCanvas) {
+  if (FCanvas3D) {
     const bool oldAuto = FAutoRepaint;
     FAutoRepaint = false;
-    newCanvas->Assign(*FDelphiCanvas);
+    newCanvas->Assign(*FCanvas3D);
     FAutoRepaint = oldAuto;
   }
   if (auto* plain = dynamic_cast<TPloCanvas3D*>(newCanvas.get())) plain->OnInvalidate = [this] { Invalidate(); };
-  FDelphiCanvas = std::move(newCanvas);
-  const QString name = CanvasClassName(*FDelphiCanvas);
+  FCanvas3D = std::move(newCanvas);
+  const QString name = CanvasClassName(*FCanvas3D);
   if (!name.isEmpty()) FCanvasName = name;
   if (FAutoRepaint) Invalidate();
 }
@@ -224,7 +224,7 @@ void TCustomPloPanel::SetInternalCanvas(std::unique_ptr<TCanvas3D> newCanvas) {
 void TCustomPloPanel::Loaded() {
   TCustomPanelNoCaption::Loaded();
   if (!FCanvasName.isEmpty()) SelectCanvas();
-  if (!FDelphiCanvas || !FDelphiCanvas->IsAvailable()) SetInternalCanvas(CreateCanvasByName(PlainCanvasName));
+  if (!FCanvas3D || !FCanvas3D->IsAvailable()) SetInternalCanvas(CreateCanvasByName(PlainCanvasName));
   if (Width() > 0 && Height() > 0) FInitialSize = TSize(Width(), Height());
   FOriginalCursor = Cursor();
   Invalidate();
@@ -304,14 +304,14 @@ void TCustomPloPanel::ApplyBorderRound() {
 }
 
 void TCustomPloPanel::SetBufferedDisplay(bool value) {
-  if (FDelphiCanvas->UseBuffer() == value) return;
-  FDelphiCanvas->SetUseBuffer(value);
+  if (FCanvas3D->UseBuffer() == value) return;
+  FCanvas3D->SetUseBuffer(value);
   Invalidate();
 }
 
 void TCustomPloPanel::SetMonochrome(bool value) {
-  if (FDelphiCanvas->Monochrome() == value) return;
-  FDelphiCanvas->SetMonochrome(value);
+  if (FCanvas3D->Monochrome() == value) return;
+  FCanvas3D->SetMonochrome(value);
   Invalidate();
 }
 
@@ -341,9 +341,9 @@ void TCustomPloPanel::CanvasChanged(TPersistent* sender) {
 }
 
 void TCustomPloPanel::Invalidate() {
-  if (!FAutoRepaint || !FDelphiCanvas) return;
+  if (!FAutoRepaint || !FCanvas3D) return;
   if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
-  FDelphiCanvas->Invalidate();
+  FCanvas3D->Invalidate();
   TCustomPanelNoCaption::Invalidate();
 }
 
@@ -380,7 +380,7 @@ void TCustomPloPanel::Draw(TCanvas* userCanvas, const TRect& userRect) {
   if ((FInitialSize.cx <= 0 || FInitialSize.cy <= 0) && Width() > 0 && Height() > 0)
     FInitialSize = TSize(Width(), Height());
 
-  FChartBounds = FDelphiCanvas->InitWindow(userCanvas, FView3DOptions.get(), GetBackColor(), FView3D, userRect);
+  FChartBounds = FCanvas3D->InitWindow(userCanvas, FView3DOptions.get(), GetBackColor(), FView3D, userRect);
 
   // The frame: border width, bevels and the border pen.
   int frame = BorderWidth();
@@ -421,34 +421,33 @@ void TCustomPloPanel::Draw(TCanvas* userCanvas, const TRect& userRect) {
   FinishDraw();
 
   if (FGlobalPicture && FGlobalPicture->HasFilters())
-    if (auto* plain = dynamic_cast<TPloCanvas3D*>(FDelphiCanvas.get()); plain && plain->UseBuffer() && plain->Bitmap())
+    if (auto* plain = dynamic_cast<TPloCanvas3D*>(FCanvas3D.get()); plain && plain->UseBuffer() && plain->Bitmap())
       FGlobalPicture->Filters()->ApplyTo(*plain->Bitmap());
 
-  if (!FOffScreenOnly) FDelphiCanvas->ShowImage(userCanvas, WindowCanvas(), userRect);
+  if (!FOffScreenOnly) FCanvas3D->ShowImage(userCanvas, WindowCanvas(), userRect);
 }
 
 void TCustomPloPanel::Paint() {
   if (FPrinting) return;
   TCanvas* window = WindowCanvas();
-  TCanvas* previous = FDelphiCanvas->ReferenceCanvas();
+  TCanvas* previous = FCanvas3D->ReferenceCanvas();
   const bool adopt = previous != window;
   try {
-    if (adopt) FDelphiCanvas->SetReferenceCanvas(window);
+    if (adopt) FCanvas3D->SetReferenceCanvas(window);
     // A clean buffer is only copied; a dirty one (or no buffer) is drawn again.
-    if (!FDelphiCanvas->UseBuffer() || !FDelphiCanvas->ReDrawBitmap()) Draw();
+    if (!FCanvas3D->UseBuffer() || !FCanvas3D->ReDrawBitmap()) Draw();
     FDrawErrorReported = false;
   } catch (...) {
     // The frame is unusable: drawn again at the next paint. A lasting fault is reported
     // once, not at every paint.
-    FDelphiCanvas->Invalidate();
-    while (FDelphiCanvas->CurrentTransparency() != 0) FDelphiCanvas->TPloCanvas::EndBlending(nullptr);
-    FDelphiCanvas->SetReferenceCanvas(window);
+    FCanvas3D->Invalidate();  // InitWindow resets the canvas's stacks for that paint
+    FCanvas3D->SetReferenceCanvas(window);
     if (!FDrawErrorReported) {
       FDrawErrorReported = true;
       GetApplication().HandleException(this, std::current_exception());
     }
   }
-  if (adopt && FDelphiCanvas->ReferenceCanvas() == window && previous) FDelphiCanvas->SetReferenceCanvas(previous);
+  if (adopt && FCanvas3D->ReferenceCanvas() == window && previous) FCanvas3D->SetReferenceCanvas(previous);
 }
 
 void TCustomPloPanel::Resize() {
@@ -470,16 +469,16 @@ void TCustomPloPanel::DoAutoFontZoom() {
 
 void TCustomPloPanel::SetBrushCanvas(TColor color, TPloBrush& brush, TColor backColor) {
   if (brush.Style() != bsSolid && color == backColor) color = backColor == clBlack ? clWhite : clBlack;
-  FDelphiCanvas->AssignBrush(brush, color, backColor);
+  FCanvas3D->AssignBrush(brush, color, backColor);
 }
 
-void TCustomPloPanel::PrepareFont3D(TPloFont& font) { FDelphiCanvas->AssignFont(font); }
+void TCustomPloPanel::PrepareFont3D(TPloFont& font) { FCanvas3D->AssignFont(font); }
 
 TSize TCustomPloPanel::MultiLineTextSize(const QString& s, TPloTextFormat textFormat, int& numLines) {
   numLines = 0;
   TSize result(0, 0);
   if (s.isEmpty()) return result;
-  const int lineHeight = FDelphiCanvas->TextHeight(QStringLiteral("W"));
+  const int lineHeight = FCanvas3D->TextHeight(QStringLiteral("W"));
   int start = 0;
   while (start <= s.size()) {
     int end = int(s.indexOf(QChar(u'\r'), start));
@@ -487,7 +486,7 @@ TSize TCustomPloPanel::MultiLineTextSize(const QString& s, TPloTextFormat textFo
     if (last) end = int(s.size());
     const QString line = s.mid(start, end - start);
     if (!last || !line.isEmpty()) {
-      const int lw = textFormat == ttfHtml ? FDelphiCanvas->HtmlTextSize(line).cx : FDelphiCanvas->TextWidth(line);
+      const int lw = textFormat == ttfHtml ? FCanvas3D->HtmlTextSize(line).cx : FCanvas3D->TextWidth(line);
       result.cx = std::max(result.cx, lw);
       result.cy += lineHeight;
       ++numLines;
@@ -504,9 +503,9 @@ int TCustomPloPanel::MultiLineTextWidth(const QString& s, int& numLines, TPloTex
 }
 
 bool TCustomPloPanel::CanClip() const {
-  if (FDelphiCanvas->SupportsFullRotation() && FView3D) return false;
+  if (FCanvas3D->SupportsFullRotation() && FView3D) return false;
   if (FPrinting) return PloPanelOptions().ClipWhenPrinting;
-  if (FDelphiCanvas->Metafiling()) return PloPanelOptions().ClipWhenMetafiling;
+  if (FCanvas3D->Metafiling()) return PloPanelOptions().ClipWhenMetafiling;
   return true;
 }
 
@@ -523,20 +522,20 @@ TPloPicture* TCustomPloPanel::GlobalPicture() {
 // ---- pictures of the panel ---------------------------------------------------------------
 
 void TCustomPloPanel::DrawOffScreen(TCanvas* canvas, const TRect& rect) {
-  TCanvas* oldReference = FDelphiCanvas->ReferenceCanvas();
-  const bool oldBuffer = FDelphiCanvas->UseBuffer();
+  TCanvas* oldReference = FCanvas3D->ReferenceCanvas();
+  const bool oldBuffer = FCanvas3D->UseBuffer();
   const bool oldAuto = FAutoRepaint;
-  auto* plain = dynamic_cast<TPloCanvas3D*>(FDelphiCanvas.get());
+  auto* plain = dynamic_cast<TPloCanvas3D*>(FCanvas3D.get());
   auto restore = [&] {
     FAutoRepaint = oldAuto;
-    FDelphiCanvas->SetUseBuffer(oldBuffer);
+    FCanvas3D->SetUseBuffer(oldBuffer);
     if (plain) plain->SetKeepBitmap(false);
-    FDelphiCanvas->SetReferenceCanvas(oldReference);
+    FCanvas3D->SetReferenceCanvas(oldReference);
     // The buffer no longer holds the screen's frame.
-    FDelphiCanvas->Invalidate();
+    FCanvas3D->Invalidate();
   };
   if (plain) plain->SetKeepBitmap(true);
-  FDelphiCanvas->SetUseBuffer(false);
+  FCanvas3D->SetUseBuffer(false);
   FAutoRepaint = false;
   try {
     Draw(canvas, rect);
@@ -548,15 +547,15 @@ void TCustomPloPanel::DrawOffScreen(TCanvas* canvas, const TRect& rect) {
 }
 
 void TCustomPloPanel::DrawToMetaCanvas(TCanvas* canvas, const TRect& rect) {
-  const bool old = FDelphiCanvas->Metafiling();
-  FDelphiCanvas->SetMetafiling(true);
+  const bool old = FCanvas3D->Metafiling();
+  FCanvas3D->SetMetafiling(true);
   try {
     DrawOffScreen(canvas, rect);
   } catch (...) {
-    FDelphiCanvas->SetMetafiling(old);
+    FCanvas3D->SetMetafiling(old);
     throw;
   }
-  FDelphiCanvas->SetMetafiling(old);
+  FCanvas3D->SetMetafiling(old);
 }
 
 std::unique_ptr<TBitmap> TCustomPloPanel::PloCreateBitmap() { return PloCreateBitmap(Color(), GetRectangle()); }
@@ -566,11 +565,11 @@ std::unique_ptr<TBitmap> TCustomPloPanel::PloCreateBitmap(TColor backColor, cons
   auto bitmap = std::make_unique<TBitmap>();
   const bool transparent = backColor == clNone || uint32_t(backColor) == 0xFF000000u;
   if (backColor == clDefault) backColor = Color();
-  if (backColor == Color() && FDelphiCanvas->RenderToBitmap(*bitmap, rect)) {
+  if (backColor == Color() && FCanvas3D->RenderToBitmap(*bitmap, rect)) {
     if (pixelFormat != pfDevice) bitmap->SetPixelFormat(pixelFormat);
   } else {
     TPixelFormat format = pixelFormat;
-    if (FDelphiCanvas->SupportsFullRotation() && format == pfDevice) format = pf24bit;
+    if (FCanvas3D->SupportsFullRotation() && format == pfDevice) format = pf24bit;
     bitmap->SetPixelFormat(format);
     bitmap->SetSize(std::max(0, rect.Width()), std::max(0, rect.Height()));
     if (backColor != clWhite) {

@@ -166,7 +166,7 @@ public:
   void SetPanning(const TPloPanning& value) { FPanning->Assign(value); }
 
   // ---- canvas
-  TCanvas3D* Canvas() const { return FDelphiCanvas.get(); }
+  TCanvas3D* Canvas() const { return FCanvas3D.get(); }
   // Replaces the canvas, keeping the old one's settings (ignores null).
   void SetCanvas(std::unique_ptr<TCanvas3D> canvas) { SetInternalCanvas(std::move(canvas)); }
   void SetInternalCanvas(std::unique_ptr<TCanvas3D> newCanvas);
@@ -176,9 +176,9 @@ public:
   void SetCanvasName(const QString& name);
   // The control's own platform canvas.
   TCanvas* WindowCanvas() { return TCustomPanel::Canvas(); }
-  bool BufferedDisplay() const { return FDelphiCanvas->UseBuffer(); }
+  bool BufferedDisplay() const { return FCanvas3D->UseBuffer(); }
   void SetBufferedDisplay(bool value);
-  bool Monochrome() const { return FDelphiCanvas->Monochrome(); }
+  bool Monochrome() const { return FCanvas3D->Monochrome(); }
   void SetMonochrome(bool value);
 
   bool AutoRepaint() const { return FAutoRepaint; }
@@ -332,7 +332,7 @@ protected:
   void SelectCanvas();
   void DoAutoFontZoom();
 
-  std::unique_ptr<TCanvas3D> FDelphiCanvas;
+  std::unique_ptr<TCanvas3D> FCanvas3D;
   std::unique_ptr<TView3DOptions> FView3DOptions;
   std::unique_ptr<TPloHiddenPen> FBorder;
   std::unique_ptr<TPloShadow> FShadow;
