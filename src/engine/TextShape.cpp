@@ -146,9 +146,10 @@ TSize TCustomTextShape::MeasureText(TCanvas3D& canvas) {
   const int lineHeight = canvas.TextHeight(QStringLiteral("W"));
   TSize size(0, 0);
   for (const QString& line : lines) {
-    const int w = FTextFormat == ttfHtml ? canvas.HtmlTextSize(line).cx : canvas.TextWidth(line);
-    size.cx = std::max(size.cx, w);
-    size.cy += lineHeight;
+    // An HTML line may break (<BR>) and change sizes: its own measured height counts.
+    const TSize lineSize = FTextFormat == ttfHtml ? canvas.HtmlTextSize(line) : TSize(canvas.TextWidth(line), lineHeight);
+    size.cx = std::max(size.cx, lineSize.cx);
+    size.cy += lineSize.cy;
   }
   FTextSize = size;
   return size;

@@ -359,6 +359,22 @@ TEST(TextShapeSize, TransparentShapeHasNoMargins) {
   EXPECT_EQ(shape.Height(), rec.Canvas.TextHeight("W"));
 }
 
+TEST(TextShapeSize, HtmlLinesCountWithTheirMeasuredHeight) {
+  // A <BR> inside one line of HTML text makes that line two text lines high.
+  TRecording rec;
+  TTextShape shape;
+  shape.SetTransparent(true);
+  shape.SetTextFormat(ttfHtml);
+  shape.SetText("<b>Bold</b><br>and plain\rLast");
+  shape.CalcBounds(rec.Canvas);
+  rec.Canvas.AssignFont(*shape.Font());
+  const TSize first = rec.Canvas.HtmlTextSize("<b>Bold</b><br>and plain");
+  const TSize last = rec.Canvas.HtmlTextSize("Last");
+  EXPECT_GT(first.cy, rec.Canvas.TextHeight("W"));
+  EXPECT_EQ(shape.Height(), first.cy + last.cy);
+  EXPECT_EQ(shape.Width(), std::max(first.cx, last.cx));
+}
+
 TEST(TextShapeDraw, LinesStartAtTheMarginsAndStepByTheLineHeight) {
   struct Case {
     TAlignment Align;
