@@ -7,6 +7,7 @@
 #include "platform/Metafile.h"
 #include "canvas/Attributes.h"
 #include "canvas/CanvasRegistry.h"
+#include "canvas/VisualBlock.h"
 #include "panel/PloPanel.h"
 #include "panel/Shapes.h"
 #include "engine/SeriesPointer.h"
@@ -40,6 +41,7 @@ void PloInitialize() {
   RegisterAttributes();
   RegisterBaseFilters();
   RegisterCanvases();
+  RegisterVisualBlock();
   RegisterZoomClasses();
   RegisterPanelClasses();
   RegisterShapes();

@@ -12,6 +12,7 @@
 #include "canvas/Polygons.h"
 #include "canvas/Projection3D.h"
 #include "canvas/View3DOptions.h"
+#include "canvas/VisualBlock.h"
 #include "chart/SeriesTypes.h"
 #include "engine/ChartException.h"
 #include "engine/ChartSeries.h"
