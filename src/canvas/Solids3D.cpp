@@ -486,6 +486,36 @@ void TCanvas3D::Pie3D(int xCenter, int yCenter, int xRadius, int yRadius, int z0
   }
 
   const TPoint startTop = at(topBox, a), endTop = at(topBox, b);
+
+  // With Pie3DUsingArcs the front rim band and the top face go to the device as paths of
+  // lines and elliptic arcs instead of one-degree polygons. The slice's ellipses lie in a
+  // plane of constant depth, so an arc is exact only while that plane keeps its ellipses
+  // axis-aligned on screen: in 2D and in orthogonal views. Elsewhere, and on a device that
+  // refuses paths, the polygons are drawn.
+  const bool arcs = Pie3DUsingArcs && (!Is3D() || IsOrthogonal());
+  auto atF = [&](const TRect& box, int degree) { return Calculate3DPosition(PointFromCircleF(box, degree), t); };
+  auto arcTo = [&](TPloBasePath& path, const TRect& box, int from, int to) {
+    const TPointFloat p1 = Calculate3DPosition(TPointFloat{double(box.Left), double(box.Top)}, t);
+    const TPointFloat p2 = Calculate3DPosition(TPointFloat{double(box.Right), double(box.Bottom)}, t);
+    path.ArcTo(float(p1.X), float(p1.Y), float(p2.X - p1.X), float(p2.Y - p1.Y), float(from), float(to - from));
+  };
+  // Records the outline into a new path and draws it filled and outlined; false when the
+  // device gives no path.
+  auto drawPath = [&](const std::function<void(TPloBasePath&)>& record) {
+    if (!arcs) return false;
+    std::unique_ptr<TPloBasePath> path;
+    try {
+      path = CreatePath();
+    } catch (const Exception&) {
+      return false;
+    }
+    if (!path) return false;
+    record(*path);
+    path->Close();
+    path->Draw(*this);
+    return true;
+  };
+
   auto draw = [&] {
     TAttributeSaver saved(*this);
 
@@ -586,7 +616,14 @@ void TCanvas3D::Pie3D(int xCenter, int yCenter, int xRadius, int yRadius, int z0
         band(e, 180);
         band(s, 360);
       } else {
-        band(s, e);
+        // Two arcs joined by two lines (the arc's lead-in and the closing line).
+        const bool drawn = s != e && drawPath([&](TPloBasePath& path) {
+          const TPointFloat from = atF(rimUpperBox, s);
+          path.MoveTo(float(from.X), float(from.Y));
+          arcTo(path, rimUpperBox, s, e);
+          arcTo(path, bottomBox, e, s);
+        });
+        if (!drawn) band(s, e);
       }
       ring(a, b);
     };
@@ -616,11 +653,20 @@ void TCanvas3D::Pie3D(int xCenter, int yCenter, int xRadius, int yRadius, int z0
     Pen()->SetColor(penColour);
 
     // 11. The top face.
-    std::vector<TPoint> pts;
-    if (!full && !donut) pts.push_back(topCentre);
-    arc(pts, faceBox, a, b);
-    if (donut) arc(pts, innerTop, b, a);
-    Polygon(pts);
+    const bool faceDrawn = drawPath([&](TPloBasePath& path) {
+      const TPointFloat from = (!full && !donut) ? Calculate3DPosition(TPointFloat{double(xCenter), double(yCenter)}, t)
+                                                 : atF(faceBox, a);
+      path.MoveTo(float(from.X), float(from.Y));
+      arcTo(path, faceBox, a, b);
+      if (donut) arcTo(path, innerTop, b, a);
+    });
+    if (!faceDrawn) {
+      std::vector<TPoint> pts;
+      if (!full && !donut) pts.push_back(topCentre);
+      arc(pts, faceBox, a, b);
+      if (donut) arc(pts, innerTop, b, a);
+      Polygon(pts);
+    }
   };
 
   try {

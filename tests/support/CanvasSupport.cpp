@@ -88,4 +88,58 @@ void TRecordingCanvas::UnClipRectangle() {
   TPloCanvas3D::UnClipRectangle();
 }
 
+namespace {
+
+QString Num(double v) { return QString::number(v, 'g', 6); }
+
+// Logs each call into the canvas's log and forwards it to the plain canvas's path.
+class TRecordingPath : public TPloBasePath {
+public:
+  TRecordingPath(QStringList& log, std::unique_ptr<TPloBasePath> inner) : FLog(log), FInner(std::move(inner)) {}
+  void ArcTo(float x, float y, float width, float height, float startAngle, float sweepAngle) override {
+    FLog << QStringLiteral("PathArcTo(%1,%2,%3,%4,%5,%6)")
+                .arg(Num(x), Num(y), Num(width), Num(height), Num(startAngle), Num(sweepAngle));
+    FInner->ArcTo(x, y, width, height, startAngle, sweepAngle);
+  }
+  void Close() override {
+    FLog << QStringLiteral("PathClose()");
+    FInner->Close();
+  }
+  void Curve(std::span<const TPoint> points, bool closed) override {
+    FLog << QStringLiteral("PathCurve(%1,%2)").arg(Points(points)).arg(closed);
+    FInner->Curve(points, closed);
+  }
+  void Draw(TCanvas3D& canvas) override {
+    FLog << QStringLiteral("PathDraw()");
+    FInner->Draw(canvas);
+  }
+  void GetPoints(std::vector<uint8_t>& types, std::vector<TPointFloat>& points, TRectFloat& bounds) override {
+    FInner->GetPoints(types, points, bounds);
+  }
+  void LineTo(float x, float y) override {
+    FLog << QStringLiteral("PathLineTo(%1,%2)").arg(Num(x), Num(y));
+    FInner->LineTo(x, y);
+  }
+  void MoveTo(float x, float y) override {
+    FLog << QStringLiteral("PathMoveTo(%1,%2)").arg(Num(x), Num(y));
+    FInner->MoveTo(x, y);
+  }
+  void TextOut(float x, float y, const QString& text) override {
+    FLog << QStringLiteral("PathTextOut(%1,%2,%3)").arg(Num(x), Num(y), text);
+    FInner->TextOut(x, y, text);
+  }
+  using TPloBasePath::LineTo;
+  using TPloBasePath::MoveTo;
+
+private:
+  QStringList& FLog;
+  std::unique_ptr<TPloBasePath> FInner;
+};
+
+}  // namespace
+
+std::unique_ptr<TPloBasePath> TRecordingCanvas::CreatePath() {
+  return std::make_unique<TRecordingPath>(Log, TPloCanvas3D::CreatePath());
+}
+
 }  // namespace plo::test

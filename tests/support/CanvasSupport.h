@@ -45,6 +45,9 @@ public:
   void ClipRectangle(const TRect& r) override;
   using TPloCanvas3D::ClipRectangle;
   void UnClipRectangle() override;
+  // Paths log their calls ("PathMoveTo(x,y)", "PathArcTo(x,y,w,h,start,sweep)",
+  // "PathLineTo(x,y)", "PathClose()", "PathDraw()") and draw through the plain canvas's path.
+  std::unique_ptr<TPloBasePath> CreatePath() override;
 };
 
 }  // namespace plo::test
