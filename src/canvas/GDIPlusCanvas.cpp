@@ -391,12 +391,11 @@ void TGDIPlusCanvas::Rectangle(int x0, int y0, int x1, int y1) {
     QPainter* p = FastPainter();
     if (!p) return;
     // The same calls as the general path, without its per-call painter state round trip.
-    QPainterPath fill, stroke;
-    if (FFastHasFill) {
-      fill.addRect(r);
-      p->fillPath(fill, FFastFill);
-    }
+    // An integer box is covered whole by its pixels, so the plain fill gives the same
+    // pixels as filling the rectangle's path.
+    if (FFastHasFill) p->fillRect(r, FFastFill);
     if (FFastPen.style() != Qt::NoPen) {
+      QPainterPath stroke;
       stroke.addRect(r.adjusted(Half, Half, -Half, -Half));
       p->strokePath(stroke, FFastPen);
     }
