@@ -1,10 +1,8 @@
 // Canvas throughput on a 1920×1080 image: the plain and the anti-aliased canvas beside the
 // same calls on a bare QPainter (the baseline), gradient fills of every direction, and
 // smooth-shadowed rounded rectangles. Compare the ratios within one run.
-#include "Initialize.h"
-#include "canvas/GDIPlusCanvas.h"
+#include "BenchSupport.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -14,16 +12,10 @@
 namespace plo {
 namespace {
 
-constexpr int W = 1920, H = 1080;
-
-QGuiApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "bench";
-  static char* argv[] = {arg0, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QGuiApplication app(argc, argv);
-  return app;
-}
+using bench::App;
+using bench::H;
+using bench::MakeCanvas;
+using bench::W;
 
 const std::vector<TPoint>& PolylinePoints() {
   static const std::vector<TPoint> pts = [] {
@@ -34,17 +26,6 @@ const std::vector<TPoint>& PolylinePoints() {
     return v;
   }();
   return pts;
-}
-
-std::unique_ptr<TPloCanvas3D> MakeCanvas(bool smooth, TBitmap& window, TView3DOptions& options) {
-  App();
-  PloEnsureInitialized();
-  std::unique_ptr<TPloCanvas3D> c;
-  if (smooth) c = std::make_unique<TGDIPlusCanvas>();
-  else c = std::make_unique<TPloCanvas3D>();
-  const TRect b = c->InitWindow(&window.Canvas(), &options, clWhite, false, TRect(0, 0, W, H));
-  c->Projection(0, b, b);
-  return c;
 }
 
 void BM_Polyline_QPainter(benchmark::State& state) {

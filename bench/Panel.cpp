@@ -2,10 +2,9 @@
 // stretched back image, bevel) on each canvas, and an unchanged repaint that only copies
 // the back buffer. Baselines in the same run: a bare QPainter copying a 1920×1080 image
 // and a bare QPainter linear-gradient fill of the same size.
-#include "Initialize.h"
+#include "BenchSupport.h"
 #include "panel/PloPanel.h"
 
-#include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -14,16 +13,9 @@
 namespace plo {
 namespace {
 
-constexpr int W = 1920, H = 1080;
-
-QApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "bench";
-  static char* argv[] = {arg0, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
+using bench::App;
+using bench::H;
+using bench::W;
 
 std::unique_ptr<TCustomPloPanelExtended> MakePanel(const QString& canvas) {
   App();

@@ -2,11 +2,9 @@
 // anti-aliased canvas (flat, size 4, scattered over 1920×1080), beside the baseline of
 // 100,000 bare QPainter rectangles of the same size with the same anti-aliasing. Compare
 // the ratios within one run. Arguments: style ordinal, smooth (0/1).
-#include "Initialize.h"
-#include "canvas/GDIPlusCanvas.h"
+#include "BenchSupport.h"
 #include "engine/SeriesPointer.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -16,16 +14,10 @@
 namespace plo {
 namespace {
 
-constexpr int W = 1920, H = 1080, N = 100000;
-
-QGuiApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "bench";
-  static char* argv[] = {arg0, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QGuiApplication app(argc, argv);
-  return app;
-}
+using bench::App;
+using bench::H;
+using bench::W;
+constexpr int N = 100000;
 
 const std::vector<TPoint>& Points() {
   static const std::vector<TPoint> pts = [] {

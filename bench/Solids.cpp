@@ -2,12 +2,10 @@
 // on the plain and the anti-aliased canvas, each beside a bare QPainter drawing the same
 // visible polygons (the baseline); measuring 10,000 short HTML texts beside measuring the
 // same characters as plain text. Compare the ratios within one run.
-#include "Initialize.h"
-#include "canvas/GDIPlusCanvas.h"
+#include "BenchSupport.h"
 #include "canvas/PloHtml.h"
 
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -18,17 +16,10 @@
 namespace plo {
 namespace {
 
-constexpr int W = 1920, H = 1080;
+using bench::App;
+using bench::H;
+using bench::W;
 constexpr int CubeCount = 10000, SliceCount = 1000, TextCount = 10000;
-
-QGuiApplication& App() {
-  static int argc = 1;
-  static char arg0[] = "bench";
-  static char* argv[] = {arg0, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QGuiApplication app(argc, argv);
-  return app;
-}
 
 struct TBox {
   int Left, Top, Size, Depth;
@@ -45,14 +36,9 @@ const std::vector<TBox>& Boxes() {
   return boxes;
 }
 
+// A 3D canvas with the pen and brush every solid is drawn with.
 std::unique_ptr<TPloCanvas3D> MakeCanvas(bool smooth, TBitmap& window, TView3DOptions& options) {
-  App();
-  PloEnsureInitialized();
-  std::unique_ptr<TPloCanvas3D> c;
-  if (smooth) c = std::make_unique<TGDIPlusCanvas>();
-  else c = std::make_unique<TPloCanvas3D>();
-  const TRect b = c->InitWindow(&window.Canvas(), &options, clWhite, true, TRect(0, 0, W, H));
-  c->Projection(40, b, b);
+  auto c = bench::MakeCanvas(smooth, window, options, true, 40);
   c->Pen()->SetColor(clBlack);
   c->Brush()->SetColor(TColor(0x3070D0));
   return c;

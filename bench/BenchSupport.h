@@ -1,0 +1,42 @@
+#pragma once
+// What the drawing benchmarks share: the offscreen application, the picture size, and a
+// canvas ready to draw on a picture of that size.
+#include "Initialize.h"
+#include "canvas/GDIPlusCanvas.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace plo::bench {
+
+// Full HD: the size every drawing benchmark draws at.
+inline constexpr int W = 1920, H = 1080;
+
+// The offscreen application (widgets included: the panel benchmark needs them).
+inline QApplication& App() {
+  static int argc = 1;
+  static char arg0[] = "bench";
+  static char* argv[] = {arg0, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  return app;
+}
+
+// The plain or the anti-aliased canvas on `window`, projected over the whole picture
+// (in 3D with the given depth when `is3D`).
+inline std::unique_ptr<TPloCanvas3D> MakeCanvas(bool smooth, TBitmap& window, TView3DOptions& options, bool is3D = false,
+                                                int depth = 0) {
+  App();
+  PloEnsureInitialized();
+  std::unique_ptr<TPloCanvas3D> c;
+  if (smooth)
+    c = std::make_unique<TGDIPlusCanvas>();
+  else
+    c = std::make_unique<TPloCanvas3D>();
+  const TRect b = c->InitWindow(&window.Canvas(), &options, clWhite, is3D, TRect(0, 0, W, H));
+  c->Projection(depth, b, b);
+  return c;
+}
+
+}  // namespace plo::bench
