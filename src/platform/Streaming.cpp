@@ -823,11 +823,18 @@ void TReader::DefineBinaryProperty(const QString& name, const std::function<void
   ReadValue();
   const int64_t n = CheckedLength(FStream.ReadInt32("a binary size"), 1, "binary data");
   // The owner reads from a stream of the block alone, so a faulty block cannot carry it
-  // past the block's end.
-  TMemoryStream block;
-  block.SetSize(n);
-  ReadBytes(block.Memory(), n, "binary data");
-  block.SetPosition(0);
+  // past the block's end. A block already in memory is read in place, not copied.
+  QByteArray copy;
+  const char* bytes = nullptr;
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&FStream); memory && n > 0) {
+    bytes = memory->Memory() + memory->Position();
+    FStream.Seek(n, soCurrent);
+  } else {
+    copy.resize(n);
+    ReadBytes(copy.data(), n, "binary data");
+    bytes = copy.constData();
+  }
+  TMemoryViewStream block(bytes, n);
   try {
     read(block);
   } catch (const Exception& e) {

@@ -222,6 +222,19 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
   return n;
 }
 
+int64_t TMemoryViewStream::Read(void* buffer, int64_t count) {
+  if (count <= 0 || FPosition >= FSize) return 0;
+  const int64_t n = std::min(count, FSize - FPosition);
+  std::memcpy(buffer, FData + FPosition, size_t(n));
+  FPosition += n;
+  return n;
+}
+
+int64_t TMemoryViewStream::Seek(int64_t offset, TSeekOrigin origin) {
+  FPosition = SeekTarget(offset, origin, FPosition, FSize);
+  return FPosition;
+}
+
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
   if (count > kMaxMemorySize - FPosition)

@@ -128,6 +128,25 @@ private:
   int64_t FPosition = 0;
 };
 
+// A read-only stream over bytes owned elsewhere, which must outlive it: a part of a
+// larger buffer read without copying. Writing moves nothing (WriteBuffer raises), and the
+// size cannot change.
+class TMemoryViewStream : public TStream {
+public:
+  TMemoryViewStream(const char* data, int64_t size) : FData(data), FSize(size) {}
+
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override { return FSize; }
+  const char* Memory() const { return FData; }
+
+private:
+  const char* FData;
+  int64_t FSize;
+  int64_t FPosition = 0;
+};
+
 // A memory stream that starts as a copy of a byte array.
 class TBytesStream : public TMemoryStream {
 public:

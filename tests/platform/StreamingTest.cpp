@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <cstring>
 
@@ -311,6 +313,22 @@ TEST_F(StreamingTest, BinaryRoundTripRebuildsTheTree) {
   auto* a = static_cast<TTestWidget*>(copy->FindComponent(QStringLiteral("First")));
   a->OnClick(a);
   EXPECT_EQ(Clicks, 10);
+}
+
+TEST_F(StreamingTest, FileStreamsReadBinaryBlocksLikeMemoryStreams) {
+  // Blocks in memory are read in place, blocks in a file through a copy: both the same.
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("form.bin"));
+  {
+    TFileStream out(path, fmCreate);
+    WriteComponentToStream(MakeForm().get(), out);
+  }
+  TFileStream in(path, fmOpenRead);
+  auto copy = std::make_unique<TTestForm>(nullptr);
+  copy->RegisterMethod<TTestWidget*>(QStringLiteral("WidgetClick"), [](TTestWidget*) {});
+  ReadComponentFromStream(copy.get(), in);
+  ExpectSameTree(*copy);
+  EXPECT_EQ(in.Position(), in.Size());
 }
 
 TEST_F(StreamingTest, TextRoundTripAndBinaryTextBinaryIsByteIdentical) {
