@@ -1,9 +1,10 @@
 // Chart panel repaints on a 1920×1080 panel: a full drawing cycle (gradient background,
-// stretched back image, bevel) on each canvas, and an unchanged repaint that only copies
-// the back buffer. Baselines in the same run: a bare QPainter copying a 1920×1080 image
+// tiled back image, bevel; and the same with 100 shapes) on each canvas, and an unchanged
+// repaint that only copies the back buffer. Baselines in the same run: a bare QPainter copying a 1920×1080 image
 // and a bare QPainter linear-gradient fill of the same size.
 #include "BenchSupport.h"
 #include "panel/PloPanel.h"
+#include "panel/Shapes.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -17,10 +18,40 @@ using bench::App;
 using bench::H;
 using bench::W;
 
-std::unique_ptr<TCustomPloPanelExtended> MakePanel(const QString& canvas) {
+// A panel that draws 100 shapes (boxes, rounded boxes and ellipses with gradients and
+// shadows) over its background.
+class TShapesPanel : public TCustomPloPanelExtended {
+public:
+  explicit TShapesPanel(TComponent* owner) : TCustomPloPanelExtended(owner) {
+    for (int i = 0; i < 100; ++i) {
+      auto shape = std::make_unique<TPloShape>(this);
+      shape->SetShapeStyle(TChartObjectShapeStyle(i % 3));
+      shape->Gradient()->SetVisible(i % 2 == 0);
+      shape->Gradient()->SetStartColor(TColor(0x3070D0 + i * 0x010203));
+      shape->SetColor(TColor(0x40C0F0 - i * 0x000102));
+      shape->Shadow()->SetSize(4);
+      FShapes.push_back(std::move(shape));
+    }
+  }
+
+protected:
+  void InternalDraw(const TRect& userRectangle) override {
+    TCustomPloPanelExtended::InternalDraw(userRectangle);
+    for (int i = 0; i < int(FShapes.size()); ++i) {
+      const int x = 40 + (i % 10) * 185, y = 40 + (i / 10) * 102;
+      FShapes[size_t(i)]->Draw(*Canvas(), TRect(x, y, x + 150, y + 80));
+    }
+  }
+
+private:
+  std::vector<std::unique_ptr<TPloShape>> FShapes;
+};
+
+std::unique_ptr<TCustomPloPanelExtended> MakePanel(const QString& canvas, bool withShapes = false) {
   App();
   PloEnsureInitialized();
-  auto panel = std::make_unique<TCustomPloPanelExtended>(nullptr);
+  std::unique_ptr<TCustomPloPanelExtended> panel =
+      withShapes ? std::make_unique<TShapesPanel>(nullptr) : std::make_unique<TCustomPloPanelExtended>(nullptr);
   panel->SetCanvasName(canvas);
   panel->SetBounds(0, 0, W, H);
   panel->Gradient()->SetVisible(true);
@@ -34,8 +65,8 @@ std::unique_ptr<TCustomPloPanelExtended> MakePanel(const QString& canvas) {
   return panel;
 }
 
-void FullRepaint(benchmark::State& state, const QString& canvas) {
-  auto panel = MakePanel(canvas);
+void FullRepaint(benchmark::State& state, const QString& canvas, bool withShapes = false) {
+  auto panel = MakePanel(canvas, withShapes);
   TBitmap window(W, H);
   for (auto _ : state) {
     panel->Canvas()->Invalidate();
@@ -59,6 +90,10 @@ void UnchangedRepaint(benchmark::State& state, const QString& canvas) {
 
 void BM_FullRepaint_Plain(benchmark::State& s) { FullRepaint(s, QStringLiteral("TPloCanvas3D")); }
 void BM_FullRepaint_AntiAliased(benchmark::State& s) { FullRepaint(s, QStringLiteral("TGDIPlusCanvas")); }
+void BM_FullRepaintWith100Shapes_Plain(benchmark::State& s) { FullRepaint(s, QStringLiteral("TPloCanvas3D"), true); }
+void BM_FullRepaintWith100Shapes_AntiAliased(benchmark::State& s) {
+  FullRepaint(s, QStringLiteral("TGDIPlusCanvas"), true);
+}
 void BM_UnchangedRepaint_Plain(benchmark::State& s) { UnchangedRepaint(s, QStringLiteral("TPloCanvas3D")); }
 void BM_UnchangedRepaint_AntiAliased(benchmark::State& s) { UnchangedRepaint(s, QStringLiteral("TGDIPlusCanvas")); }
 
@@ -93,6 +128,8 @@ BENCHMARK(BM_Baseline_QPainterImageCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_QPainterGradientFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaint_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaint_AntiAliased)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintWith100Shapes_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintWith100Shapes_AntiAliased)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnchangedRepaint_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnchangedRepaint_AntiAliased)->Unit(benchmark::kMillisecond);
 
