@@ -43,8 +43,9 @@ protected:
     if (FailDraws > 0) {
       --FailDraws;
       Canvas()->ClipRectangle(TRect(10, 10, 50, 50));
-      auto blend = Canvas()->BeginBlending(TRect(10, 10, 50, 50), 40);
-      blend.release();  // the drawing code never got to EndBlending
+      // The drawing code never gets to EndBlending: the canvas's transparency stack is
+      // left pushed when the blend record is freed by the unwinding.
+      [[maybe_unused]] auto blend = Canvas()->BeginBlending(TRect(10, 10, 50, 50), 40);
       throw Exception(QStringLiteral("drawing failed"));
     }
   }
