@@ -411,6 +411,21 @@ void TPloCanvas3D::Donut(int xCenter, int yCenter, int xRadius, int yRadius, dou
                          double holePercent) {
   // Angles in radians. The outer arc forwards, the hole's arc backwards.
   const double hx = xRadius * holePercent * 0.01, hy = yRadius * holePercent * 0.01;
+  if (std::fabs(endAngle - startAngle) >= 2 * Pi - 1e-9) {
+    // A whole ring: the outer and the hole's ellipses in one even-odd path, with no seam
+    // where a polygon would have to join them.
+    std::unique_ptr<TPloBasePath> path = CreatePath();
+    const float cx = float(xCenter), cy = float(yCenter);
+    const float rx = float(xRadius), ry = float(yRadius), ix = float(hx), iy = float(hy);
+    path->MoveTo(cx + rx, cy);
+    path->ArcTo(cx - rx, cy - ry, 2 * rx, 2 * ry, 0, 360);
+    path->Close();
+    path->MoveTo(cx + ix, cy);
+    path->ArcTo(cx - ix, cy - iy, 2 * ix, 2 * iy, 0, 360);
+    path->Close();
+    path->Draw(*this);
+    return;
+  }
   const int steps = std::max(2, int(std::fabs(endAngle - startAngle) * 180 / Pi));
   std::vector<TPoint> pts;
   pts.reserve(2 * (steps + 1));

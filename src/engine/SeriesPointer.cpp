@@ -4,6 +4,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <numbers>
 #include <cmath>
 
 namespace plo {
@@ -375,16 +376,7 @@ void TSeriesPointer::DrawFigure(TCanvas3D& canvas, bool is3D, int px, int py, in
         canvas.EllipseWithZ(left, top, right, bottom, z0);
       } else {
         const TPoint c = is3D ? canvas.Calculate3DPosition(px, py, z0) : TPoint(px, py);
-        // A full ring: the outer and the hole's ellipses in one even-odd path.
-        std::unique_ptr<TPloBasePath> path = canvas.CreatePath();
-        const float h = float(horiz), v = float(vert), cx = float(c.X), cy = float(c.Y);
-        path->MoveTo(cx + h, cy);
-        path->ArcTo(cx - h, cy - v, 2 * h, 2 * v, 0, 360);
-        path->Close();
-        path->MoveTo(cx + h / 2, cy);
-        path->ArcTo(cx - h / 2, cy - v / 2, h, v, 0, 360);
-        path->Close();
-        path->Draw(canvas);
+        canvas.Donut(c.X, c.Y, horiz, vert, 0, 2 * std::numbers::pi, 50);
       }
       break;
     case psArrow: {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include <QDir>
 
 #include <set>
@@ -49,6 +51,22 @@ TEST(CanvasPlain, RectangleCoversTenPixelsAndLineToLeavesItsEnd) {
   EXPECT_EQ(At(img, 15, 15), White);
   EXPECT_EQ(At(img, 14, 30), Black);
   EXPECT_EQ(At(img, 15, 30), White);  // the end pixel is left out
+}
+
+TEST(CanvasBoth, AWholeDonutIsARingWithoutASeam) {
+  // A full turn used to be one polygon whose outer and inner arcs met along a radial
+  // seam at 0 degrees, which the pen drew across the ring.
+  for (const QString& canvasName : {Plain, Smooth}) {
+    const QImage img = RenderOffscreen({100, 100}, canvasName, [](TCanvas3D& c) {
+      c.Pen()->SetStyle(psClear);
+      c.Brush()->SetColor(clRed);
+      c.Donut(50, 50, 40, 40, 0, 2 * std::numbers::pi, 50);
+    });
+    EXPECT_EQ(At(img, 50, 50), White) << canvasName.toStdString() << ": the hole stays empty";
+    for (int x = 74; x <= 86; ++x)  // across the ring where the seam was
+      EXPECT_EQ(At(img, x, 50), QRgb(0xFF0000)) << canvasName.toStdString() << " at x " << x;
+    EXPECT_EQ(At(img, 20, 50), QRgb(0xFF0000)) << canvasName.toStdString();
+  }
 }
 
 TEST(CanvasPlain, NotXorRectangleTwiceRestoresTheBuffer) {
