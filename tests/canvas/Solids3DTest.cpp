@@ -452,7 +452,7 @@ TEST(SolidsReference, EverySolidAtThreeViewsOnBothCanvases) {
     bool Orthogonal;
     int OrthoAngle, Rotation, Elevation, Perspective;
   } views[] = {{"default", true, 45, 345, 345, 15}, {"left", true, 135, 345, 345, 15},
-               {"perspective", false, 45, 20, 330, 40}};
+               {"rotated", false, 45, 20, 330, 40}};
   for (const auto& v : views) {
     for (const QString& canvas : {Plain, Smooth}) {
       TView3DOptions options;
