@@ -91,19 +91,15 @@ private:
   void ConvertObject(int indent) {
     Enter();
     QString keyword = QStringLiteral("object");
-    QString position;
-    const uint8_t first = FReader.Stream().ReadByte("a component record");
-    if ((first & 0xF0) == 0xF0) {
-      const uint8_t flags = first & 0x0F;
-      if (flags & ffInherited) keyword = QStringLiteral("inherited");
-      if (flags & ffInline) keyword = QStringLiteral("inline");
-      if (flags & ffChildPos) position = QStringLiteral(" [%1]").arg(FReader.ReadInt64());
-    } else {
-      FReader.Stream().Seek(-1, soCurrent);
-    }
+    uint8_t flags = 0;
+    int childPosition = -1;
+    FReader.ReadPrefix(flags, childPosition);
+    if (flags & ffInherited) keyword = QStringLiteral("inherited");
+    if (flags & ffInline) keyword = QStringLiteral("inline");
+    const QString position = (flags & ffChildPos) ? QStringLiteral(" [%1]").arg(childPosition) : QString();
     const QString className = FReader.ReadStr();
     const QString name = FReader.ReadStr();
-    Line(indent, keyword + QLatin1Char(' ') + Ascii(name) + QStringLiteral(": ") + Ascii(className) + position);
+    Line(indent, keyword + QLatin1Char(' ') + Ident(name) + QStringLiteral(": ") + Ident(className) + position);
     ConvertProperties(indent + 1);
     while (!FReader.EndOfList()) ConvertObject(indent + 1);
     FReader.ReadListEnd();
@@ -114,19 +110,23 @@ private:
   void ConvertProperties(int indent) {
     while (!FReader.EndOfList()) {
       FOut.append(QByteArray(indent * 2, ' '));
-      Put(Ascii(FReader.ReadStr()) + QStringLiteral(" = "));
+      Put(Ident(FReader.ReadStr()) + QStringLiteral(" = "));
       ConvertValue(indent);
       FOut.append("\r\n");
     }
     FReader.ReadListEnd();
   }
 
-  // Names are identifiers; anything else in them is replaced so the text stays ASCII.
-  static QString Ascii(const QString& s) {
-    QString r = s;
-    for (QChar& c : r)
-      if (c.unicode() > 126 || c.unicode() < 32) c = QLatin1Char('_');
-    return r;
+  // Names, classes, property paths and identifiers are written bare, so they must be what
+  // the text reader takes for one: identifiers joined by dots.
+  // Anything else could not be read back; it is refused rather than altered.
+  QString Ident(const QString& s) {
+    bool ok = true;
+    if (!s.isEmpty())
+      for (const QString& part : s.split(QLatin1Char('.'))) ok = ok && IsValidIdent(part);
+    if (!ok)
+      throw EReadError(SInvalidImageAt.arg(QStringLiteral("a name of letters, digits, '_' and '.'")).arg(FReader.Offset()));
+    return s;
   }
 
   void ConvertValue(int indent) {
@@ -169,7 +169,7 @@ private:
       case vaLString:
       case vaWString:
       case vaUTF8String: PutString(FReader.ReadString(), indent); break;
-      case vaIdent: Put(Ascii(FReader.ReadIdent())); break;
+      case vaIdent: Put(Ident(FReader.ReadIdent())); break;
       case vaFalse:
       case vaTrue:
       case vaNil:
@@ -178,7 +178,7 @@ private:
       case vaSet: {
         FReader.ReadValue();
         QStringList members;
-        for (QString m = FReader.ReadStr(); !m.isEmpty(); m = FReader.ReadStr()) members.append(Ascii(m));
+        for (QString m = FReader.ReadStr(); !m.isEmpty(); m = FReader.ReadStr()) members.append(Ident(m));
         Put(QLatin1Char('[') + members.join(QStringLiteral(", ")) + QLatin1Char(']'));
         break;
       }
@@ -451,13 +451,10 @@ private:
       Next();
       position = IntegerValue();
       Expect(']');
+      if (position < INT32_MIN || position > INT32_MAX) Fail(QStringLiteral("Invalid child position"));
       flags |= ffChildPos;
     }
-    if (flags) {
-      const uint8_t prefix = uint8_t(0xF0 | flags);
-      FWriter->Stream().WriteBuffer(&prefix, 1);
-      if (flags & ffChildPos) FWriter->WriteInteger(position);
-    }
+    FWriter->WritePrefix(flags, int(position));
     FWriter->WriteStr(className);
     FWriter->WriteStr(name);
     while (FToken == TToken::Ident && !AtObjectKeyword() && !IsIdent("end")) ConvertProperty();

@@ -83,6 +83,12 @@ long double ExtendedToLongDouble(const uint8_t in[10]) {
 
 void TWriter::WriteSignature() { FStream.WriteBuffer(FilerSignature, 4); }
 
+void TWriter::WritePrefix(uint8_t flags, int position) {
+  if (flags == 0) return;
+  WriteByte(uint8_t(0xF0 | flags));
+  if (flags & ffChildPos) WriteInteger(position);
+}
+
 void TWriter::WriteRootComponent(TComponent* root) {
   if (!FRoot) FRoot = root;
   WriteSignature();
@@ -295,8 +301,6 @@ void TWriter::DefineBinaryProperty(const QString& name, const std::function<void
 }
 
 // ---- TReader ------------------------------------------------------------------------------
-
-TReader::~TReader() = default;
 
 void TReader::FormatError(const QString& expected, int64_t offset) {
   throw EReadError(SInvalidImageAt.arg(expected).arg(offset));
@@ -526,6 +530,18 @@ void TReader::ReadSignature() {
     throw EReadError(SInvalidImage);
 }
 
+void TReader::ReadPrefix(uint8_t& flags, int& position) {
+  flags = 0;
+  position = -1;
+  const uint8_t first = ReadByte("a component record");
+  if ((first & 0xF0) != 0xF0) {
+    FStream.Seek(-1, soCurrent);
+    return;
+  }
+  flags = first & 0x0F;
+  if (flags & ffChildPos) position = ReadInteger();
+}
+
 void TReader::ReadRootComponent(TComponent* root) {
   if (!FRoot) FRoot = root;
   if (!FOwner) FOwner = root;
@@ -549,13 +565,7 @@ void TReader::ReadComponentRecord(TComponent* component, TComponent* parent, TCo
   *read = nullptr;
   uint8_t flags = 0;
   int position = -1;
-  const uint8_t first = ReadByte("a component record");
-  if ((first & 0xF0) == 0xF0) {
-    flags = first & 0x0F;
-    if (flags & ffChildPos) position = ReadInteger();
-  } else {
-    FStream.Seek(-1, soCurrent);
-  }
+  ReadPrefix(flags, position);
   const QString className = ReadStr();
   const QString name = ReadStr();
 
@@ -615,12 +625,9 @@ void TReader::ReadChild(TComponent* parent) {
 void TReader::SkipComponentRecord(bool headerRead) {
   EnterNesting();
   if (!headerRead) {
-    const uint8_t first = ReadByte("a component record");
-    if ((first & 0xF0) == 0xF0) {
-      if (first & ffChildPos) ReadInt64();
-    } else {
-      FStream.Seek(-1, soCurrent);
-    }
+    uint8_t flags = 0;
+    int position = -1;
+    ReadPrefix(flags, position);
     ReadStr();
     ReadStr();
   }

@@ -64,6 +64,9 @@ public:
   explicit TWriter(TStream& stream) : TFiler(stream) {}
 
   void WriteSignature();
+  // A component record's filer-flag prefix (nothing when `flags` is 0), with the child
+  // position when ffChildPos is set.
+  void WritePrefix(uint8_t flags, int position);
   // Signature and the root's record; references are written relative to `root`.
   void WriteRootComponent(TComponent* root);
   // One component record: class, name, properties, children.
@@ -111,13 +114,15 @@ private:
 class TReader : public TFiler {
 public:
   explicit TReader(TStream& stream) : TFiler(stream) {}
-  ~TReader() override;
 
   // The owner of components created while reading (defaults to the root).
   TComponent* Owner() const { return FOwner; }
   void SetOwner(TComponent* owner) { FOwner = owner; }
 
   void ReadSignature();
+  // A component record's optional filer-flag prefix: the flags (0 without one) and the
+  // child position (-1 unless ffChildPos is set).
+  void ReadPrefix(uint8_t& flags, int& position);
   // Signature, then the root's record into `root`; references resolved, Loaded called.
   void ReadRootComponent(TComponent* root);
   // One component record into `component` (or into a new one of the stored class when
@@ -185,7 +190,6 @@ private:
 
   TComponent* FOwner = nullptr;
   QString FPropName;       // the last part of the path being read, for defined properties
-  bool FCanHandleExcepts = false;
   bool FPropertyHandled = false;
   int FDepth = 0;
   std::vector<TFixup> FFixups;

@@ -157,7 +157,6 @@ struct TPropInfo {
   TPropKind Kind = TPropKind::Integer;
   const TEnumInfo* Enum = nullptr;      // enumeration members, or a set's members
   const TIdentMap* Idents = nullptr;    // symbolic names of an integer (colours)
-  const TClassInfo* (*ObjectClass)() = nullptr;  // class of a sub-object, reference or collection
   TPropDefault Default;
 
   std::function<int64_t(const TPersistent&)> GetOrd;
@@ -354,7 +353,6 @@ public:
     using Ptr = std::invoke_result_t<G, const C&>;
     using Target = std::remove_pointer_t<Ptr>;
     TPropInfo& p = Add(name, TPropKind::Component);
-    p.ObjectClass = &ClassOf<std::remove_cv_t<Target>>;
     p.GetComponent = [get](const TPersistent& o) -> TComponent* {
       return const_cast<TComponent*>(static_cast<const TComponent*>(std::invoke(get, static_cast<const C&>(o))));
     };
@@ -374,9 +372,6 @@ public:
   }
 
 private:
-  template <class T>
-  static const TClassInfo* ClassOf() { return &T::StaticClass(); }
-
   template <class V>
   static TPropDefault ToDefault(TPropKind kind, const V& v) {
     if constexpr (std::is_convertible_v<V, QString>) {

@@ -560,6 +560,15 @@ TEST_F(StreamingTest, CorruptStreamsRaiseClearErrorsAndNeverReadPastTheEnd) {
   } catch (const EReadError& e) {
     EXPECT_TRUE(e.Message().contains(QStringLiteral("offset"))) << e.Message().toStdString();
   }
+  // A name the text form could not read back is refused, not altered.
+  QByteArray oddName("TPF0");
+  oddName.append(char(9)).append("TTestForm").append(char(6)).append("Caf\xC3\xA9!").append(char(0)).append(char(0));
+  try {
+    ToText(oddName);
+    FAIL() << "expected an error";
+  } catch (const EReadError& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Invalid stream format: expected a name"))) << e.Message().toStdString();
+  }
   // An unknown tag names itself and its offset.
   QByteArray badTag("TPF0");
   badTag.append(char(9)).append("TTestForm").append(char(0)).append(char(3)).append("Tag").append(char(99));
