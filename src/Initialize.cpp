@@ -1,19 +1,19 @@
 #include "Initialize.h"
 
+#include "canvas/Attributes.h"
+#include "canvas/CanvasRegistry.h"
+#include "canvas/VisualBlock.h"
 #include "chart/SeriesTypes.h"
+#include "engine/SeriesPointer.h"
+#include "engine/TextShape.h"
+#include "filters/Filters.h"
+#include "panel/PloPanel.h"
+#include "panel/Shapes.h"
+#include "panel/Zoom.h"
 #include "platform/Component.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/Metafile.h"
-#include "canvas/Attributes.h"
-#include "canvas/CanvasRegistry.h"
-#include "canvas/VisualBlock.h"
-#include "panel/PloPanel.h"
-#include "panel/Shapes.h"
-#include "engine/SeriesPointer.h"
-#include "engine/TextShape.h"
-#include "panel/Zoom.h"
-#include "filters/Filters.h"
 
 #include <mutex>
 
@@ -31,9 +31,8 @@ void RegisterPlatformClasses() {
 }  // namespace
 
 void PloInitialize() {
-  // Each unit's Register function, in dependency order.
+  // Each unit's Register function, layer by layer: platform, canvas, panel, engine, chart.
   RegisterPlatformClasses();
-  RegisterSeriesDataClasses();
   RegisterGraphics();
   RegisterMetafile();
   RegisterControls();
@@ -47,6 +46,7 @@ void PloInitialize() {
   RegisterShapes();
   RegisterTextShapes();
   RegisterSeriesPointer();
+  RegisterSeriesDataClasses();
 }
 
 void PloEnsureInitialized() {
