@@ -92,8 +92,8 @@ TColorArray TColorPalettes::Palette(int index) const {
 }
 
 int TColorPalettes::AddPalette(const QString& name, const TColorArray& colors) {
-  // Names are unique only by convention; the numbers are the list positions.
-  InsertObject(Count(), name, nullptr);
+  // The palette's number is its position in the list.
+  Add(name);
   FColors.push_back(colors);
   return Count() - 1;
 }
