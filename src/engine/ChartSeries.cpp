@@ -321,16 +321,21 @@ int TChartSeries::AddXY(double x, double y, const QString& label, TColor color) 
     index = decider->InsertChartValue();
     for (TChartValueList* l : FValuesList)
       if (l != decider) l->InsertValueAt(index, l->TempValue);
-    if (FColors) {
-      FColors->insert(FColors->begin() + std::min<ptrdiff_t>(index, ptrdiff_t(FColors->size())), color);
-    } else if (color != clDefault) {
-      FColors = std::make_unique<std::vector<TColor>>(size_t(Count()), clDefault);
-      (*FColors)[size_t(index)] = color;
-    }
-    if (!label.isEmpty() || FLabels.Count() > 0) FLabels.Insert(index, label);
+    InsertColorAndLabel(index, color, label);
   }
   if (IUpdating == 0) PointAdded(this, index);
   return index;
+}
+
+void TChartSeries::InsertColorAndLabel(int index, TColor color, const QString& label) {
+  // The colours and labels stay absent until a point has one of its own.
+  if (FColors) {
+    FColors->insert(FColors->begin() + std::min<ptrdiff_t>(index, ptrdiff_t(FColors->size())), color);
+  } else if (color != clDefault) {
+    FColors = std::make_unique<std::vector<TColor>>(size_t(Count()), clDefault);
+    (*FColors)[size_t(index)] = color;
+  }
+  if (!label.isEmpty() || FLabels.Count() > 0) FLabels.Insert(index, label);
 }
 
 int TChartSeries::Add(double value, const QString& label, TColor color) {
@@ -716,15 +721,8 @@ void TChartSeries::AddSourcePoint(TChartSeries* source, int valueIndex) {
   {
     THoldReports hold(*this);
     index = CopySourcePointValues(source, valueIndex);
-    if (FColors)
-      FColors->insert(FColors->begin() + std::min<ptrdiff_t>(index, ptrdiff_t(FColors->size())),
-                      source->FColors ? source->FColors->at(size_t(valueIndex)) : clDefault);
-    else if (source->FColors && (*source->FColors)[size_t(valueIndex)] != clDefault) {
-      FColors = std::make_unique<std::vector<TColor>>(size_t(Count()), clDefault);
-      (*FColors)[size_t(index)] = (*source->FColors)[size_t(valueIndex)];
-    }
-    const QString label = source->FLabels.Labels(valueIndex);
-    if (!label.isEmpty() || FLabels.Count() > 0) FLabels.Insert(index, label);
+    InsertColorAndLabel(index, source->FColors ? source->FColors->at(size_t(valueIndex)) : clDefault,
+                        source->FLabels.Labels(valueIndex));
     if (source->FDetail && valueIndex < source->FDetail->Count()) {
       TChartSeries* from = source->FDetail->Items(valueIndex);
       auto* copy = dynamic_cast<TChartSeries*>(from->ClassType().CreateComponent(this));

@@ -377,6 +377,8 @@ private:
   void UnlinkFrom(TComponent* source);
   bool TakesDataFrom(const TChartSeries* other) const;
   void DeleteDetails(int start, int quantity);
+  // The new point's colour and label at `index`, after its values are in the lists.
+  void InsertColorAndLabel(int index, TColor color, const QString& label);
   void UpdateMaster();
   TColor PaletteColor(int index) const;
 

@@ -273,6 +273,17 @@ TEST_F(LinkedFixture, AddAfterReadingStatisticsReportsOnceAndCopiesOnePoint) {
   test::ExpectSameData(Source, Copy);
 }
 
+TEST_F(LinkedFixture, PointColoursReachTheCopyAtTheirPlace) {
+  Source.AddXY(2, 1);
+  EXPECT_FALSE(Copy.HasColors());
+  Source.AddXY(1, 2, QString(), clGreen);  // the first coloured point, placed before the other
+  Source.AddXY(3, 3, QStringLiteral("c"));
+  test::ExpectSameData(Source, Copy);
+  ASSERT_TRUE(Copy.HasColors());
+  for (int i = 0; i < Source.Count(); ++i) EXPECT_EQ(Copy.PointColor(i), Source.PointColor(i)) << i;
+  EXPECT_EQ(Copy.PointColor(0), clGreen);
+}
+
 TEST_F(LinkedFixture, DeletesReachTheCopyWithTheirOwnKind) {
   for (int i = 0; i < 6; ++i) Source.Add(i * 2, QString::number(i));
   (void)Source.YValues()->Total();
