@@ -434,8 +434,6 @@ void TChartSeries::Delete(int start, int quantity, bool removeGap) {
   PloAssert(quantity > 0, PloConst::PloMsgDeleteQuantityPositive);
   if (start < 0) throw ChartException(Format(PloConst::PloMsgSeriesDeleteBounds, start, Count() - 1));
   PloAssert(int64_t(start) + quantity - 1 < Count(), PloConst::PloMsgDeleteQuantityTooBig);
-  if (start >= Count()) return;
-  quantity = std::min(quantity, Count() - start);
   {
     THoldReports hold(*this);
     for (TChartValueList* l : FValuesList) l->Delete(start, quantity);
