@@ -143,6 +143,22 @@ TEST(ChartSeries, OnBeforeAddCanRefuseAPoint) {
   EXPECT_EQ(s.Count(), 0);
 }
 
+TEST(ChartSeries, AddArrayAddsEveryValueAndReportsOnce) {
+  TRecordingSeries s(nullptr);
+  EXPECT_EQ(s.AddArray({4, 5, 6}), 3);
+  EXPECT_EQ(Values(*s.XValues()), (std::vector<double>{0, 1, 2}));
+  EXPECT_EQ(Values(*s.YValues()), (std::vector<double>{4, 5, 6}));
+  EXPECT_EQ(s.CountOf(vcAdd), 0);
+  EXPECT_EQ(s.CountOf(vcRefresh), 1);
+  EXPECT_EQ(s.AddArray({7, 0.5}, {8, 9}), 2);
+  EXPECT_EQ(Values(*s.XValues()), (std::vector<double>{0, 0.5, 1, 2, 7}));
+  EXPECT_EQ(Values(*s.YValues()), (std::vector<double>{4, 9, 5, 6, 8}));
+  EXPECT_EQ(s.CountOf(vcAdd), 0);
+  EXPECT_EQ(s.CountOf(vcRefresh), 2);
+  EXPECT_FALSE(s.HasColors());
+  EXPECT_EQ(s.Labels().Count(), 0);
+}
+
 TEST(ChartSeries, ClearFiresOnClearValuesAndResetsTheVisibleRange) {
   TChartSeries s(nullptr);
   for (int i = 0; i < 3; ++i) s.Add(i, QStringLiteral("l"), clRed);
