@@ -48,15 +48,9 @@ void TProjection3D::Init(const TView3DOptions* options, bool is3D) {
   if (!(is3D && options)) return;
   FIsOrthogonal = options->Orthogonal();
   if (FIsOrthogonal) {
-    int a = options->OrthoAngle();
-    if (a > 90) {
-      FOrthoX = -1;
-      a = 180 - a;
-    } else {
-      FOrthoX = 1;
-    }
-    const double rad = a * DegToRad;
-    FOrthoY = std::cos(rad) < 0.01 ? 1.0 : std::tan(rad);
+    // Past 90 degrees the depth goes to the left, at the supplementary angle's slope.
+    FOrthoX = options->OrthoAngle() > 90 ? -1 : 1;
+    FOrthoY = options->CalcOrthoRatio();
     return;
   }
   const double elev = -options->ElevationFloat() * DegToRad;
