@@ -5,6 +5,7 @@
 #include "canvas/GDIPlusCanvas.h"
 
 #include <QApplication>
+#include <QPainter>
 
 #include <memory>
 
@@ -37,6 +38,30 @@ inline std::unique_ptr<TPloCanvas3D> MakeCanvas(bool smooth, TBitmap& window, TV
   const TRect b = c->InitWindow(&window.Canvas(), &options, clWhite, is3D, TRect(0, 0, W, H));
   c->Projection(depth, b, b);
   return c;
+}
+
+// A canvas from MakeCanvas together with the window and the view options it draws through.
+struct TBenchCanvas {
+  TBitmap Window{1, 1};
+  TView3DOptions Options;
+  std::unique_ptr<TPloCanvas3D> Canvas;
+
+  explicit TBenchCanvas(bool smooth, bool is3D = false, int depth = 0)
+      : Canvas(MakeCanvas(smooth, Window, Options, is3D, depth)) {}
+  TPloCanvas3D* operator->() const { return Canvas.get(); }
+  TPloCanvas3D& operator*() const { return *Canvas; }
+};
+
+// The picture a baseline draws on with a bare QPainter.
+inline QImage BaselineImage() {
+  App();
+  return QImage(W, H, QImage::Format_RGB32);
+}
+
+// A bare QPainter as every baseline starts it: anti-aliased or not, a one-pixel black pen.
+inline void StartBaseline(QPainter& p, bool antialiased) {
+  p.setRenderHint(QPainter::Antialiasing, antialiased);
+  p.setPen(QPen(Qt::black, 1));
 }
 
 }  // namespace plo::bench

@@ -12,9 +12,10 @@
 namespace plo {
 namespace {
 
-using bench::App;
+using bench::BaselineImage;
 using bench::H;
-using bench::MakeCanvas;
+using bench::StartBaseline;
+using bench::TBenchCanvas;
 using bench::W;
 
 const std::vector<TPoint>& PolylinePoints() {
@@ -29,16 +30,14 @@ const std::vector<TPoint>& PolylinePoints() {
 }
 
 void BM_Polyline_QPainter(benchmark::State& state) {
-  App();
-  QImage img(W, H, QImage::Format_RGB32);
+  QImage img = BaselineImage();
   const auto& pts = PolylinePoints();
   std::vector<QPoint> q(pts.size());
   for (size_t i = 0; i < pts.size(); ++i) q[i] = QPoint(pts[i].X, pts[i].Y);
   const bool aa = state.range(0) != 0;
   for (auto _ : state) {
     QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, aa);
-    p.setPen(QPen(Qt::black, 1));
+    StartBaseline(p, aa);
     // The same chunking the canvases use.
     for (size_t s = 0; s + 1 < q.size(); s += 4096) p.drawPolyline(q.data() + s, int(std::min(q.size() - s, size_t(4097))));
   }
@@ -46,9 +45,7 @@ void BM_Polyline_QPainter(benchmark::State& state) {
 BENCHMARK(BM_Polyline_QPainter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Polyline_Canvas(benchmark::State& state) {
-  TBitmap window(1, 1);
-  TView3DOptions options;
-  auto c = MakeCanvas(state.range(0) != 0, window, options);
+  TBenchCanvas c(state.range(0) != 0);
   const auto& pts = PolylinePoints();
   for (auto _ : state) {
     c->Polyline(pts);
@@ -58,13 +55,11 @@ void BM_Polyline_Canvas(benchmark::State& state) {
 BENCHMARK(BM_Polyline_Canvas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Rectangles_QPainter(benchmark::State& state) {
-  App();
-  QImage img(W, H, QImage::Format_RGB32);
+  QImage img = BaselineImage();
   const bool aa = state.range(0) != 0;
   for (auto _ : state) {
     QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, aa);
-    p.setPen(QPen(Qt::black, 1));
+    StartBaseline(p, aa);
     p.setBrush(Qt::red);
     for (int i = 0; i < 100000; ++i) p.drawRect((i * 37) % (W - 10), (i * 91) % (H - 10), 8, 6);
   }
@@ -72,9 +67,7 @@ void BM_Rectangles_QPainter(benchmark::State& state) {
 BENCHMARK(BM_Rectangles_QPainter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Rectangles_Canvas(benchmark::State& state) {
-  TBitmap window(1, 1);
-  TView3DOptions options;
-  auto c = MakeCanvas(state.range(0) != 0, window, options);
+  TBenchCanvas c(state.range(0) != 0);
   c->Brush()->SetColor(clRed);
   for (auto _ : state) {
     for (int i = 0; i < 100000; ++i) {
@@ -87,9 +80,7 @@ void BM_Rectangles_Canvas(benchmark::State& state) {
 BENCHMARK(BM_Rectangles_Canvas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_GradientFill(benchmark::State& state) {
-  TBitmap window(1, 1);
-  TView3DOptions options;
-  auto c = MakeCanvas(state.range(1) != 0, window, options);
+  TBenchCanvas c(state.range(1) != 0);
   const auto dir = static_cast<TGradientDirection>(state.range(0));
   state.SetLabel(EnumInfo(dir).Name(dir).toStdString() + (state.range(1) ? " smooth" : " plain"));
   for (auto _ : state) {
@@ -102,9 +93,7 @@ BENCHMARK(BM_GradientFill)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1}}
 void BM_ShadowedRoundRects(benchmark::State& state) {
   // 100 rounded rectangles, each over its smooth shadow (TPloShadow::Draw: the shape in
   // the shadow colour blurred into the back buffer, blended at 50 %).
-  TBitmap window(1, 1);
-  TView3DOptions options;
-  auto c = MakeCanvas(state.range(0) != 0, window, options);
+  TBenchCanvas c(state.range(0) != 0);
   TPloShadow shadow;
   shadow.InitDefaults(true, clGray, 6);
   c->Brush()->SetColor(clSkyBlue);

@@ -17,7 +17,10 @@ namespace plo {
 namespace {
 
 using bench::App;
+using bench::BaselineImage;
 using bench::H;
+using bench::StartBaseline;
+using bench::TBenchCanvas;
 using bench::W;
 constexpr int CubeCount = 10000, SliceCount = 1000, TextCount = 10000;
 
@@ -37,22 +40,20 @@ const std::vector<TBox>& Boxes() {
 }
 
 // A 3D canvas with the pen and brush every solid is drawn with.
-std::unique_ptr<TPloCanvas3D> MakeCanvas(bool smooth, TBitmap& window, TView3DOptions& options) {
-  auto c = bench::MakeCanvas(smooth, window, options, true, 40);
-  c->Pen()->SetColor(clBlack);
-  c->Brush()->SetColor(TColor(0x3070D0));
-  return c;
-}
+struct TSolidsCanvas : TBenchCanvas {
+  explicit TSolidsCanvas(bool smooth) : TBenchCanvas(smooth, true, 40) {
+    Canvas->Pen()->SetColor(clBlack);
+    Canvas->Brush()->SetColor(TColor(0x3070D0));
+  }
+};
 
 // The baseline: the three faces a cube shows at the default view, as plain polygons.
 void BM_Cubes_QPainter(benchmark::State& state) {
-  App();
-  QImage img(W, H, QImage::Format_RGB32);
+  QImage img = BaselineImage();
   const bool aa = state.range(0) != 0;
   for (auto _ : state) {
     QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, aa);
-    p.setPen(QPen(Qt::black, 1));
+    StartBaseline(p, aa);
     p.setBrush(QColor(0xD0, 0x70, 0x30));
     for (const TBox& b : Boxes()) {
       const int l = b.Left, t = b.Top, r = b.Left + b.Size, bt = b.Top + b.Size, d = b.Depth;
@@ -70,9 +71,7 @@ BENCHMARK(BM_Cubes_QPainter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Args: canvas (0 plain, 1 anti-aliased), dark sides (0, 1).
 void BM_Cubes_Canvas(benchmark::State& state) {
-  TBitmap window(1, 1);
-  TView3DOptions options;
-  auto c = MakeCanvas(state.range(0) != 0, window, options);
+  TSolidsCanvas c(state.range(0) != 0);
   const bool dark = state.range(1) != 0;
   for (auto _ : state) {
     for (const TBox& b : Boxes()) c->Cube(b.Left, b.Left + b.Size, b.Top, b.Top + b.Size, 0, b.Depth, dark);
@@ -108,14 +107,12 @@ const std::vector<TSliceData>& Slices() {
 // The baseline: per slice, a top face of one point per degree, a rim band and two radial
 // sides, as plain polygons.
 void BM_Pie3D_QPainter(benchmark::State& state) {
-  App();
-  QImage img(W, H, QImage::Format_RGB32);
+  QImage img = BaselineImage();
   const bool aa = state.range(0) != 0;
   std::vector<QPointF> top, rim;
   for (auto _ : state) {
     QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, aa);
-    p.setPen(QPen(Qt::black, 1));
+    StartBaseline(p, aa);
     p.setBrush(QColor(0x30, 0xA0, 0x30));
     for (const TSliceData& s : Slices()) {
       const double rx = s.Radius, ry = s.Radius * 0.6, t = 12;
@@ -142,9 +139,7 @@ BENCHMARK(BM_Pie3D_QPainter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Arg: canvas (0 plain, 1 anti-aliased). Bevelled (30 %), dark sides, curved edge finish.
 void BM_Pie3D_Canvas(benchmark::State& state) {
-  TBitmap window(1, 1);
-  TView3DOptions options;
-  auto c = MakeCanvas(state.range(0) != 0, window, options);
+  TSolidsCanvas c(state.range(0) != 0);
   c->Brush()->SetColor(TColor(0x30A030));
   for (auto _ : state) {
     for (const TSliceData& s : Slices())
@@ -168,9 +163,7 @@ QStringList HtmlTexts(bool tags) {
 // Baselines: the canvas measuring the same characters as one plain text, and a bare
 // QFontMetrics doing the same.
 void BM_TextSize_Plain(benchmark::State& state) {
-  TBitmap window(1, 1);
-  TView3DOptions options;
-  auto c = MakeCanvas(false, window, options);
+  TSolidsCanvas c(false);
   const QStringList texts = HtmlTexts(false);
   for (auto _ : state)
     for (const QString& t : texts) benchmark::DoNotOptimize(c->TextSize(t));
@@ -189,9 +182,7 @@ void BM_TextSize_QFontMetrics(benchmark::State& state) {
 BENCHMARK(BM_TextSize_QFontMetrics)->Unit(benchmark::kMillisecond);
 
 void BM_HtmlTextSize(benchmark::State& state) {
-  TBitmap window(1, 1);
-  TView3DOptions options;
-  auto c = MakeCanvas(false, window, options);
+  TSolidsCanvas c(false);
   const QStringList texts = HtmlTexts(true);
   for (auto _ : state)
     for (const QString& t : texts) benchmark::DoNotOptimize(HtmlTextSize(*c, t));
