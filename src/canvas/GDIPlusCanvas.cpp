@@ -10,8 +10,6 @@ namespace plo {
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 // Stroke geometry sits on pixel centres so that a one-pixel outline covers exactly the
 // pixels the plain canvas covers.
 constexpr double Half = 0.5;
@@ -231,7 +229,7 @@ QBrush TGDIPlusCanvas::GradientBrush(const TCustomPloGradient& gc, const QRectF&
     angle = 135;
   }
   // Along the angle (clockwise on screen), across the rectangle's extent in that direction.
-  const double a = angle * Pi / 180;
+  const double a = angle * std::numbers::pi / 180;
   const QPointF dir(std::cos(a), std::sin(a));
   const QPointF c = b.center();
   const double half = (std::fabs(dir.x()) * b.width() + std::fabs(dir.y()) * b.height()) / 2;
@@ -522,10 +520,8 @@ void TGDIPlusCanvas::LineTo(int x, int y) {
 void TGDIPlusCanvas::Arc(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY) {
   if (RasterMode()) return TPloCanvas3D::Arc(left, top, right, bottom, startX, startY, endX, endY);
   const QRectF r = QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
-  const QPointF c = r.center();
-  const double a0 = std::atan2(c.y() - startY, startX - c.x()) * 180 / Pi;
-  double a1 = std::atan2(c.y() - endY, endX - c.x()) * 180 / Pi;
-  double sweep = a1 - a0;
+  const double a0 = RayDegrees(r.center(), startX, startY);
+  double sweep = RayDegrees(r.center(), endX, endY) - a0;
   if (sweep <= 0) sweep += 360;
   QPainterPath path;
   path.arcMoveTo(r, a0);
@@ -540,8 +536,8 @@ void TGDIPlusCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4,
   if (RasterMode()) return TPloCanvas3D::Pie(x1, y1, x2, y2, x3, y3, x4, y4);
   const QRectF r = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
   const QPointF c = r.center();
-  const double a0 = std::atan2(c.y() - y3, x3 - c.x()) * 180 / Pi;
-  double sweep = std::atan2(c.y() - y4, x4 - c.x()) * 180 / Pi - a0;
+  const double a0 = RayDegrees(c, x3, y3);
+  double sweep = RayDegrees(c, x4, y4) - a0;
   if (sweep <= 0) sweep += 360;
   QPainterPath path;
   path.moveTo(c);
@@ -580,24 +576,22 @@ void TGDIPlusCanvas::GradientFill(const TRect& rect, TColor startColor, TColor e
 
 // ---- text ------------------------------------------------------------------------------------
 
-void TGDIPlusCanvas::TextOut(int x, int y, const QString& text) {
-  // The plain canvas's text with anti-aliasing by the text hint and the current alpha as
-  // the painter's opacity.
+template <class Paint>
+void TGDIPlusCanvas::DrawText(Paint&& draw) {
   TCanvas& c = Device();
   c.SetAntialiasing(TextAntialiased(FFont->SizeFloat()));
   if (QPainter* p = c.Painter()) p->setOpacity(FAlpha / 255.0);
-  TPloCanvas3D::TextOut(x, y, text);
+  draw();
   if (QPainter* p = c.Painter()) p->setOpacity(1);
   c.SetAntialiasing(false);
 }
 
+void TGDIPlusCanvas::TextOut(int x, int y, const QString& text) {
+  DrawText([&] { TPloCanvas3D::TextOut(x, y, text); });
+}
+
 void TGDIPlusCanvas::RotateLabel(int x, int y, const QString& text, double rotDegree, bool allowHTML) {
-  TCanvas& c = Device();
-  c.SetAntialiasing(TextAntialiased(FFont->SizeFloat()));
-  if (QPainter* p = c.Painter()) p->setOpacity(FAlpha / 255.0);
-  TPloCanvas3D::RotateLabel(x, y, text, rotDegree, allowHTML);
-  if (QPainter* p = c.Painter()) p->setOpacity(1);
-  c.SetAntialiasing(false);
+  DrawText([&] { TPloCanvas3D::RotateLabel(x, y, text, rotDegree, allowHTML); });
 }
 
 void TGDIPlusCanvas::ArcTo(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, bool clockWise) {

@@ -111,6 +111,10 @@ private:
   void PenChanged() override { FFastValid = false; }
   void BrushChanged() override { FFastValid = false; }
   void FillAndStroke(const QPainterPath& fillPath, const QPainterPath& strokePath);
+  // Runs `draw` (the plain canvas's text) anti-aliased by the text hint and with the
+  // current alpha as the painter's opacity.
+  template <class Paint>
+  void DrawText(Paint&& draw);
   // A gradient's visible sub-gradient over a fill already made with the gradient.
   void FillSubGradient(QPainter* p, const QPainterPath& fillPath, TCustomPloGradient& g);
   double ShadowOpacity() const override { return FAlpha / 255.0; }

@@ -497,16 +497,17 @@ void TPloCanvas3D::Curve(std::span<const TPoint> points, bool closed) {
   else c.StrokePath();
 }
 
+double TPloCanvas3D::RayDegrees(const QPointF& centre, int x, int y) {
+  return std::atan2(centre.y() - y, x - centre.x()) * 180 / Pi;
+}
+
 // The arc of ArcTo as a path from `from`: a line to the arc's start, then the arc; `end`
 // receives the arc's end point.
 QPainterPath TPloCanvas3D::ArcToPath(TPoint from, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, bool clockWise,
                        QPointF& end) {
   const QRectF box = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
-  const QPointF c = box.center();
-  // Degrees counter-clockwise from three o'clock, y pointing down on the device.
-  const double a0 = std::atan2(c.y() - y3, x3 - c.x()) * 180 / Pi;
-  const double a1 = std::atan2(c.y() - y4, x4 - c.x()) * 180 / Pi;
-  double sweep = a1 - a0;
+  const double a0 = RayDegrees(box.center(), x3, y3);
+  double sweep = RayDegrees(box.center(), x4, y4) - a0;
   if (clockWise) {
     while (sweep >= 0) sweep -= 360;
   } else {

@@ -159,6 +159,9 @@ protected:
   // arc ends.
   static QPainterPath ArcToPath(TPoint from, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
                                 bool clockWise, QPointF& end);
+  // The angle of the ray from `centre` through (x, y) in degrees, counter-clockwise from
+  // three o'clock with y pointing down on the device (the arc and pie end points).
+  static double RayDegrees(const QPointF& centre, int x, int y);
   void PushClip(const TRegion& region, TRegionMode mode);
 
   std::unique_ptr<TBitmap> FBitmap;
