@@ -16,23 +16,9 @@ void TPointXYZFloat::Changed() {
   if (OnChange) OnChange(this);
 }
 
-void TPointXYZFloat::SetX(float value) {
-  if (value == FX) return;
-  FX = value;
-  Changed();
-}
-
-void TPointXYZFloat::SetY(float value) {
-  if (value == FY) return;
-  FY = value;
-  Changed();
-}
-
-void TPointXYZFloat::SetZ(float value) {
-  if (value == FZ) return;
-  FZ = value;
-  Changed();
-}
+void TPointXYZFloat::SetX(float value) { SetXYZ(value, FY, FZ); }
+void TPointXYZFloat::SetY(float value) { SetXYZ(FX, value, FZ); }
+void TPointXYZFloat::SetZ(float value) { SetXYZ(FX, FY, value); }
 
 void TPointXYZFloat::SetValue(float value) { SetXYZ(value, value, value); }
 
