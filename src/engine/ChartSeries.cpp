@@ -362,10 +362,12 @@ int TChartSeries::AddArray(const std::vector<double>& values) {
 }
 
 int TChartSeries::AddArray(const std::vector<double>& xValues, const std::vector<double>& yValues) {
-  const size_t n = std::min(xValues.size(), yValues.size());
+  // Unpaired values would be dropped: refuse them before adding anything.
+  if (xValues.size() != yValues.size())
+    throw ChartException(Format(PloConst::PloMsgAddArrayLengths, int(xValues.size()), int(yValues.size())));
   BeginUpdate();
   try {
-    for (size_t i = 0; i < n; ++i) AddXY(xValues[i], yValues[i]);
+    for (size_t i = 0; i < xValues.size(); ++i) AddXY(xValues[i], yValues[i]);
   } catch (...) {
     EndUpdate();
     throw;

@@ -11,6 +11,7 @@ QString PloMsgValueListCountTooBig3 = QStringLiteral(").");
 QString PloMsgDeleteQuantityTooBig = QStringLiteral("Quantity of data to delete must be less than Count.");
 QString PloMsgDeleteQuantityPositive = QStringLiteral("Quantity of data points to delete must be greater than zero.");
 QString PloMsgSeriesDeleteBounds = QStringLiteral("Series Delete: ValueIndex %d out of bounds (0 to %d).");
+QString PloMsgAddArrayLengths = QStringLiteral("Series AddArray: %d X values but %d Y values.");
 QString PloMsgPointIndexNegative = QStringLiteral("Series point index %d must not be negative.");
 QString PloMsgMultiplierObsolete =
     QStringLiteral("Error: Multiplier property is obsolete.\rModify PloDefs (enable Multiplier) and recompile.");

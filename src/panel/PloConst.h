@@ -17,6 +17,7 @@ extern QString PloMsgValueListCountTooBig3;
 extern QString PloMsgDeleteQuantityTooBig;     // "Quantity of data to delete must be less than Count."
 extern QString PloMsgDeleteQuantityPositive;   // "Quantity of data points to delete must be greater than zero."
 extern QString PloMsgSeriesDeleteBounds;       // "Series Delete: ValueIndex %d out of bounds (0 to %d)."
+extern QString PloMsgAddArrayLengths;          // "Series AddArray: %d X values but %d Y values."
 extern QString PloMsgPointIndexNegative;       // "Series point index %d must not be negative."
 extern QString PloMsgMultiplierObsolete;
 extern QString PloMsgInvalidDataSource;        // "No valid DataSource: %s"

@@ -157,6 +157,15 @@ TEST(ChartSeries, AddArrayAddsEveryValueAndReportsOnce) {
   EXPECT_EQ(s.CountOf(vcRefresh), 2);
   EXPECT_FALSE(s.HasColors());
   EXPECT_EQ(s.Labels().Count(), 0);
+  // Arrays of different lengths are refused whole: nothing added, nothing reported.
+  try {
+    s.AddArray({1, 2, 3}, {4, 5});
+    FAIL() << "expected an error";
+  } catch (const ChartException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Series AddArray: 3 X values but 2 Y values."));
+  }
+  EXPECT_EQ(s.Count(), 5);
+  EXPECT_EQ(s.CountOf(vcRefresh), 2);
 }
 
 TEST(ChartSeries, ClearFiresOnClearValuesAndResetsTheVisibleRange) {
