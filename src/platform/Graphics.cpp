@@ -697,17 +697,17 @@ void TCanvas::PolyPolygon(std::span<const TPoint> points, std::span<const int> c
     path.closeSubpath();
     at += size_t(count);
   }
-  if (FRecording) {
-    FPath.addPath(path);
-    return;
-  }
   DrawShapePath(path, true);
 }
 
 // Filled shapes with a visible pen are drawn on the box shrunk by one pixel, so that the
 // one-pixel outline lands on the last column and row inside; without a pen the fill
-// alone covers exactly the box.
+// alone covers exactly the box. While a path is recorded the shape joins it instead.
 void TCanvas::DrawShapePath(const QPainterPath& path, bool fill) {
+  if (FRecording) {
+    FPath.addPath(path);
+    return;
+  }
   if (!Prepare()) return;
   if (fill)
     FPainter->drawPath(path);
@@ -755,63 +755,46 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     FPainter->drawEllipse(QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1));
 }
 
-void TCanvas::AppendArc(QPainterPath& path, const QRectF& box, int x3, int y3, int x4, int y4, double& start,
-                        double& sweep) const {
+namespace {
+
+enum class TArcShape { Open, Pie, Chord };
+
+// The part of the ellipse in `box` from the ray towards (x3,y3) counter-clockwise to the
+// ray towards (x4,y4): the arc alone, closed through the centre, or closed by its chord.
+QPainterPath ArcPath(const QRectF& box, int x3, int y3, int x4, int y4, TArcShape shape) {
   const QPointF c = box.center();
   // Angles counter-clockwise from the positive x axis, y pointing down on the device.
-  start = std::atan2(-(y3 - c.y()), x3 - c.x()) * 180.0 / std::numbers::pi;
+  const double start = std::atan2(-(y3 - c.y()), x3 - c.x()) * 180.0 / std::numbers::pi;
   const double end = std::atan2(-(y4 - c.y()), x4 - c.x()) * 180.0 / std::numbers::pi;
-  sweep = end - start;
+  double sweep = end - start;
   while (sweep <= 0) sweep += 360.0;
   if (sweep > 360.0) sweep -= 360.0;
   if (std::abs(sweep - 360.0) < 1e-9 || sweep < 1e-9) sweep = 360.0;  // equal rays: the whole ellipse
-  path.arcMoveTo(box, start);
+  QPainterPath path;
+  if (shape == TArcShape::Pie)
+    path.moveTo(c);
+  else
+    path.arcMoveTo(box, start);
   path.arcTo(box, start, sweep);
+  if (shape != TArcShape::Open) path.closeSubpath();
+  return path;
 }
 
+}  // namespace
+
 void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
-  const TRect r = NormalizeRect(TRect(x1, y1, x2, y2));
-  QPainterPath path;
-  double start, sweep;
-  AppendArc(path, ShapeBox(r, true), x3, y3, x4, y4, start, sweep);
-  if (FRecording) {
-    FPath.addPath(path);
-    return;
-  }
-  DrawShapePath(path, false);
+  const QRectF box = ShapeBox(NormalizeRect(TRect(x1, y1, x2, y2)), true);
+  DrawShapePath(ArcPath(box, x3, y3, x4, y4, TArcShape::Open), false);
 }
 
 void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
-  const TRect r = NormalizeRect(TRect(x1, y1, x2, y2));
-  const bool pen = MakeQPen().style() != Qt::NoPen;
-  const QRectF box = ShapeBox(r, pen);
-  QPainterPath path;
-  double start, sweep;
-  AppendArc(path, box, x3, y3, x4, y4, start, sweep);
-  QPainterPath pie;
-  pie.moveTo(box.center());
-  pie.arcTo(box, start, sweep);
-  pie.closeSubpath();
-  if (FRecording) {
-    FPath.addPath(pie);
-    return;
-  }
-  DrawShapePath(pie, true);
+  const QRectF box = ShapeBox(NormalizeRect(TRect(x1, y1, x2, y2)), MakeQPen().style() != Qt::NoPen);
+  DrawShapePath(ArcPath(box, x3, y3, x4, y4, TArcShape::Pie), true);
 }
 
 void TCanvas::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
-  const TRect r = NormalizeRect(TRect(x1, y1, x2, y2));
-  const bool pen = MakeQPen().style() != Qt::NoPen;
-  const QRectF box = ShapeBox(r, pen);
-  QPainterPath path;
-  double start, sweep;
-  AppendArc(path, box, x3, y3, x4, y4, start, sweep);
-  path.closeSubpath();
-  if (FRecording) {
-    FPath.addPath(path);
-    return;
-  }
-  DrawShapePath(path, true);
+  const QRectF box = ShapeBox(NormalizeRect(TRect(x1, y1, x2, y2)), MakeQPen().style() != Qt::NoPen);
+  DrawShapePath(ArcPath(box, x3, y3, x4, y4, TArcShape::Chord), true);
 }
 
 void TCanvas::AngleArc(int x, int y, int radius, double startDegrees, double sweepDegrees) {
@@ -821,10 +804,6 @@ void TCanvas::AngleArc(int x, int y, int radius, double startDegrees, double swe
   path.arcTo(box, startDegrees, sweepDegrees);
   const QPointF end = path.currentPosition();
   FPenPos = {int(Round(end.x())), int(Round(end.y()))};
-  if (FRecording) {
-    FPath.addPath(path);
-    return;
-  }
   DrawShapePath(path, false);
 }
 

@@ -447,7 +447,6 @@ protected:
   QPainter::CompositionMode ModeToComposition(TPenMode mode) const;
   void ApplyClip();
   void DrawShapePath(const QPainterPath& path, bool fill);
-  void AppendArc(QPainterPath& path, const QRectF& box, int x3, int y3, int x4, int y4, double& start, double& sweep) const;
   void DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle, int middleCount, TPoint end);
   QPointF TextOrigin(const QString& text, double& angleDeg);
 

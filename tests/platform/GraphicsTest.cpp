@@ -284,6 +284,45 @@ TEST_F(CanvasFixture, PathsRecordAndFill) {
   EXPECT_EQ(At(17, 17), clWhite);
 }
 
+// The upper right quarter of the circle in (10,10)-(30,30): from the ray towards the right
+// edge counter-clockwise to the ray towards the top edge.
+TEST_F(CanvasFixture, ArcPieAndChordCoverTheirOwnParts) {
+  C().Brush()->SetStyle(bsSolid);
+  C().Brush()->SetColor(clRed);
+  const QRect quarter(QPoint(20, 10), QPoint(29, 20));
+
+  C().Arc(10, 10, 30, 30, 30, 20, 20, 10);
+  EXPECT_TRUE(quarter.contains(Ink())) << "the arc stays in its quarter";
+  EXPECT_FALSE(Ink().isNull());
+  EXPECT_EQ(At(25, 13), clWhite) << "an arc fills nothing";
+
+  Bmp.Image().fill(Qt::white);
+  C().Pie(10, 10, 30, 30, 30, 20, 20, 10);
+  EXPECT_TRUE(quarter.contains(Ink()));
+  EXPECT_EQ(At(25, 13), clRed);
+  EXPECT_EQ(At(22, 18), clRed) << "a pie reaches the centre";
+  EXPECT_EQ(At(20, 20), clBlack) << "its outline runs through the centre";
+
+  Bmp.Image().fill(Qt::white);
+  C().Chord(10, 10, 30, 30, 30, 20, 20, 10);
+  EXPECT_TRUE(quarter.contains(Ink()));
+  EXPECT_EQ(At(25, 13), clRed);
+  EXPECT_EQ(At(22, 18), clWhite) << "a chord is cut off by the line between the arc's ends";
+
+  Bmp.Image().fill(Qt::white);
+  C().BeginPath();
+  C().Chord(10, 10, 30, 30, 30, 20, 20, 10);
+  C().Pie(10, 30, 30, 10, 20, 10, 30, 20);  // reversed corners: the other three quarters
+  C().EndPath();
+  EXPECT_TRUE(Ink().isNull()) << "recording draws nothing";
+  C().Brush()->SetColor(clBlack);
+  C().FillPath();
+  EXPECT_EQ(At(25, 13), clBlack);
+  EXPECT_EQ(At(15, 25), clBlack);
+  EXPECT_EQ(At(15, 15), clBlack);
+  EXPECT_EQ(At(25, 17), clWhite) << "between the chord and the pie's edge";
+}
+
 TEST_F(CanvasFixture, HatchedBrushLeavesGapsUnlessOpaque) {
   C().Pen()->SetStyle(psClear);
   C().Brush()->SetStyle(bsCross);
