@@ -1,5 +1,6 @@
 #include "platform/PlatformConsts.h"
 #include "platform/Streams.h"
+#include "support/Errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <limits>
 
 using namespace plo;
+using plo::test::ErrorOf;
 
 namespace {
 
@@ -32,17 +34,6 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
   f.write(bytes);
-}
-
-template <class E, class F>
-QString ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  ADD_FAILURE() << "no exception of the expected type";
-  return {};
 }
 
 // A read-only stream over fixed bytes that hands out at most 3 bytes per Read, as a pipe

@@ -1,5 +1,6 @@
 #include "platform/PlatformConsts.h"
 #include "platform/Strings.h"
+#include "support/Errors.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace plo;
+using plo::test::ErrorOf;
 
 namespace {
 
@@ -23,17 +25,6 @@ void Fill(TStrings& list, const QStringList& items) {
 
 std::string Show(const QStringList& items) {
   return ("[" + items.join(QStringLiteral("|")) + "]").toStdString();
-}
-
-template <class E, class F>
-QString ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  ADD_FAILURE() << "no exception of the expected type";
-  return {};
 }
 
 }  // namespace
