@@ -4,6 +4,9 @@
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace plo {
 
 namespace {
@@ -33,7 +36,12 @@ void CheckHeader(const QByteArray& bmp) {
 
 }  // namespace
 
-int DpiToPixelsPerMeter(int dpi) { return int(Round(dpi * 39.370079)); }
+int DpiToPixelsPerMeter(int dpi) {
+  // The header's resolution fields are signed 32-bit values.
+  const int64_t ppm = Round(dpi * 39.370079);
+  if (ppm > std::numeric_limits<int32_t>::max()) throw EInvalidGraphic(PlatformConsts::SInvalidResolution.arg(dpi));
+  return int(ppm);
+}
 
 void SetBMPResolution(QByteArray& bmp, int dpi) {
   if (dpi < 1) throw EInvalidGraphic(PlatformConsts::SInvalidResolution.arg(dpi));

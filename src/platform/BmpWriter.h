@@ -8,10 +8,12 @@
 
 namespace plo {
 
-// Pixels per metre of a resolution in dots per inch: Round(dpi × 39.370079).
+// Pixels per metre of a resolution in dots per inch: Round(dpi × 39.370079). Raises
+// EInvalidGraphic for a resolution whose pixels per metre do not fit 32 bits.
 int DpiToPixelsPerMeter(int dpi);
 // Writes the resolution into BMP bytes in place. Raises EInvalidGraphic when the bytes are
-// not a BMP with an information header, and for a resolution below 1 dpi.
+// not a BMP with an information header, and for a resolution below 1 dpi or too high for
+// the header.
 void SetBMPResolution(QByteArray& bmp, int dpi);
 // The horizontal and vertical pixels per metre of BMP bytes.
 int BMPPixelsPerMeterX(const QByteArray& bmp);

@@ -302,6 +302,18 @@ TEST(BmpWriterTest, FileCarriesTheResolutionAndBadInputIsRefused) {
   QByteArray good = bytes;
   EXPECT_THROW(SetBMPResolution(good, 0), EInvalidGraphic);
   EXPECT_EQ(good, bytes);
+
+  // 60,000,000 dpi would need 2,362,204,740 pixels per metre, beyond the signed 32-bit field.
+  try {
+    SetBMPResolution(good, 60'000'000);
+    ADD_FAILURE() << "a resolution beyond the header's field was written";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Invalid resolution 60000000 dots per inch"));
+  }
+  EXPECT_EQ(good, bytes);
+  EXPECT_EQ(DpiToPixelsPerMeter(54'000'000), 2'125'984'266) << "the largest resolutions still fit";
+  EXPECT_THROW(SaveBitmapToBMPFile(bmp, bad, 60'000'000), EInvalidGraphic);
+  EXPECT_FALSE(QFile::exists(bad));
 }
 
 }  // namespace plo
