@@ -794,6 +794,9 @@ int64_t DaysFromCivil(int64_t y, int m, int d) {
 }
 
 void CivilFromDays(int64_t z, int& year, int& month, int& day) {
+  // Day numbers whose year would not fit an int (about ±2,000,000,000 years) are refused.
+  constexpr int64_t kDayLimit = 146097LL * 5'000'000;  // 2,000,000,000 years of 400-year eras
+  if (z < -kDayLimit || z > kDayLimit) throw EConvertError(PlatformConsts::SInvalidDate);
   z += 719468;
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const int64_t doe = z - era * 146097;

@@ -340,6 +340,20 @@ TEST_F(SysUtilsTest, InvalidDatesRaise) {
   EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
   EXPECT_THROW(EncodeTime(0, 60, 0, 0), EConvertError);
   EXPECT_THROW(EncodeTime(0, 0, 0, 1000), EConvertError);
+
+  // Day numbers far beyond any int year are refused instead of decoded into a wrapped year.
+  int y = 0, m = 0, d = 0;
+  for (TDateTime far : {1e15, -1e15, 9.2e18}) {
+    try {
+      DecodeDate(far, y, m, d);
+      ADD_FAILURE() << far << " decoded as " << y << "-" << m << "-" << d;
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), PlatformConsts::SInvalidDate);
+    }
+    EXPECT_THROW(FormatDateTime(QStringLiteral("yyyy-mm-dd"), far), EConvertError);
+  }
+  DecodeDate(1e7, y, m, d);
+  EXPECT_EQ(QString("%1-%2-%3").arg(y).arg(m).arg(d), QStringLiteral("29279-1-24")) << "years past 9999 still decode";
 }
 
 TEST_F(SysUtilsTest, TimesAndNegativeDays) {
