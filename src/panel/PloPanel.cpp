@@ -782,9 +782,12 @@ void TCustomPloPanel::BroadcastPloEvent(TPloEvent& event) {
   if (ComponentState().Contains(csDestroying) || FListeners.empty()) return;
   event.Sender = this;
   const bool mouse = dynamic_cast<TPloMouseEvent*>(&event) != nullptr;
-  // By index: a listener may remove itself (or others) while it is called.
-  for (size_t i = 0; i < FListeners.size(); ++i) {
-    FListeners[i]->PloEvent(event);
+  // Over a copy: a listener may remove itself or others while it is called. One taken
+  // out before its turn is skipped (it may be gone); one added now waits for the next event.
+  const std::vector<IPloEventListener*> listeners = FListeners;
+  for (IPloEventListener* listener : listeners) {
+    if (std::find(FListeners.begin(), FListeners.end(), listener) == FListeners.end()) continue;
+    listener->PloEvent(event);
     if (mouse && FCancelMouse) break;
   }
 }

@@ -694,6 +694,56 @@ TEST_F(PanelTest, CancelMouseStopsMouseDown) {
   Mouse(QEvent::MouseButtonRelease, QPoint(5, 6), Qt::LeftButton, Qt::NoButton);
 }
 
+// A listener that, when called, takes a listener (itself or another) out of the panel.
+class TRemovingListener : public IPloEventListener {
+public:
+  TRemovingListener(QString name, QStringList& log) : FName(std::move(name)), FLog(log) {}
+  IPloEventListener* Removes = nullptr;
+  void PloEvent(TPloEvent& event) override {
+    FLog << FName;
+    if (Removes) event.Sender->RemoveListener(Removes);
+  }
+
+private:
+  QString FName;
+  QStringList& FLog;
+};
+
+TEST_F(PanelTest, ListenersRemovedDuringABroadcastMissNoOneElse) {
+  struct TCase {
+    const char* Name;
+    int Remover;        // the listener that removes one when called
+    int Removed;        // the one it removes
+    QStringList Called;  // who hears the broadcast
+    QStringList Next;   // who hears the one after
+  };
+  const TCase cases[] = {
+      // Before the fix the listener after a self-removing one was skipped.
+      {"itself, first", 0, 0, {"a", "b", "c"}, {"b", "c"}},
+      {"itself, middle", 1, 1, {"a", "b", "c"}, {"a", "c"}},
+      {"an earlier one", 1, 0, {"a", "b", "c"}, {"b", "c"}},
+      // A listener taken out before its turn is not called (it may be gone by then).
+      {"a later one", 0, 2, {"a", "b"}, {"a", "b"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TProbePanel panel(nullptr);
+    QStringList log;
+    TRemovingListener a(QStringLiteral("a"), log), b(QStringLiteral("b"), log), c3(QStringLiteral("c"), log);
+    TRemovingListener* all[] = {&a, &b, &c3};
+    for (TRemovingListener* l : all) panel.AddListener(l);
+    all[c.Remover]->Removes = all[c.Removed];
+    TPloView3DEvent event;
+    panel.BroadcastPloEvent(event);
+    EXPECT_EQ(log, c.Called);
+    EXPECT_EQ(panel.ListenerCount(), 2);
+    all[c.Remover]->Removes = nullptr;
+    log.clear();
+    panel.BroadcastPloEvent(event);
+    EXPECT_EQ(log, c.Next);
+  }
+}
+
 TEST_F(PanelTest, MouseLeaveRestoresTheCursorAndStopsInsidePanning) {
   ShowInForm();
   QStringList log;
