@@ -39,11 +39,12 @@ public:
     g->SetDirection(gdTopBottom);
     g->SetStartColor(RGB(0xE8, 0xEE, 0xF8));
     g->SetEndColor(clWhite);
+    PaintStages().Add(QStringLiteral("Demo"), [this](const TRect&) { DrawContent(); });
   }
 
-protected:
-  void InternalDraw(const TRect& userRectangle) override {
-    TCustomPloPanelExtended::InternalDraw(userRectangle);
+private:
+  // The caption and the demo's content, inside ChartRect, over the background.
+  void DrawContent() {
     TCanvas3D& canvas = *Canvas();
     const TRect r = ChartRect();
     DrawCaption(canvas, r);
@@ -53,7 +54,6 @@ protected:
       DrawSymbols(canvas, r);
   }
 
-private:
   void DrawCaption(TCanvas3D& canvas, const TRect& r) {
     TTextShape title(this);
     title.SetTextFormat(ttfHtml);

@@ -32,15 +32,12 @@ public:
       shape->Shadow()->SetSize(4);
       FShapes.push_back(std::move(shape));
     }
-  }
-
-protected:
-  void InternalDraw(const TRect& userRectangle) override {
-    TCustomPloPanelExtended::InternalDraw(userRectangle);
-    for (int i = 0; i < int(FShapes.size()); ++i) {
-      const int x = 40 + (i % 10) * 185, y = 40 + (i / 10) * 102;
-      FShapes[size_t(i)]->Draw(*Canvas(), TRect(x, y, x + 150, y + 80));
-    }
+    PaintStages().Add(QStringLiteral("Shapes"), [this](const TRect&) {
+      for (int i = 0; i < int(FShapes.size()); ++i) {
+        const int x = 40 + (i % 10) * 185, y = 40 + (i / 10) * 102;
+        FShapes[size_t(i)]->Draw(*Canvas(), TRect(x, y, x + 150, y + 80));
+      }
+    });
   }
 
 private:

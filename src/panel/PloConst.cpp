@@ -35,4 +35,8 @@ QString PloMsgHtmlBadFontSize = QStringLiteral("Invalid FONT SIZE=");
 // Colour palettes
 QString PloMsgPaletteDefault = QStringLiteral("Default");
 
+// Panel
+QString PloMsgUnknownPaintStage = QStringLiteral("Unknown paint stage: %s");
+QString PloMsgDuplicatePaintStage = QStringLiteral("Paint stage %s exists already");
+
 }  // namespace plo::PloConst

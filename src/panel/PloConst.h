@@ -41,4 +41,8 @@ extern QString PloMsgHtmlBadFontSize;           // "Invalid FONT SIZE=" value
 // Colour palettes
 extern QString PloMsgPaletteDefault;            // "Default": the first entry of a palette chooser
 
+// Panel
+extern QString PloMsgUnknownPaintStage;         // "Unknown paint stage: %s"
+extern QString PloMsgDuplicatePaintStage;       // "Paint stage %s exists already"
+
 }  // namespace plo::PloConst

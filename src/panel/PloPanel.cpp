@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasRegistry.h"
 #include "canvas/PloCanvas3D.h"
+#include "panel/PloConst.h"
 #include "platform/BmpWriter.h"
 #include "platform/Clipboard.h"
 #include "platform/Forms.h"
@@ -9,6 +10,7 @@
 #include "platform/Settings.h"
 #include "platform/Streaming.h"
 #include "platform/Streams.h"
+#include "platform/SysUtils.h"
 
 #include <QCursor>
 
@@ -42,6 +44,79 @@ TColor DrawColor(TColor c) { return c == clNone ? TColor(0) : ColorToRGB(c); }
 TPloPanelOptions& PloPanelOptions() {
   static TPloPanelOptions options;
   return options;
+}
+
+// ---- TPaintStages --------------------------------------------------------------------------
+
+int TPaintStages::IndexOf(const QString& name) const {
+  const auto it = std::find_if(FStages.begin(), FStages.end(), [&](const TStage& s) { return s.Name == name; });
+  return it == FStages.end() ? -1 : int(it - FStages.begin());
+}
+
+int TPaintStages::IndexOfExisting(const QString& name) const {
+  const int i = IndexOf(name);
+  PloAssert(i >= 0, Format(PloConst::PloMsgUnknownPaintStage, name));
+  return i;
+}
+
+void TPaintStages::CheckNew(const QString& name) const {
+  PloAssert(!Contains(name), Format(PloConst::PloMsgDuplicatePaintStage, name));
+}
+
+void TPaintStages::Add(const QString& name, TDraw draw) {
+  CheckNew(name);
+  FStages.push_back({name, std::move(draw)});
+}
+
+void TPaintStages::Insert(const QString& before, const QString& name, TDraw draw) {
+  CheckNew(name);
+  FStages.insert(FStages.begin() + IndexOfExisting(before), {name, std::move(draw)});
+}
+
+void TPaintStages::Replace(const QString& name, TDraw draw) { FStages[size_t(IndexOfExisting(name))].Draw = std::move(draw); }
+
+void TPaintStages::SetSkipped(const QString& name, bool skipped) {
+  FStages[size_t(IndexOfExisting(name))].Skipped = skipped;
+}
+
+bool TPaintStages::Skipped(const QString& name) const { return FStages[size_t(IndexOfExisting(name))].Skipped; }
+
+QStringList TPaintStages::Names() const {
+  QStringList names;
+  for (const TStage& s : FStages) names << s.Name;
+  return names;
+}
+
+int TPaintStages::AddHook(const QString& stage, bool after, THook hook) {
+  PloAssert(Contains(stage), Format(PloConst::PloMsgUnknownPaintStage, stage));
+  FHooks.push_back({++FLastHookId, stage, after, std::move(hook)});
+  return FLastHookId;
+}
+
+void TPaintStages::Unhook(int id) {
+  std::erase_if(FHooks, [id](const THookEntry& h) { return h.Id == id; });
+}
+
+void TPaintStages::RunHooks(const QString& stage, bool after) {
+  // By identity: a hook may unhook itself or others while it runs, and one taken out
+  // before its turn is not called.
+  std::vector<int> ids;
+  for (const THookEntry& h : FHooks)
+    if (h.Stage == stage && h.After == after) ids.push_back(h.Id);
+  for (int id : ids) {
+    const auto it = std::find_if(FHooks.begin(), FHooks.end(), [id](const THookEntry& h) { return h.Id == id; });
+    if (it == FHooks.end()) continue;
+    const THook hook = it->Hook;  // a copy outlives its own unhooking
+    hook();
+  }
+}
+
+void TPaintStages::Run(const TRect& bounds) {
+  for (const TStage& stage : std::vector<TStage>(FStages)) {
+    RunHooks(stage.Name, false);
+    if (!stage.Skipped && stage.Draw) stage.Draw(bounds);
+    RunHooks(stage.Name, true);
+  }
 }
 
 // ---- TBackImage ----------------------------------------------------------------------------
@@ -417,7 +492,7 @@ void TCustomPloPanel::Draw(TCanvas* userCanvas, const TRect& userRect) {
   }
   ReCalcWidthHeight();
 
-  InternalDraw(FChartBounds);
+  FPaintStages.Run(FChartBounds);
   FinishDraw();
 
   if (FGlobalPicture && FGlobalPicture->HasFilters())
@@ -848,6 +923,10 @@ void TCustomPloPanel::MouseLeave() {
 
 TCustomPloPanelExtended::TCustomPloPanelExtended(TComponent* owner) : TCustomPloPanel(owner) {
   FZoom = std::make_unique<TPloZoom>([this](TPersistent* s) { CanvasChanged(s); });
+  PaintStages().Add(PaintStage::Background, [this](const TRect& bounds) {
+    PanelPaint(bounds);
+    DrawPanelBevels(bounds);
+  });
 }
 
 TCustomPloPanelExtended::~TCustomPloPanelExtended() = default;
@@ -920,11 +999,6 @@ void TCustomPloPanelExtended::DefineProperties(TFiler& filer) {
         w.WriteListEnd();
       },
       custom);
-}
-
-void TCustomPloPanelExtended::InternalDraw(const TRect& userRectangle) {
-  PanelPaint(userRectangle);
-  DrawPanelBevels(userRectangle);
 }
 
 void TCustomPloPanelExtended::PanelPaint(const TRect& rect) {

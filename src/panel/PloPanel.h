@@ -5,7 +5,8 @@
 // saves pictures of itself; and broadcasts mouse and view events to listeners.
 //
 // TCustomPloPanelExtended adds the gradient, the back image and the zoom and panning
-// settings. Descendants draw their content in InternalDraw.
+// settings. What a paint draws is the panel's list of paint stages (TPaintStages):
+// descendants add their stages to it instead of overriding one drawing function.
 //
 // Coordinates are panel client pixels. Margins are percent of ChartBounds (or pixels with
 // muPixels); PrintMargins are percent of the page.
@@ -15,6 +16,8 @@
 #include "platform/Controls.h"
 #include "platform/Metafile.h"
 #include "platform/Printers.h"
+
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -68,6 +71,80 @@ public:
 
 // Sender, the canvas printed on, the rectangle the panel is drawn into.
 using TPloPrintEvent = TEvent<TPersistent*, TCanvas*, const TRect&>;
+
+// ---- paint stages --------------------------------------------------------------------------
+
+// The stages a chart paints, by name, in their order. The extended panel draws the
+// background; an axis panel and a chart add the others. Each name is also the canvas group
+// of what the stage draws.
+namespace PaintStage {
+inline const QString Background = QStringLiteral("Background");
+inline const QString Walls = QStringLiteral("Walls");
+inline const QString Axes = QStringLiteral("Axes");
+inline const QString Series = QStringLiteral("Series");
+inline const QString Marks = QStringLiteral("Marks");
+inline const QString Legend = QStringLiteral("Legend");
+inline const QString Titles = QStringLiteral("Titles");
+}  // namespace PaintStage
+
+// One paint of a panel as an explicit, ordered list of named stages. Derived panels add
+// their stages (a chart: walls, axes, series by depth, marks, legend, titles) and may
+// replace what a stage draws; anyone holding the panel (tools, the print preview, tests)
+// can read the order, skip a stage, and hook code before or after a stage.
+//
+// A skipped stage draws nothing, but its hooks still run in their place: a tool's step
+// "before the series" happens whether or not the series are drawn. Hooks of one stage and
+// time run in the order they were added; a hook may unhook itself or others while it runs.
+// Naming a stage that is not in the list is a programming error (assertion).
+class TPaintStages {
+public:
+  // Draws a stage; `bounds` is the panel's drawing rectangle of this paint (ChartBounds).
+  using TDraw = std::function<void(const TRect& bounds)>;
+  using THook = std::function<void()>;
+
+  // Appends a stage; its name must be new.
+  void Add(const QString& name, TDraw draw);
+  // Inserts a stage just before the stage `before`.
+  void Insert(const QString& before, const QString& name, TDraw draw);
+  // Replaces what a stage draws; its place, hooks and skipping stay.
+  void Replace(const QString& name, TDraw draw);
+  void SetSkipped(const QString& name, bool skipped);
+  bool Skipped(const QString& name) const;
+  bool Contains(const QString& name) const { return IndexOf(name) >= 0; }
+  // The stage names in paint order.
+  QStringList Names() const;
+
+  // Hooks return an identity for Unhook; unhooking an unknown identity does nothing.
+  int HookBefore(const QString& stage, THook hook) { return AddHook(stage, false, std::move(hook)); }
+  int HookAfter(const QString& stage, THook hook) { return AddHook(stage, true, std::move(hook)); }
+  void Unhook(int id);
+
+  // One paint: each stage in order, between its before and after hooks.
+  void Run(const TRect& bounds);
+
+private:
+  struct TStage {
+    QString Name;
+    TDraw Draw;
+    bool Skipped = false;
+  };
+  struct THookEntry {
+    int Id;
+    QString Stage;
+    bool After;
+    THook Hook;
+  };
+  int IndexOf(const QString& name) const;
+  // The stage's index; a programming error when there is none.
+  int IndexOfExisting(const QString& name) const;
+  void CheckNew(const QString& name) const;
+  int AddHook(const QString& stage, bool after, THook hook);
+  void RunHooks(const QString& stage, bool after);
+
+  std::vector<TStage> FStages;
+  std::vector<THookEntry> FHooks;
+  int FLastHookId = 0;
+};
 
 // ---- back image ----------------------------------------------------------------------------
 
@@ -214,6 +291,9 @@ public:
   virtual TColor GetBackColor() const;
 
   // ---- drawing
+  // The stages one drawing cycle runs, between computing ChartRect and the finish.
+  TPaintStages& PaintStages() { return FPaintStages; }
+  const TPaintStages& PaintStages() const { return FPaintStages; }
   // Draws on the window canvas, into the client rectangle ((0, 0, Width, Height) without
   // a parent).
   void Draw();
@@ -316,12 +396,10 @@ public:
   TSize InitialSize() const { return FInitialSize; }
 
 protected:
-  // The descendant's content, inside the drawing cycle.
-  virtual void InternalDraw(const TRect& userRectangle) { (void)userRectangle; }
   // Any change of an owned setting repaints.
   virtual void CanvasChanged(TPersistent* sender);
   void Paint() override;
-  // After InternalDraw, before the filters and the copy to the window.
+  // After the paint stages, before the filters and the copy to the window.
   virtual void FinishDraw() {}
   // Drawing with AutoRepaint and buffering off into another canvas (bitmaps, metafiles,
   // printers).
@@ -340,6 +418,7 @@ protected:
   std::unique_ptr<TPloPanning> FPanning;
   std::unique_ptr<TPloPicture> FGlobalPicture;
   std::vector<IPloEventListener*> FListeners;
+  TPaintStages FPaintStages;
   QString FCanvasName;
   bool FView3D = true;
   int FMargins[4] = {3, 4, 3, 4};
@@ -417,8 +496,8 @@ public:
   void EraseZoomRectangle();
   virtual void UndoZoom();
 
-  // The panel's background: parent colour, shadow, emboss, border and back image. The
-  // descendants call it at the start of InternalDraw.
+  // The panel's background: parent colour, shadow, emboss, border and back image. With
+  // the bevels it is the Background paint stage.
   virtual void PanelPaint(const TRect& rect);
   virtual void DrawPanelBorder(const TRect& rect);
   virtual void DrawPanelBevels(TRect rect);
@@ -433,9 +512,6 @@ protected:
   void FinishDraw() override;
   // The band: not-xor (drawing it twice restores the pixels) or in copy mode.
   void DrawZoomBand(bool xorMode);
-  // Paints the panel's background and bevels; the chart overrides it and calls PanelPaint
-  // and DrawPanelBevels itself around its content.
-  void InternalDraw(const TRect& userRectangle) override;
   bool ZoomDrawsXor() const;
 
   std::unique_ptr<TPloZoom> FZoom;

@@ -25,30 +25,30 @@
 namespace plo {
 namespace {
 
-// An extended panel that logs what its drawing cycle saw.
+// An extended panel that logs what its drawing cycle saw: a stage before the background
+// notes the canvas's state, one after it may fail.
 class TProbePanel : public TCustomPloPanelExtended {
 public:
-  using TCustomPloPanelExtended::TCustomPloPanelExtended;
-  int Draws = 0;
-  int FailDraws = 0;       // the next n draws raise after leaving clips and blends open
-  int ClipDepthAtStart = -1;
-  int TransparencyAtStart = -1;
-
-protected:
-  void InternalDraw(const TRect& r) override {
-    ++Draws;
-    if (auto* plain = dynamic_cast<TPloCanvas3D*>(Canvas())) ClipDepthAtStart = plain->ClipDepth();
-    TransparencyAtStart = Canvas()->CurrentTransparency();
-    TCustomPloPanelExtended::InternalDraw(r);
-    if (FailDraws > 0) {
+  explicit TProbePanel(TComponent* owner) : TCustomPloPanelExtended(owner) {
+    PaintStages().Insert(PaintStage::Background, QStringLiteral("Probe"), [this](const TRect&) {
+      ++Draws;
+      if (auto* plain = dynamic_cast<TPloCanvas3D*>(Canvas())) ClipDepthAtStart = plain->ClipDepth();
+      TransparencyAtStart = Canvas()->CurrentTransparency();
+    });
+    PaintStages().Add(QStringLiteral("Failure"), [this](const TRect&) {
+      if (FailDraws == 0) return;
       --FailDraws;
       Canvas()->ClipRectangle(TRect(10, 10, 50, 50));
       // The drawing code never gets to EndBlending: the canvas's transparency stack is
       // left pushed when the blend record is freed by the unwinding.
       [[maybe_unused]] auto blend = Canvas()->BeginBlending(TRect(10, 10, 50, 50), 40);
       throw Exception(QStringLiteral("drawing failed"));
-    }
+    });
   }
+  int Draws = 0;
+  int FailDraws = 0;       // the next n draws raise after leaving clips and blends open
+  int ClipDepthAtStart = -1;
+  int TransparencyAtStart = -1;
 };
 
 class TLogListener : public IPloEventListener {
