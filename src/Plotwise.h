@@ -18,6 +18,7 @@
 #include "engine/ChartSeries.h"
 #include "engine/ChartValueList.h"
 #include "engine/SeriesDetail.h"
+#include "engine/SeriesChart.h"
 #include "engine/SeriesList.h"
 #include "engine/SeriesPointer.h"
 #include "engine/TextShape.h"

@@ -34,7 +34,7 @@ void TCustomChartElement::SetActive(bool value) {
 }
 
 void TCustomChartElement::Repaint() {
-  // Invalidating the chart arrives with the chart; an element without one has nothing to do.
+  if (FParent) FParent->ChartPanel().Invalidate();
 }
 
 void TCustomChartElement::Assign(const TPersistent& source) {
@@ -74,7 +74,7 @@ void TCustomChartSeries::SetShowInLegend(bool value) {
 }
 
 void TCustomChartSeries::Broadcast(TChartSeriesEvent event) {
-  if (auto* s = dynamic_cast<TChartSeries*>(this); s && s->OnSeriesEvent) s->OnSeriesEvent(event, s);
+  if (FParent) FParent->BroadcastSeriesEvent(event, *this);
 }
 
 void TCustomChartSeries::Assign(const TPersistent& source) {
@@ -277,6 +277,7 @@ TChartSeries::TChartSeries(TComponent* owner)
 
 TChartSeries::~TChartSeries() {
   Destroying();
+  if (FParent) FParent->RemoveSeries(*this);
   // Out of the master's detail list (a master that is clearing has detached its list).
   if (ParentSeries && ParentSeries->FDetail) ParentSeries->FDetail->Remove(this);
   ParentSeries = nullptr;
@@ -577,7 +578,7 @@ void TChartSeries::SetSeriesColor(TColor value) {
 }
 
 TColor TChartSeries::PaletteColor(int index) const {
-  // The chart's palette arrives with the chart; without one, the default palette.
+  if (FParent) return FParent->GetDefaultColor(index);
   if (DefaultPaletteColor) return DefaultPaletteColor(index);
   return SeriesColor();
 }
@@ -634,6 +635,8 @@ void TChartSeries::EndUpdate() {
 void TChartSeries::RefreshSeries() {
   ValueChanged(vcRefresh, 0);
   Broadcast(seDataChanged);
+  // The end of an update bracket: its points were added without repaints.
+  Repaint();
 }
 
 void TChartSeries::ValueListChanged(int index) {
@@ -772,6 +775,15 @@ void TChartSeries::CalcFirstLastVisibleIndex() {
   FLastVisibleIndex = Count() - 1;
 }
 
+void TChartSeries::DrawAllValues() {
+  if (FFirstVisibleIndex < 0 || FLastVisibleIndex < FFirstVisibleIndex) return;
+  const bool forward = DrawValuesForward();
+  for (int n = FFirstVisibleIndex; n <= FLastVisibleIndex; ++n) {
+    const int i = forward ? n : FFirstVisibleIndex + FLastVisibleIndex - n;
+    if (!FParent || !FParent->ChartDrawValue(*this, i)) DrawValue(i);
+  }
+}
+
 int TChartSeries::VisibleCount() const {
   if (FFirstVisibleIndex == -1 || FLastVisibleIndex == -1) return 0;
   if (FFirstVisibleIndex == 0 && FLastVisibleIndex == Count() - 1) return Count();
@@ -784,6 +796,39 @@ void TChartSeries::SetZOrder(int value) {
   IZOrder = value == -1 ? 0 : value;
   Repaint();
 }
+
+// ---- the chart ----
+
+void TChartSeries::SetParentChart(ISeriesChart* value) {
+  if (FParent == value) return;
+  if (FParent) FParent->RemoveSeries(*this);
+  if (value) value->InsertSeries(*this);
+}
+
+void TChartSeries::AddedToChart(ISeriesChart& chart) {
+  FParent = &chart;
+  if (FColor == clDefault) {
+    ISeriesColor = chart.GetFreeSeriesColor(true, this);
+    Broadcast(seChangeColor);
+  }
+  CheckDataSource();
+}
+
+void TChartSeries::RemovedFromChart() { FParent = nullptr; }
+
+namespace {
+
+ISeriesChart& ChartOf(const TChartSeries& series) {
+  PloAssert(series.ParentChart(), Format(PloConst::PloMsgSeriesNotInChart, series.Name()));
+  return *series.ParentChart();
+}
+
+}  // namespace
+
+int TChartSeries::CalcXPosValue(double value) const { return ChartOf(*this).CalcXPosValue(*this, value); }
+int TChartSeries::CalcYPosValue(double value) const { return ChartOf(*this).CalcYPosValue(*this, value); }
+double TChartSeries::XScreenToValue(int x) const { return ChartOf(*this).XScreenToValue(*this, x); }
+double TChartSeries::YScreenToValue(int y) const { return ChartOf(*this).YScreenToValue(*this, y); }
 
 // ---- text ----
 
@@ -913,8 +958,8 @@ bool TChartSeries::TakesDataFrom(const TChartSeries* other) const {
 }
 
 void TChartSeries::CheckDataSource() {
-  if (IUpdating > 0 || !ParentChart()) return;
-  // Refilling from the sources is the chart's business (axis panel issue).
+  if (IUpdating > 0 || !FParent) return;
+  FParent->CheckDatasource(*this);
 }
 
 bool TChartSeries::IsValidSeriesSource(TChartSeries*) const {

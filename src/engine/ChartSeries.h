@@ -4,6 +4,7 @@
 // series and to a master series, data sources, and the text of values.
 #include "engine/ChartException.h"
 #include "engine/ChartValueList.h"
+#include "engine/SeriesChart.h"
 #include "engine/SeriesList.h"
 #include "platform/Colors.h"
 
@@ -13,7 +14,6 @@
 
 namespace plo {
 
-class TCustomAxisPanel;  // the chart (axis panel issue)
 class TPloFunction;      // functions computing a series (function framework issue)
 class TSeriesDetail;
 class TChartSeries;
@@ -27,10 +27,6 @@ using TSeriesRecalcOptions = TSet<TSeriesRecalcOption>;
 PLO_ENUM(TChartSeriesStyleFlag, tssIsTemplate, tssDenyChangeType, tssDenyDelete, tssDenyClone, tssIsPersistent,
          tssHideDataSource)
 using TChartSeriesStyle = TSet<TChartSeriesStyleFlag>;
-PLO_ENUM(TChartSeriesEvent, seAdd, seRemove, seChangeTitle, seChangeColor, seSwap, seChangeActive, seDataChanged,
-         seAfterRemove)
-PLO_ENUM(TLegendTextStyle, ltsPlain, ltsLeftValue, ltsRightValue, ltsLeftPercent, ltsRightPercent, ltsXValue,
-         ltsValue, ltsPercent, ltsXAndValue, ltsXAndPercent, ltsXAndText, ltsXAndValueAndText)
 PLO_ENUM(TSourceLoadMode, lmClear, lmAppend)
 
 // The character that splits a legend text into columns.
@@ -56,9 +52,9 @@ public:
   void SetShowInEditor(bool value) { FShowInEditor = value; }
   void* TagObject() const { return FTagObject; }
   void SetTagObject(void* value) { FTagObject = value; }
-  // The chart the element is in, or null. Charts arrive with the axis panel.
-  TCustomAxisPanel* ParentChart() const { return FParent; }
-  // Invalidates the chart; nothing without a chart.
+  // The chart the element is in, or null.
+  ISeriesChart* ParentChart() const { return FParent; }
+  // Invalidates the chart's panel; nothing without a chart.
   virtual void Repaint();
 
   void Assign(const TPersistent& source) override;
@@ -72,7 +68,7 @@ protected:
   bool FActive = true;
   bool FShowInEditor = true;
   void* FTagObject = nullptr;
-  TCustomAxisPanel* FParent = nullptr;
+  ISeriesChart* FParent = nullptr;
 };
 
 class TCustomChartSeries : public TCustomChartElement {
@@ -175,11 +171,20 @@ private:
   bool FHoverVisible = true;
 };
 
-class TChartSeries : public TCustomChartSeries {
+// A series: its data, and its side of the chart seam (IChartSeries, engine/SeriesChart.h).
+class TChartSeries : public TCustomChartSeries, public IChartSeries {
   PLO_CLASS(TChartSeries)
 public:
   explicit TChartSeries(TComponent* owner);
   ~TChartSeries() override;
+
+  // ---- the chart
+  // Moves the series into `value` (null: out of its chart) through the charts' series lists.
+  void SetParentChart(ISeriesChart* value);
+  // Gives the series the chart, a free palette colour when it has no colour of its own,
+  // and refills it from its sources.
+  void AddedToChart(ISeriesChart& chart) override;
+  void RemovedFromChart() override;
 
   // ---- points ----
   int Count() const { return FX->Count(); }
@@ -240,29 +245,53 @@ public:
   int UpdateDepth() const { return IUpdating; }
   void RefreshSeries();
 
-  // ---- ranges ----
-  virtual double MinXValue() const { return FX->MinValue(); }
-  virtual double MaxXValue() const { return FX->MaxValue(); }
-  virtual double MinYValue() const { return FY->MinValue(); }
-  virtual double MaxYValue() const { return FY->MaxValue(); }
-  virtual double MinZValue() const { return ZOrder(); }
-  virtual double MaxZValue() const { return ZOrder(); }
+  // ---- ranges and margins ----
+  double MinXValue() const override { return FX->MinValue(); }
+  double MaxXValue() const override { return FX->MaxValue(); }
+  double MinYValue() const override { return FY->MinValue(); }
+  double MaxYValue() const override { return FY->MaxValue(); }
+  double MinZValue() const override { return ZOrder(); }
+  double MaxZValue() const override { return ZOrder(); }
+  bool UseAxis() const override { return true; }
+  // The base needs no room beyond its points.
+  void CalcHorizMargins(int&, int&) const override {}
+  void CalcVerticalMargins(int&, int&) const override {}
   int FirstValueIndex() const { return FFirstVisibleIndex; }
   int LastValueIndex() const { return FLastVisibleIndex; }
-  virtual void CalcFirstLastVisibleIndex();
+  void CalcFirstLastVisibleIndex() override;
   int VisibleCount() const;
   int ZOrder() const { return FZOrder == -1 ? IZOrder : FZOrder; }
   void SetZOrder(int value);
   int StoredZOrder() const { return FZOrder; }
 
+  // ---- positions through the chart's axes (a programming error without a chart) ----
+  virtual int CalcXPosValue(double value) const;
+  virtual int CalcYPosValue(double value) const;
+  int CalcXPos(int valueIndex) const { return CalcXPosValue((*FX)[valueIndex]); }
+  int CalcYPos(int valueIndex) const { return CalcYPosValue((*FY)[valueIndex]); }
+  virtual double XScreenToValue(int x) const;
+  virtual double YScreenToValue(int y) const;
+
+  // ---- drawing (the chart calls these; series types draw their points) ----
+  void DoBeforeDrawChart() override {}
+  void DoBeforeDrawValues() override { BeforeDrawValues(this); }
+  void DoAfterDrawValues() override { AfterDrawValues(this); }
+  void DrawAllValues() override;
+  void DrawValue(int) override {}
+  // Inverted axes reverse the order once the chart has axes.
+  bool DrawValuesForward() const override { return true; }
+  // The marks arrive with TSeriesMarks: until then a series has none to draw.
+  bool MarksOnTop() const override { return false; }
+  void DrawMarks() override {}
+
   // ---- text of values ----
   virtual double GetMarkValue(int valueIndex) const { return (*MandatoryValueList)[valueIndex]; }
   virtual double GetOriginValue(int valueIndex) const { return GetMarkValue(valueIndex); }
   QString MarkPercent(int valueIndex, bool addTotal = false) const;
-  virtual QString LegendString(int legendIndex, TLegendTextStyle style) const;
-  virtual int CountLegendItems() const { return Count(); }
-  virtual int LegendToValueIndex(int legendIndex) const { return legendIndex; }
-  virtual TColor LegendItemColor(int legendIndex) const { return PointColor(legendIndex); }
+  QString LegendString(int legendIndex, TLegendTextStyle style) const override;
+  int CountLegendItems() const override { return Count(); }
+  int LegendToValueIndex(int legendIndex) const override { return legendIndex; }
+  TColor LegendItemColor(int legendIndex) const override { return PointColor(legendIndex); }
   const QString& ValueFormat() const { return FValueFormat; }
   virtual void SetValueFormat(const QString& value);
   const QString& PercentFormat() const { return FPercentFormat; }
@@ -299,7 +328,8 @@ public:
   void Assign(const TPersistent& source) override;
   void AssignFormat(const TChartSeries& source);
 
-  virtual int Clicked(int, int) { return -1; }
+  // Series types find their points; the base has none to click.
+  int Clicked(int, int) override { return -1; }
   void Notification(TComponent* component, TOperation operation) override;
   void Loaded() override;
 
@@ -327,8 +357,9 @@ public:
   TEvent<TChartSeries*, int> OnAfterAdd;
   TEvent<TChartSeries*, bool&> OnBeforeAdd;  // set the flag to false to refuse the point
   TEvent<TChartSeries*> OnClearValues;
-  // A chart listener's view of the series events (the chart's broadcast arrives with it).
-  std::function<void(TChartSeriesEvent, TChartSeries*)> OnSeriesEvent;
+  // Around the drawing of the points.
+  TEvent<TChartSeries*> BeforeDrawValues;
+  TEvent<TChartSeries*> AfterDrawValues;
 
   bool DontSaveData = false;
   bool ForceSaveData = false;
@@ -436,7 +467,7 @@ public:
   void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
 
-  virtual bool Available(TCustomAxisPanel*) const { return true; }
+  virtual bool Available(const ISeriesChart*) const { return true; }
   virtual QString Description() const { return QString(); }
   virtual bool HasNew() const { return false; }
   bool HasSeries(TChartSeries* series) const;

@@ -26,6 +26,7 @@ QString PloMsgPercentOf = QStringLiteral("%s of %s");
 QString PloMsgPercentOfMultiLine = QStringLiteral("%s\rof %s");
 QString PloMsgGalleryStandard = QStringLiteral("Standard");
 QString PloMsgPointIndexBounds = QStringLiteral("Series point index %d out of bounds (0 to %d).");
+QString PloMsgSeriesNotInChart = QStringLiteral("Series %s is not in a chart");
 
 QString PloMsgTransparencyStackCorrupt = QStringLiteral("Canvas Transparency Stack might be corrupt");
 QString PloMsgHtmlUnknownFontField = QStringLiteral("Unknown field in FONT: ");

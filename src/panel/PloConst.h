@@ -31,6 +31,7 @@ extern QString PloMsgPercentOf;                // "%s of %s"
 extern QString PloMsgPercentOfMultiLine;       // "%s" CR "of %s"
 extern QString PloMsgGalleryStandard;          // "Standard"
 extern QString PloMsgPointIndexBounds;          // "Series point index %d out of bounds (0 to %d)."
+extern QString PloMsgSeriesNotInChart;          // "Series %s is not in a chart"
 
 // Canvas
 extern QString PloMsgTransparencyStackCorrupt;  // "Canvas Transparency Stack might be corrupt"

@@ -1,0 +1,134 @@
+#pragma once
+// The two seams between a series and the chart it is in. Every series type is written
+// against them; the axis panel implements the chart's side.
+//
+// IChartSeries — what the chart asks of a series. Ranges (the extremes the axes are scaled
+// to) and margins (pixels needed beyond the first and last points); the paint: a
+// preparation once per repaint, the visible range, the calls around the points, all points
+// in the series' order and one point; the marks (in the series' pass, or on top of every
+// series); the click test; the legend items; entering and leaving the chart.
+// TChartSeries implements it with the base behaviour; a series type overrides what it
+// draws.
+//
+// ISeriesChart — what a series asks of its chart. The panel it draws on (canvas,
+// ChartRect, view, clipping; a series repaints by invalidating it); broadcasts of series
+// events to the chart's listeners; colours from the chart's palette; positions through the
+// axes its HorizAxis and VertAxis select; the series list (a series' SetParentChart goes
+// through it); refilling a series from its data sources.
+//
+// One repaint, as the chart drives it: DoBeforeDrawChart on every active series; the axes
+// from MinXValue … MaxZValue and the margins; then per active series CalcFirstLastVisibleIndex
+// and, when its range is not empty, DoBeforeDrawValues, DrawAllValues, DrawMarks (unless
+// MarksOnTop), DoAfterDrawValues; after every series, the marks on top; then the legend
+// from the legend items. The stages of that paint are the panel's (PaintStages).
+#include "panel/PloPanel.h"
+#include "platform/Colors.h"
+
+#include <QString>
+
+namespace plo {
+
+class TCustomChartSeries;
+class TChartSeries;
+class ISeriesChart;
+
+PLO_ENUM(TChartSeriesEvent, seAdd, seRemove, seChangeTitle, seChangeColor, seSwap, seChangeActive, seDataChanged,
+         seAfterRemove)
+PLO_ENUM(TLegendTextStyle, ltsPlain, ltsLeftValue, ltsRightValue, ltsLeftPercent, ltsRightPercent, ltsXValue,
+         ltsValue, ltsPercent, ltsXAndValue, ltsXAndPercent, ltsXAndText, ltsXAndValueAndText)
+
+// What the chart's listeners (legend, grid, tools) hear about a series.
+class TPloSeriesEvent : public TPloEvent {
+public:
+  TChartSeriesEvent Event = seAdd;
+  TCustomChartSeries* Series = nullptr;
+};
+
+class IChartSeries {
+public:
+  virtual ~IChartSeries() = default;
+
+  // ---- ranges: the extremes of what the series shows, in axis units (null points count)
+  virtual double MinXValue() const = 0;
+  virtual double MaxXValue() const = 0;
+  virtual double MinYValue() const = 0;
+  virtual double MaxYValue() const = 0;
+  virtual double MinZValue() const = 0;
+  virtual double MaxZValue() const = 0;
+  // False for types drawn without axes (a pie): they hide the axes and walls.
+  virtual bool UseAxis() const = 0;
+  // Pixels the series needs beyond its first and last points on its horizontal (vertical)
+  // axis. The chart passes zeros; a series raises what it needs.
+  virtual void CalcHorizMargins(int& leftMargin, int& rightMargin) const = 0;
+  virtual void CalcVerticalMargins(int& topMargin, int& bottomMargin) const = 0;
+
+  // ---- paint
+  // Once per repaint, before the layout: the series prepares what its drawing needs.
+  virtual void DoBeforeDrawChart() = 0;
+  // The points to draw, from the axes' visible range: FirstValueIndex … LastValueIndex
+  // (-1, -1 when none).
+  virtual void CalcFirstLastVisibleIndex() = 0;
+  // Around the drawing of the points (the series' BeforeDrawValues and AfterDrawValues).
+  virtual void DoBeforeDrawValues() = 0;
+  virtual void DoAfterDrawValues() = 0;
+  // Every point of the visible range in the series' order; each through the chart's own
+  // point drawing when it has one, else DrawValue.
+  virtual void DrawAllValues() = 0;
+  virtual void DrawValue(int valueIndex) = 0;
+  // Whether DrawAllValues runs from the first to the last visible point.
+  virtual bool DrawValuesForward() const = 0;
+
+  // ---- marks
+  // True: the marks are drawn after every series instead of in the series' own pass.
+  virtual bool MarksOnTop() const = 0;
+  virtual void DrawMarks() = 0;
+
+  // ---- click test: the point at client position (x, y), -1 when none
+  virtual int Clicked(int x, int y) = 0;
+
+  // ---- legend items
+  virtual int CountLegendItems() const = 0;
+  virtual int LegendToValueIndex(int legendIndex) const = 0;
+  virtual TColor LegendItemColor(int legendIndex) const = 0;
+  virtual QString LegendString(int legendIndex, TLegendTextStyle style) const = 0;
+
+  // ---- membership: run by the chart when the series enters it and when it leaves
+  virtual void AddedToChart(ISeriesChart& chart) = 0;
+  virtual void RemovedFromChart() = 0;
+};
+
+class ISeriesChart {
+public:
+  virtual ~ISeriesChart() = default;
+
+  // The panel the chart draws on.
+  virtual TCustomPloPanel& ChartPanel() = 0;
+  // Tells the chart's listeners; nothing while the chart does not broadcast.
+  virtual void BroadcastSeriesEvent(TChartSeriesEvent event, TCustomChartSeries& series) = 0;
+
+  // ---- palette
+  // Colour number `index` of the chart's palette (repeating past its end).
+  virtual TColor GetDefaultColor(int index) const = 0;
+  // A palette colour that no other series of the chart shows, for a series that enters
+  // the chart without a colour of its own.
+  virtual TColor GetFreeSeriesColor(bool checkBackground, TChartSeries* series) = 0;
+
+  // ---- axes: pixel positions through the series' horizontal and vertical axes, and back
+  virtual int CalcXPosValue(const TChartSeries& series, double value) const = 0;
+  virtual int CalcYPosValue(const TChartSeries& series, double value) const = 0;
+  virtual double XScreenToValue(const TChartSeries& series, int x) const = 0;
+  virtual double YScreenToValue(const TChartSeries& series, int y) const = 0;
+
+  // ---- the series list and data
+  // Puts the series into the chart's list and runs its AddedToChart; takes it out (its
+  // RemovedFromChart runs). A series' SetParentChart calls these.
+  virtual void InsertSeries(TChartSeries& series) = 0;
+  virtual void RemoveSeries(TChartSeries& series) = 0;
+  // The chart's own drawing of one point (its OnDrawValue): true when it drew the point,
+  // false to leave it to the series.
+  virtual bool ChartDrawValue(TChartSeries& series, int valueIndex) = 0;
+  // Refills the series from its data sources or its function.
+  virtual void CheckDatasource(TChartSeries& series) = 0;
+};
+
+}  // namespace plo
