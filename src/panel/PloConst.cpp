@@ -26,6 +26,8 @@ QString PloMsgPercentOf = QStringLiteral("%s of %s");
 QString PloMsgPercentOfMultiLine = QStringLiteral("%s\rof %s");
 QString PloMsgGalleryStandard = QStringLiteral("Standard");
 QString PloMsgPointIndexBounds = QStringLiteral("Series point index %d out of bounds (0 to %d).");
+QString PloMsgPointIndexTooBig = QStringLiteral("Series point index %d is too large to pad to (at most %d).");
+QString PloMsgPointsOutOfMemory = QStringLiteral("Not enough memory for series point index %d.");
 
 QString PloMsgTransparencyStackCorrupt = QStringLiteral("Canvas Transparency Stack might be corrupt");
 QString PloMsgHtmlUnknownFontField = QStringLiteral("Unknown field in FONT: ");
