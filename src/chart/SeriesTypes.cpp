@@ -1,6 +1,7 @@
 #include "chart/SeriesTypes.h"
 
 #include "engine/ChartSeries.h"
+#include "panel/ColorPalettes.h"
 #include "panel/PloConst.h"
 
 #include <algorithm>
@@ -132,6 +133,8 @@ void UnregisterAnimationTools(std::initializer_list<const TClassInfo*> classes) 
 
 void RegisterSeriesDataClasses() {
   RegisterClasses({&TChartSeries::StaticClass(), &TPloSeriesSource::StaticClass()});
+  // A series outside a chart colours each point from the library's default palette.
+  DefaultPaletteColor = [](int index) { return PaletteColor(TColorArray(), index); };
 }
 
 }  // namespace plo

@@ -17,6 +17,12 @@ QChar ColumnSeparator = QChar(6);
 QChar LabelLineBreak = QChar(13);
 std::function<TColor(int index)> DefaultPaletteColor;
 
+void CheckPaddedIndex(int index, int count) {
+  if (index < 0) throw ChartException(Format(PloConst::PloMsgPointIndexNegative, index));
+  if (index >= count && index >= MaxPaddedPoints)
+    throw ChartException(Format(PloConst::PloMsgPointIndexTooBig, index, MaxPaddedPoints - 1));
+}
+
 // ---- TCustomChartElement --------------------------------------------------------------------
 
 PLO_PUBLISH(TCustomChartElement, TComponent, table) {
@@ -105,10 +111,19 @@ QString TLabelsList::Labels(int index) const {
   return FItems[size_t(index)];
 }
 
+void TLabelsList::PadTo(int count, int index) {
+  if (count <= Count()) return;
+  try {
+    FItems.resize(size_t(count));
+  } catch (const std::bad_alloc&) {
+    throw ChartException(Format(PloConst::PloMsgPointsOutOfMemory, index));
+  }
+}
+
 void TLabelsList::SetLabels(int index, const QString& text) {
-  if (index < 0) throw ChartException(Format(PloConst::PloMsgPointIndexNegative, index));
+  CheckPaddedIndex(index, FSeries ? FSeries->Count() : 0);
   if (!text.isEmpty()) {
-    if (index >= Count()) FItems.resize(size_t(index) + 1);
+    PadTo(index + 1, index);
     FItems[size_t(index)] = text;
   } else if (index < Count()) {
     FItems[size_t(index)].clear();
@@ -117,8 +132,9 @@ void TLabelsList::SetLabels(int index, const QString& text) {
 }
 
 void TLabelsList::Insert(int index, const QString& text) {
+  CheckPaddedIndex(index, FSeries ? FSeries->Count() : 0);
   if (text.isEmpty() && FItems.empty()) return;
-  if (index > Count()) FItems.resize(size_t(index));
+  PadTo(index, index);
   FItems.insert(FItems.begin() + index, text);
 }
 
@@ -127,15 +143,21 @@ void TLabelsList::Delete(int index) {
 }
 
 void TLabelsList::DeleteRange(int start, int quantity) {
+  if (start < 0) throw ChartException(Format(PloConst::PloMsgPointIndexNegative, start));
+  PloAssert(quantity >= 0, PloConst::PloMsgDeleteQuantityPositive);
   if (start >= Count()) return;
-  const int end = std::min(Count(), start + quantity);
+  // Compared as a remainder, so that start + quantity cannot overflow.
+  const int end = quantity >= Count() - start ? Count() : start + quantity;
   FItems.erase(FItems.begin() + start, FItems.begin() + end);
 }
 
 void TLabelsList::Exchange(int a, int b) {
+  const int count = FSeries ? FSeries->Count() : 0;
+  CheckPaddedIndex(a, count);
+  CheckPaddedIndex(b, count);
   if (FItems.empty()) return;
-  const int need = std::max(a, b) + 1;
-  if (need > Count()) FItems.resize(size_t(need));
+  const int high = std::max(a, b);
+  PadTo(high + 1, high);
   std::swap(FItems[size_t(a)], FItems[size_t(b)]);
 }
 
@@ -178,10 +200,7 @@ int TDataSourcesList::IndexOf(const TComponent* c) const {
   return it == FItems.end() ? -1 : int(it - FItems.begin());
 }
 
-int TDataSourcesList::Add(TComponent* value) {
-  if (!value) return -1;
-  const int i = IndexOf(value);
-  if (i >= 0) return i;
+void TDataSourcesList::Validate(TComponent* value) const {
   auto* source = dynamic_cast<TChartSeries*>(value);
   // A cycle would make every refresh recurse forever: refuse the series itself and any
   // series that already takes data from this one, directly or through others.
@@ -192,6 +211,13 @@ int TDataSourcesList::Add(TComponent* value) {
                               : Series->IsValidSeriesSource(nullptr);
     if (!valid) throw ChartException(PloConst::PloMsgNoParentChartDataSource);
   }
+}
+
+int TDataSourcesList::Add(TComponent* value) {
+  if (!value) return -1;
+  const int i = IndexOf(value);
+  if (i >= 0) return i;
+  Validate(value);
   FItems.push_back(value);
   Series->LinkTo(value);
   return Count() - 1;
@@ -315,6 +341,9 @@ int TChartSeries::AddXY(double x, double y, const QString& label, TColor color) 
     OnBeforeAdd(this, accept);
     if (!accept) return -1;
   }
+  // A point with a null value is kept, as a null point.
+  auto stagesNull = [](const TChartValueList* l) { return IsNullValue(l->TempValue); };
+  if (std::any_of(FValuesList.begin(), FValuesList.end(), stagesNull)) color = clNone;
   int index;
   {
     THoldReports hold(*this);
@@ -323,6 +352,7 @@ int TChartSeries::AddXY(double x, double y, const QString& label, TColor color) 
     for (TChartValueList* l : FValuesList)
       if (l != decider) l->InsertValueAt(index, l->TempValue);
     InsertColorAndLabel(index, color, label);
+    InsertPointDetail(index, nullptr);
   }
   if (IUpdating == 0) PointAdded(this, index);
   return index;
@@ -381,6 +411,9 @@ int TChartSeries::Add(const std::vector<double>& values, const QString& label, T
   TSeriesDetail* detail = Detail();
   while (detail->Count() < Count()) detail->CreateNew(this);
   TChartSeries* d = detail->CreateNew(this);
+  // The entry at the point count is the one the next point takes (AddXY moves it to the
+  // point's index); entries beyond it belong to no point yet.
+  if (detail->Count() - 1 != Count()) detail->Move(detail->Count() - 1, Count());
   d->SetTitle(label);
   const TSeriesRecalcOptions saved = d->RecalcOptions();
   d->SetRecalcOptions({});
@@ -389,16 +422,7 @@ int TChartSeries::Add(const std::vector<double>& values, const QString& label, T
     d->AddArray(values);
     const double v = detail->CalcAggregate(*d->MandatoryValueList);
     index = Add(v, label, color);
-    if (index != -1) {
-      // The point was placed by its X: keep the new detail at the point's index so that
-      // detail i stays the detail of point i.
-      const int at = detail->IndexOf(d);
-      if (at != index && index < detail->Count()) {
-        detail->Delete(at);
-        detail->Insert(index, d);
-      }
-      d->SetSeriesColor(PointColor(index));
-    }
+    if (index != -1) d->SetSeriesColor(PointColor(index));
     RefreshSeries();
   } catch (...) {
     d->SetRecalcOptions(saved);
@@ -474,15 +498,45 @@ void TChartSeries::Clear() {
 
 void TChartSeries::SetNull(int valueIndex, bool isNull) { SetPointColor(valueIndex, isNull ? clNone : clDefault); }
 
+bool TChartSeries::IsNull(int valueIndex) const {
+  if (PointColor(valueIndex) == clNone) return true;
+  if (valueIndex < 0 || valueIndex >= Count()) return false;
+  return std::any_of(FValuesList.begin(), FValuesList.end(),
+                     [valueIndex](const TChartValueList* l) { return IsNullValue((*l)[valueIndex]); });
+}
+
 void TChartSeries::SwapValueIndex(int a, int b) {
-  {
-    THoldReports hold(*this);
-    for (TChartValueList* l : FValuesList) l->Exchange(a, b);
-    if (FColors && a < int(FColors->size()) && b < int(FColors->size()))
-      std::swap((*FColors)[size_t(a)], (*FColors)[size_t(b)]);
-    FLabels.Exchange(a, b);
-  }
+  FX->CheckIndex(a);
+  FX->CheckIndex(b);
+  SwapPoints(a, b);
   ValueListChanged(a);
+}
+
+void TChartSeries::SwapPoints(int a, int b) {
+  THoldReports hold(*this);
+  for (TChartValueList* l : FValuesList) l->SwapEntries(a, b);
+  if (FColors && a < int(FColors->size()) && b < int(FColors->size()))
+    std::swap((*FColors)[size_t(a)], (*FColors)[size_t(b)]);
+  FLabels.Exchange(a, b);
+  // A detail series belongs to its point: when either point has one, the list is padded
+  // with empty details (as the master form of Add pads) so that both can trade places.
+  if (FDetail && std::min(a, b) < FDetail->Count()) {
+    while (FDetail->Count() <= std::max(a, b)) FDetail->CreateNew(this);
+    FDetail->Exchange(a, b);
+  }
+}
+
+void TChartSeries::InsertPointDetail(int index, TChartSeries* detail) {
+  const int previousCount = Count() - 1;
+  if (!detail) {
+    if (!FDetail || index >= FDetail->Count() || index == previousCount) return;  // nothing shifts
+    if (FDetail->Count() <= previousCount) FDetail->CreateNew(this);  // a point without a detail
+    FDetail->Move(std::min(previousCount, FDetail->Count() - 1), index);
+    return;
+  }
+  TSeriesDetail* list = Detail();
+  while (list->Count() < index) list->CreateNew(this);
+  list->Insert(index, detail);
 }
 
 void TChartSeries::CheckOrder() {
@@ -522,7 +576,7 @@ void TChartSeries::SortByLabels(TChartListOrder order) {
   };
   {
     THoldReports hold(*this);
-    PloQuickSort(0, Count() - 1, compare, [this](int a, int b) { SwapValueIndex(a, b); });
+    PloQuickSort(0, Count() - 1, compare, [this](int a, int b) { SwapPoints(a, b); });
     NotMandatoryValueList->FillSequence();
   }
   ValueListChanged(-1);
@@ -592,15 +646,32 @@ TColor TChartSeries::PointColor(int index) const {
   return SeriesColor();
 }
 
+void TChartSeries::ReserveForPoints(int count) {
+  for (TChartValueList* l : FValuesList) l->Reserve(count);
+  if (FColors) FColors->reserve(size_t(count));
+  if (FLabels.Count() > 0) FLabels.Reserve(count);
+}
+
 void TChartSeries::SetPointColor(int index, TColor color) {
-  if (index < 0) throw ChartException(Format(PloConst::PloMsgPointIndexNegative, index));
-  while (index >= Count())
-    if (AddNull(0.0) == -1) return;  // OnBeforeAdd refused the padding: nothing to colour
-  if (!FColors) {
-    if (color == clDefault) return;
-    FColors = std::make_unique<std::vector<TColor>>(size_t(Count()), clDefault);
+  const int previousCount = Count();
+  const bool hadColors = FColors != nullptr;
+  CheckPaddedIndex(index, previousCount);
+  // An allocation that fails while padding takes the padded points out again: the series
+  // is left as it was.
+  try {
+    if (index >= previousCount) ReserveForPoints(index + 1);
+    while (index >= Count())
+      if (AddNull(0.0) == -1) return;  // OnBeforeAdd refused the padding: nothing to colour
+    if (!FColors) {
+      if (color == clDefault) return;
+      FColors = std::make_unique<std::vector<TColor>>(size_t(Count()), clDefault);
+    }
+    if (int(FColors->size()) < Count()) FColors->resize(size_t(Count()), clDefault);
+  } catch (const std::bad_alloc&) {
+    if (Count() > previousCount) Delete(previousCount, Count() - previousCount);
+    if (!hadColors) FColors.reset();  // the null padding created it
+    throw ChartException(Format(PloConst::PloMsgPointsOutOfMemory, index));
   }
-  if (int(FColors->size()) < Count()) FColors->resize(size_t(Count()), clDefault);
   (*FColors)[size_t(index)] = color;
   PointColorChanged(index);
 }
@@ -726,16 +797,13 @@ void TChartSeries::AddSourcePoint(TChartSeries* source, int valueIndex) {
     index = CopySourcePointValues(source, valueIndex);
     InsertColorAndLabel(index, source->FColors ? source->FColors->at(size_t(valueIndex)) : clDefault,
                         source->FLabels.Labels(valueIndex));
+    TChartSeries* copy = nullptr;
     if (source->FDetail && valueIndex < source->FDetail->Count()) {
       TChartSeries* from = source->FDetail->Items(valueIndex);
-      auto* copy = dynamic_cast<TChartSeries*>(from->ClassType().CreateComponent(this));
-      if (copy) {
-        copy->Assign(*from);
-        TSeriesDetail* detail = Detail();
-        while (detail->Count() < index) detail->CreateNew(this);
-        detail->Insert(std::min(index, detail->Count()), copy);
-      }
+      copy = dynamic_cast<TChartSeries*>(from->ClassType().CreateComponent(this));
+      if (copy) copy->Assign(*from);
     }
+    InsertPointDetail(index, copy);
   }
   if (IUpdating == 0) PointAdded(this, index);
 }
@@ -910,9 +978,8 @@ void TChartSeries::SetDataSource(TComponent* value) {
   }
   if (DataSource() == value && FDataSources->Count() == 1) return;
   // Validate before anything is unlinked, so that a refused source leaves the old ones.
-  auto* source = dynamic_cast<TChartSeries*>(value);
-  if (source && (source == this || source->TakesDataFrom(this))) throw ChartException(PloConst::PloMsgCircularSeries);
   TDataSourcesList* list = DataSources();
+  list->Validate(value);
   std::vector<TComponent*> old;
   old.swap(list->FItems);
   for (TComponent* c : old) UnlinkFrom(c);

@@ -34,10 +34,23 @@ extern QChar ColumnSeparator;
 // Splits multi-line labels and mark texts.
 extern QChar LabelLineBreak;
 
-// Colour number `index` of the library's default palette. The palette unit installs it at
-// start-up; until then a point that colours itself from the palette takes the series
-// colour.
+// Colour number `index` of the library's default palette (a series without a chart
+// colours each point from it). Installed at start-up by RegisterSeriesDataClasses, which
+// PloInitialize runs before the first component exists; while empty, a point that colours
+// itself from the palette takes the series colour.
 extern std::function<TColor(int index)> DefaultPaletteColor;
+
+// Setting the colour or label of a point beyond the last one pads the series (or its
+// labels) up to that index, which is how callers pre-size a series. Padding stops short
+// of this many points: 2^26 points already take 1 GiB in the X and Y lists alone and
+// 1.5 GiB more in labels, far more than pre-sizing a chart needs, and a request beyond it
+// (an index near INT_MAX) is a mistake that would otherwise try to allocate tens of
+// gigabytes; counts and the arrays' growth also stay far from 32-bit overflow.
+inline constexpr int MaxPaddedPoints = 1 << 26;
+
+// Raises the library's error for a negative index, or for an index at or beyond both
+// `count` (the points that exist) and MaxPaddedPoints.
+void CheckPaddedIndex(int index, int count);
 
 // Base of chart elements (series, tools): activity, a chart to live in, repaints.
 class TCustomChartElement : public TComponent {
@@ -108,9 +121,12 @@ public:
   // Empty beyond the end.
   QString Labels(int index) const;
   QString operator[](int index) const { return Labels(index); }
+  // Setting a text beyond the end pads with empty entries (CheckPaddedIndex); a negative
+  // or too large index raises the library's error and changes nothing.
   void SetLabels(int index, const QString& text);
   void Insert(int index, const QString& text);
   void Delete(int index);
+  // Removes the entries of [start, start + quantity) that exist.
   void DeleteRange(int start, int quantity);
   void Exchange(int a, int b);
   void Clear() { FItems.clear(); }
@@ -120,6 +136,12 @@ public:
   void SetCaseSensitive(bool value);
 
 private:
+  friend class TChartSeries;
+  // Grows the list with empty entries to `count`; an allocation that fails raises the
+  // library's error (naming `index`) and changes nothing.
+  void PadTo(int count, int index);
+  void Reserve(int count) { FItems.reserve(size_t(count)); }
+
   TChartSeries* FSeries;
   bool FCaseSensitive = false;
   std::vector<QString> FItems;
@@ -139,6 +161,9 @@ public:
   // Takes one source out of the list and unlinks it.
   void Remove(TComponent* value);
   void Delete(int index);
+  // Raises the library's error when `value` may not become a source of the series (a
+  // cycle, or a source the series refuses while it has no chart); changes nothing.
+  void Validate(TComponent* value) const;
   auto begin() const { return FItems.begin(); }
   auto end() const { return FItems.end(); }
 
@@ -204,8 +229,12 @@ public:
   virtual void Delete(int start, int quantity, bool removeGap = false);
   virtual void Clear();
   void SetNull(int valueIndex, bool isNull = true);
-  bool IsNull(int valueIndex) const { return PointColor(valueIndex) == clNone; }
-  virtual void SwapValueIndex(int a, int b);
+  // A null point: its colour is clNone, or one of its values is a null value
+  // (IsNullValue). Drawing skips null points.
+  bool IsNull(int valueIndex) const;
+  // Exchanges two points with everything that belongs to them (SwapPoints); an index
+  // outside 0 .. Count - 1 raises the point-index error and changes nothing.
+  void SwapValueIndex(int a, int b);
   virtual void CheckOrder();
   void SortByLabels(TChartListOrder order = loAscending);
   void ColorRange(TChartValueList* list, double fromValue, double toValue, TColor color);
@@ -396,6 +425,11 @@ protected:
   virtual void SourcePointDeleted(TChartSeries* source, int valueIndex);
   virtual void ClearPointData();
   virtual void GenerateSampleValues(int numValues, bool onlyMandatory);
+  // Exchanges two points, both within 0 .. Count - 1, in every value list, the colours,
+  // the labels and the detail series, without reporting. Series types with per-point
+  // data of their own (marks positions and items, pointer overrides, visuals) extend it
+  // and call this one; sorting calls it for every swap.
+  virtual void SwapPoints(int a, int b);
 
 private:
   friend class TChartValueList;
@@ -408,6 +442,14 @@ private:
   void UnlinkFrom(TComponent* source);
   bool TakesDataFrom(const TChartSeries* other) const;
   void DeleteDetails(int start, int quantity);
+  // The point just inserted at `index` takes its place in the detail list, so that entry
+  // i stays the detail of point i: `detail` when given; otherwise the entry waiting at
+  // the old point count (put there by the master form of Add and by ReCalculate), or an
+  // empty detail when later points have details.
+  void InsertPointDetail(int index, TChartSeries* detail);
+  // Makes room for `count` points in the value lists, colours and labels, so that adding
+  // points up to that count allocates nothing more.
+  void ReserveForPoints(int count);
   // The new point's colour and label at `index`, after its values are in the lists.
   void InsertColorAndLabel(int index, TColor color, const QString& label);
   void UpdateMaster();

@@ -51,7 +51,12 @@ void TChartValueList::Report(int index) {
   if (FOwner) FOwner->ValueListChanged(index);
 }
 
+void TChartValueList::CheckIndex(int index) const {
+  if (index < 0 || index >= FCount) throw ChartException(Format(PloConst::PloMsgPointIndexBounds, index, FCount - 1));
+}
+
 void TChartValueList::SetValue(int index, double value) {
+  CheckIndex(index);
   Value[size_t(index)] = value;
   FModified = true;
   Report(index);
@@ -64,14 +69,17 @@ void TChartValueList::SetModified(bool value) {
 }
 
 void TChartValueList::RecalcStats() const {
-  if (size_t(FCount) > Value.size()) const_cast<TChartValueList*>(this)->FCount = int(Value.size());
-  if (FCount == 0) {
+  const int count = Count();  // a Count beyond the array fails here instead of being cut
+  const double* v = Value.data();
+  int i = 0;
+  while (i < count && IsNullValue(v[i])) ++i;
+  if (i == count) {
     FMinValue = FMaxValue = FTotal = FTotalABS = 0;
   } else {
-    const double* v = Value.data();
-    double mn = v[0], mx = v[0], total = v[0], totalAbs = std::fabs(v[0]);
-    for (int i = 1; i < FCount; ++i) {
+    double mn = v[i], mx = v[i], total = v[i], totalAbs = std::fabs(v[i]);
+    for (++i; i < count; ++i) {
       const double x = v[i];
+      if (IsNullValue(x)) continue;
       if (x < mn)
         mn = x;
       else if (x > mx)
@@ -130,6 +138,18 @@ void TChartValueList::Grow() {
   Value.resize(len + step, 0.0);
 }
 
+void TChartValueList::Reserve(int count) {
+  if (Value.size() >= size_t(count)) return;
+  Value.reserve(size_t(count));
+  Value.resize(size_t(count), 0.0);
+}
+
+bool TChartValueList::GoesBefore(double a, double b) const {
+  const bool nullA = IsNullValue(a), nullB = IsNullValue(b);
+  if (nullA || nullB) return !nullA && nullB;
+  return FOrder == loDescending ? a > b : a < b;
+}
+
 int TChartValueList::AddValue(double value) {
   TempValue = value;
   return InsertChartValue();
@@ -141,19 +161,15 @@ int TChartValueList::InsertChartValue() {
   if (FOrder == loNone || FCount == 0) {
     index = FCount;
   } else {
-    const double last = Value[size_t(FCount - 1)];
-    if ((FOrder == loAscending && v >= last) || (FOrder == loDescending && v <= last)) {
-      index = FCount;
+    if (!GoesBefore(v, Value[size_t(FCount - 1)])) {
+      index = FCount;  // data arriving in order (and every null value) appends
     } else {
-      // The index after the last value not skipped by a backward scan: for an ascending
-      // list, after every value <= v. The values are ordered, so a binary search finds
-      // the same place.
+      // The index after the last value not skipped by a backward scan: after every value
+      // that v does not go before. The values are ordered, so a binary search finds the
+      // same place.
       const double* b = Value.data();
       const double* e = b + FCount;
-      if (FOrder == loAscending)
-        index = int(std::upper_bound(b, e, v) - b);
-      else
-        index = int(std::upper_bound(b, e, v, std::greater<double>()) - b);
+      index = int(std::upper_bound(b, e, v, [this](double x, double y) { return GoesBefore(x, y); }) - b);
     }
   }
   if (size_t(FCount) >= Value.size()) Grow();
@@ -196,9 +212,15 @@ void TChartValueList::Clear() {
 }
 
 void TChartValueList::Exchange(int index1, int index2) {
+  CheckIndex(index1);
+  CheckIndex(index2);
+  SwapEntries(index1, index2);
+  Report(index1);
+}
+
+void TChartValueList::SwapEntries(int index1, int index2) {
   std::swap(Value[size_t(index1)], Value[size_t(index2)]);
   FModified = true;
-  Report(index1);
 }
 
 void TChartValueList::FillSequence() {
@@ -213,16 +235,14 @@ void TChartValueList::Scroll() {
 
 void TChartValueList::Sort() {
   if (FOrder == loNone || FCount < 2) return;
-  const bool descending = FOrder == loDescending;
-  auto compare = [this, descending](int a, int b) {
+  auto compare = [this](int a, int b) {
     const double va = Value[size_t(a)], vb = Value[size_t(b)];
-    if (va < vb) return descending ? 1 : -1;
-    if (va > vb) return descending ? -1 : 1;
+    if (GoesBefore(va, vb)) return -1;
+    if (GoesBefore(vb, va)) return 1;
     return a < b ? -1 : 0;
   };
   if (!FOwner) {
-    PloQuickSort(0, FCount - 1, compare, [this](int a, int b) { std::swap(Value[size_t(a)], Value[size_t(b)]); });
-    FModified = true;
+    PloQuickSort(0, FCount - 1, compare, [this](int a, int b) { SwapEntries(a, b); });
     return;
   }
   // The owner swaps whole points; its reports are held and sent once at the end.
@@ -230,7 +250,7 @@ void TChartValueList::Sort() {
   {
     TChartSeries::THoldReports hold(*FOwner);
     PloQuickSort(0, FCount - 1, compare, [this, &swapped](int a, int b) {
-      FOwner->SwapValueIndex(a, b);
+      FOwner->SwapPoints(a, b);
       swapped = true;
     });
   }

@@ -3,6 +3,7 @@
 // (TChartValueLists).
 #include "platform/Component.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,12 @@ class TChartSeries;
 PLO_ENUM(TChartListOrder, loNone, loAscending, loDescending)
 
 using TChartValues = std::vector<double>;
+
+// The library's rule for values that cannot be drawn or counted (NaN, +/-infinity, as
+// stored charts and grid entries may hold): the point is kept, as a null point; an ordered
+// list puts it after every finite value; statistics and aggregates skip it; drawing never
+// draws it. Every place that applies the rule asks this one predicate.
+inline bool IsNullValue(double value) { return !std::isfinite(value); }
 
 // The smallest number of entries by which a value array grows when it is full. Growth is
 // geometric above it (half the current length), so appending N values copies O(N) values
@@ -65,13 +72,17 @@ public:
   // For code that fills Value directly: changes neither the array nor Modified.
   void SetCount(int count);
 
+  // Unchecked, like Value itself: callers keep the index within 0 .. Count - 1.
   double operator[](int index) const { return Value[size_t(index)]; }
-  // Stores the value, marks the statistics stale and reports vcModify with the index.
+  // Stores the value, marks the statistics stale and reports vcModify with the index; an
+  // index outside 0 .. Count - 1 raises the point-index error.
   void SetValue(int index, double value);
   double First() const { return Value[0]; }
   double Last() const { return Value[size_t(FCount - 1)]; }
 
-  // Cached statistics over all Count values, recomputed when Modified.
+  // Cached statistics over the Count values, recomputed when Modified; null values
+  // (IsNullValue) are skipped, and with no other value all four are 0. A Count beyond the
+  // array fails the Count assertion.
   double MaxValue() const;
   double MinValue() const;
   double Total() const;
@@ -86,16 +97,19 @@ public:
 
   // Ordered insertion of `value` (stored in TempValue); returns its index.
   int AddValue(double value);
-  // Ordered insertion of TempValue: after every equal value; returns its index.
+  // Ordered insertion of TempValue: after every equal value, and after every finite value
+  // when it is a null value; returns its index.
   int InsertChartValue();
   void InsertValueAt(int index, double value);
   void Delete(int valueIndex) { Delete(valueIndex, 1); }
   void Delete(int start, int quantity);
   void Clear();
+  // Swaps two values; an index outside 0 .. Count - 1 raises the point-index error.
   void Exchange(int index1, int index2);
   void FillSequence();
   void Scroll();
-  // Sorts the owner's points by this list's values (nothing for loNone).
+  // Sorts the owner's points by this list's values (nothing for loNone); null values go
+  // after every finite value.
   void Sort();
 
   bool Modified() const { return FModified; }
@@ -129,6 +143,15 @@ protected:
 private:
   friend class TChartSeries;
   void Grow();
+  // Lengthens the array to hold `count` values (no change when it already does).
+  void Reserve(int count);
+  // Raises the point-index error unless 0 <= index < Count.
+  void CheckIndex(int index) const;
+  // The unchecked swap of the sorting and point-exchange paths; reports nothing.
+  void SwapEntries(int index1, int index2);
+  // Whether `a` goes strictly before `b` in this list's order: finite values by the
+  // order, null values after every finite value and equal among themselves.
+  bool GoesBefore(double a, double b) const;
   void Report(int index);
   void RecalcStats() const;
   void SetOwner(TChartSeries* owner) { FOwner = owner; }

@@ -1,6 +1,7 @@
 #include "engine/SeriesDetail.h"
 
 #include "engine/ChartSeries.h"
+#include "engine/ChartValueList.h"
 
 namespace plo {
 
@@ -29,28 +30,26 @@ TChartSeries* TSeriesDetail::CreateNew(TChartSeries* parent) {
 }
 
 double TSeriesDetail::CalcAggregate(const TChartValueList& list) const {
+  // Null values (IsNullValue) take no part, as in the lists' own statistics: a detail
+  // whose values are all null aggregates to 0 like an empty one.
   const int n = list.Count();
-  if (n == 0) return 0;
+  int count = 0;
+  double sum = 0, mn = 0, mx = 0;
+  for (int i = 0; i < n; ++i) {
+    const double x = list[i];
+    if (IsNullValue(x)) continue;
+    if (count == 0 || x < mn) mn = x;
+    if (count == 0 || x > mx) mx = x;
+    sum += x;
+    ++count;
+  }
+  if (count == 0) return 0;
   switch (FAggregate) {
-    case daSum:
-    case daAverage: {
-      double sum = 0;
-      for (int i = 0; i < n; ++i) sum += list[i];
-      return FAggregate == daSum ? sum : sum / n;
-    }
-    case daCount: return n;
-    case daMax: {
-      double r = list[0];
-      for (int i = 1; i < n; ++i)
-        if (list[i] > r) r = list[i];
-      return r;
-    }
-    default: {
-      double r = list[0];
-      for (int i = 1; i < n; ++i)
-        if (list[i] < r) r = list[i];
-      return r;
-    }
+    case daSum: return sum;
+    case daCount: return count;
+    case daAverage: return sum / count;
+    case daMax: return mx;
+    default: return mn;  // daMin, and any other stored value
   }
 }
 

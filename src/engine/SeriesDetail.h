@@ -25,6 +25,7 @@ public:
   // A new detail series of the master's class, owned by the master, appended.
   TChartSeries* CreateNew(TChartSeries* parent);
   void ReCalculate();
+  // The aggregate of one detail's mandatory list over its non-null values; 0 when none.
   double CalcAggregate(const TChartValueList& list) const;
 
 private:

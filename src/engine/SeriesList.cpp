@@ -20,6 +20,14 @@ void TCustomSeriesList::Insert(int index, TChartSeries* s) { FItems.insert(FItem
 
 void TCustomSeriesList::Delete(int index) { FItems.erase(FItems.begin() + index); }
 
+void TCustomSeriesList::Move(int from, int to) {
+  TChartSeries* s = FItems[size_t(from)];
+  Delete(from);
+  Insert(to, s);
+}
+
+void TCustomSeriesList::Exchange(int a, int b) { std::swap(FItems[size_t(a)], FItems[size_t(b)]); }
+
 int TCustomSeriesList::Remove(const TChartSeries* s) {
   const int i = IndexOf(s);
   if (i >= 0) Delete(i);

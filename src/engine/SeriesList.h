@@ -24,6 +24,10 @@ public:
   int Add(TChartSeries* s);
   void Insert(int index, TChartSeries* s);
   void Delete(int index);
+  // Takes the entry at `from` out and puts it back at `to` (an index in the list after
+  // the removal).
+  void Move(int from, int to);
+  void Exchange(int a, int b);
   // Removes the first entry of `s`; returns its former index or -1.
   int Remove(const TChartSeries* s);
   void Clear() { FItems.clear(); }

@@ -518,7 +518,10 @@ TSeriesPointerItems::~TSeriesPointerItems() = default;
 
 TSeriesPointer* TSeriesPointerItems::ItemFor(int index) {
   if (index < 0) return this;
-  if (index >= Count()) FItems.resize(size_t(index) + 1);
+  if (index >= Count()) {
+    CheckPaddedIndex(index, FSeries ? FSeries->Count() : 0);
+    FItems.resize(size_t(index) + 1);
+  }
   auto& entry = FItems[size_t(index)];
   if (!entry) {
     entry = std::make_unique<TSeriesPointer>(FSeries, FHost);
@@ -547,7 +550,15 @@ void TSeriesPointerItems::PointDeleted(int index) {
 }
 
 void TSeriesPointerItems::PointsSwapped(int a, int b) {
-  if (a >= 0 && b >= 0 && a < Count() && b < Count()) std::swap(FItems[size_t(a)], FItems[size_t(b)]);
+  if (a < 0 || b < 0 || (a >= Count() && b >= Count())) return;  // neither point has an override
+  // The override belongs to its point: the list grows (with empty entries) when the other
+  // point lies beyond it.
+  const int high = std::max(a, b);
+  if (high >= Count()) {
+    CheckPaddedIndex(high, FSeries ? FSeries->Count() : 0);
+    FItems.resize(size_t(high) + 1);
+  }
+  std::swap(FItems[size_t(a)], FItems[size_t(b)]);
 }
 
 PLO_PUBLISH(TSeriesPointerItems, TSeriesPointer, table) {}

@@ -163,7 +163,7 @@ public:
   ~TSeriesPointerItems() override;
 
   // The entry of point `index`, created on first use as a copy of the series' pointer
-  // (the list grows with empty entries up to it).
+  // (the list grows with empty entries up to it, within CheckPaddedIndex).
   TSeriesPointer* ItemFor(int index);
   // The entry of point `index` when it exists, else this pointer.
   TSeriesPointer* PointerOf(int index);
@@ -173,7 +173,8 @@ public:
   void Clear();
   // Point `index` was deleted: its entry (when within the list) goes too.
   void PointDeleted(int index);
-  // Points a and b swapped: their entries swap when both are within the list.
+  // Points a and b swapped: their entries swap, so an override stays with its point even
+  // when the other point lies beyond the list (which then grows).
   void PointsSwapped(int a, int b);
 
 private:

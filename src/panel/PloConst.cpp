@@ -27,6 +27,8 @@ QString PloMsgPercentOfMultiLine = QStringLiteral("%s\rof %s");
 QString PloMsgGalleryStandard = QStringLiteral("Standard");
 QString PloMsgPointIndexBounds = QStringLiteral("Series point index %d out of bounds (0 to %d).");
 QString PloMsgSeriesNotInChart = QStringLiteral("Series %s is not in a chart");
+QString PloMsgPointIndexTooBig = QStringLiteral("Series point index %d is too large to pad to (at most %d).");
+QString PloMsgPointsOutOfMemory = QStringLiteral("Not enough memory for series point index %d.");
 
 QString PloMsgTransparencyStackCorrupt = QStringLiteral("Canvas Transparency Stack might be corrupt");
 QString PloMsgHtmlUnknownFontField = QStringLiteral("Unknown field in FONT: ");

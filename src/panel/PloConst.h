@@ -32,6 +32,8 @@ extern QString PloMsgPercentOfMultiLine;       // "%s" CR "of %s"
 extern QString PloMsgGalleryStandard;          // "Standard"
 extern QString PloMsgPointIndexBounds;          // "Series point index %d out of bounds (0 to %d)."
 extern QString PloMsgSeriesNotInChart;          // "Series %s is not in a chart"
+extern QString PloMsgPointIndexTooBig;          // "Series point index %d is too large to pad to (at most %d)."
+extern QString PloMsgPointsOutOfMemory;         // "Not enough memory for series point index %d."
 
 // Canvas
 extern QString PloMsgTransparencyStackCorrupt;  // "Canvas Transparency Stack might be corrupt"

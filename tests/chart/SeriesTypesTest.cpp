@@ -2,6 +2,7 @@
 #include "chart/SeriesTypes.h"
 
 #include "engine/ChartSeries.h"
+#include "panel/ColorPalettes.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,22 @@ TEST_F(RegistryFixture, ToolTypesAreKeptOnceAndRegisteredAsClasses) {
   EXPECT_GE(PloAnimationToolTypesList().IndexOf(tool), 0);
   UnregisterAnimationTools({tool});
   EXPECT_EQ(PloAnimationToolTypesList().IndexOf(tool), -1);
+}
+
+// Start-up registration installs the engine's hooks: a series outside any chart that colours
+// each point takes the default palette's entries (repeating), not clDefault.
+TEST(SeriesDataRegistration, PointsOutsideAChartTakeTheDefaultPalette) {
+  TChartSeries s(nullptr);
+  s.SetColorEachPoint(true);
+  const TColorArray& palette = DefaultColorPalette();
+  ASSERT_FALSE(palette.empty());
+  const int n = int(palette.size());
+  for (int i : {0, 1, n - 1, n, 2 * n + 3}) {
+    EXPECT_EQ(s.PointColor(i), palette[size_t(i % n)]) << i;
+    EXPECT_NE(s.PointColor(i), clDefault) << i;
+  }
+  s.SetPointColor(1, clRed);  // a point's own colour still wins
+  EXPECT_EQ(s.PointColor(1), clRed);
 }
 
 }  // namespace

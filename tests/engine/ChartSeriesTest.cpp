@@ -3,8 +3,13 @@
 #include "EngineTestSupport.h"
 
 #include "platform/SysUtils.h"
+#include "support/Errors.h"
 
+#include <climits>
+#include <limits>
+#include <new>
 #include <random>
+#include <utility>
 
 namespace plo {
 namespace {
@@ -261,9 +266,127 @@ TEST(ChartSeries, SeriesColorIsStoredOnlyWhenSet) {
   EXPECT_TRUE(p->IsStored(s));
   EXPECT_EQ(s.PointColor(0), clRed);
   s.SetColorEachPoint(true);
-  DefaultPaletteColor = [](int i) { return TColor(100 + i); };
+  const auto installed = std::exchange(DefaultPaletteColor, [](int i) { return TColor(100 + i); });
   EXPECT_EQ(s.PointColor(7), TColor(107));
-  DefaultPaletteColor = nullptr;
+  DefaultPaletteColor = installed;
+}
+
+// ---- indices far beyond the points ----
+
+// Three labelled points; a call with a hopeless index must leave them exactly as they are.
+struct ThreePointsFixture : ::testing::Test {
+  TChartSeries S{nullptr};
+  void SetUp() override {
+    for (int i = 0; i < 3; ++i) S.Add(i * 10, QStringLiteral("p%1").arg(i));
+  }
+  void ExpectUnchanged(const char* name) {
+    EXPECT_EQ(S.Count(), 3) << name;
+    EXPECT_EQ(Values(*S.YValues()), (std::vector<double>{0, 10, 20})) << name;
+    EXPECT_EQ(LabelsOf(S), (std::vector<QString>{"p0", "p1", "p2"})) << name;
+    EXPECT_EQ(S.Labels().Count(), 3) << name;
+    EXPECT_FALSE(S.HasColors()) << name;
+  }
+};
+
+struct BadIndexCase {
+  const char* Name;
+  std::function<void(TChartSeries&)> Call;
+  QString Message;
+};
+
+TEST_F(ThreePointsFixture, HugeIndicesRaiseInsteadOfPaddingForGigabytes) {
+  const BadIndexCase cases[] = {
+      {"point colour at INT_MAX", [](TChartSeries& s) { s.SetPointColor(INT_MAX, clRed); },
+       "Series point index 2147483647 is too large to pad to (at most 67108863)."},
+      {"point colour just past the padding limit", [](TChartSeries& s) { s.SetPointColor(MaxPaddedPoints, clRed); },
+       "Series point index 67108864 is too large to pad to (at most 67108863)."},
+      {"label near INT_MAX", [](TChartSeries& s) { s.Labels().SetLabels(2147483646, QStringLiteral("x")); },
+       "Series point index 2147483646 is too large to pad to (at most 67108863)."},
+      {"label inserted at INT_MAX", [](TChartSeries& s) { s.Labels().Insert(INT_MAX, QStringLiteral("x")); },
+       "Series point index 2147483647 is too large to pad to (at most 67108863)."},
+      {"labels exchanged with INT_MAX", [](TChartSeries& s) { s.Labels().Exchange(0, INT_MAX); },
+       "Series point index 2147483647 is too large to pad to (at most 67108863)."},
+      {"labels exchanged with a negative index", [](TChartSeries& s) { s.Labels().Exchange(-1, 1); },
+       "Series point index -1 must not be negative."},
+      {"label range from a negative start", [](TChartSeries& s) { s.Labels().DeleteRange(-1, 2); },
+       "Series point index -1 must not be negative."},
+  };
+  for (const BadIndexCase& c : cases) {
+    EXPECT_EQ(test::ErrorOf<ChartException>([&] { c.Call(S); }), c.Message) << c.Name;
+    ExpectUnchanged(c.Name);
+  }
+}
+
+TEST_F(ThreePointsFixture, LabelRangeReachingPastTheEndStopsAtTheEnd) {
+  S.Labels().DeleteRange(1, INT_MAX);  // start + quantity would overflow
+  EXPECT_EQ(S.Labels().Count(), 1);
+  EXPECT_EQ(S.Labels()[0], QStringLiteral("p0"));
+  S.Labels().DeleteRange(5, INT_MAX);  // beyond the entries: nothing
+  EXPECT_EQ(S.Labels().Count(), 1);
+}
+
+TEST_F(ThreePointsFixture, FailedAllocationWhilePaddingLeavesTheSeriesAsItWas) {
+  TChartSeries copy(nullptr);
+  copy.SetDataSource(&S);
+  copy.AssignValues(&S);
+  // The third padded point's report runs out of memory (a dependant's allocation).
+  int added = 0;
+  S.OnAfterAdd = [&](TChartSeries*, int) {
+    if (++added == 3) throw std::bad_alloc();
+  };
+  EXPECT_EQ(test::ErrorOf<ChartException>([&] { S.SetPointColor(9, clRed); }),
+            QStringLiteral("Not enough memory for series point index 9."));
+  ExpectUnchanged("after the failed padding");
+  test::ExpectSameData(S, copy);  // the dependant saw the padded points go again
+  S.OnAfterAdd.Clear();
+  S.SetPointColor(5, clRed);  // a sane index still pads
+  EXPECT_EQ(S.Count(), 6);
+  EXPECT_TRUE(S.IsNull(4));
+  EXPECT_EQ(S.PointColor(5), clRed);
+}
+
+TEST_F(ThreePointsFixture, SwapValueIndexChecksBothIndices) {
+  const BadIndexCase cases[] = {
+      {"second index beyond the points", [](TChartSeries& s) { s.SwapValueIndex(0, 5); },
+       "Series point index 5 out of bounds (0 to 2)."},
+      {"first index at Count", [](TChartSeries& s) { s.SwapValueIndex(3, 1); },
+       "Series point index 3 out of bounds (0 to 2)."},
+      {"negative index", [](TChartSeries& s) { s.SwapValueIndex(1, -1); },
+       "Series point index -1 out of bounds (0 to 2)."},
+  };
+  for (const BadIndexCase& c : cases) {
+    EXPECT_EQ(test::ErrorOf<ChartException>([&] { c.Call(S); }), c.Message) << c.Name;
+    ExpectUnchanged(c.Name);
+  }
+  S.SwapValueIndex(0, 2);
+  EXPECT_EQ(Values(*S.YValues()), (std::vector<double>{20, 10, 0}));
+  EXPECT_EQ(LabelsOf(S), (std::vector<QString>{"p2", "p1", "p0"}));
+}
+
+// ---- null values ----
+
+TEST(ChartSeries, PointsWithNullValuesAreKeptAsNullPoints) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  TChartSeries s(nullptr);
+  s.AddXY(2, 5);
+  EXPECT_EQ(s.AddXY(nan, 100, QStringLiteral("nan x"), clRed), 1);  // after every finite X
+  EXPECT_EQ(s.AddXY(1, -inf), 0);
+  EXPECT_EQ(s.AddXY(3, 7), 2);  // still in X order before the NaN
+  ASSERT_EQ(s.Count(), 4);
+  EXPECT_EQ(Values(*s.YValues())[1], 5);
+  const bool expectedNull[] = {true, false, false, true};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(s.IsNull(i), expectedNull[i]) << i;
+    EXPECT_EQ(s.PointColor(i) == clNone, expectedNull[i]) << i;
+  }
+  EXPECT_EQ(s.Labels()[3], QStringLiteral("nan x"));
+  EXPECT_EQ(s.MinXValue(), 1);
+  EXPECT_EQ(s.MaxXValue(), 3);
+  EXPECT_EQ(s.MinYValue(), 5);
+  EXPECT_EQ(s.MaxYValue(), 100);  // a finite value of a null point still counts
+  EXPECT_EQ(s.YValues()->Total(), 112);
+  s.YValues()->SetValue(1, nan);  // a value made null later makes its point null too
+  EXPECT_TRUE(s.IsNull(1));
 }
 
 // ---- update brackets and linked series ----
@@ -338,6 +461,30 @@ TEST(ChartSeriesSources, EveryCycleIsRefused) {
   EXPECT_EQ(a.DataSource(), nullptr);
   a.Add(5);  // still acyclic: the change flows a -> b -> c and stops
   EXPECT_EQ(c.Count(), 1);
+}
+
+TEST(ChartSeriesSources, RefusedSourceKeepsTheOldSources) {
+  // A series type that takes no source titled "refused".
+  struct TPickySeries : TChartSeries {
+    using TChartSeries::TChartSeries;
+    bool IsValidSourceOf(TChartSeries* value) const override {
+      return value->Title() != QStringLiteral("refused") && TChartSeries::IsValidSourceOf(value);
+    }
+  };
+  TChartSeries old(nullptr), refused(nullptr);
+  refused.SetTitle(QStringLiteral("refused"));
+  TPickySeries s(nullptr);
+  s.SetDataSource(&old);
+  for (auto call : {std::function<void()>([&] { s.SetDataSource(&refused); }),
+                    std::function<void()>([&] { s.DataSources()->Add(&refused); })}) {
+    EXPECT_EQ(test::ErrorOf<ChartException>(call), QStringLiteral("No ParentChart to validate DataSource"));
+    EXPECT_EQ(s.DataSource(), &old);
+    EXPECT_EQ(s.DataSources()->Count(), 1);
+    EXPECT_EQ(old.LinkedSeries()->IndexOf(&s), 0);
+    EXPECT_EQ(refused.LinkedSeries()->Count(), 0);
+  }
+  old.Add(3);  // still linked: the change arrives
+  EXPECT_EQ(s.Count(), 1);
 }
 
 TEST(ChartSeriesSources, FreeingASourceUnlinksIt) {

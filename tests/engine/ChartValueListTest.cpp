@@ -2,14 +2,26 @@
 #include "EngineTestSupport.h"
 
 #include "platform/SysUtils.h"
+#include "support/Errors.h"
 
 #include <algorithm>
+#include <limits>
 #include <random>
 
 namespace plo {
 namespace {
 
 using test::Values;
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+// The values as text ("nan", "inf"), so that lists holding NaN compare.
+QString ValuesText(const std::vector<double>& v) {
+  QStringList parts;
+  for (double d : v) parts << QString::number(d);
+  return parts.join(QLatin1Char(' '));
+}
 
 // A list owned by a series, so that sorting swaps whole points.
 struct ListFixture : ::testing::Test {
@@ -226,9 +238,12 @@ TEST(ChartValueList, CountIsCheckedAgainstTheArray) {
   } catch (const EAssertionFailed& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("ValueList Count (4) greater than array length (3)."));
   }
-  // Statistics cut the count to the array.
+  // Statistics fail the same way instead of quietly cutting the count to the array.
+  for (auto statistic : {&TChartValueList::Total, &TChartValueList::MinValue, &TChartValueList::MaxValue})
+    EXPECT_EQ(test::ErrorOf<EAssertionFailed>([&] { (void)(l.*statistic)(); }),
+              QStringLiteral("ValueList Count (4) greater than array length (3)."));
+  l.SetCount(3);
   EXPECT_EQ(l.Total(), 3);
-  EXPECT_EQ(l.Count(), 3);
 }
 
 TEST(ChartValueList, GrowthIsGeometricWithTheSmallestStepFirst) {
@@ -268,6 +283,102 @@ TEST_F(ListFixture, DirectEditsReportWithTheirIndex) {
   EXPECT_EQ(Series.Reports,
             (std::vector<test::TRecordingSeries::Report>{{vcModify, 2}, {vcModify, 0}, {vcModify, 0}}));
   EXPECT_EQ(Values(Y), (std::vector<double>{0, 1, 2}));
+}
+
+// ---- null values (NaN, infinities) ----
+
+struct NullInsertCase {
+  const char* Name;
+  TChartListOrder Order;
+  std::vector<double> Existing;
+  double Value;
+  int Expected;
+};
+
+TEST(ChartValueList, NullValuesGoAfterEveryFiniteValue) {
+  const NullInsertCase cases[] = {
+      {"NaN after the finite values", loAscending, {1, 3}, NaN, 2},
+      {"-Inf is not the smallest: it goes last", loAscending, {1, 3}, -Inf, 2},
+      {"finite value before a trailing NaN", loAscending, {1, 5, NaN}, 2, 1},
+      {"largest finite value still before NaN", loAscending, {1, 5, NaN}, 9, 2},
+      {"smallest value before everything", loAscending, {NaN}, 0, 0},
+      {"null values are equal: +Inf after NaN", loAscending, {1, NaN}, Inf, 2},
+      {"descending: NaN still last", loDescending, {3, 1}, NaN, 2},
+      {"descending: finite value before trailing nulls", loDescending, {3, 1, Inf, NaN}, 2, 1},
+      {"descending: smallest finite value before the nulls", loDescending, {3, 1, NaN}, 0, 2},
+  };
+  for (const NullInsertCase& c : cases) {
+    TChartValueList l(nullptr, QStringLiteral("V"));
+    l.SetOrder(c.Order);
+    for (double v : c.Existing) l.InsertValueAt(l.Count(), v);
+    EXPECT_EQ(l.AddValue(c.Value), c.Expected) << c.Name;
+    auto expected = c.Existing;
+    expected.insert(expected.begin() + c.Expected, c.Value);
+    EXPECT_EQ(ValuesText(Values(l)), ValuesText(expected)) << c.Name;
+  }
+}
+
+struct NullStatsCase {
+  const char* Name;
+  std::vector<double> Data;
+  double Min, Max, Total, TotalAbs;
+};
+
+TEST(ChartValueList, StatisticsSkipNullValues) {
+  const NullStatsCase cases[] = {
+      {"NaN first", {NaN, 2, -5}, -5, 2, -3, 7},
+      {"NaN in the middle", {2, NaN, -5}, -5, 2, -3, 7},
+      {"infinities", {Inf, 4, -Inf}, 4, 4, 4, 4},
+      {"only null values", {NaN, Inf}, 0, 0, 0, 0},
+  };
+  for (const NullStatsCase& c : cases) {
+    TChartValueList l(nullptr, QStringLiteral("V"));
+    for (double v : c.Data) l.InsertValueAt(l.Count(), v);
+    EXPECT_EQ(l.MinValue(), c.Min) << c.Name;
+    EXPECT_EQ(l.MaxValue(), c.Max) << c.Name;
+    EXPECT_EQ(l.Total(), c.Total) << c.Name;
+    EXPECT_EQ(l.TotalABS(), c.TotalAbs) << c.Name;
+    EXPECT_EQ(l.Range(), c.Max - c.Min) << c.Name;
+  }
+}
+
+TEST(ChartValueList, SortPutsNullValuesLastInBothOrders) {
+  for (TChartListOrder order : {loAscending, loDescending}) {
+    TChartSeries s(nullptr);
+    s.XValues()->SetOrder(loNone);
+    const double xs[] = {NaN, 3, -Inf, 1, NaN, 2, Inf};
+    for (int i = 0; i < 7; ++i) s.AddXY(xs[i], i);
+    s.XValues()->SetOrder(order);
+    s.XValues()->Sort();
+    const std::vector<double> x = Values(*s.XValues()), y = Values(*s.YValues());
+    const std::vector<double> finite(x.begin(), x.begin() + 3);
+    EXPECT_EQ(finite, order == loAscending ? (std::vector<double>{1, 2, 3}) : (std::vector<double>{3, 2, 1}));
+    for (int i = 3; i < 7; ++i) EXPECT_TRUE(IsNullValue(x[size_t(i)])) << i;
+    for (int i = 0; i < 7; ++i)  // every Y travelled with its X
+      EXPECT_EQ(ValuesText({x[size_t(i)]}), ValuesText({xs[size_t(y[size_t(i)])]})) << i;
+  }
+}
+
+// ---- checked public entry points ----
+
+TEST_F(ListFixture, OutOfRangeIndicesRaiseAndChangeNothing) {
+  Fill(Y, {10, 20, 30});
+  const struct {
+    const char* Name;
+    std::function<void()> Call;
+    QString Message;
+  } cases[] = {
+      {"Exchange beyond the end", [&] { Y.Exchange(0, 5000); }, "Series point index 5000 out of bounds (0 to 2)."},
+      {"Exchange just past the end", [&] { Y.Exchange(3, 0); }, "Series point index 3 out of bounds (0 to 2)."},
+      {"Exchange negative", [&] { Y.Exchange(1, -1); }, "Series point index -1 out of bounds (0 to 2)."},
+      {"SetValue negative", [&] { Y.SetValue(-1, 7); }, "Series point index -1 out of bounds (0 to 2)."},
+      {"SetValue at Count", [&] { Y.SetValue(3, 7); }, "Series point index 3 out of bounds (0 to 2)."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(test::ErrorOf<ChartException>(c.Call), c.Message) << c.Name;
+    EXPECT_EQ(Values(Y), (std::vector<double>{10, 20, 30})) << c.Name;
+    EXPECT_EQ(Y.Total(), 60) << c.Name;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // clearing of masters.
 #include "EngineTestSupport.h"
 
+#include <functional>
+#include <limits>
+
 namespace plo {
 namespace {
 
@@ -120,6 +123,90 @@ TEST_F(MasterFixture, NewDetailStaysAlignedWithItsPointAfterDeletions) {
     EXPECT_EQ(Master->Detail()->Items(i)->Title(), Master->Labels()[i]) << i;
   Master->Detail()->ReCalculate();
   EXPECT_EQ(MasterValues(), (std::vector<double>{55, 8, 2}));
+}
+
+// Detail i is the detail of point i after the master's points moved: each detail's title
+// is its point's label, editing a detail changes its own point, and deleting a point
+// frees exactly its detail.
+struct DriftCase {
+  const char* Name;
+  std::function<void(TChartSeries&)> Move;
+};
+
+TEST(SeriesDetail, DetailsMoveWithTheirPoints) {
+  const DriftCase cases[] = {
+      {"plain point inserted by X", [](TChartSeries& m) { m.AddXY(0.5, 7); }},
+      {"master point inserted by X",
+       [](TChartSeries& m) {
+         for (int i = 0; i < 3; ++i) m.XValues()->SetValue(i, 10.0 * i);  // X 0, 10, 20
+         m.Add({4, 4}, QStringLiteral("Desks"));                           // X 3: index 1
+       }},
+      {"CheckOrder by the values",
+       [](TChartSeries& m) {
+         m.YValues()->SetOrder(loAscending);
+         m.CheckOrder();
+       }},
+      {"X sorted descending",
+       [](TChartSeries& m) {
+         m.XValues()->SetOrder(loDescending);
+         m.XValues()->Sort();
+       }},
+      {"sorted by labels descending", [](TChartSeries& m) { m.SortByLabels(loDescending); }},
+      {"two points swapped", [](TChartSeries& m) { m.SwapValueIndex(0, 2); }},
+  };
+  for (const DriftCase& c : cases) {
+    TComponent form(nullptr);
+    auto* master = new TChartSeries(&form);
+    master->Add({21, 14, 59, 8}, QStringLiteral("Cars"));
+    master->Add({5, 10, 20, 7}, QStringLiteral("Lamps"));
+    master->Add({17, 20, 6, 12}, QStringLiteral("Tables"));
+    TChartSeries* lamps = master->Detail()->Items(1);
+    c.Move(*master);
+    auto expectAligned = [&](const char* when) {
+      ASSERT_GE(master->Detail()->Count(), master->Count()) << c.Name << when;
+      for (int i = 0; i < master->Count(); ++i)
+        EXPECT_EQ(master->Detail()->Items(i)->Title(), master->Labels()[i]) << c.Name << when << " at " << i;
+    };
+    expectAligned("");
+    lamps->Add(1000);
+    const int lampsAt = master->Labels().IndexOfLabel(QStringLiteral("Lamps"));
+    EXPECT_EQ((*master->YValues())[lampsAt], 1042) << c.Name;
+    EXPECT_EQ(master->Detail()->Items(lampsAt), lamps) << c.Name;
+    master->Delete(master->Labels().IndexOfLabel(QStringLiteral("Cars")));
+    expectAligned(", after deleting Cars");
+    EXPECT_EQ(master->Detail()->IndexOf(lamps), master->Labels().IndexOfLabel(QStringLiteral("Lamps"))) << c.Name;
+  }
+}
+
+TEST_F(MasterFixture, PlainPointInsertedBetweenGetsAnEmptyDetail) {
+  EXPECT_EQ(Master->AddXY(1.5, 9), 2);
+  ASSERT_EQ(Master->Detail()->Count(), 4);
+  EXPECT_EQ(Master->Detail()->Items(2)->Count(), 0);
+  EXPECT_EQ(Master->Detail()->Items(3)->Title(), QStringLiteral("Tables"));
+  EXPECT_EQ(MasterValues(), (std::vector<double>{102, 42, 9, 55}));
+  Master->Detail()->ReCalculate();  // as for points added before any detail: its value becomes 0
+  EXPECT_EQ(MasterValues(), (std::vector<double>{102, 42, 0, 55}));
+}
+
+struct NullAggregateCase {
+  TDetailAggregate Aggregate;
+  double Expected;
+};
+
+TEST(SeriesDetail, AggregatesSkipNullValues) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const NullAggregateCase cases[] = {
+      {daSum, 12}, {daCount, 3}, {daAverage, 4}, {daMin, 1}, {daMax, 8},
+  };
+  TChartSeries master(nullptr);
+  TChartValueList values(nullptr, QStringLiteral("V")), nulls(nullptr, QStringLiteral("N"));
+  for (double v : {nan, 3.0, -inf, 1.0, 8.0, nan}) values.InsertValueAt(values.Count(), v);
+  for (double v : {nan, inf}) nulls.InsertValueAt(nulls.Count(), v);
+  for (const NullAggregateCase& c : cases) {
+    master.Detail()->SetAggregate(c.Aggregate);
+    EXPECT_EQ(master.Detail()->CalcAggregate(values), c.Expected) << int(c.Aggregate);
+    EXPECT_EQ(master.Detail()->CalcAggregate(nulls), 0) << int(c.Aggregate);  // like an empty detail
+  }
 }
 
 TEST(SeriesDetail, EmptyDetailsAggregateToZero) {

@@ -4,6 +4,7 @@
 #include "engine/SeriesPointer.h"
 
 #include "Initialize.h"
+#include "engine/ChartException.h"
 #include "platform/Streaming.h"
 #include "support/CanvasSupport.h"
 #include "support/ImageCompare.h"
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <climits>
+#include <map>
 
 namespace plo {
 
@@ -445,8 +449,6 @@ TEST(SeriesPointerItems, OverridesGrowCopyDeleteAndSwap) {
   items.PointsSwapped(1, 3);
   EXPECT_EQ(items.PointerOf(1), third);
   EXPECT_EQ(items.PointerOf(3), first);
-  items.PointsSwapped(1, 7);  // one side outside the list: nothing
-  EXPECT_EQ(items.PointerOf(1), third);
 
   items.PointDeleted(0);
   EXPECT_EQ(items.Count(), 3);
@@ -456,6 +458,47 @@ TEST(SeriesPointerItems, OverridesGrowCopyDeleteAndSwap) {
   items.Clear();
   EXPECT_EQ(items.Count(), 0);
   EXPECT_EQ(items.PointerOf(0), &items);
+}
+
+// Overrides given by style: point index -> the style of its override.
+struct SwapCase {
+  const char* Name;
+  std::map<int, TSeriesPointerStyle> Overrides;
+  int A, B;
+  std::map<int, TSeriesPointerStyle> Expected;
+};
+
+TEST(SeriesPointerItems, AnOverrideFollowsItsPointWhenSwapped) {
+  const SwapCase cases[] = {
+      {"both within the list", {{1, psCircle}, {3, psStar}}, 1, 3, {{1, psStar}, {3, psCircle}}},
+      {"the other point beyond the list", {{1, psCircle}}, 1, 7, {{7, psCircle}}},
+      {"the other point first", {{2, psStar}}, 9, 2, {{9, psStar}}},
+      {"an empty entry swapped beyond the list", {{3, psStar}}, 1, 6, {{3, psStar}}},
+      {"both beyond the list", {{0, psCircle}}, 4, 6, {{0, psCircle}}},
+      {"a negative index", {{0, psCircle}}, -1, 0, {{0, psCircle}}},
+  };
+  for (const SwapCase& c : cases) {
+    TSeriesPointerItems items;
+    for (auto [index, style] : c.Overrides) items.ItemFor(index)->SetStyle(style);
+    items.PointsSwapped(c.A, c.B);
+    for (int i = 0; i < 12; ++i) {
+      const auto it = c.Expected.find(i);
+      const TSeriesPointer* p = items.PointerOf(i);
+      if (it == c.Expected.end())
+        EXPECT_EQ(p, &items) << c.Name << ": point " << i << " has no override";
+      else
+        EXPECT_EQ(p->Style(), it->second) << c.Name << ": point " << i;
+    }
+  }
+}
+
+TEST(SeriesPointerItems, OverrideAtAHugeIndexIsRefused) {
+  TSeriesPointerItems items;
+  items.ItemFor(0)->SetStyle(psStar);
+  EXPECT_THROW(items.ItemFor(INT_MAX), ChartException);
+  EXPECT_THROW(items.PointsSwapped(0, INT_MAX), ChartException);
+  EXPECT_EQ(items.Count(), 1);
+  EXPECT_EQ(items.PointerOf(0)->Style(), psStar);
 }
 
 // ---- storing ----
