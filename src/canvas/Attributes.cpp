@@ -12,13 +12,6 @@
 
 namespace plo {
 
-#define PLO_SET_NOTIFY(field, value) \
-  do {                               \
-    if ((field) == (value)) return;  \
-    (field) = (value);               \
-    Changed();                       \
-  } while (false)
-
 // ---- colours -------------------------------------------------------------------------------
 
 TColor ApplyDark(TColor color, int q) {
@@ -51,7 +44,7 @@ TPenJoin JoinOf(TPenJoinStyle s) { return s == jsRound ? pjRound : s == jsBevel 
 TPloPen::TPloPen(TNotifyEvent onChange) { OnChange = std::move(onChange); }
 TPloPen::~TPloPen() = default;
 
-void TPloPen::SetVisible(bool value) { PLO_SET_NOTIFY(FVisible, value); }
+void TPloPen::SetVisible(bool value) { SetAndNotify(FVisible, value, [this] { Changed(); }); }
 
 void TPloPen::SetEndStyle(TPenEndStyle value) {
   if (value == FEndStyle) return;
@@ -67,8 +60,8 @@ void TPloPen::SetJoinStyle(TPenJoinStyle value) {
   Changed();
 }
 
-void TPloPen::SetSmallDots(bool value) { PLO_SET_NOTIFY(FSmallDots, value); }
-void TPloPen::SetSmallSpace(int value) { PLO_SET_NOTIFY(FSmallSpace, value); }
+void TPloPen::SetSmallDots(bool value) { SetAndNotify(FSmallDots, value, [this] { Changed(); }); }
+void TPloPen::SetSmallSpace(int value) { SetAndNotify(FSmallSpace, value, [this] { Changed(); }); }
 void TPloPen::SetWidth(int value) { TPen::SetWidth(value); }
 
 void TPloPen::SetDefaultEndStyle(TPenEndStyle value) {
@@ -141,33 +134,12 @@ PLO_PUBLISH(TWhitePen, TPloPen, table) { table.Color("Color", &TPen::Color, &TPe
 
 TPloGradientColor::TPloGradientColor(TCollection* collection) : TCollectionItem(collection) {}
 
-void TPloGradientColor::SetColor(TColor value) {
-  if (value == FColor) return;
-  FColor = value;
-  Changed(false);
-}
+void TPloGradientColor::SetColor(TColor value) { SetAndNotify(FColor, value, [this] { Changed(false); }); }
 
-void TPloGradientColor::SetOffset(double value) {
-  if (value == FOffset) return;
-  FOffset = value;
-  Changed(false);
-}
+void TPloGradientColor::SetOffset(double value) { SetAndNotify(FOffset, value, [this] { Changed(false); }); }
 
 void TPloGradientColor::SetTransparency(TPloTransparency value) {
-  if (value == FTransparency) return;
-  FTransparency = value;
-  Changed(false);
-}
-
-void TPloGradientColor::Assign(const TPersistent& source) {
-  if (const auto* c = dynamic_cast<const TPloGradientColor*>(&source)) {
-    FColor = c->FColor;
-    FOffset = c->FOffset;
-    FTransparency = c->FTransparency;
-    Changed(false);
-    return;
-  }
-  TCollectionItem::Assign(source);
+  SetAndNotify(FTransparency, value, [this] { Changed(false); });
 }
 
 PLO_PUBLISH(TPloGradientColor, TCollectionItem, table) {
@@ -221,12 +193,14 @@ void TCustomPloGradient::Changed() {
   if (OnChange) OnChange(this);
 }
 
-void TCustomPloGradient::SetVisible(bool value) { PLO_SET_NOTIFY(FVisible, value); }
-void TCustomPloGradient::SetDirection(TGradientDirection value) { PLO_SET_NOTIFY(FDirection, value); }
-void TCustomPloGradient::SetBalance(int value) { PLO_SET_NOTIFY(FBalance, value); }
-void TCustomPloGradient::SetAngle(int value) { PLO_SET_NOTIFY(FAngle, value); }
-void TCustomPloGradient::SetRadialX(int value) { PLO_SET_NOTIFY(FRadialX, value); }
-void TCustomPloGradient::SetRadialY(int value) { PLO_SET_NOTIFY(FRadialY, value); }
+void TCustomPloGradient::SetVisible(bool value) { SetAndNotify(FVisible, value, [this] { Changed(); }); }
+void TCustomPloGradient::SetDirection(TGradientDirection value) {
+  SetAndNotify(FDirection, value, [this] { Changed(); });
+}
+void TCustomPloGradient::SetBalance(int value) { SetAndNotify(FBalance, value, [this] { Changed(); }); }
+void TCustomPloGradient::SetAngle(int value) { SetAndNotify(FAngle, value, [this] { Changed(); }); }
+void TCustomPloGradient::SetRadialX(int value) { SetAndNotify(FRadialX, value, [this] { Changed(); }); }
+void TCustomPloGradient::SetRadialY(int value) { SetAndNotify(FRadialY, value, [this] { Changed(); }); }
 
 TPloGradientColors* TCustomPloGradient::EnsureColors() {
   if (!FColors) {
@@ -405,9 +379,7 @@ PLO_PUBLISH(TPloGradient, TCustomPloGradient, table) {}
 TSubGradient::TSubGradient(TNotifyEvent onChange) : TCustomPloGradient(std::move(onChange)) {}
 
 void TSubGradient::SetTransparency(TPloTransparency value) {
-  if (value == FTransparency) return;
-  FTransparency = value;
-  Changed();
+  SetAndNotify(FTransparency, value, [this] { Changed(); });
 }
 
 void TSubGradient::Assign(const TPersistent& source) {
@@ -500,11 +472,7 @@ TPloBrush::TPloBrush(TNotifyEvent onChange) {
 
 TPloBrush::~TPloBrush() = default;
 
-void TPloBrush::SetBackColor(TColor value) {
-  if (value == FBackColor) return;
-  FBackColor = value;
-  Changed();
-}
+void TPloBrush::SetBackColor(TColor value) { SetAndNotify(FBackColor, value, [this] { Changed(); }); }
 
 TPloGradient* TPloBrush::Gradient() {
   if (!FGradient) FGradient = std::make_unique<TPloGradient>(OnChange);
@@ -578,15 +546,15 @@ void TPloShadow::Changed() {
   if (OnChange) OnChange(this);
 }
 
-void TPloShadow::SetVisible(bool value) { PLO_SET_NOTIFY(FVisible, value); }
-void TPloShadow::SetColor(TColor value) { PLO_SET_NOTIFY(FColor, value); }
-void TPloShadow::SetHorizSize(int value) { PLO_SET_NOTIFY(FHorizSize, value); }
-void TPloShadow::SetVertSize(int value) { PLO_SET_NOTIFY(FVertSize, value); }
-void TPloShadow::SetDirection(TShadowDirection value) { PLO_SET_NOTIFY(FDirection, value); }
-void TPloShadow::SetSmooth(bool value) { PLO_SET_NOTIFY(FSmooth, value); }
-void TPloShadow::SetSmoothBlur(int value) { PLO_SET_NOTIFY(FSmoothBlur, value); }
-void TPloShadow::SetTransparency(TPloTransparency value) { PLO_SET_NOTIFY(FTransparency, value); }
-void TPloShadow::SetClip(bool value) { PLO_SET_NOTIFY(FClip, value); }
+void TPloShadow::SetVisible(bool value) { SetAndNotify(FVisible, value, [this] { Changed(); }); }
+void TPloShadow::SetColor(TColor value) { SetAndNotify(FColor, value, [this] { Changed(); }); }
+void TPloShadow::SetHorizSize(int value) { SetAndNotify(FHorizSize, value, [this] { Changed(); }); }
+void TPloShadow::SetVertSize(int value) { SetAndNotify(FVertSize, value, [this] { Changed(); }); }
+void TPloShadow::SetDirection(TShadowDirection value) { SetAndNotify(FDirection, value, [this] { Changed(); }); }
+void TPloShadow::SetSmooth(bool value) { SetAndNotify(FSmooth, value, [this] { Changed(); }); }
+void TPloShadow::SetSmoothBlur(int value) { SetAndNotify(FSmoothBlur, value, [this] { Changed(); }); }
+void TPloShadow::SetTransparency(TPloTransparency value) { SetAndNotify(FTransparency, value, [this] { Changed(); }); }
+void TPloShadow::SetClip(bool value) { SetAndNotify(FClip, value, [this] { Changed(); }); }
 
 int TPloShadow::Size() const { return std::max(std::abs(FHorizSize), std::abs(FVertSize)); }
 
@@ -612,24 +580,6 @@ TRect TPloShadow::ShadowRect(const TRect& r) const {
     case sdCenter: return InflateRect(r, std::abs(h), std::abs(v));
   }
   return r;
-}
-
-void TPloShadow::Assign(const TPersistent& source) {
-  if (const auto* s = dynamic_cast<const TPloShadow*>(&source)) {
-    if (s == this) return;
-    FVisible = s->FVisible;
-    FColor = s->FColor;
-    FHorizSize = s->FHorizSize;
-    FVertSize = s->FVertSize;
-    FDirection = s->FDirection;
-    FSmooth = s->FSmooth;
-    FSmoothBlur = s->FSmoothBlur;
-    FTransparency = s->FTransparency;
-    FClip = s->FClip;
-    Changed();
-    return;
-  }
-  TPersistent::Assign(source);
 }
 
 PLO_PUBLISH(TPloShadow, TPersistent, table) {
@@ -698,11 +648,7 @@ void TPloFont::SetColor(TColor value) {
   Changed();
 }
 
-void TPloFont::SetDepth(double value) {
-  if (value == FDepth) return;
-  FDepth = value;
-  Changed();
-}
+void TPloFont::SetDepth(double value) { SetAndNotify(FDepth, value, [this] { Changed(); }); }
 
 void TPloFont::SetSizeFloat(double value) {
   if (value == SizeFloat()) return;
@@ -797,17 +743,7 @@ PLO_PUBLISH(TPloFont, TFont, table) {
 // ---- corners -------------------------------------------------------------------------------
 
 void TPloCorner::SetStyle(TPloCornerStyle value) {
-  if (value == FStyle) return;
-  FStyle = value;
-  if (OnChange) OnChange(this);
-}
-
-void TPloCorner::Assign(const TPersistent& source) {
-  if (const auto* c = dynamic_cast<const TPloCorner*>(&source)) {
-    SetStyle(c->FStyle);
-    return;
-  }
-  TPersistent::Assign(source);
+  SetAndNotify(FStyle, value, [this] { if (OnChange) OnChange(this); });
 }
 
 PLO_PUBLISH(TPloCorner, TPersistent, table) {
@@ -816,17 +752,6 @@ PLO_PUBLISH(TPloCorner, TPersistent, table) {
 
 TPloCorners::TPloCorners(TNotifyEvent onChange)
     : FLeftBottom(onChange), FLeftTop(onChange), FRightBottom(onChange), FRightTop(onChange) {}
-
-void TPloCorners::Assign(const TPersistent& source) {
-  if (const auto* c = dynamic_cast<const TPloCorners*>(&source)) {
-    FLeftBottom.Assign(c->FLeftBottom);
-    FLeftTop.Assign(c->FLeftTop);
-    FRightBottom.Assign(c->FRightBottom);
-    FRightTop.Assign(c->FRightTop);
-    return;
-  }
-  TPersistent::Assign(source);
-}
 
 QPainterPath TPloCorners::RoundRectPath(const TRect& rect, int roundX, int roundY) const {
   const TRect r = NormalizeRect(rect);

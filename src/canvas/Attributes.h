@@ -133,7 +133,6 @@ public:
   void SetOffset(double value);
   TPloTransparency Transparency() const { return FTransparency; }
   void SetTransparency(TPloTransparency value);
-  void Assign(const TPersistent& source) override;
 
 private:
   TColor FColor = 0;
@@ -381,7 +380,6 @@ public:
   virtual void DrawEllipse(TPloCanvas& canvas, const TRect& rect, double startAngle = 0, double endAngle = 360,
                            int donutPercent = 0) const;
 
-  void Assign(const TPersistent& source) override;
   TNotifyEvent OnChange;
 
 protected:
@@ -474,7 +472,6 @@ public:
   explicit TPloCorner(TNotifyEvent onChange = {}) : OnChange(std::move(onChange)) {}
   TPloCornerStyle Style() const { return FStyle; }
   void SetStyle(TPloCornerStyle value);
-  void Assign(const TPersistent& source) override;
   TNotifyEvent OnChange;
 
 private:
@@ -492,7 +489,6 @@ public:
   // The closed outline of a rectangle whose corners follow the styles, clockwise from
   // the top-left. Round sizes are made even, at least 1 and at most the rectangle's size.
   QPainterPath RoundRectPath(const TRect& r, int roundX, int roundY) const;
-  void Assign(const TPersistent& source) override;
 
 private:
   TPloCorner FLeftBottom, FLeftTop, FRightBottom, FRightTop;

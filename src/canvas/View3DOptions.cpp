@@ -53,23 +53,11 @@ void TView3DOptions::Repaint() {
   if (FInvalidate) FInvalidate();
 }
 
-void TView3DOptions::SetElevationFloat(double value) {
-  if (FElevation == value) return;
-  FElevation = value;
-  Repaint();
-}
+void TView3DOptions::SetElevationFloat(double value) { SetAndNotify(FElevation, value, [this] { Repaint(); }); }
 
-void TView3DOptions::SetRotationFloat(double value) {
-  if (FRotation == value) return;
-  FRotation = value;
-  Repaint();
-}
+void TView3DOptions::SetRotationFloat(double value) { SetAndNotify(FRotation, value, [this] { Repaint(); }); }
 
-void TView3DOptions::SetTiltFloat(double value) {
-  if (FTilt == value) return;
-  FTilt = value;
-  Repaint();
-}
+void TView3DOptions::SetTiltFloat(double value) { SetAndNotify(FTilt, value, [this] { Repaint(); }); }
 
 void TView3DOptions::SetPerspective(int value) {
   value = std::min(value, 100);
@@ -106,23 +94,11 @@ void TView3DOptions::SetZOffset(double value) {
   OnScrolled(this, false);
 }
 
-void TView3DOptions::SetOrthogonal(bool value) {
-  if (FOrthogonal == value) return;
-  FOrthogonal = value;
-  Repaint();
-}
+void TView3DOptions::SetOrthogonal(bool value) { SetAndNotify(FOrthogonal, value, [this] { Repaint(); }); }
 
-void TView3DOptions::SetOrthoAngle(int value) {
-  if (FOrthoAngle == value) return;
-  FOrthoAngle = value;
-  Repaint();
-}
+void TView3DOptions::SetOrthoAngle(int value) { SetAndNotify(FOrthoAngle, value, [this] { Repaint(); }); }
 
-void TView3DOptions::SetFontZoom(int value) {
-  if (FFontZoom == value) return;
-  FFontZoom = value;
-  Repaint();
-}
+void TView3DOptions::SetFontZoom(int value) { SetAndNotify(FFontZoom, value, [this] { Repaint(); }); }
 
 void TView3DOptions::SetZoomText(TCanvasZoomText value) {
   // 255 is the "no value" marker of older stored charts.

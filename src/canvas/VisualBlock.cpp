@@ -71,16 +71,6 @@ void TVisualBlock::SetFromRect(const TRect& r, double a, double b, double height
                float(std::abs(double(r.Bottom) - r.Top)));
 }
 
-void TVisualBlock::Assign(const TPersistent& source) {
-  if (const auto* v = dynamic_cast<const TVisualBlock*>(&source)) {
-    FLocation.Assign(v->FLocation);
-    FSize.Assign(v->FSize);
-    FIsCloneable = v->FIsCloneable;
-    return;
-  }
-  TComponent::Assign(source);
-}
-
 PLO_PUBLISH(TVisualBlock, TComponent, table) {
   table.Object("Location", [](TVisualBlock& b) -> TPersistent* { return b.Location(); });
   table.Object("Size", [](TVisualBlock& b) -> TPersistent* { return b.Size(); });

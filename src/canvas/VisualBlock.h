@@ -65,8 +65,6 @@ public:
   // Called after Location or Size changed.
   virtual void Changed() {}
 
-  void Assign(const TPersistent& source) override;
-
 private:
   TPointXYZFloat FLocation;
   TPointXYZFloat FSize;

@@ -27,30 +27,22 @@ void CheckPaddedIndex(int index, int count) {
 
 PLO_PUBLISH(TCustomChartElement, TComponent, table) {
   table.Bool("Active", &TCustomChartElement::Active, &TCustomChartElement::SetActive, true);
+  table.Inherited("Tag").Copied();
 }
 
 TCustomChartElement::TCustomChartElement(TComponent* owner) : TComponent(owner) {}
 
 TCustomChartElement::~TCustomChartElement() = default;
 
-void TCustomChartElement::SetActive(bool value) {
-  if (FActive == value) return;
-  FActive = value;
-  Repaint();
-}
+void TCustomChartElement::SetActive(bool value) { SetAndNotify(FActive, value, [this] { Repaint(); }); }
 
 void TCustomChartElement::Repaint() {
   if (FParent) FParent->ChartPanel().Invalidate();
 }
 
 void TCustomChartElement::Assign(const TPersistent& source) {
-  if (auto* s = dynamic_cast<const TCustomChartElement*>(&source)) {
-    FActive = s->FActive;
-    SetTag(s->Tag());
-    FTagObject = s->FTagObject;
-    return;
-  }
   TComponent::Assign(source);
+  if (auto* s = dynamic_cast<const TCustomChartElement*>(&source)) FTagObject = s->FTagObject;
 }
 
 TComponent* TCustomChartElement::GetParentComponent() const {
@@ -73,11 +65,7 @@ void TCustomChartSeries::SetTitle(const QString& value) {
   Broadcast(seChangeTitle);
 }
 
-void TCustomChartSeries::SetShowInLegend(bool value) {
-  if (FShowInLegend == value) return;
-  FShowInLegend = value;
-  Repaint();
-}
+void TCustomChartSeries::SetShowInLegend(bool value) { SetAndNotify(FShowInLegend, value, [this] { Repaint(); }); }
 
 void TCustomChartSeries::Broadcast(TChartSeriesEvent event) {
   if (FParent) FParent->BroadcastSeriesEvent(event, *this);
@@ -86,9 +74,7 @@ void TCustomChartSeries::Broadcast(TChartSeriesEvent event) {
 void TCustomChartSeries::Assign(const TPersistent& source) {
   if (auto* s = dynamic_cast<const TCustomChartSeries*>(&source)) {
     FIdentifier = s->FIdentifier;
-    FShowInLegend = s->FShowInLegend;
     FStyle = s->FStyle;
-    FTitle = s->FTitle;
   }
   TCustomChartElement::Assign(source);
 }
@@ -188,9 +174,7 @@ int TLabelsList::IndexOfLabel(const QString& label, bool caseSensitive) const {
 }
 
 void TLabelsList::SetCaseSensitive(bool value) {
-  if (FCaseSensitive == value) return;
-  FCaseSensitive = value;
-  if (FSeries) FSeries->Repaint();
+  SetAndNotify(FCaseSensitive, value, [this] { if (FSeries) FSeries->Repaint(); });
 }
 
 // ---- TDataSourcesList -----------------------------------------------------------------------
@@ -244,15 +228,11 @@ void TDataSourcesList::Delete(int index) {
 // ---- TPloSelected ---------------------------------------------------------------------------
 
 void TPloSelected::SetItemIndex(int value) {
-  if (FItemIndex == value) return;
-  FItemIndex = value;
-  if (FVisible && FSeries) FSeries->Repaint();
+  SetAndNotify(FItemIndex, value, [this] { if (FVisible && FSeries) FSeries->Repaint(); });
 }
 
 void TPloSelected::SetHoverIndex(int value) {
-  if (FHoverIndex == value) return;
-  FHoverIndex = value;
-  if (FHoverVisible && FSeries) FSeries->Repaint();
+  SetAndNotify(FHoverIndex, value, [this] { if (FHoverVisible && FSeries) FSeries->Repaint(); });
 }
 
 void TPloSelected::Assign(const TPloSelected& source) {
@@ -283,7 +263,8 @@ PLO_PUBLISH(TChartSeries, TCustomChartSeries, table) {
   table.String("XLabelsSource", &TChartSeries::XLabelsSource, &TChartSeries::SetXLabelsSource);
   table.Object("XValues", [](TChartSeries& s) { return s.XValues(); });
   table.Object("YValues", [](TChartSeries& s) { return s.YValues(); });
-  table.Integer("ZOrder", &TChartSeries::StoredZOrder, &TChartSeries::SetZOrder, -1);
+  // The place among the chart's series belongs to this series, not to its settings.
+  table.Integer("ZOrder", &TChartSeries::StoredZOrder, &TChartSeries::SetZOrder, -1).NotCopied();
   table.Event("OnAfterAdd", &TChartSeries::OnAfterAdd);
   table.Event("OnBeforeAdd", &TChartSeries::OnBeforeAdd);
   table.Event("OnClearValues", &TChartSeries::OnClearValues);
@@ -677,21 +658,15 @@ void TChartSeries::SetPointColor(int index, TColor color) {
 }
 
 void TChartSeries::SetColorEachPoint(bool value) {
-  if (FColorEachPoint == value) return;
-  FColorEachPoint = value;
-  PointColorChanged(-1);
+  SetAndNotify(FColorEachPoint, value, [this] { PointColorChanged(-1); });
 }
 
 void TChartSeries::SetColorSource(const QString& value) {
-  if (FColorSource == value) return;
-  FColorSource = value;
-  CheckDataSource();
+  SetAndNotify(FColorSource, value, [this] { CheckDataSource(); });
 }
 
 void TChartSeries::SetXLabelsSource(const QString& value) {
-  if (FLabelsSource == value) return;
-  FLabelsSource = value;
-  CheckDataSource();
+  SetAndNotify(FLabelsSource, value, [this] { CheckDataSource(); });
 }
 
 void TChartSeries::PointColorChanged(int) { Repaint(); }
@@ -948,16 +923,10 @@ QString TChartSeries::LegendString(int legendIndex, TLegendTextStyle style) cons
   return label;
 }
 
-void TChartSeries::SetValueFormat(const QString& value) {
-  if (FValueFormat == value) return;
-  FValueFormat = value;
-  Repaint();
-}
+void TChartSeries::SetValueFormat(const QString& value) { SetAndNotify(FValueFormat, value, [this] { Repaint(); }); }
 
 void TChartSeries::SetPercentFormat(const QString& value) {
-  if (FPercentFormat == value) return;
-  FPercentFormat = value;
-  Repaint();
+  SetAndNotify(FPercentFormat, value, [this] { Repaint(); });
 }
 
 // ---- data sources ----
@@ -1116,32 +1085,16 @@ void TChartSeries::FillSampleValues(int numValues) {
 
 // ---- other settings ----
 
-void TChartSeries::SetDepth(int value) {
-  if (FDepth == value) return;
-  FDepth = value;
-  Repaint();
-}
-void TChartSeries::SetHorizAxis(THorizAxis value) {
-  if (FHorizAxis == value) return;
-  FHorizAxis = value;
-  Repaint();
-}
-void TChartSeries::SetVertAxis(TVertAxis value) {
-  if (FVertAxis == value) return;
-  FVertAxis = value;
-  Repaint();
-}
+void TChartSeries::SetDepth(int value) { SetAndNotify(FDepth, value, [this] { Repaint(); }); }
+void TChartSeries::SetHorizAxis(THorizAxis value) { SetAndNotify(FHorizAxis, value, [this] { Repaint(); }); }
+void TChartSeries::SetVertAxis(TVertAxis value) { SetAndNotify(FVertAxis, value, [this] { Repaint(); }); }
 void TChartSeries::SetTransparency(int value) {
   value = std::clamp(value, 0, 100);
   if (FTransparency == value) return;
   FTransparency = value;
   Repaint();
 }
-void TChartSeries::SetTreatNulls(TTreatNullsStyle value) {
-  if (FTreatNulls == value) return;
-  FTreatNulls = value;
-  Repaint();
-}
+void TChartSeries::SetTreatNulls(TTreatNullsStyle value) { SetAndNotify(FTreatNulls, value, [this] { Repaint(); }); }
 
 TPloSelected* TChartSeries::Selected() {
   if (!FSelected) FSelected = std::make_unique<TPloSelected>(this);

@@ -21,7 +21,7 @@ std::function<void(const QString&)> ValueListShowMessage = [](const QString& tex
 PLO_PUBLISH(TChartValueList, TPersistent, table) {
   table.Bool("DateTime", &TChartValueList::DateTime, &TChartValueList::SetDateTime, false)
       .InstanceDefault(&TChartValueList::DefaultDateTime);
-  table.String("Name", &TChartValueList::Name, &TChartValueList::SetName).NoDefault();
+  table.String("Name", &TChartValueList::Name, &TChartValueList::SetName).NoDefault().NotCopied();
   table.Enum("Order", &TChartValueList::Order, &TChartValueList::SetOrder, loNone).NoDefault();
   table.String("ValueSource", &TChartValueList::ValueSource, &TChartValueList::SetValueSource).NoDefault();
 }
@@ -275,11 +275,8 @@ void TChartValueList::SetValueSource(const QString& value) {
 }
 
 void TChartValueList::Assign(const TPersistent& source) {
-  if (auto* s = dynamic_cast<const TChartValueList*>(&source)) {
-    FOrder = s->FOrder;
-    FDateTime = s->FDateTime;
-    FValueSource = s->FValueSource;
-  }
+  // The settings only (values and Name stay); a source that is no value list is ignored.
+  CopyPublishedProperties(source, *this);
 }
 
 void TChartValueList::DefineProperties(TFiler& filer) {

@@ -45,31 +45,11 @@ void TSeriesPointer::Repaint() {
     TPloCustomShapeBrushPen::Repaint();
 }
 
-void TSeriesPointer::SetDark3D(bool value) {
-  if (FDark3D == value) return;
-  FDark3D = value;
-  Repaint();
-}
-void TSeriesPointer::SetDarkPen(int value) {
-  if (FDarkPen == value) return;
-  FDarkPen = value;
-  Repaint();
-}
-void TSeriesPointer::SetDepth(int value) {
-  if (FDepth == value) return;
-  FDepth = value;
-  Repaint();
-}
-void TSeriesPointer::SetDraw3D(bool value) {
-  if (FDraw3D == value) return;
-  FDraw3D = value;
-  Repaint();
-}
-void TSeriesPointer::SetFullGradient(bool value) {
-  if (FFullGradient == value) return;
-  FFullGradient = value;
-  Repaint();
-}
+void TSeriesPointer::SetDark3D(bool value) { SetAndNotify(FDark3D, value, [this] { Repaint(); }); }
+void TSeriesPointer::SetDarkPen(int value) { SetAndNotify(FDarkPen, value, [this] { Repaint(); }); }
+void TSeriesPointer::SetDepth(int value) { SetAndNotify(FDepth, value, [this] { Repaint(); }); }
+void TSeriesPointer::SetDraw3D(bool value) { SetAndNotify(FDraw3D, value, [this] { Repaint(); }); }
+void TSeriesPointer::SetFullGradient(bool value) { SetAndNotify(FFullGradient, value, [this] { Repaint(); }); }
 void TSeriesPointer::SetHorizSize(int value) {
   value = std::max(1, value);
   if (FHorizSize == value) return;
@@ -88,30 +68,12 @@ void TSeriesPointer::SetSize(int value) {
   FHorizSize = FVertSize = value;
   Repaint();
 }
-void TSeriesPointer::SetInflateMargins(bool value) {
-  if (FInflate == value) return;
-  FInflate = value;
-  Repaint();
-}
-void TSeriesPointer::SetSizeFloat(double value) {
-  if (FSizeFloat == value) return;
-  FSizeFloat = value;
-  Repaint();
-}
-void TSeriesPointer::SetSizeUnits(TPointerSizeUnits value) {
-  if (FSizeUnits == value) return;
-  FSizeUnits = value;
-  Repaint();
-}
-void TSeriesPointer::SetStyle(TSeriesPointerStyle value) {
-  if (FStyle == value) return;
-  FStyle = value;
-  Repaint();
-}
+void TSeriesPointer::SetInflateMargins(bool value) { SetAndNotify(FInflate, value, [this] { Repaint(); }); }
+void TSeriesPointer::SetSizeFloat(double value) { SetAndNotify(FSizeFloat, value, [this] { Repaint(); }); }
+void TSeriesPointer::SetSizeUnits(TPointerSizeUnits value) { SetAndNotify(FSizeUnits, value, [this] { Repaint(); }); }
+void TSeriesPointer::SetStyle(TSeriesPointerStyle value) { SetAndNotify(FStyle, value, [this] { Repaint(); }); }
 void TSeriesPointer::SetTransparency(TPloTransparency value) {
-  if (FTransparency == value) return;
-  FTransparency = value;
-  Repaint();
+  SetAndNotify(FTransparency, value, [this] { Repaint(); });
 }
 
 TPloEmboss* TSeriesPointer::Emboss() {
@@ -457,32 +419,10 @@ void TSeriesPointer::DrawLegendShape(TCanvas3D& canvas, TColor color, const TRec
 
 void TSeriesPointer::Assign(const TPersistent& source) {
   if (auto* s = dynamic_cast<const TSeriesPointer*>(&source)) {
-    FDark3D = s->FDark3D;
-    FDarkPen = s->FDarkPen;
-    FDepth = s->FDepth;
-    FDraw3D = s->FDraw3D;
-    if (s->FEmboss)
-      Emboss()->Assign(*s->FEmboss);
-    else
-      FEmboss.reset();
-    if (s->FShadow)
-      Shadow()->Assign(*s->FShadow);
-    else
-      FShadow.reset();
-    FFullGradient = s->FFullGradient;
-    FHorizSize = s->FHorizSize;
-    FVertSize = s->FVertSize;
-    FInflate = s->FInflate;
-    if (s->FPicture)
-      Picture()->Assign(*s->FPicture);
-    else
-      FPicture.reset();
-    FSizeFloat = s->FSizeFloat;
-    FSizeUnits = s->FSizeUnits;
-    FStyle = s->FStyle;
-    FTransparency = s->FTransparency;
     AllowChangeSize = s->AllowChangeSize;
     Z = s->Z;
+    CopyPublishedProperties(source, *this);
+    return;
   }
   TPloCustomShapeBrushPen::Assign(source);
 }
@@ -494,14 +434,15 @@ PLO_PUBLISH(TSeriesPointer, TPloCustomShapeBrushPen, table) {
   table.Integer("DarkPen", &P::DarkPen, &P::SetDarkPen, 0);
   table.Integer("Depth", &P::Depth, &P::SetDepth, 0);
   table.Bool("Draw3D", &P::Draw3D, &P::SetDraw3D, true);
-  table.Object("Emboss", &P::Emboss, &P::HasEmboss);
+  table.Object("Emboss", &P::Emboss, &P::HasEmboss).Release([](P& p) { p.FEmboss.reset(); });
   table.Bool("FullGradient", &P::FullGradient, &P::SetFullGradient, false).InstanceDefault(&P::DefaultFullGradient);
-  table.Object("Gradient", &P::Gradient).Stored([](const P&) { return false; });
+  // The brush's gradient, copied and stored with Brush.
+  table.Object("Gradient", &P::Gradient).Stored([](const P&) { return false; }).NotCopied();
   table.Integer("HorizSize", &P::HorizSize, &P::SetHorizSize, 4);
   table.Bool("InflateMargins", &P::InflateMargins, &P::SetInflateMargins, true);
   table.Object("Pen", [](P& p) -> TPersistent* { return p.Pen(); });
-  table.Object("Picture", &P::Picture, &P::HasPicture);
-  table.Object("Shadow", &P::Shadow, &P::HasShadow);
+  table.Object("Picture", &P::Picture, &P::HasPicture).Release([](P& p) { p.FPicture.reset(); });
+  table.Object("Shadow", &P::Shadow, &P::HasShadow).Release([](P& p) { p.FShadow.reset(); });
   table.Float("SizeFloat", &P::SizeFloat, &P::SetSizeFloat, 0.0);
   table.Enum("SizeUnits", &P::SizeUnits, &P::SetSizeUnits, suPixels);
   table.Enum("Style", &P::Style, &P::SetStyle, psRectangle);

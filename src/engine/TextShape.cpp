@@ -23,31 +23,11 @@ void TMargins::Changed() {
   if (FShape) FShape->Repaint();
 }
 
-void TMargins::SetLeft(int value) {
-  if (FLeft == value) return;
-  FLeft = value;
-  Changed();
-}
-void TMargins::SetTop(int value) {
-  if (FTop == value) return;
-  FTop = value;
-  Changed();
-}
-void TMargins::SetRight(int value) {
-  if (FRight == value) return;
-  FRight = value;
-  Changed();
-}
-void TMargins::SetBottom(int value) {
-  if (FBottom == value) return;
-  FBottom = value;
-  Changed();
-}
-void TMargins::SetUnits(TMarginUnits value) {
-  if (FUnits == value) return;
-  FUnits = value;
-  Changed();
-}
+void TMargins::SetLeft(int value) { SetAndNotify(FLeft, value, [this] { Changed(); }); }
+void TMargins::SetTop(int value) { SetAndNotify(FTop, value, [this] { Changed(); }); }
+void TMargins::SetRight(int value) { SetAndNotify(FRight, value, [this] { Changed(); }); }
+void TMargins::SetBottom(int value) { SetAndNotify(FBottom, value, [this] { Changed(); }); }
+void TMargins::SetUnits(TMarginUnits value) { SetAndNotify(FUnits, value, [this] { Changed(); }); }
 
 void TMargins::SetDefaults(int left, int top, int right, int bottom) {
   FLeft = FDefLeft = left;
@@ -73,19 +53,6 @@ TRect TMargins::Calculate(int width, int height) {
   return FPixels;
 }
 
-void TMargins::Assign(const TPersistent& source) {
-  if (auto* s = dynamic_cast<const TMargins*>(&source)) {
-    FLeft = s->FLeft;
-    FTop = s->FTop;
-    FRight = s->FRight;
-    FBottom = s->FBottom;
-    FUnits = s->FUnits;
-    Changed();
-    return;
-  }
-  TPersistent::Assign(source);
-}
-
 PLO_PUBLISH(TMargins, TPersistent, table) {
   using M = TMargins;
   table.Integer("Left", &M::Left, &M::SetLeft, 10).InstanceDefault(&M::DefaultLeft);
@@ -102,31 +69,15 @@ TCustomTextShape::TCustomTextShape(TCustomPloPanel* parent)
 
 TCustomTextShape::~TCustomTextShape() = default;
 
-void TCustomTextShape::SetText(const QString& value) {
-  if (FText == value) return;
-  FText = value;
-  Repaint();
-}
+void TCustomTextShape::SetText(const QString& value) { SetAndNotify(FText, value, [this] { Repaint(); }); }
 void TCustomTextShape::SetTextAlignment(TAlignment value) {
-  if (FTextAlignment == value) return;
-  FTextAlignment = value;
-  Repaint();
+  SetAndNotify(FTextAlignment, value, [this] { Repaint(); });
 }
 void TCustomTextShape::SetVertTextAlign(TVertTextAlign value) {
-  if (FVertTextAlign == value) return;
-  FVertTextAlign = value;
-  Repaint();
+  SetAndNotify(FVertTextAlign, value, [this] { Repaint(); });
 }
-void TCustomTextShape::SetTextFormat(TPloTextFormat value) {
-  if (FTextFormat == value) return;
-  FTextFormat = value;
-  Repaint();
-}
-void TCustomTextShape::SetClipText(bool value) {
-  if (FClipText == value) return;
-  FClipText = value;
-  Repaint();
-}
+void TCustomTextShape::SetTextFormat(TPloTextFormat value) { SetAndNotify(FTextFormat, value, [this] { Repaint(); }); }
+void TCustomTextShape::SetClipText(bool value) { SetAndNotify(FClipText, value, [this] { Repaint(); }); }
 void TCustomTextShape::SetMargins(const TMargins* value) {
   if (value) FMargins->Assign(*value);
 }

@@ -43,8 +43,6 @@ public:
   const TRect& Pixels() const { return FPixels; }
   void ClearPixels() { FPixels = TRect(); }
 
-  void Assign(const TPersistent& source) override;
-
 private:
   void Changed();
   TCustomTextShape* FShape;

@@ -8,17 +8,6 @@ namespace plo {
 
 // ---- region --------------------------------------------------------------------------------
 
-void TFilterRegion::Assign(const TPersistent& source) {
-  if (const auto* r = dynamic_cast<const TFilterRegion*>(&source)) {
-    FLeft = r->FLeft;
-    FTop = r->FTop;
-    FWidth = r->FWidth;
-    FHeight = r->FHeight;
-    return;
-  }
-  TPersistent::Assign(source);
-}
-
 PLO_PUBLISH(TFilterRegion, TPersistent, table) {
   table.Integer("Left", &TFilterRegion::Left, &TFilterRegion::SetLeft, 0);
   table.Integer("Top", &TFilterRegion::Top, &TFilterRegion::SetTop, 0);
@@ -83,18 +72,11 @@ bool TPloFilter::BuildLines(TBitmap& bitmap) {
   return true;
 }
 
-void TPloFilter::Assign(const TPersistent& source) {
-  if (const auto* f = dynamic_cast<const TPloFilter*>(&source)) {
-    CopyPublishedProperties(source, *this);
-    SetRegion(f->FRegion.get());
-    return;
-  }
-  TCollectionItem::Assign(source);
-}
-
 PLO_PUBLISH(TPloFilter, TCollectionItem, table) {
   table.Bool("Enabled", &TPloFilter::Enabled, &TPloFilter::SetEnabled, true);
-  table.Object("Region", &TPloFilter::Region, &TPloFilter::HasRegion);
+  table.Object("Region", &TPloFilter::Region, &TPloFilter::HasRegion).Release([](TPloFilter& f) {
+    f.SetRegion(nullptr);
+  });
 }
 
 // ---- chain ---------------------------------------------------------------------------------
@@ -177,17 +159,9 @@ void TConvolveFilter::Apply(TBitmap& bitmap, const TRect& r) {
 
 PLO_PUBLISH(TConvolveFilter, TPloFilter, table) {}
 
-void TBlurFilter::SetAmount(int v) {
-  if (v == FAmount) return;
-  FAmount = v;
-  Changed(false);
-}
+void TBlurFilter::SetAmount(int v) { SetAndNotify(FAmount, v, [this] { Changed(false); }); }
 
-void TBlurFilter::SetSteps(int v) {
-  if (v == FSteps) return;
-  FSteps = v;
-  Changed(false);
-}
+void TBlurFilter::SetSteps(int v) { SetAndNotify(FSteps, v, [this] { Changed(false); }); }
 
 QString TBlurFilter::Description() const { return QStringLiteral("Blur"); }
 

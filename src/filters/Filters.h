@@ -22,7 +22,6 @@ public:
   int Height() const { return FHeight; }
   void SetHeight(int v) { FHeight = v; }
   TRect Rectangle() const { return TRect(FLeft, FTop, FLeft + FWidth, FTop + FHeight); }
-  void Assign(const TPersistent& source) override;
 
 private:
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
@@ -52,8 +51,6 @@ public:
   bool Use32Bit = false;
   bool ReuseLines = false;
   TNotifyEvent OnChange;
-
-  void Assign(const TPersistent& source) override;
 
 protected:
   // Converts the bitmap to 24 (or 32) bits and fills Lines. False when it has no rows.

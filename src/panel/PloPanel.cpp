@@ -162,15 +162,7 @@ void TBackImage::SetDrawQuality(TCanvasStretchQuality value) {
 }
 
 void TBackImage::Assign(const TPersistent& source) {
-  if (auto* s = dynamic_cast<const TBackImage*>(&source)) {
-    FMode = s->FMode;
-    FInside = s->FInside;
-    FLeft = s->FLeft;
-    FTop = s->FTop;
-    FRight = s->FRight;
-    FBottom = s->FBottom;
-    FDrawQuality = s->FDrawQuality;
-  }
+  CopyPublishedProperties(source, *this);  // the placement; the picture and filters below
   TPloPicture::Assign(source);
 }
 
@@ -318,14 +310,10 @@ void TCustomPloPanel::Assign(const TPersistent& source) {
     TCustomPanelNoCaption::Assign(source);
     return;
   }
-  SetBevelInner(s->BevelInner());
-  SetBevelOuter(s->BevelOuter());
-  SetBevelWidth(s->BevelWidth());
-  SetBorderWidth(s->BorderWidth());
+  CopyPublishedProperties(source, *this);  // bevels, border width and colour
   FBorder->Assign(*s->FBorder);
   SetBorderRound(s->FBorderRound);
   SetBufferedDisplay(s->BufferedDisplay());
-  SetColor(s->Color());
   FEmboss->Assign(*s->FEmboss);
   for (int i = 0; i < 4; ++i) FMargins[i] = s->FMargins[i];
   FMarginUnits = s->FMarginUnits;
@@ -1203,8 +1191,10 @@ void TCustomPloPanelExtended::UndoZoom() {
 PLO_PUBLISH(TCustomPloPanel, TCustomPanelNoCaption, table) {
   // Old streams stored the border as a platform border style: read into Border's
   // visibility, never written (Border is stored itself).
+  // A view of Border's visibility, so copied with Border.
   table.Enum("BorderStyle", &TCustomPloPanel::BorderStyle, &TCustomPloPanel::SetBorderStyle, bsNone)
-      .Stored([](const TCustomPloPanel&) { return false; });
+      .Stored([](const TCustomPloPanel&) { return false; })
+      .Copied();
 }
 PLO_PUBLISH(TCustomPloPanelExtended, TCustomPloPanel, table) { (void)table; }
 

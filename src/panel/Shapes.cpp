@@ -28,11 +28,7 @@ void TPloCustomShapeBrushPen::SetFrame(const TPloPen* value) {
   if (value) FFrame->Assign(*value);
 }
 
-void TPloCustomShapeBrushPen::SetVisible(bool value) {
-  if (FVisible == value) return;
-  FVisible = value;
-  Repaint();
-}
+void TPloCustomShapeBrushPen::SetVisible(bool value) { SetAndNotify(FVisible, value, [this] { Repaint(); }); }
 
 void TPloCustomShapeBrushPen::SetParentChart(TCustomPloPanel* value) { FParentChart = value; }
 
@@ -60,44 +56,11 @@ void TShapeCallout::Changed() {
   if (FShape) FShape->Repaint();
 }
 
-void TShapeCallout::SetSide(TShapeCalloutSide value) {
-  if (FSide == value) return;
-  FSide = value;
-  Changed();
-}
-void TShapeCallout::SetPosition(int value) {
-  if (FPosition == value) return;
-  FPosition = value;
-  Changed();
-}
-void TShapeCallout::SetPointPosition(int value) {
-  if (FPointPosition == value) return;
-  FPointPosition = value;
-  Changed();
-}
-void TShapeCallout::SetSize(int value) {
-  if (FSize == value) return;
-  FSize = value;
-  Changed();
-}
-void TShapeCallout::SetWidth(int value) {
-  if (FWidth == value) return;
-  FWidth = value;
-  Changed();
-}
-
-void TShapeCallout::Assign(const TPersistent& source) {
-  if (auto* s = dynamic_cast<const TShapeCallout*>(&source)) {
-    FSide = s->FSide;
-    FPosition = s->FPosition;
-    FPointPosition = s->FPointPosition;
-    FSize = s->FSize;
-    FWidth = s->FWidth;
-    Changed();
-    return;
-  }
-  TPersistent::Assign(source);
-}
+void TShapeCallout::SetSide(TShapeCalloutSide value) { SetAndNotify(FSide, value, [this] { Changed(); }); }
+void TShapeCallout::SetPosition(int value) { SetAndNotify(FPosition, value, [this] { Changed(); }); }
+void TShapeCallout::SetPointPosition(int value) { SetAndNotify(FPointPosition, value, [this] { Changed(); }); }
+void TShapeCallout::SetSize(int value) { SetAndNotify(FSize, value, [this] { Changed(); }); }
+void TShapeCallout::SetWidth(int value) { SetAndNotify(FWidth, value, [this] { Changed(); }); }
 
 PLO_PUBLISH(TShapeCallout, TPersistent, table) {
   using C = TShapeCallout;
@@ -121,35 +84,13 @@ TPloCustomShape::TPloCustomShape(TCustomPloPanel* parent) : TPloCustomShapeBrush
 
 TPloCustomShape::~TPloCustomShape() = default;
 
-void TPloCustomShape::SetAlignment(TAlignment value) {
-  if (FAlignment == value) return;
-  FAlignment = value;
-  Repaint();
-}
-void TPloCustomShape::SetAngle(int value) {
-  if (FAngle == value) return;
-  FAngle = value;
-  Repaint();
-}
-void TPloCustomShape::SetAutoSize(bool value) {
-  if (FAutoSize == value) return;
-  FAutoSize = value;
-  Repaint();
-}
-void TPloCustomShape::SetBevel(TBevelCut value) {
-  if (FBevel == value) return;
-  FBevel = value;
-  Repaint();
-}
-void TPloCustomShape::SetBevelWidth(int value) {
-  if (FBevelWidth == value) return;
-  FBevelWidth = value;
-  Repaint();
-}
+void TPloCustomShape::SetAlignment(TAlignment value) { SetAndNotify(FAlignment, value, [this] { Repaint(); }); }
+void TPloCustomShape::SetAngle(int value) { SetAndNotify(FAngle, value, [this] { Repaint(); }); }
+void TPloCustomShape::SetAutoSize(bool value) { SetAndNotify(FAutoSize, value, [this] { Repaint(); }); }
+void TPloCustomShape::SetBevel(TBevelCut value) { SetAndNotify(FBevel, value, [this] { Repaint(); }); }
+void TPloCustomShape::SetBevelWidth(int value) { SetAndNotify(FBevelWidth, value, [this] { Repaint(); }); }
 void TPloCustomShape::SetChildLayout(TPloShapeLayout value) {
-  if (FChildLayout == value) return;
-  FChildLayout = value;
-  Repaint();
+  SetAndNotify(FChildLayout, value, [this] { Repaint(); });
 }
 
 TPloShapes* TPloCustomShape::Children() {
@@ -198,20 +139,12 @@ TShapeCallout* TPloCustomShape::ShapeCallout() {
 }
 
 void TPloCustomShape::SetShapeStyle(TChartObjectShapeStyle value) {
-  if (FShapeStyle == value) return;
-  FShapeStyle = value;
-  Repaint();
+  SetAndNotify(FShapeStyle, value, [this] { Repaint(); });
 }
 void TPloCustomShape::SetTransparency(TPloTransparency value) {
-  if (FTransparency == value) return;
-  FTransparency = value;
-  Repaint();
+  SetAndNotify(FTransparency, value, [this] { Repaint(); });
 }
-void TPloCustomShape::SetTransparent(bool value) {
-  if (FTransparent == value) return;
-  FTransparent = value;
-  Repaint();
-}
+void TPloCustomShape::SetTransparent(bool value) { SetAndNotify(FTransparent, value, [this] { Repaint(); }); }
 
 void TPloCustomShape::SetParentChart(TCustomPloPanel* value) {
   TPloCustomShapeBrushPen::SetParentChart(value);
@@ -638,14 +571,6 @@ TPloShapeItem::TPloShapeItem(TCollection* collection) : TCollectionItem(collecti
 }
 
 TPloShapeItem::~TPloShapeItem() = default;
-
-void TPloShapeItem::Assign(const TPersistent& source) {
-  if (auto* s = dynamic_cast<const TPloShapeItem*>(&source)) {
-    FShape->Assign(*s->FShape);
-    return;
-  }
-  TCollectionItem::Assign(source);
-}
 
 PLO_PUBLISH(TPloShapeItem, TCollectionItem, table) {
   table.Object("Shape", [](TPloShapeItem& i) -> TPersistent* { return i.Shape(); });

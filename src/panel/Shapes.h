@@ -91,8 +91,6 @@ public:
   int Width() const { return FWidth; }
   void SetWidth(int value);
 
-  void Assign(const TPersistent& source) override;
-
 private:
   void Changed();
   TPloCustomShape* FShape;
@@ -257,7 +255,6 @@ public:
   explicit TPloShapeItem(TCollection* collection);
   ~TPloShapeItem() override;
   TPloCustomShape* Shape() const { return FShape.get(); }
-  void Assign(const TPersistent& source) override;
 
 private:
   std::unique_ptr<TPloCustomShape> FShape;
@@ -297,8 +294,10 @@ void PublishShapeProperties(TPropTable<C>& table) {
   table.Object("Emboss", [](C& c) -> TPersistent* { return c.Emboss(); }, &S::HasEmboss);
   table.Object("Font", [](C& c) -> TPersistent* { return c.Font(); });
   table.Object("Frame", [](C& c) -> TPersistent* { return c.Frame(); });
-  // The brush's gradient: stored inside Brush, read from older streams here.
-  table.Object("Gradient", [](C& c) -> TPersistent* { return c.Gradient(); }).Stored([](const C&) { return false; });
+  // The brush's gradient: stored and copied inside Brush, read from older streams here.
+  table.Object("Gradient", [](C& c) -> TPersistent* { return c.Gradient(); })
+      .Stored([](const C&) { return false; })
+      .NotCopied();
   table.Object("Picture", [](C& c) -> TPersistent* { return PictureObject(c); }, &S::HasPicture);
   table.Integer("RoundSize", &S::RoundSize, &S::SetRoundSize, 16);
   table.Object("Shadow", [](C& c) -> TPersistent* { return c.Shadow(); });

@@ -26,25 +26,11 @@ PLO_PUBLISH(TZoomPanning, TPersistent, table) { (void)table; }
 // ---- TPloPanning -------------------------------------------------------------------------
 
 void TPloPanning::SetInsideBounds(bool value) {
-  if (FInsideBounds == value) return;
-  FInsideBounds = value;
-  if (OnChange) OnChange(this);
+  SetAndNotify(FInsideBounds, value, [this] { if (OnChange) OnChange(this); });
 }
 
 void TPloPanning::SetMouseWheel(TMouseWheelStyle value) {
-  if (FMouseWheel == value) return;
-  FMouseWheel = value;
-  if (OnChange) OnChange(this);
-}
-
-void TPloPanning::Assign(const TPersistent& source) {
-  if (auto* s = dynamic_cast<const TPloPanning*>(&source)) {
-    FInsideBounds = s->FInsideBounds;
-    FMouseWheel = s->FMouseWheel;
-    if (OnChange) OnChange(this);
-    return;
-  }
-  TZoomPanning::Assign(source);
+  SetAndNotify(FMouseWheel, value, [this] { if (OnChange) OnChange(this); });
 }
 
 PLO_PUBLISH(TPloPanning, TZoomPanning, table) {
@@ -171,39 +157,23 @@ bool TPloZoom::UndoStep(TZoomSnapshot& restore) {
   return false;
 }
 
-void TPloZoom::Assign(const TPersistent& source) {
-  if (auto* s = dynamic_cast<const TPloZoom*>(&source)) {
-    FAllow = s->FAllow;
-    FAnimated = s->FAnimated;
-    FAnimatedSteps = s->FAnimatedSteps;
-    SetBrush(s->FBrush.get());
-    FDirection = s->FDirection;
-    FFullRepaint = s->FFullRepaint;
-    SetHistory(s->FHistory);
-    FKeepAspectRatio = s->FKeepAspectRatio;
-    FKeyShift = s->FKeyShift;
-    FMouseButton = s->FMouseButton;
-    SetPen(s->FPen.get());
-    return;
-  }
-  TZoomPanning::Assign(source);
-}
-
 PLO_PUBLISH(TPloZoom, TZoomPanning, table) {
   table.Bool("Allow", &TPloZoom::Allow, &TPloZoom::SetAllow, true);
   table.Bool("Animated", &TPloZoom::Animated, &TPloZoom::SetAnimated, false);
   table.Integer("AnimatedSteps", &TPloZoom::AnimatedSteps, &TPloZoom::SetAnimatedSteps, 8);
-  table.Object("Brush", &TPloZoom::Brush, &TPloZoom::HasBrush);
+  table.Object("Brush", &TPloZoom::Brush, &TPloZoom::HasBrush).Release([](TPloZoom& z) { z.SetBrush(nullptr); });
   table.Enum("Direction", &TPloZoom::Direction, &TPloZoom::SetDirection, tzdBoth);
   table.Bool("FullRepaint", &TPloZoom::FullRepaint, &TPloZoom::SetFullRepaint, false);
   table.Bool("History", &TPloZoom::History, &TPloZoom::SetHistory, false);
   table.Bool("KeepAspectRatio", &TPloZoom::KeepAspectRatio, &TPloZoom::SetKeepAspectRatio, false);
   table.Set("KeyShift", &TPloZoom::KeyShift, &TPloZoom::SetKeyShift, TShiftState{});
-  table.Integer("MinimumPixels", &TPloZoom::MinimumPixels, &TPloZoom::SetMinimumPixels, 16);
+  // Assign copies the zoom's look and gestures, not the drag threshold, the wheel's role or
+  // up-left zooming.
+  table.Integer("MinimumPixels", &TPloZoom::MinimumPixels, &TPloZoom::SetMinimumPixels, 16).NotCopied();
   table.Enum("MouseButton", &TPloZoom::MouseButton, &TPloZoom::SetMouseButton, mbLeft);
-  table.Enum("MouseWheel", &TPloZoom::MouseWheel, &TPloZoom::SetMouseWheel, pmwNone);
-  table.Object("Pen", &TPloZoom::Pen, &TPloZoom::HasPen);
-  table.Bool("UpLeftZooms", &TPloZoom::UpLeftZooms, &TPloZoom::SetUpLeftZooms, false);
+  table.Enum("MouseWheel", &TPloZoom::MouseWheel, &TPloZoom::SetMouseWheel, pmwNone).NotCopied();
+  table.Object("Pen", &TPloZoom::Pen, &TPloZoom::HasPen).Release([](TPloZoom& z) { z.SetPen(nullptr); });
+  table.Bool("UpLeftZooms", &TPloZoom::UpLeftZooms, &TPloZoom::SetUpLeftZooms, false).NotCopied();
 }
 
 void RegisterZoomClasses() {

@@ -49,7 +49,6 @@ public:
   TMouseWheelStyle MouseWheel() const { return FMouseWheel; }
   void SetMouseWheel(TMouseWheelStyle value);
 
-  void Assign(const TPersistent& source) override;
   TNotifyEvent OnChange;
 
 private:
@@ -163,7 +162,6 @@ public:
   // scales saved before the first zoom.
   bool UndoStep(TZoomSnapshot& restore);
 
-  void Assign(const TPersistent& source) override;
   TNotifyEvent OnChange;
 
 private:

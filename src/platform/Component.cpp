@@ -16,7 +16,9 @@ const TClassInfo& TPersistent::StaticClass() {
   return info;
 }
 
-void TPersistent::Assign(const TPersistent& source) { source.AssignTo(*this); }
+void TPersistent::Assign(const TPersistent& source) {
+  if (!CopyPublishedProperties(source, *this)) source.AssignTo(*this);
+}
 
 void TPersistent::AssignTo(TPersistent& dest) const {
   throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2").arg(ClassName(), dest.ClassName()));
@@ -37,8 +39,11 @@ QString TPersistent::GetNamePath() const {
 
 PLO_PUBLISH(TComponent, TPersistent, table) {
   // The name is stored in the component's record, not among its properties.
-  table.String("Name", &TComponent::Name, &TComponent::SetName).Stored([](const TComponent&) { return false; });
-  table.Integer("Tag", &TComponent::Tag, &TComponent::SetTag, 0);
+  // Names are unique within an owner and tags the user's own: neither is copied.
+  table.String("Name", &TComponent::Name, &TComponent::SetName)
+      .Stored([](const TComponent&) { return false; })
+      .NotCopied();
+  table.Integer("Tag", &TComponent::Tag, &TComponent::SetTag, 0).NotCopied();
 }
 
 bool IsValidIdent(const QString& name) {

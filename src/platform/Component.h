@@ -13,6 +13,16 @@ namespace plo {
 
 class TFiler;
 
+// The compare-then-update step of every simple setter: stores `value` and calls `notify`
+// (a repaint, a change callback) only when it differs from `field`. True when it changed.
+template <class T, class V, class F>
+bool SetAndNotify(T& field, V&& value, F&& notify) {
+  if (field == value) return false;
+  field = std::forward<V>(value);
+  std::forward<F>(notify)();
+  return true;
+}
+
 // Base of every object whose published properties can be streamed and copied.
 class TPersistent {
 public:
@@ -27,8 +37,10 @@ public:
   QString ClassName() const { return ClassType().Name(); }
   bool InheritsFrom(const TClassInfo& ancestor) const { return ClassType().InheritsFrom(ancestor); }
 
-  // Copies `source` into this object. The base asks the source to assign itself to this
-  // object and raises EConvertError when neither knows how.
+  // Copies `source` into this object. The base copies the published properties that the
+  // class's table marks copied (CopyPublishedProperties); when the source shares none, it
+  // asks the source to assign itself to this object and raises EConvertError when neither
+  // knows how. A class overrides it only for state its table cannot describe.
   virtual void Assign(const TPersistent& source);
   // Extra stored data that is not a published property.
   virtual void DefineProperties(TFiler& filer);

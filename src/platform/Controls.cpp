@@ -481,6 +481,9 @@ void TControl::MouseLeave() { OnMouseLeave(this); }
 void TControl::Resize() { OnResize(this); }
 
 PLO_PUBLISH(TControl, TComponent, table) {
+  // A control's place, visibility, font and tab order belong to its form: Assign copies
+  // none of them (panels copy their own colour and bevels, published again below).
+  table.DefaultCopied(false);
   table.Integer("Left", &TControl::Left, &TControl::SetLeft, 0);
   table.Integer("Top", &TControl::Top, &TControl::SetTop, 0);
   table.Integer("Width", &TControl::Width, &TControl::SetWidth, std::nullopt);
@@ -912,6 +915,7 @@ void TWinControl::CaptionChanged() {
 }
 
 PLO_PUBLISH(TWinControl, TControl, table) {
+  table.DefaultCopied(false);
   table.Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop, false);
   table.Integer("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder, -1);
   table.Event("OnEnter", &TWinControl::OnEnter);
@@ -1061,12 +1065,12 @@ PLO_PUBLISH(TCustomPanel, TCustomControl, table) {
   table.Enum("BevelOuter", &TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter, bvRaised);
   table.Integer("BevelWidth", &TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth, 1);
   table.Integer("BorderWidth", &TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth, 0);
-  table.Enum("BorderStyle", &TCustomPanel::BorderStyle, &TCustomPanel::SetBorderStyle, bsNone);
-  table.Enum("Alignment", &TCustomPanel::Alignment, &TCustomPanel::SetAlignment, taCenter);
-  table.Color("Color", &TControl::Color, &TControl::SetColor, clBtnFace).Stored([](const TCustomPanel& c) {
-    return !c.ParentColor();
-  });
-  table.Bool("ParentColor", &TControl::ParentColor, &TControl::SetParentColor, false);
+  table.Enum("BorderStyle", &TCustomPanel::BorderStyle, &TCustomPanel::SetBorderStyle, bsNone).NotCopied();
+  table.Enum("Alignment", &TCustomPanel::Alignment, &TCustomPanel::SetAlignment, taCenter).NotCopied();
+  table.Color("Color", &TControl::Color, &TControl::SetColor, clBtnFace)
+      .Stored([](const TCustomPanel& c) { return !c.ParentColor(); })
+      .Copied();
+  table.Bool("ParentColor", &TControl::ParentColor, &TControl::SetParentColor, false).NotCopied();
   table.Event("OnPaint", &TCustomPanel::OnPaint);
 }
 

@@ -172,6 +172,8 @@ void TCustomForm::Paint() {
 }
 
 PLO_PUBLISH(TCustomForm, TCustomControl, table) {
+  // A form is a window of its own: nothing of it is copied.
+  table.DefaultCopied(false);
   table.Color("Color", &TControl::Color, &TControl::SetColor, clBtnFace).Stored([](const TCustomForm& f) {
     return !f.ParentColor();
   });

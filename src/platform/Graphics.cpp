@@ -46,20 +46,15 @@ void TGraphicsObject::Changed() {
   if (OnChange) OnChange(this);
 }
 
-#define PLO_SET_FIELD(field, value) \
-  do {                              \
-    if ((field) == (value)) return; \
-    (field) = (value);              \
-    Changed();                      \
-  } while (false)
-
-void TPen::SetColor(TColor value) { PLO_SET_FIELD(FColor, value); }
-void TPen::SetMode(TPenMode value) { PLO_SET_FIELD(FMode, value); }
-void TPen::SetStyle(TPenStyle value) { PLO_SET_FIELD(FStyle, value); }
-void TPen::SetWidth(int value) { PLO_SET_FIELD(FWidth, value); }
-void TPen::SetCap(TPenCap value) { PLO_SET_FIELD(FCap, value); }
-void TPen::SetJoin(TPenJoin value) { PLO_SET_FIELD(FJoin, value); }
-void TPen::SetUserDashes(std::vector<int> dashes) { PLO_SET_FIELD(FUserDashes, dashes); }
+void TPen::SetColor(TColor value) { SetAndNotify(FColor, value, [this] { Changed(); }); }
+void TPen::SetMode(TPenMode value) { SetAndNotify(FMode, value, [this] { Changed(); }); }
+void TPen::SetStyle(TPenStyle value) { SetAndNotify(FStyle, value, [this] { Changed(); }); }
+void TPen::SetWidth(int value) { SetAndNotify(FWidth, value, [this] { Changed(); }); }
+void TPen::SetCap(TPenCap value) { SetAndNotify(FCap, value, [this] { Changed(); }); }
+void TPen::SetJoin(TPenJoin value) { SetAndNotify(FJoin, value, [this] { Changed(); }); }
+void TPen::SetUserDashes(std::vector<int> dashes) {
+  SetAndNotify(FUserDashes, std::move(dashes), [this] { Changed(); });
+}
 
 void TPen::Assign(const TPersistent& source) {
   if (const auto* p = dynamic_cast<const TPen*>(&source)) {
@@ -89,8 +84,8 @@ PLO_PUBLISH(TPen, TPersistent, table) {
 TBrush::TBrush() = default;
 TBrush::~TBrush() = default;
 
-void TBrush::SetColor(TColor value) { PLO_SET_FIELD(FColor, value); }
-void TBrush::SetStyle(TBrushStyle value) { PLO_SET_FIELD(FStyle, value); }
+void TBrush::SetColor(TColor value) { SetAndNotify(FColor, value, [this] { Changed(); }); }
+void TBrush::SetStyle(TBrushStyle value) { SetAndNotify(FStyle, value, [this] { Changed(); }); }
 
 void TBrush::SetBitmap(const TBitmap* value) {
   if (!value) {
@@ -129,17 +124,17 @@ int FontSizeToHeight(int points) { return -int(Round(points * double(TFont::Pixe
 
 TFont::TFont() = default;
 
-void TFont::SetColor(TColor value) { PLO_SET_FIELD(FColor, value); }
-void TFont::SetHeight(int value) { PLO_SET_FIELD(FHeight, value); }
+void TFont::SetColor(TColor value) { SetAndNotify(FColor, value, [this] { Changed(); }); }
+void TFont::SetHeight(int value) { SetAndNotify(FHeight, value, [this] { Changed(); }); }
 int TFont::Size() const { return -int(Round(FHeight * 72.0 / PixelsPerInch)); }
 void TFont::SetSize(int points) { SetHeight(FontSizeToHeight(points)); }
-void TFont::SetName(const QString& value) { PLO_SET_FIELD(FName, value); }
-void TFont::SetStyle(TFontStyles value) { PLO_SET_FIELD(FStyle, value); }
-void TFont::SetCharset(int value) { PLO_SET_FIELD(FCharset, value); }
-void TFont::SetPitch(TFontPitch value) { PLO_SET_FIELD(FPitch, value); }
-void TFont::SetOrientation(int value) { PLO_SET_FIELD(FOrientation, value); }
-void TFont::SetQuality(TFontQuality value) { PLO_SET_FIELD(FQuality, value); }
-void TFont::SetCharacterExtra(int value) { PLO_SET_FIELD(FCharacterExtra, value); }
+void TFont::SetName(const QString& value) { SetAndNotify(FName, value, [this] { Changed(); }); }
+void TFont::SetStyle(TFontStyles value) { SetAndNotify(FStyle, value, [this] { Changed(); }); }
+void TFont::SetCharset(int value) { SetAndNotify(FCharset, value, [this] { Changed(); }); }
+void TFont::SetPitch(TFontPitch value) { SetAndNotify(FPitch, value, [this] { Changed(); }); }
+void TFont::SetOrientation(int value) { SetAndNotify(FOrientation, value, [this] { Changed(); }); }
+void TFont::SetQuality(TFontQuality value) { SetAndNotify(FQuality, value, [this] { Changed(); }); }
+void TFont::SetCharacterExtra(int value) { SetAndNotify(FCharacterExtra, value, [this] { Changed(); }); }
 
 QFont TFont::ToQFont() const {
   QFont f(SubstituteFontName(FName));

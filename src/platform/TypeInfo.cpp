@@ -5,6 +5,8 @@
 #include "platform/PlatformConsts.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <mutex>
 
 namespace plo {
@@ -88,15 +90,21 @@ bool TPropInfo::IsStored(const TPersistent& instance) const {
 // ---- TClassInfo ------------------------------------------------------------------------------
 
 void TClassInfo::Finish() {
-  if (FParent) FAll = FParent->FAll;
-  for (const TPropInfo& p : FOwn) {
-    auto same = std::find_if(FAll.begin(), FAll.end(), [&](const TPropInfo* q) {
-      return q->Name.compare(p.Name, Qt::CaseInsensitive) == 0;
-    });
-    if (same != FAll.end())
-      *same = &p;  // published again with a new default: keeps the ancestor's place
+  if (FParent) {
+    FAll = FParent->FAll;
+    FByName = FParent->FByName;
+  }
+  for (TPropInfo& p : FOwn) {
+    const QString key = p.Name.toLower();
+    const TPropInfo* inherited = FByName.value(key, nullptr);
+    // A property published again keeps its ancestor's copy level unless this class
+    // changes whether it is copied: then sources must be of this class.
+    p.CopyLevel = inherited && inherited->Copied == p.Copied ? inherited->CopyLevel : this;
+    if (inherited)
+      *std::find(FAll.begin(), FAll.end(), inherited) = &p;  // keeps the ancestor's place
     else
       FAll.push_back(&p);
+    FByName.insert(key, &p);
   }
 }
 
@@ -106,10 +114,10 @@ bool TClassInfo::InheritsFrom(const TClassInfo& ancestor) const {
   return false;
 }
 
-const TPropInfo* TClassInfo::FindProperty(const QString& name) const {
-  for (const TPropInfo* p : FAll)
-    if (p->Name.compare(name, Qt::CaseInsensitive) == 0) return p;
-  return nullptr;
+const TPropInfo* TClassInfo::FindProperty(const QString& name) const { return FByName.value(name.toLower(), nullptr); }
+
+std::unique_ptr<TPersistent> TClassInfo::CreateObject() const {
+  return std::unique_ptr<TPersistent>(FObjectFactory ? FObjectFactory() : nullptr);
 }
 
 TComponent* TClassInfo::CreateComponent(TComponent* owner) const {
@@ -171,6 +179,18 @@ const TClassInfo* GetClass(const QString& name) {
   TClassRegistry& r = Registry();
   std::lock_guard lock(r.Lock);
   return r.ByName.value(name.toLower(), nullptr);
+}
+
+std::vector<const TClassInfo*> RegisteredClasses() {
+  PloEnsureInitialized();
+  TClassRegistry& r = Registry();
+  std::lock_guard lock(r.Lock);
+  std::vector<const TClassInfo*> classes;
+  for (const TClassInfo* info : r.ByName)
+    if (std::find(classes.begin(), classes.end(), info) == classes.end()) classes.push_back(info);
+  std::sort(classes.begin(), classes.end(),
+            [](const TClassInfo* a, const TClassInfo* b) { return a->Name() < b->Name(); });
+  return classes;
 }
 
 const TClassInfo& FindClass(const QString& name) {
@@ -293,39 +313,47 @@ void SetPropValue(TPersistent& instance, const QString& path, const QVariant& va
   if (!ok) throw EPropertyError(SPropertyKindMismatch.arg(path));
 }
 
-void CopyPublishedProperties(const TPersistent& source, TPersistent& dest) {
+bool CopyPublishedProperties(const TPersistent& source, TPersistent& dest) {
+  if (&source == &dest) return true;
   TPersistent& src = const_cast<TPersistent&>(source);  // lazy getters are non-const
-  for (const TPropInfo* p : source.ClassType().Properties()) {
-    if (!dest.ClassType().FindProperty(p->Name)) continue;
+  const TClassInfo& sourceClass = source.ClassType();
+  bool shared = false;
+  for (const TPropInfo* p : dest.ClassType().Properties()) {
+    if (!p->Copied || !sourceClass.InheritsFrom(*p->CopyLevel)) continue;
+    shared = true;
+    // Read through the source's own description: `p` may belong to a class `source` is not.
+    const TPropInfo& from = *sourceClass.FindProperty(p->Name);
     switch (p->Kind) {
       case TPropKind::Integer:
       case TPropKind::Int64:
       case TPropKind::Enumeration:
       case TPropKind::Set:
       case TPropKind::Boolean:
-        if (p->SetOrd) p->SetOrd(dest, p->GetOrd(source));
+        if (p->SetOrd) p->SetOrd(dest, from.GetOrd(source));
         break;
       case TPropKind::Float:
-        if (p->SetFloat) p->SetFloat(dest, p->GetFloat(source));
+        if (p->SetFloat) p->SetFloat(dest, from.GetFloat(source));
         break;
       case TPropKind::String:
-        if (p->SetStr) p->SetStr(dest, p->GetStr(source));
+        if (p->SetStr) p->SetStr(dest, from.GetStr(source));
         break;
       case TPropKind::Component:
-        if (p->SetComponent) p->SetComponent(dest, p->GetComponent(source));
+        if (p->SetComponent) p->SetComponent(dest, from.GetComponent(source));
         break;
       case TPropKind::Object:
-      case TPropKind::Collection: {
-        if (p->HasObject && !p->HasObject(source)) break;  // never create what does not exist
-        TPersistent* from = p->GetObject(src);
-        TPersistent* to = p->GetObject(dest);
-        if (from && to) to->Assign(*from);
+      case TPropKind::Collection:
+        if (from.HasObject && !from.HasObject(source)) {
+          // Never create what the source does not have; drop ours where that is the rule.
+          if (p->ReleaseObject) p->ReleaseObject(dest);
+        } else if (TPersistent* to = p->GetObject(dest)) {
+          if (TPersistent* object = from.GetObject(src)) to->Assign(*object);
+        }
         break;
-      }
       case TPropKind::Event:
         break;  // handlers are bound by the owner's code, not copied between objects
     }
   }
+  return shared;
 }
 
 }  // namespace plo

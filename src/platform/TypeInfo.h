@@ -14,6 +14,7 @@
 #include "platform/Exceptions.h"
 #include "platform/IdentMap.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -177,6 +179,14 @@ struct TPropInfo {
   std::function<bool(const TPersistent&)> Stored;           // false: never written
   std::function<TPropDefault(const TPersistent&)> InstanceDefault;  // per-instance default
 
+  // Copy rule: whether Assign copies the property, and from which sources: those that
+  // inherit from CopyLevel, the class whose table first gave the property this rule.
+  bool Copied = true;
+  const TClassInfo* CopyLevel = nullptr;
+  // Drops a lazily created sub-object when the source of a copy has none; without it the
+  // destination keeps its own.
+  std::function<void(TPersistent&)> ReleaseObject;
+
   bool ReadOnly() const;
   // The value equals the per-instance default where one is given, else the declared one.
   bool IsDefaultValue(const TPersistent& instance) const;
@@ -192,6 +202,7 @@ class TClassInfo {
 public:
   using TComponentFactory = TComponent* (*)(TComponent* owner);
   using TItemFactory = TCollectionItem* (*)(TCollection* collection);
+  using TObjectFactory = TPersistent* (*)();
 
   template <class C, class Publisher>
   static TClassInfo Define(const char* name, const TClassInfo* parent, Publisher publish);
@@ -205,21 +216,29 @@ public:
   const std::vector<const TPropInfo*>& Properties() const { return FAll; }
   const TPropInfo* FindProperty(const QString& name) const;  // case-insensitive
 
+  // Creates a free-standing instance of a class that needs no owner (neither a component
+  // nor a collection item, constructible without arguments); null otherwise.
+  std::unique_ptr<TPersistent> CreateObject() const;
+
   bool IsComponentClass() const { return FComponentFactory != nullptr; }
   bool IsItemClass() const { return FItemFactory != nullptr; }
   TComponent* CreateComponent(TComponent* owner) const;   // null when not creatable
   TCollectionItem* CreateItem(TCollection* collection) const;
 
 private:
-  TClassInfo() = default;
+  // Built in place (Define returns it as a prvalue): the properties point back at it.
+  template <class C, class Publisher>
+  TClassInfo(std::type_identity<C>, const char* name, const TClassInfo* parent, Publisher publish);
   void Finish();
 
   QString FName;
   const TClassInfo* FParent = nullptr;
   std::vector<TPropInfo> FOwn;
   std::vector<const TPropInfo*> FAll;
+  QHash<QString, const TPropInfo*> FByName;  // key: lower-case name
   TComponentFactory FComponentFactory = nullptr;
   TItemFactory FItemFactory = nullptr;
+  TObjectFactory FObjectFactory = nullptr;
 };
 
 // The builder handed to a class's publish function. Getters and setters may be member
@@ -255,13 +274,41 @@ public:
       FProp.Idents = &map;
       return *this;
     }
+    // Assign leaves the property as it is (it is copied another way, or not at all).
+    TRef& NotCopied() {
+      FProp.Copied = false;
+      return *this;
+    }
+    TRef& Copied() {
+      FProp.Copied = true;
+      return *this;
+    }
+    // How a copy drops the lazily created sub-object when its source has none.
+    template <class F>
+    TRef& Release(F release) {
+      FProp.ReleaseObject = [release](TPersistent& o) { std::invoke(release, static_cast<C&>(o)); };
+      return *this;
+    }
     TPropInfo& Info() { return FProp; }
 
   private:
     TPropInfo& FProp;
   };
 
-  explicit TPropTable(std::vector<TPropInfo>& props) : FProps(props) {}
+  TPropTable(std::vector<TPropInfo>& props, const TClassInfo* parent) : FProps(props), FParent(parent) {}
+
+  // Whether the properties declared after this call are copied by Assign (each may still
+  // say otherwise); they are unless a table says so.
+  void DefaultCopied(bool copied) { FDefaultCopied = copied; }
+
+  // An inherited property declared again unchanged, to refine its rules for this class
+  // and its descendants (e.g. `table.Inherited("Tag").Copied()`).
+  TRef Inherited(const char* name) {
+    const TPropInfo* inherited = FParent ? FParent->FindProperty(QString::fromLatin1(name)) : nullptr;
+    PloAssert(inherited != nullptr, QStringLiteral("No inherited property %1").arg(QString::fromLatin1(name)));
+    FProps.push_back(*inherited);
+    return TRef(FProps.back());
+  }
 
   template <class G, class S>
   TRef Integer(const char* name, G get, S set, std::optional<int64_t> def) {
@@ -367,6 +414,7 @@ public:
   template <class M>
   TRef Event(const char* name, M member) {
     TPropInfo& p = Add(name, TPropKind::Event);
+    p.Copied = false;  // handlers are bound by the owner's code
     p.GetEvent = [member](TPersistent& o) -> TEventBase* { return &std::invoke(member, static_cast<C&>(o)); };
     return TRef(p);
   }
@@ -391,6 +439,7 @@ private:
     TPropInfo& p = FProps.back();
     p.Name = QString::fromLatin1(name);
     p.Kind = kind;
+    p.Copied = FDefaultCopied;
     return p;
   }
   template <class G, class S>
@@ -413,23 +462,29 @@ private:
   }
 
   std::vector<TPropInfo>& FProps;
+  const TClassInfo* FParent;
+  bool FDefaultCopied = true;
 };
 
 template <class C, class Publisher>
-TClassInfo TClassInfo::Define(const char* name, const TClassInfo* parent, Publisher publish) {
-  TClassInfo info;
-  info.FName = QString::fromLatin1(name);
-  info.FParent = parent;
+TClassInfo::TClassInfo(std::type_identity<C>, const char* name, const TClassInfo* parent, Publisher publish)
+    : FName(QString::fromLatin1(name)), FParent(parent) {
   if constexpr (!std::is_abstract_v<C>) {
     if constexpr (std::is_constructible_v<C, TComponent*> && std::is_base_of_v<TComponent, C>)
-      info.FComponentFactory = [](TComponent* owner) -> TComponent* { return new C(owner); };
-    if constexpr (std::is_constructible_v<C, TCollection*> && std::is_base_of_v<TCollectionItem, C>)
-      info.FItemFactory = [](TCollection* collection) -> TCollectionItem* { return new C(collection); };
+      FComponentFactory = [](TComponent* owner) -> TComponent* { return new C(owner); };
+    else if constexpr (std::is_constructible_v<C, TCollection*> && std::is_base_of_v<TCollectionItem, C>)
+      FItemFactory = [](TCollection* collection) -> TCollectionItem* { return new C(collection); };
+    else if constexpr (std::is_default_constructible_v<C>)
+      FObjectFactory = []() -> TPersistent* { return new C(); };
   }
-  TPropTable<C> table(info.FOwn);
+  TPropTable<C> table(FOwn, parent);
   publish(table);
-  info.Finish();
-  return info;
+  Finish();
+}
+
+template <class C, class Publisher>
+TClassInfo TClassInfo::Define(const char* name, const TClassInfo* parent, Publisher publish) {
+  return TClassInfo(std::type_identity<C>{}, name, parent, publish);
 }
 
 // ---- class registry ----------------------------------------------------------------------
@@ -440,6 +495,8 @@ void RegisterClassAlias(const TClassInfo& info, const QString& alias);
 void UnregisterClass(const TClassInfo& info);
 // Null when no class of that name is registered.
 const TClassInfo* GetClass(const QString& name);
+// Every registered class once (aliases not repeated), ordered by name.
+std::vector<const TClassInfo*> RegisteredClasses();
 // Raises EClassNotFound when no class of that name is registered.
 const TClassInfo& FindClass(const QString& name);
 
@@ -457,9 +514,11 @@ TPersistent* ResolvePropPath(TPersistent& instance, const QString& path, const T
 QString SetToString(const TEnumInfo& info, uint64_t bits, bool brackets = true);
 uint64_t StringToSet(const TEnumInfo& info, const QString& text);  // raises EPropertyError
 
-// Copies every published property of `source` to `dest` (same class or a descendant),
-// sub-objects and collections included.
-void CopyPublishedProperties(const TPersistent& source, TPersistent& dest);
+// Copies the published properties of `dest`'s class that its table marks copied and that
+// `source` has too (it inherits from the property's copy level), through the getters and
+// setters that streaming uses; sub-objects and collections copy by their own Assign.
+// Returns false, copying nothing, when `source` shares no copied property with `dest`.
+bool CopyPublishedProperties(const TPersistent& source, TPersistent& dest);
 
 }  // namespace plo
 

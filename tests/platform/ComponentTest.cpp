@@ -63,6 +63,57 @@ private:
 
 PLO_PUBLISH(TPoint3, TCollectionItem, table) { table.Integer("X", &TPoint3::X, &TPoint3::SetX, 0); }
 
+// Table-driven copies: a copied and an uncopied setting and a lazily created part; a
+// descendant whose table copies the uncopied one; a sibling that changes nothing.
+class TCopyPart : public TPersistent {
+  PLO_CLASS(TCopyPart)
+public:
+  int Size() const { return FSize; }
+  void SetSize(int v) { FSize = v; }
+
+private:
+  int FSize = 0;
+};
+
+PLO_PUBLISH(TCopyPart, TPersistent, table) { table.Integer("Size", &TCopyPart::Size, &TCopyPart::SetSize, 0); }
+
+class TCopyBase : public TPersistent {
+  PLO_CLASS(TCopyBase)
+public:
+  int Width() const { return FWidth; }
+  void SetWidth(int v) { FWidth = v; }
+  int Locked() const { return FLocked; }
+  void SetLocked(int v) { FLocked = v; }
+  TCopyPart* Part() {
+    if (!FPart) FPart = std::make_unique<TCopyPart>();
+    return FPart.get();
+  }
+  bool HasPart() const { return FPart != nullptr; }
+
+private:
+  int FWidth = 0;
+  int FLocked = 0;
+  std::unique_ptr<TCopyPart> FPart;
+};
+
+PLO_PUBLISH(TCopyBase, TPersistent, table) {
+  table.Integer("Width", &TCopyBase::Width, &TCopyBase::SetWidth, 0);
+  table.Integer("Locked", &TCopyBase::Locked, &TCopyBase::SetLocked, 0).NotCopied();
+  table.Object("Part", &TCopyBase::Part, &TCopyBase::HasPart).Release([](TCopyBase& b) { b.FPart.reset(); });
+}
+
+class TCopyDerived : public TCopyBase {
+  PLO_CLASS(TCopyDerived)
+};
+
+PLO_PUBLISH(TCopyDerived, TCopyBase, table) { table.Inherited("Locked").Copied(); }
+
+class TCopySibling : public TCopyBase {
+  PLO_CLASS(TCopySibling)
+};
+
+PLO_PUBLISH(TCopySibling, TCopyBase, table) {}
+
 namespace {
 
 TEST(Components, OwnerFreesItsComponentsAndTellsTheOthers) {
@@ -198,6 +249,76 @@ TEST(ClassRegistry, FindsByNameAndAliasAndRefusesTheUnknown) {
   for (const TPropInfo* p : TProbe::StaticClass().Properties()) names.append(p->Name);
   EXPECT_EQ(names, (QStringList{QStringLiteral("Name"), QStringLiteral("Tag"), QStringLiteral("Level"),
                                 QStringLiteral("Peer")}));
+}
+
+TEST(PropertyTables, FindPropertyIgnoresCaseAndSeesInheritedAndRepublishedProperties) {
+  const TClassInfo& derived = TCopyDerived::StaticClass();
+  EXPECT_EQ(derived.FindProperty(QStringLiteral("wIdTh")), TCopyBase::StaticClass().FindProperty(QStringLiteral("Width")));
+  const TPropInfo* locked = derived.FindProperty(QStringLiteral("LOCKED"));
+  ASSERT_NE(locked, nullptr);
+  EXPECT_NE(locked, TCopyBase::StaticClass().FindProperty(QStringLiteral("Locked"))) << "the descendant's own entry";
+  EXPECT_EQ(locked->CopyLevel, &derived);
+  EXPECT_EQ(derived.FindProperty(QStringLiteral("Missing")), nullptr);
+  // Declared again, a property keeps its ancestor's place.
+  QStringList names;
+  for (const TPropInfo* p : derived.Properties()) names.append(p->Name);
+  EXPECT_EQ(names, (QStringList{QStringLiteral("Width"), QStringLiteral("Locked"), QStringLiteral("Part")}));
+}
+
+TEST(PropertyTables, AssignCopiesWhatTheTableMarksForTheSourcesThatHaveIt) {
+  struct TCase {
+    const char* Name;
+    const TClassInfo& Dest;
+    const TClassInfo& Source;
+    bool LockedCopied;
+  };
+  const TClassInfo& base = TCopyBase::StaticClass();
+  const TClassInfo& derived = TCopyDerived::StaticClass();
+  const TClassInfo& sibling = TCopySibling::StaticClass();
+  const TCase cases[] = {
+      {"between bases Locked is not copied", base, base, false},
+      {"the descendant's table copies Locked between its own", derived, derived, true},
+      {"from a base, Locked follows the descendant's rule only for its own", derived, base, false},
+      {"a base from a descendant", base, derived, false},
+      {"a sibling from the descendant", sibling, derived, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto source = c.Source.CreateObject();
+    auto dest = c.Dest.CreateObject();
+    auto& from = static_cast<TCopyBase&>(*source);
+    auto& to = static_cast<TCopyBase&>(*dest);
+    from.SetWidth(5);
+    from.SetLocked(7);
+    from.Part()->SetSize(3);
+    to.Assign(from);
+    EXPECT_EQ(to.Width(), 5);
+    EXPECT_EQ(to.Locked(), c.LockedCopied ? 7 : 0);
+    ASSERT_TRUE(to.HasPart());
+    EXPECT_EQ(to.Part()->Size(), 3) << "the part copies by its own Assign";
+  }
+}
+
+TEST(PropertyTables, AssignDropsAPartTheSourceLacksAndRefusesUnrelatedSources) {
+  TCopyBase source, dest;
+  dest.Part()->SetSize(4);
+  dest.Assign(source);
+  EXPECT_FALSE(dest.HasPart()) << "released, not created on the source";
+  EXPECT_FALSE(source.HasPart());
+
+  dest.SetWidth(2);
+  TCopyPart unrelated;
+  EXPECT_THROW(dest.Assign(unrelated), EConvertError);
+  EXPECT_EQ(dest.Width(), 2);
+}
+
+TEST(PropertyTables, SetAndNotifyStoresAndNotifiesOnlyOnAChange) {
+  int field = 1, notified = 0;
+  EXPECT_FALSE(SetAndNotify(field, 1, [&] { ++notified; }));
+  EXPECT_EQ(notified, 0);
+  EXPECT_TRUE(SetAndNotify(field, 2, [&] { ++notified; }));
+  EXPECT_EQ(field, 2);
+  EXPECT_EQ(notified, 1);
 }
 
 TEST(Assertions, KeepTheMessageExactAndThePositionApart) {
