@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace plo {
 
@@ -705,10 +706,14 @@ void TPloFont::SetDepth(double value) {
 }
 
 void TPloFont::SetSizeFloat(double value) {
-  if (value == SizeFloat()) return;
-  const double whole = std::floor(value);
-  FSizeFraction = value - whole;
-  FHeight = FontSizeToHeight(int(whole));
+  // Sizes beyond the int range are clamped to it (and the height to its own); NaN raises
+  // the invalid-operation error, as rounding it does, and leaves the font as it was.
+  const double size = std::clamp(value, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max()));
+  if (size == SizeFloat()) return;
+  const double whole = std::floor(size);
+  const int points = int(Trunc(whole));
+  FSizeFraction = size - whole;
+  FHeight = FontSizeToHeight(points);
   Changed();
 }
 
