@@ -118,7 +118,8 @@ void BM_HtmlClosingTags(benchmark::State& state) {
   TBenchCanvas c(false);
   const auto n = qsizetype(state.range(0));
   const bool unmatched = state.range(1) != 0;
-  const QString text = QStringLiteral("<B>").repeated(n) + (unmatched ? QStringLiteral("</I>") : QStringLiteral("</B>")).repeated(n);
+  const QString closing = unmatched ? QStringLiteral("</I>") : QStringLiteral("</B>");
+  const QString text = QStringLiteral("<B>").repeated(n) + closing.repeated(n);
   state.SetLabel(unmatched ? "closing nothing" : "closing in order");
   for (auto _ : state) benchmark::DoNotOptimize(c->HtmlTextSize(text));
 }

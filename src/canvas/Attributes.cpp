@@ -708,7 +708,8 @@ void TPloFont::SetDepth(double value) {
 void TPloFont::SetSizeFloat(double value) {
   // Sizes beyond the int range are clamped to it (and the height to its own); NaN raises
   // the invalid-operation error, as rounding it does, and leaves the font as it was.
-  const double size = std::clamp(value, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max()));
+  constexpr double Lowest = std::numeric_limits<int>::min(), Highest = std::numeric_limits<int>::max();
+  const double size = std::clamp(value, Lowest, Highest);
   if (size == SizeFloat()) return;
   const double whole = std::floor(size);
   const int points = int(Trunc(whole));

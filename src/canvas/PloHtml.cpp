@@ -162,7 +162,9 @@ std::vector<THtmlAttribute> ParseAttributes(QStringView s) {
 
 // Reads a picture from a local file; false when there is none to draw. Only regular files
 // up to the size cap are opened: a FIFO or a device would block the drawing, and the reader
-// allocates the whole file. Anything that goes wrong while reading or decoding, memory included, gives nothing.
+// allocates the whole file. Anything that goes wrong while reading or decoding, memory
+// included, gives nothing. (A file swapped for a FIFO between the check and the opening
+// would still block: the check cannot be atomic through Qt's file API.)
 bool LoadLocalPicture(const QString& path, TPicture& picture) {
   const QFileInfo info(path);
   if (!info.isFile() || info.size() > HtmlMaxImageFileBytes) return false;
@@ -174,8 +176,11 @@ bool LoadLocalPicture(const QString& path, TPicture& picture) {
   }
 }
 
-// Pixels from a measured extent (truncated, as the canvas measures), within the renderer's limit.
-int64_t ExtentOf(double pixels) { return std::isfinite(pixels) ? int64_t(std::clamp(pixels, 0.0, double(HtmlMaxExtent))) : 0; }
+// Pixels from a measured extent (truncated, as the canvas measures), within the renderer's
+// limit.
+int64_t ExtentOf(double pixels) {
+  return std::isfinite(pixels) ? int64_t(std::clamp(pixels, 0.0, double(HtmlMaxExtent))) : 0;
+}
 
 // A position handed to the canvas or returned to the caller, within the renderer's limit.
 int Coordinate(int64_t v) { return int(std::clamp<int64_t>(v, -HtmlMaxExtent, HtmlMaxExtent)); }
