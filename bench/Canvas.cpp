@@ -1,6 +1,7 @@
 // Canvas throughput on a 1920×1080 image: the plain and the anti-aliased canvas beside the
-// same calls on a bare QPainter (the baseline), gradient fills of every direction, and
-// smooth-shadowed rounded rectangles. Compare the ratios within one run.
+// same calls on a bare QPainter (the baseline), gradient fills of every direction,
+// smooth-shadowed rounded rectangles, and HTML text closing many tags. Compare the ratios
+// within one run.
 #include "BenchSupport.h"
 
 #include <QPainter>
@@ -108,6 +109,21 @@ void BM_ShadowedRoundRects(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ShadowedRoundRects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// HTML text with n bold tags followed by n closing tags: italic ones that close nothing
+// against bold ones that close the tags in order (the baseline, each closing the last tag
+// opened). Both are linear when a closing tag's search is cheap: the ratio stays flat as n
+// grows.
+void BM_HtmlClosingTags(benchmark::State& state) {
+  TBenchCanvas c(false);
+  const auto n = qsizetype(state.range(0));
+  const bool unmatched = state.range(1) != 0;
+  const QString closing = unmatched ? QStringLiteral("</I>") : QStringLiteral("</B>");
+  const QString text = QStringLiteral("<B>").repeated(n) + closing.repeated(n);
+  state.SetLabel(unmatched ? "closing nothing" : "closing in order");
+  for (auto _ : state) benchmark::DoNotOptimize(c->HtmlTextSize(text));
+}
+BENCHMARK(BM_HtmlClosingTags)->ArgsProduct({{10000, 40000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace plo

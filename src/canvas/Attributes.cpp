@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace plo {
 
@@ -651,10 +652,15 @@ void TPloFont::SetColor(TColor value) {
 void TPloFont::SetDepth(double value) { SetAndNotify(FDepth, value, [this] { Changed(); }); }
 
 void TPloFont::SetSizeFloat(double value) {
-  if (value == SizeFloat()) return;
-  const double whole = std::floor(value);
-  FSizeFraction = value - whole;
-  FHeight = FontSizeToHeight(int(whole));
+  // Sizes beyond the int range are clamped to it (and the height to its own); NaN raises
+  // the invalid-operation error, as rounding it does, and leaves the font as it was.
+  constexpr double Lowest = std::numeric_limits<int>::min(), Highest = std::numeric_limits<int>::max();
+  const double size = std::clamp(value, Lowest, Highest);
+  if (size == SizeFloat()) return;
+  const double whole = std::floor(size);
+  const int points = int(Trunc(whole));
+  FSizeFraction = size - whole;
+  FHeight = FontSizeToHeight(points);
   Changed();
 }
 

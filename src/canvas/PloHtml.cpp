@@ -3,9 +3,12 @@
 #include "panel/PloConst.h"
 #include "platform/SysUtils.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -81,6 +84,39 @@ TColor HtmlColor(const QString& value) {
 
 namespace {
 
+// The URL scheme that starts `src` ("http" in "http://host/a.png"), or empty. A one-letter
+// scheme is a drive letter ("C:\pictures\a.png"), not a scheme.
+QString UrlScheme(const QString& src) {
+  const qsizetype colon = src.indexOf(u':');
+  if (colon <= 1 || !src[0].isLetter()) return {};
+  for (qsizetype i = 0; i < colon; ++i) {
+    const QChar ch = src[i];
+    if (!(ch.isLetterOrNumber() || ch == u'+' || ch == u'-' || ch == u'.')) return {};
+  }
+  return src.left(colon);
+}
+
+}  // namespace
+
+QString HtmlLocalImagePath(const QString& source) {
+  QString path = source;
+  const QString scheme = UrlScheme(source);
+  if (!scheme.isEmpty()) {
+    if (scheme.compare(QLatin1StringView("file"), Qt::CaseInsensitive) != 0) return {};
+    QUrl url(source);
+    if (!url.isValid()) return {};
+    if (url.host().compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0) url.setHost(QString());
+    if (!url.host().isEmpty()) return {};
+    path = url.toLocalFile();
+  }
+  // Two leading separators name a share on another machine ("\\\\host\\share", "//host/share").
+  const auto isSeparator = [](QChar c) { return c == u'/' || c == u'\\'; };
+  if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) return {};
+  return path;
+}
+
+namespace {
+
 // name=value pairs separated by white space; values may be quoted with " or '.
 struct THtmlAttribute {
   QString Name;
@@ -124,37 +160,38 @@ std::vector<THtmlAttribute> ParseAttributes(QStringView s) {
   return result;
 }
 
-// True when the source names something on another machine (a URL other than file:, or a
-// network share). Chart files must never make the library open a connection.
-bool IsRemoteSource(const QString& src) {
-  if (src.startsWith(QLatin1StringView("\\\\")) || src.startsWith(QLatin1StringView("//"))) return true;
-  const qsizetype colon = src.indexOf(u':');
-  // A one-letter scheme is a drive letter ("C:\pictures\a.png").
-  if (colon > 1) {
-    const QString scheme = src.left(colon);
-    bool isScheme = scheme[0].isLetter();
-    for (QChar ch : scheme)
-      if (!(ch.isLetterOrNumber() || ch == u'+' || ch == u'-' || ch == u'.')) isScheme = false;
-    if (isScheme) {
-      if (scheme.compare(QLatin1StringView("file"), Qt::CaseInsensitive) != 0) return true;
-      const QUrl url(src);
-      return !url.host().isEmpty() && url.host() != QLatin1StringView("localhost");
-    }
+// Reads a picture from a local file; false when there is none to draw. Only regular files
+// up to the size cap are opened: a FIFO or a device would block the drawing, and the reader
+// allocates the whole file. Anything that goes wrong while reading or decoding, memory
+// included, gives nothing. (A file swapped for a FIFO between the check and the opening
+// would still block: the check cannot be atomic through Qt's file API.)
+bool LoadLocalPicture(const QString& path, TPicture& picture) {
+  const QFileInfo info(path);
+  if (!info.isFile() || info.size() > HtmlMaxImageFileBytes) return false;
+  try {
+    picture.LoadFromFile(path);
+    return picture.HasGraphic();
+  } catch (const std::exception&) {
+    return false;
   }
-  return false;
 }
 
-QString LocalPath(const QString& src) {
-  if (src.startsWith(QLatin1StringView("file:"), Qt::CaseInsensitive)) return QUrl(src).toLocalFile();
-  return src;
+// Pixels from a measured extent (truncated, as the canvas measures), within the renderer's
+// limit.
+int64_t ExtentOf(double pixels) {
+  return std::isfinite(pixels) ? int64_t(std::clamp(pixels, 0.0, double(HtmlMaxExtent))) : 0;
 }
 
-// One call's rendering state.
+// A position handed to the canvas or returned to the caller, within the renderer's limit.
+int Coordinate(int64_t v) { return int(std::clamp<int64_t>(v, -HtmlMaxExtent, HtmlMaxExtent)); }
+
+// One call's rendering state. Positions are 64-bit: sizes are clamped to the renderer's
+// limits, so no sum of them can overflow; they are clamped again where they leave it.
 class THtmlRenderer {
 public:
   THtmlRenderer(TPloCanvas& canvas, bool drawing) : FCanvas(canvas), FDrawing(drawing) {}
 
-  TSize Render(int x, int y, const QString& text) {
+  TSize Render(int64_t x, int64_t y, const QString& text) {
     FX0 = FX = x;
     FY0 = FY = y;
     const qsizetype n = text.size();
@@ -176,13 +213,16 @@ public:
         i = next;
       }
     }
-    return {FMaxX, FMaxY};
+    return {Coordinate(FMaxX), Coordinate(FMaxY)};
   }
 
 private:
   struct TSavedFont {
     THtmlFontState Font;
-    int YShift = 0;  // moved at the opening tag (sub- and superscript), undone at the closing
+    // Sub- and superscript: the shift made at the opening tag and the script base height
+    // before it, both given back at the closing tag.
+    int YShift = 0;
+    int ScriptBase = 0;
   };
 
   int FontHeight() {
@@ -191,7 +231,7 @@ private:
   }
   void FontChanged() { FFontHeight = -1; }
 
-  void Widen(int right, int bottom) {
+  void Widen(int64_t right, int64_t bottom) {
     FMaxX = std::max(FMaxX, right - FX0);
     FMaxY = std::max(FMaxY, bottom - FY0);
   }
@@ -199,7 +239,7 @@ private:
   // Ends the line: the next one starts below the tallest thing on this one (at least one
   // font height). A tag break (<BR>, <P>) adds 2 pixels to the measured height.
   void NewLine(bool tagBreak) {
-    FY += std::max(FLineHeight, FontHeight());
+    FY += std::max<int64_t>(FLineHeight, FontHeight());
     FX = FX0;
     FLineHeight = 0;
     if (tagBreak) {
@@ -222,28 +262,40 @@ private:
     Run(s.sliced(start), decode);
   }
 
+  // The top of a run or an image `height` pixels tall on the current line. Runs of one line
+  // share their bottom edge: a smaller run is moved down, the line's position itself does
+  // not change. A sub- or superscript is shifted from the text it follows instead, so that
+  // text's height is the one moved down.
+  int64_t ItemTop(int64_t height) {
+    if (FLineHeight == 0) FLineHeight = height;
+    const int64_t aligned = FScriptBase > 0 ? FScriptBase : height;
+    return FY + FYShift + std::max<int64_t>(0, FLineHeight - aligned);
+  }
+
+  // Advances past an item `width` × `height` drawn at `top`; the line grows to hold it.
+  void Advance(int64_t width, int64_t height, int64_t top) {
+    FX += width;
+    FLineHeight = std::max(FLineHeight, height);
+    Widen(FX, std::max(FY + FLineHeight, top + height) + FBreakExtra);
+  }
+
   void Run(QStringView raw, bool decode) {
     if (raw.isEmpty()) return;
     const QString text = decode ? HtmlDecodeEntities(raw.toString()) : raw.toString();
     const TPointFloat size = FCanvas.TextSize(text);
-    const int w = int(size.X);
-    const int h = int(size.Y);
-    if (FCentered) FX = int(Div(FCanvas.Bounds().Left + FCanvas.Bounds().Right, 2)) - w / 2;
-    if (FLineHeight == 0) FLineHeight = h;
-    // Runs of one line share their bottom edge: a smaller run is moved down, the line's
-    // position itself does not change.
-    const int drawY = FY + std::max(0, FLineHeight - h);
-    if (FDrawing) FCanvas.TextOut(FX, drawY, text);
-    FX += w;
-    FLineHeight = std::max(FLineHeight, h);
-    Widen(FX, FY + FLineHeight + FBreakExtra);
+    const int64_t w = ExtentOf(size.X);
+    const int64_t h = ExtentOf(size.Y);
+    if (FCentered) FX = BoundsCentre() - w / 2;
+    const int64_t top = ItemTop(h);
+    if (FDrawing) FCanvas.TextOut(Coordinate(FX), Coordinate(top), text);
+    Advance(w, h, top);
   }
+
+  int64_t BoundsCentre() const { return Div(int64_t(FCanvas.Bounds().Left) + FCanvas.Bounds().Right, 2); }
 
   // ---- font and tag stacks
 
-  void PushFont(int yShift = 0) {
-    FFonts.push_back({THtmlFontState::From(FCanvas), yShift});
-  }
+  void PushFont() { FFonts.push_back({THtmlFontState::From(FCanvas), 0, FScriptBase}); }
 
   void PopFont() {
     if (FFonts.empty()) return;
@@ -251,11 +303,12 @@ private:
     FFonts.pop_back();
     saved.Font.ApplyTo(FCanvas);
     FontChanged();
-    FY -= saved.YShift;
+    FYShift -= saved.YShift;
+    FScriptBase = saved.ScriptBase;
   }
 
   void SetSize(double points) {
-    FCanvas.Font()->SetSizeFloat(std::max(1.0, points));
+    FCanvas.Font()->SetSizeFloat(std::clamp(points, 1.0, HtmlMaxFontSize));
     FontChanged();
   }
 
@@ -267,13 +320,20 @@ private:
     FontChanged();
   }
 
-  void OpenTag(const QString& name) { FTags.push_back(name); }
+  // The opening tags, for "</>". A closing tag closes the most recent open tag of its name,
+  // found through that name's list of open positions: its cost does not grow with the tags
+  // open before it, however many unmatched closing tags a text holds. Closed entries stay in
+  // FTags until none is open above them, so its last entry is always the last open tag.
+  void OpenTag(const QString& name) {
+    FOpenTags[name].push_back(FTags.size());
+    FTags.push_back({name, true});
+  }
   void CloseTag(const QString& name) {
-    for (auto it = FTags.rbegin(); it != FTags.rend(); ++it)
-      if (*it == name) {
-        FTags.erase(std::next(it).base());
-        return;
-      }
+    const auto open = FOpenTags.find(name);
+    if (open == FOpenTags.end() || open->empty()) return;
+    FTags[open->back()].Open = false;
+    open->pop_back();
+    while (!FTags.empty() && !FTags.back().Open) FTags.pop_back();
   }
 
   // Handles one tag (without its angle brackets); false for a tag that is not one of ours,
@@ -313,7 +373,7 @@ private:
     }
     if (name == u"/") {  // closes the most recently opened tag
       if (!FTags.empty()) {
-        const QString closing = u'/' + FTags.back();
+        const QString closing = u'/' + FTags.back().Name;
         Tag(closing);
       }
       return true;
@@ -344,12 +404,15 @@ private:
     }
     const double size = FCanvas.Font()->SizeFloat();
     if (sub || super) {
+      // Nested scripts keep the base of the outermost one: the text they all follow.
+      const int scriptBase = FScriptBase > 0 ? FScriptBase : FontHeight();
       PushFont();
       SetSize(double(Trunc(size) / 2));
       // The shift is kept with the saved font and undone exactly at the closing tag.
       const int shift = sub ? FontHeight() : -(FontHeight() / 2);
       FFonts.back().YShift = shift;
-      FY += shift;
+      FYShift += shift;
+      FScriptBase = scriptBase;
     } else {
       PushFont();
       if (heading) SetSize(HeadingSizes[base[1].unicode() - u'1']);
@@ -381,7 +444,7 @@ private:
         const QString v = a.Value.trimmed();
         bool ok = false;
         const double number = v.toDouble(&ok);
-        if (!ok) throw EHtmlError(PloConst::PloMsgHtmlBadFontSize + a.Value);
+        if (!ok || !std::isfinite(number)) throw EHtmlError(PloConst::PloMsgHtmlBadFontSize + a.Value);
         const bool relative = v.startsWith(u'+') || v.startsWith(u'-');
         SetSize(relative ? FCanvas.Font()->SizeFloat() + number : number);
       } else if (key == u"COLOR") {
@@ -405,6 +468,7 @@ private:
   // A grey horizontal rule 100 pixels long at the start of the line, then a new line.
   void Rule() {
     FX = FX0;
+    const int64_t y = FY + FYShift;
     if (FDrawing) {
       TPloPen saved;
       saved.Assign(*FCanvas.Pen());
@@ -414,13 +478,22 @@ private:
       p->SetWidth(1);
       p->SetMode(pmCopy);
       p->SetColor(TColor(0x808080));
-      FCanvas.MoveTo(FX, FY);
-      FCanvas.LineTo(FX + 100, FY);
+      FCanvas.MoveTo(Coordinate(FX), Coordinate(y));
+      FCanvas.LineTo(Coordinate(FX + 100), Coordinate(y));
       p->Assign(saved);
     }
-    Widen(FX + 100, FY + FBreakExtra);
+    Widen(FX + 100, y + FBreakExtra);
     FY += FontHeight();
     FLineHeight = 0;
+  }
+
+  // An IMG size: a whole number of pixels, at most the renderer's limit; nothing for a
+  // value that is not a whole non-negative number.
+  static std::optional<int> ImageSize(const QString& value) {
+    bool ok = false;
+    const qlonglong v = value.trimmed().toLongLong(&ok);
+    if (!ok || v < 0) return std::nullopt;
+    return int(std::min<qlonglong>(v, HtmlMaxImageSize));
   }
 
   void Image(QStringView rest) {
@@ -429,37 +502,23 @@ private:
     for (const THtmlAttribute& a : ParseAttributes(rest)) {
       const QString key = a.Name.toUpper();
       if (key == u"SRC") src = a.Value.trimmed();
-      else if (key == u"WIDTH" || key == u"HEIGHT") {
-        bool ok = false;
-        const int v = a.Value.trimmed().toInt(&ok);
-        if (ok && v >= 0) (key == u"WIDTH" ? width : height) = v;
-      }
+      else if (key == u"WIDTH") width = ImageSize(a.Value);
+      else if (key == u"HEIGHT") height = ImageSize(a.Value);
     }
     TPicture picture;
-    bool loaded = false;
-    if (!src.isEmpty() && !IsRemoteSource(src)) {
-      try {
-        picture.LoadFromFile(LocalPath(src));
-        loaded = picture.HasGraphic();
-      } catch (const Exception&) {
-        loaded = false;
-      }
+    const QString path = HtmlLocalImagePath(src);
+    const bool loaded = !path.isEmpty() && LoadLocalPicture(path, picture);
+    const int w = width.value_or(loaded ? std::min(picture.Width(), HtmlMaxImageSize) : 40);
+    const int h = height.value_or(loaded ? std::min(picture.Height(), HtmlMaxImageSize) : 40);
+    if (FCentered) FX = BoundsCentre() - w / 2;
+    const int64_t top = ItemTop(h);
+    if (FDrawing && FX >= 0 && top >= 0) {
+      const TRect r(Coordinate(FX), Coordinate(top), Coordinate(FX + w), Coordinate(top + h));
+      if (!loaded) Placeholder(r);
+      else if (w == picture.Width() && h == picture.Height()) FCanvas.Draw(r.Left, r.Top, *picture.Graphic());
+      else FCanvas.StretchDraw(r, *picture.Graphic());
     }
-    const int w = width.value_or(loaded ? picture.Width() : 40);
-    const int h = height.value_or(loaded ? picture.Height() : 40);
-    if (FCentered) FX = int(Div(FCanvas.Bounds().Left + FCanvas.Bounds().Right, 2)) - w / 2;
-    const int drawY = FY + std::max(0, FLineHeight - h);
-    if (FDrawing && FX >= 0 && drawY >= 0) {
-      if (loaded) {
-        if (w == picture.Width() && h == picture.Height()) FCanvas.Draw(FX, drawY, *picture.Graphic());
-        else FCanvas.StretchDraw(TRect(FX, drawY, FX + w, drawY + h), *picture.Graphic());
-      } else {
-        Placeholder(TRect(FX, drawY, FX + w, drawY + h));
-      }
-    }
-    FX += w;
-    FLineHeight = std::max(FLineHeight, h);
-    Widen(FX, FY + FLineHeight + FBreakExtra);
+    Advance(w, h, top);
   }
 
   // A white box with a red frame and a red cross where a picture could not be loaded.
@@ -484,16 +543,25 @@ private:
     FCanvas.Brush()->Assign(savedBrush);
   }
 
+  struct TOpenTag {
+    QString Name;
+    bool Open = true;
+  };
+
   TPloCanvas& FCanvas;
   const bool FDrawing;
-  int FX0 = 0, FY0 = 0, FX = 0, FY = 0;
-  int FLineHeight = 0;
-  int FBreakExtra = 0;  // 2 pixels per tag break, in the measured height only
-  int FMaxX = 0, FMaxY = 0;
+  int64_t FX0 = 0, FY0 = 0;  // where lines start, the first line's top
+  int64_t FX = 0, FY = 0;    // the next item's left, the current line's top
+  int64_t FLineHeight = 0;
+  int64_t FYShift = 0;   // of the sub- and superscripts open
+  int FScriptBase = 0;   // height of the text the open scripts follow; 0 outside scripts
+  int64_t FBreakExtra = 0;  // 2 pixels per tag break, in the measured height only
+  int64_t FMaxX = 0, FMaxY = 0;
   int FFontHeight = -1;
   bool FCentered = false;
   std::vector<TSavedFont> FFonts;
-  std::vector<QString> FTags;
+  std::vector<TOpenTag> FTags;
+  QHash<QString, std::vector<size_t>> FOpenTags;  // each name's open positions in FTags
 };
 
 // Gives the canvas its font and text alignment back when a call ends, also on an error.
@@ -525,12 +593,13 @@ void HtmlTextOut(TPloCanvas& canvas, int x, int y, const QString& text) {
   TCanvasTextGuard guard(canvas);
   const int align = canvas.TextAlign();
   const int horiz = align & TA_HORZMASK;
+  int64_t left = x;
   if (horiz == TA_CENTER || horiz == TA_RIGHT) {
     const TSize size = THtmlRenderer(canvas, false).Render(0, 0, text);
-    x -= horiz == TA_CENTER ? size.cx / 2 : size.cx;
+    left -= horiz == TA_CENTER ? size.cx / 2 : size.cx;
     canvas.SetTextAlign((align & ~TA_HORZMASK) | TA_LEFT);
   }
-  THtmlRenderer(canvas, true).Render(x, y, text);
+  THtmlRenderer(canvas, true).Render(left, y, text);
 }
 
 // ---- the canvas's entry points --------------------------------------------------------------

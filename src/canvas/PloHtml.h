@@ -23,6 +23,14 @@ class EHtmlError : public Exception {
   using Exception::Exception;
 };
 
+// The renderer's limits. Larger sizes in a text are clamped to them, so every position and
+// measured size is exact integer arithmetic however many tags a text holds.
+inline constexpr double HtmlMaxFontSize = 1000;  // points: FONT SIZE, BIG, headings
+inline constexpr int HtmlMaxImageSize = 10000;   // pixels: an IMG's width and height each
+inline constexpr int HtmlMaxExtent = 1 << 24;    // pixels: positions drawn at, measured sizes
+// Pixels do not come from files larger than this (bytes); they are a placeholder instead.
+inline constexpr qint64 HtmlMaxImageFileBytes = qint64(64) << 20;
+
 // The font attributes the tags change, saved and restored as they are (never through
 // text, so faces with spaces and combined styles survive a round trip).
 struct THtmlFontState {
@@ -43,6 +51,12 @@ TSize HtmlTextSize(TPloCanvas& canvas, const QString& text);
 // Draws `text` with its top-left at (x, y). With a centred or right text alignment the text
 // is measured first and drawn from x − width/2 or x − width; the alignment is restored.
 void HtmlTextOut(TPloCanvas& canvas, int x, int y, const QString& text);
+
+// The local file an IMG SRC value names: a path as it is, or a file: URL decoded. Empty when
+// the value names another machine (another URL scheme, a file: URL with a host other than
+// localhost, or a path that starts with two separators after decoding, a network share):
+// drawing a text never opens a connection.
+QString HtmlLocalImagePath(const QString& source);
 
 // "&lt;", "&gt;", "&amp;" and "&quot;" replaced in one pass (so "&amp;lt;" gives "&lt;").
 QString HtmlDecodeEntities(const QString& text);

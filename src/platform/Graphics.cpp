@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace plo {
@@ -120,7 +121,11 @@ PLO_PUBLISH(TBrush, TPersistent, table) {
   table.Enum("Style", &TBrush::Style, &TBrush::SetStyle, bsSolid);
 }
 
-int FontSizeToHeight(int points) { return -int(Round(points * double(TFont::PixelsPerInch) / 72.0)); }
+int FontSizeToHeight(int points) {
+  // Sizes beyond about 1.6 billion points have no int height: they get the largest.
+  return int(std::clamp<int64_t>(-Round(points * double(TFont::PixelsPerInch) / 72.0), std::numeric_limits<int>::min(),
+                                 std::numeric_limits<int>::max()));
+}
 
 TFont::TFont() = default;
 
@@ -140,8 +145,9 @@ QFont TFont::ToQFont() const {
   QFont f(SubstituteFontName(FName));
   // A negative height is the em size; a positive one the cell height, which for the
   // substituted faces is about 1.15 em.
-  const int px = FHeight < 0 ? -FHeight : (FHeight == 0 ? 11 : std::max(1, int(Round(FHeight / 1.15))));
-  f.setPixelSize(std::max(1, px));
+  // In 64 bits: the most negative height has no int negation.
+  const int64_t px = FHeight < 0 ? -int64_t(FHeight) : (FHeight == 0 ? 11 : Round(FHeight / 1.15));
+  f.setPixelSize(int(std::clamp<int64_t>(px, 1, std::numeric_limits<int>::max())));
   f.setBold(FStyle.Contains(fsBold));
   f.setItalic(FStyle.Contains(fsItalic));
   f.setUnderline(FStyle.Contains(fsUnderline));

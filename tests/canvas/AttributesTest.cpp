@@ -8,8 +8,12 @@
 #include "panel/PloConst.h"
 #include "platform/Streaming.h"
 #include "platform/Streams.h"
+#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace plo {
 
@@ -221,6 +225,34 @@ TEST_F(AttributesTest, PenHelpersAndAssign) {
   EXPECT_EQ(white.Color(), clWhite);
   TPloHiddenPen hidden;
   EXPECT_FALSE(hidden.Visible());
+}
+
+// A font size whose pixel height leaves the int range gets the largest height instead of a
+// wrapped or undefined one (checked under UBSan); the device font gets the largest pixel size.
+TEST_F(AttributesTest, FontSizesBeyondTheHeightRangeSaturate) {
+  constexpr int Min = std::numeric_limits<int>::min(), Max = std::numeric_limits<int>::max();
+  const struct {
+    const char* Name;
+    double Size;
+    int Height;
+  } cases[] = {
+      {"the largest size with a height", 1610612736, Min},  // 1610612736 * 96 / 72 = 2^31
+      {"one point more", 1610612737, Min},
+      {"the largest int", Max, Min},
+      {"beyond every integer", 1e308, Min},
+      {"infinity", std::numeric_limits<double>::infinity(), Min},
+      {"the most negative", -1e308, Max},
+  };
+  for (const auto& c : cases) {
+    TPloFont font;
+    font.SetSizeFloat(c.Size);
+    EXPECT_EQ(font.Height(), c.Height) << c.Name;
+    EXPECT_EQ(font.ToQFont().pixelSize(), c.Height < 0 ? Max : int(std::lround(Max / 1.15))) << c.Name;
+  }
+  TPloFont font;
+  font.SetSizeFloat(10.5);
+  EXPECT_THROW(font.SetSizeFloat(std::numeric_limits<double>::quiet_NaN()), EInvalidOp);
+  EXPECT_EQ(font.SizeFloat(), 10.5);
 }
 
 TEST_F(AttributesTest, ColourHelpers) {

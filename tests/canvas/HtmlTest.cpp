@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
+#include <limits>
 #include <vector>
 
 namespace plo {
@@ -199,19 +204,30 @@ TEST_F(HtmlText, MeasuringALineBreakGivesTwoLinesPlusTwo) {
 }
 
 TEST_F(HtmlText, SuperscriptRisesByHalfItsFontHeightAndTheBaselineReturns) {
-  // The same small run without the shift is the reference for where "2" would sit.
-  const auto plain = Draw(QStringLiteral("x<FONT size=5>2</FONT>y"));
+  // The scripts are placed from the top of the text they follow (here the line's top, 20):
+  // the superscript half its own height above it, the subscript its height below it. They
+  // are not also moved down to the line's bottom edge as plain smaller runs are.
   const auto super = Draw(QStringLiteral("x<SUPER>2</SUPER>y"));
   const auto sub = Draw(QStringLiteral("x<SUB>2</SUB>y"));
-  ASSERT_EQ(plain.size(), 3u);
   ASSERT_EQ(super.size(), 3u);
   ASSERT_EQ(sub.size(), 3u);
   const THtmlFontState small = With(Initial, [](auto& f) { f.Size = 5; });
   EXPECT_EQ(super[1].Font, small);
   EXPECT_EQ(sub[1].Font, small);
   const int hs = HeightIn(small);
-  EXPECT_EQ(super[1].Y, plain[1].Y - hs / 2);
-  EXPECT_EQ(sub[1].Y, plain[1].Y + hs);
+  EXPECT_EQ(super[1].Y, 20 - hs / 2);
+  EXPECT_EQ(sub[1].Y, 20 + hs);
+  // After a taller run the scripts follow their own text, which is moved down to the line's
+  // bottom edge.
+  const int big = HeightIn(With(Initial, [](auto& f) { f.Size = 24; }));
+  const int h = HeightIn(Initial);
+  const auto tall = Draw(QStringLiteral("<H3>B</H3>x<SUPER>2<SUPER>3</SUPER></SUPER><SUB>4</SUB>"));
+  ASSERT_EQ(tall.size(), 5u);
+  const int xTop = 20 + big - h;
+  EXPECT_EQ(tall[1].Y, xTop);
+  EXPECT_EQ(tall[2].Y, xTop - hs / 2);
+  EXPECT_EQ(tall[3].Y, xTop - hs / 2 - HeightIn(With(Initial, [](auto& f) { f.Size = 2; })) / 2);
+  EXPECT_EQ(tall[4].Y, xTop + hs);
   // Text after the closing tag is back on the first run's line, in the first run's font.
   for (const auto* runs : {&super, &sub}) {
     EXPECT_EQ((*runs)[2].Y, (*runs)[0].Y);
@@ -221,6 +237,68 @@ TEST_F(HtmlText, SuperscriptRisesByHalfItsFontHeightAndTheBaselineReturns) {
   const auto next = Draw(QStringLiteral("x<SUB>2</SUB><BR>y"));
   ASSERT_EQ(next.size(), 3u);
   EXPECT_EQ(next[2].Y, 20 + HeightIn(Initial));
+}
+
+// Pixel rows [First, Last] holding ink (dark pixels) in columns [x0, x1) of the canvas.
+struct TInk {
+  int First = -1, Last = -1;
+};
+
+class HtmlScripts : public HtmlText {
+protected:
+  TInk InkIn(int x0, int x1) {
+    TInk ink;
+    for (int y = 0; y < 300; ++y)
+      for (int x = x0; x < x1; ++x)
+        if ((Canvas.Pixel(x, y) & 0xFF) < 128) {  // the red of black text's core
+          if (ink.First < 0) ink.First = y;
+          ink.Last = y;
+          break;
+        }
+    return ink;
+  }
+  // Draws on a white canvas at (10, 20).
+  void DrawOnWhite(const QString& text) {
+    Canvas.Brush()->SetStyle(bsSolid);
+    Canvas.Brush()->SetColor(clWhite);
+    Canvas.FillRect(TRect(0, 0, 400, 300));
+    Draw(text);
+  }
+};
+
+// The effect on screen: a superscript stands above the text it follows, a subscript hangs
+// from it, overlapping its lower half, both by the shift rule.
+TEST_F(HtmlScripts, SuperscriptStandsAboveAndSubscriptOverlapsTheBaseText) {
+  for (int size : {8, 11, 16, 24}) {
+    SCOPED_TRACE(size);
+    Canvas.Font()->SetSize(size);
+    const THtmlFontState base = THtmlFontState::From(Canvas);
+    const THtmlFontState small = With(base, [&](auto& f) { f.Size = size / 2; });
+    const int hs = HeightIn(small);
+    const int wDigit = WidthIn(small, QStringLiteral("2"));
+    const QString digitAlone = QStringLiteral("<FONT size=%1>2</FONT>").arg(size / 2);
+    DrawOnWhite(digitAlone);
+    const TInk alone = InkIn(10, 10 + wDigit);
+    ASSERT_GE(alone.First, 0);
+
+    const int wx = WidthIn(base, QStringLiteral("x"));
+    DrawOnWhite(QStringLiteral("x<SUPER>2</SUPER>"));
+    const TInk x = InkIn(10, 10 + wx);
+    const TInk super = InkIn(10 + wx, 10 + wx + wDigit);
+    EXPECT_EQ(super.First, alone.First - hs / 2);
+    EXPECT_EQ(super.Last, alone.Last - hs / 2);
+    EXPECT_LT(super.First, x.First);  // above the top of the x
+    EXPECT_LT(super.Last, x.Last);    // and clear of its baseline
+
+    const int wH = WidthIn(base, QStringLiteral("H"));
+    DrawOnWhite(QStringLiteral("H<SUB>2</SUB>O"));
+    const TInk h = InkIn(10, 10 + wH);
+    const TInk sub = InkIn(10 + wH, 10 + wH + wDigit);
+    EXPECT_EQ(sub.First, alone.First + hs);
+    EXPECT_EQ(sub.Last, alone.Last + hs);
+    EXPECT_LT(sub.First, h.Last);  // overlaps the H
+    EXPECT_GT(sub.First + sub.Last, h.First + h.Last);  // in its lower part
+  }
 }
 
 TEST_F(HtmlText, PreformattedFontColourIsRestoredExactly) {
@@ -383,6 +461,182 @@ TEST_F(HtmlText, ImagesLoadFromLocalFilesOnly) {
   EXPECT_EQ(remote, TSize(40, 40));
   EXPECT_EQ(local, TSize(12, 8));
   EXPECT_EQ(Canvas.HtmlTextSize(QStringLiteral("<IMG src=\"\\\\server\\share\\a.png\" width=5 height=6>")), TSize(5, 6));
+}
+
+// Sizes beyond the renderer's limits are clamped: every position and measured size stays
+// exact arithmetic (run under UBSan), whatever a text asks for.
+TEST_F(HtmlText, HugeImageSizesAreClamped) {
+  const int h = HeightIn(Initial);
+  const int centre = 200;  // of the canvas bounds, 0..400
+  const struct {
+    const char* Name;
+    const char* Text;
+    TSize Measured;
+  } cases[] = {
+      {"two widest images side by side", "<IMG WIDTH=2147483647 HEIGHT=1><IMG WIDTH=2147483647 HEIGHT=1>",
+       {2 * HtmlMaxImageSize, 1}},
+      {"a tallest image, then a line", "<IMG WIDTH=1 HEIGHT=2147483647><BR>W",
+       {WidthIn(Initial, QStringLiteral("W")), HtmlMaxImageSize + h + 2}},
+      {"a widest image centred", "<CENTER><IMG WIDTH=2147483647 HEIGHT=5>", {centre + HtmlMaxImageSize / 2, 5}},
+      {"a width beyond 32 bits", "<IMG WIDTH=99999999999 HEIGHT=3>", {HtmlMaxImageSize, 3}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Canvas.HtmlTextSize(QString::fromLatin1(c.Text)), c.Measured) << c.Name;
+    Draw(QString::fromLatin1(c.Text));  // the placeholders drawn at those sizes
+  }
+}
+
+TEST_F(HtmlText, PositionsCannotOverflowHoweverManyImagesALineHolds) {
+  // 220,000 of the widest images add up to more than 2^31 pixels.
+  QString text;
+  for (int i = 0; i < 220000; ++i) text += QStringLiteral("<IMG WIDTH=10000 HEIGHT=1>");
+  text += QStringLiteral("x");
+  EXPECT_EQ(Canvas.HtmlTextSize(text), TSize(HtmlMaxExtent, HeightIn(Initial)));
+  // Drawn (above the canvas, so that the images are skipped), the run after them is handed
+  // to the canvas at the largest position.
+  Canvas.Runs.clear();
+  Canvas.TextOut(0, -100, text, true);
+  ASSERT_EQ(Canvas.Runs.size(), 1u);
+  EXPECT_EQ(Canvas.Runs[0].X, HtmlMaxExtent);
+}
+
+TEST_F(HtmlText, HugeFontSizesAreClampedAndNonFiniteOnesRefused) {
+  const struct {
+    const char* Name;
+    const char* Text;
+    double Size;
+  } cases[] = {
+      {"a size whose pixel height overflows", "<FONT size=1610612736>x</FONT>", HtmlMaxFontSize},
+      {"a size beyond the pixel range", "<FONT size=2000000000>x</FONT>", HtmlMaxFontSize},
+      {"a size beyond every integer", "<FONT size=1e308>x</FONT>", HtmlMaxFontSize},
+      {"a huge increase", "<FONT size=+2000000000>x</FONT>", HtmlMaxFontSize},
+      {"a huge decrease", "<FONT size=-1e308>x</FONT>", 1},
+      {"bigger than the largest", "<FONT size=1e9><BIG>x</BIG></FONT>", HtmlMaxFontSize},
+  };
+  for (const auto& c : cases) {
+    const auto& runs = Draw(QString::fromLatin1(c.Text));
+    ASSERT_EQ(runs.size(), 1u) << c.Name;
+    EXPECT_EQ(runs[0].Font.Size, c.Size) << c.Name;
+    EXPECT_EQ(THtmlFontState::From(Canvas), Initial) << c.Name;
+  }
+  for (const char* value : {"inf", "-inf", "+inf", "nan"}) {
+    try {
+      Draw(QStringLiteral("<FONT size=%1>x</FONT>").arg(QLatin1StringView(value)));
+      ADD_FAILURE() << value << ": no error";
+    } catch (const EHtmlError& e) {
+      EXPECT_EQ(e.Message(), PloConst::PloMsgHtmlBadFontSize + QLatin1StringView(value));
+    }
+    EXPECT_EQ(THtmlFontState::From(Canvas), Initial) << value;
+  }
+}
+
+TEST_F(HtmlText, AFontOfTheLargestStoredHeightIsUsedAndGivenBack) {
+  Canvas.Font()->SetHeight(std::numeric_limits<int>::min());
+  const QString text = QStringLiteral("a<BIG>b</BIG><SUB>c</SUB><FONT size=-1>d</FONT>e");
+  const auto& runs = Draw(text);
+  ASSERT_EQ(runs.size(), 5u);
+  EXPECT_EQ(runs[1].Font.Size, HtmlMaxFontSize);
+  EXPECT_EQ(runs[2].Font.Size, HtmlMaxFontSize);
+  EXPECT_EQ(runs[3].Font.Size, HtmlMaxFontSize);
+  EXPECT_EQ(runs[4].Font, runs[0].Font);
+  Canvas.HtmlTextSize(text);
+  EXPECT_EQ(Canvas.Font()->Height(), std::numeric_limits<int>::min());
+}
+
+TEST(HtmlImageSource, OnlyFilesOnThisMachineAreOpened) {
+  const struct {
+    const char* Name;
+    const char* Source;
+    const char* Path;  // empty: refused
+  } cases[] = {
+      {"absolute path", "/pictures/a.png", "/pictures/a.png"},
+      {"relative path", "pictures/a.png", "pictures/a.png"},
+      {"drive letter", "C:\\pictures\\a.png", "C:\\pictures\\a.png"},
+      {"file URL", "file:///pictures/a.png", "/pictures/a.png"},
+      {"file URL, encoded", "file:///my%20pictures/a.png", "/my pictures/a.png"},
+      {"file URL on localhost", "FILE://LocalHost/pictures/a.png", "/pictures/a.png"},
+      {"file URL on another host", "file://host/share/a.png", ""},
+      {"share behind four slashes", "file:////host/share/a.png", ""},
+      {"share behind encoded slashes", "file:///%2Fhost/share/a.png", ""},
+      {"share behind a backslash", "file:/%5Chost/share/a.png", ""},
+      {"path with two slashes", "//host/share/a.png", ""},
+      {"path with three slashes", "///host/share/a.png", ""},
+      {"backslashed share", "\\\\host\\share\\a.png", ""},
+      {"mixed separators", "/\\host/share/a.png", ""},
+      {"web address", "http://host/a.png", ""},
+      {"other scheme", "ftp://host/a.png", ""},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HtmlLocalImagePath(QString::fromLatin1(c.Source)), QString::fromLatin1(c.Path)) << c.Name;
+}
+
+TEST_F(HtmlText, ImagesThatCannotBeReadSafelyArePlaceholders) {
+  QTemporaryDir dir;
+  QImage img(12, 8, QImage::Format_RGB32);
+  img.fill(Qt::green);
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(img.save(&buffer, "PNG"));
+  }
+  // Picture files whose declared size is far beyond what they hold (sparse): a picture the
+  // decoder would read, just past the cap, and one declaring a terabyte.
+  const auto sparse = [&](const char* name, qint64 size) {
+    const QString path = dir.filePath(QLatin1StringView(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(png);
+    EXPECT_TRUE(f.resize(size));
+    return path;
+  };
+  const QString fifo = dir.filePath(QStringLiteral("fifo.png"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+  const struct {
+    const char* Name;
+    QString Path;
+  } cases[] = {
+      {"a picture just over the size cap", sparse("over.png", HtmlMaxImageFileBytes + 1)},
+      {"a terabyte", sparse("huge.png", qint64(1) << 40)},
+      {"a FIFO nobody writes to", fifo},
+      {"a directory", dir.filePath(QStringLiteral("folder.png"))},
+  };
+  // The same picture at the cap is still read.
+  EXPECT_EQ(Canvas.HtmlTextSize(QStringLiteral("<IMG src=\"%1\">").arg(sparse("at.png", HtmlMaxImageFileBytes))),
+            TSize(12, 8));
+  for (const auto& c : cases) {
+    const QString text = QStringLiteral("<IMG src=\"%1\">").arg(c.Path);
+    EXPECT_EQ(Canvas.HtmlTextSize(text), TSize(40, 40)) << c.Name;
+    Draw(text);
+    EXPECT_TRUE(Canvas.Log.contains(QStringLiteral("Rectangle(10,20,50,60)"))) << c.Name;
+  }
+}
+
+TEST_F(HtmlText, ClosingTagsCloseTheMostRecentOpenTagOfTheirName) {
+  // Closing tags without an open tag of their name change nothing but their style.
+  const auto& runs = Draw(QStringLiteral("<B><I>a</U></STRIKE></B>b</>c<U><B>d</B>e</>f"));
+  ASSERT_EQ(runs.size(), 6u);
+  const TFontStyles i = TFontStyles().Include(fsItalic), u = TFontStyles().Include(fsUnderline);
+  const TFontStyles bi = TFontStyles(i).Include(fsBold), bu = TFontStyles(u).Include(fsBold);
+  // "</B>" closed the bold under the italic (and under nothing later), so each "</>" closes
+  // the tag opened before it.
+  const TFontStyles expected[6] = {bi, i, {}, bu, u, {}};
+  for (size_t k = 0; k < 6; ++k) EXPECT_EQ(runs[k].Font.Style, expected[k]) << runs[k].Text.toStdString();
+
+  // Thousands of unmatched closing tags leave the open tags as they were.
+  QString text = QStringLiteral("<CENTER><B>");
+  for (int k = 0; k < 5000; ++k) text += QStringLiteral("<I>");
+  for (int k = 0; k < 5000; ++k) text += QStringLiteral("</U></I>");
+  text += QStringLiteral("</>x</>y");
+  Canvas.SetBounds(TRect(0, 0, 300, 100));
+  const auto& last = Draw(text);
+  ASSERT_EQ(last.size(), 2u);
+  // The first "</>" closes the bold, the second the centring.
+  EXPECT_EQ(last[0].Font.Style, TFontStyles());
+  EXPECT_EQ(last[0].X, 150 - WidthIn(Initial, QStringLiteral("x")) / 2);
+  EXPECT_EQ(last[1].X, last[0].X + WidthIn(Initial, QStringLiteral("x")));
 }
 
 TEST_F(HtmlText, PlainTextOutIgnoresTags) {
