@@ -894,9 +894,9 @@ QPointF TCanvas::TextOrigin(const QString& text, double& angleDeg) {
 }
 
 void TCanvas::TextOut(int x, int y, const QString& text) {
-  double angle = 0;
-  const QPointF origin = TextOrigin(text, angle);
   if (FRecording) {
+    double angle = 0;
+    const QPointF origin = TextOrigin(text, angle);
     QPainterPath t;
     t.addText(origin, FFont.ToQFont(), text);
     QTransform m;
@@ -905,7 +905,17 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
     FPath.addPath(m.map(t));
     return;
   }
+  PaintTextCell(x, y, text, FBackMode == bmOpaque, true);
+}
+
+void TCanvas::FillTextBackground(int x, int y, const QString& text) {
+  if (!FRecording) PaintTextCell(x, y, text, true, false);
+}
+
+void TCanvas::PaintTextCell(int x, int y, const QString& text, bool background, bool glyphs) {
   if (text.isEmpty() || !PrepareText()) return;
+  double angle = 0;
+  const QPointF origin = TextOrigin(text, angle);
   const QFontMetrics fm(FPainter->font());
   const bool rotated = angle != 0;
   if (rotated) {
@@ -917,14 +927,16 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
   // Text is always copied: raster modes apply to pens and brushes only.
   const QPainter::CompositionMode mode = FPainter->compositionMode();
   if (mode != QPainter::CompositionMode_SourceOver) FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (FBackMode == bmOpaque)
+  if (background)
     FPainter->fillRect(QRectF(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(text), fm.ascent() + fm.descent()),
                        TColorToQColor(FBackColor));
-  FPainter->setPen(TColorToQColor(FFont.Color()));
-  FPainter->setBackgroundMode(Qt::TransparentMode);
-  FPainter->drawText(at, text);
-  FPainter->setPen(FQPen);
-  FPainter->setBackgroundMode(FBackMode == bmOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
+  if (glyphs) {
+    FPainter->setPen(TColorToQColor(FFont.Color()));
+    FPainter->setBackgroundMode(Qt::TransparentMode);
+    FPainter->drawText(at, text);
+    FPainter->setPen(FQPen);
+    FPainter->setBackgroundMode(FBackMode == bmOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
+  }
   if (mode != QPainter::CompositionMode_SourceOver) FPainter->setCompositionMode(mode);
   if (rotated) FPainter->restore();
 }

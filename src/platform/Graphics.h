@@ -379,6 +379,9 @@ public:
   // ---- text
   // Draws at (x, y) anchored by TextAlign, rotated by the font's Orientation.
   void TextOut(int x, int y, const QString& text);
+  // Fills the cell that TextOut(x, y, text) covers with the back colour, whatever the back
+  // mode: an opaque background laid before several copies of the text (shadow, emboss).
+  void FillTextBackground(int x, int y, const QString& text);
   // Text clipped to r, anchored at (x, y).
   void TextRect(const TRect& r, int x, int y, const QString& text);
   TSize TextExtent(const QString& text);
@@ -449,6 +452,8 @@ protected:
   void DrawShapePath(const QPainterPath& path, bool fill);
   void DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle, int middleCount, TPoint end);
   QPointF TextOrigin(const QString& text, double& angleDeg);
+  // The text's background cell in the back colour and/or its glyphs in the font colour.
+  void PaintTextCell(int x, int y, const QString& text, bool background, bool glyphs);
 
 private:
   QPaintDevice* FDevice = nullptr;

@@ -375,6 +375,144 @@ TEST(CanvasText, OutlinedTextHasEdgePixelsInTheOutlineColour) {
   }
 }
 
+// One glyph's box in a rendering of widely spaced glyphs: the columns and rows of its ink.
+struct TGlyphBox {
+  int Left, Right, Top, Bottom;  // inclusive
+};
+
+// The glyphs of `img` as runs of columns holding pixels for which `ink` holds.
+template <class Ink>
+std::vector<TGlyphBox> GlyphBoxes(const QImage& img, Ink&& ink) {
+  std::vector<TGlyphBox> boxes;
+  bool inGlyph = false;
+  for (int x = 0; x < img.width(); ++x) {
+    int top = img.height(), bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+      if (ink(img.pixel(x, y))) {
+        top = std::min(top, y);
+        bottom = y;
+      }
+    if (bottom < 0) {
+      inGlyph = false;
+      continue;
+    }
+    if (!inGlyph) boxes.push_back({x, x, top, bottom});
+    TGlyphBox& b = boxes.back();
+    b.Right = x;
+    b.Top = std::min(b.Top, top);
+    b.Bottom = std::max(b.Bottom, bottom);
+    inGlyph = true;
+  }
+  return boxes;
+}
+
+// Pixels inside `area` (clipped to the image) for which `match` holds.
+template <class Match>
+int CountIn(const QImage& img, const QRect& area, Match&& match) {
+  int n = 0;
+  const QRect r = area.intersected(img.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (match(img.pixel(x, y))) ++n;
+  return n;
+}
+
+// Anti-aliased edges blend into their neighbours: "clearly" allows a wide margin.
+bool ClearlyBlue(QRgb p) { return qBlue(p) > 160 && qRed(p) < 100 && qGreen(p) < 100; }
+bool ClearlyLime(QRgb p) { return qGreen(p) > 160 && qRed(p) < 100 && qBlue(p) < 100; }
+bool ClearlyRed(QRgb p) { return qRed(p) > 160 && qGreen(p) < 100 && qBlue(p) < 100; }
+bool ClearlyYellow(QRgb p) { return qRed(p) > 160 && qGreen(p) > 160 && qBlue(p) < 100; }
+bool IsCream(QRgb p) { return qRed(p) == 0xFF && qGreen(p) == 0xFB && qBlue(p) == 0xF0; }
+
+TEST(CanvasText, ShadowAndEmbossCopiesShowBesideEveryGlyph) {
+  // The copies used to be erased by the main text's opaque background, all but a sliver
+  // past the last glyph. The copy is shifted by +3 (shadow) or -3 (emboss) on both axes,
+  // so its exposed edge lies in each glyph's columns shifted the same way.
+  struct TCase {
+    const char* Name;
+    bool Emboss;
+    TCanvasBackMode BackMode;
+  };
+  const TCase cases[] = {
+      {"shadow, opaque background", false, cbmOpaque},
+      {"shadow, transparent background", false, cbmTransparent},
+      {"emboss, opaque background", true, cbmOpaque},
+      {"emboss, transparent background", true, cbmTransparent},
+  };
+  constexpr int Offset = 3;
+  const QString text = QStringLiteral("E  F  H");
+  for (const QString& canvas : {Plain, Smooth})
+    for (const TCase& k : cases) {
+      const std::string name = canvas.toStdString() + ", " + k.Name;
+      auto draw = [&](bool withCopy) {
+        return RenderOffscreen({140, 40}, canvas, [&](TCanvas3D& c) {
+          c.SetBackMode(k.BackMode);
+          c.SetBackColor(clCream);
+          c.Font()->SetSize(14);
+          c.Font()->SetColor(clBlue);
+          TPloShadow* copy = k.Emboss ? static_cast<TPloShadow*>(c.Font()->Emboss()) : c.Font()->Shadow();
+          copy->SetVisible(withCopy);
+          copy->SetSize(Offset);
+          copy->SetSmooth(false);
+          copy->SetTransparency(0);
+          copy->SetColor(clLime);
+          c.TextOut(20, 10, text);
+        });
+      };
+      const QImage bare = draw(false), withCopy = draw(true);
+      const std::vector<TGlyphBox> glyphs = GlyphBoxes(bare, ClearlyBlue);
+      ASSERT_EQ(glyphs.size(), 3u) << name;
+      const int shift = k.Emboss ? -Offset : Offset;
+      for (const TGlyphBox& g : glyphs) {
+        const QRect copyArea(QPoint(g.Left + shift, g.Top + shift), QPoint(g.Right + shift, g.Bottom + shift));
+        EXPECT_GE(CountIn(withCopy, copyArea, ClearlyLime), 6) << name << ": glyph at x " << g.Left;
+        EXPECT_GE(CountIn(withCopy, QRect(QPoint(g.Left, g.Top), QPoint(g.Right, g.Bottom)), ClearlyBlue), 10)
+            << name << ": the glyph itself at x " << g.Left;
+      }
+      // The background lies beneath the copy: present only when opaque, never over the copy.
+      const int cream = CountIn(withCopy, withCopy.rect(), IsCream);
+      if (k.BackMode == cbmOpaque) EXPECT_GT(cream, 50) << name;
+      else EXPECT_EQ(cream, 0) << name;
+    }
+}
+
+TEST(CanvasText, OutlineSurroundsEveryGlyphAndKeepsItsFill) {
+  // The outline used to be painted over by the fill text drawn again, shifted by half the
+  // outline width on an opaque background: two ticks at the ends were all that remained.
+  const QString text = QStringLiteral("E  F  H");
+  for (const QString& canvas : {Plain, Smooth})
+    for (const int width : {1, 2, 3}) {
+      const std::string name = canvas.toStdString() + ", outline width " + std::to_string(width);
+      auto draw = [&](bool outlined) {
+        return RenderOffscreen({140, 40}, canvas, [&](TCanvas3D& c) {
+          c.Font()->SetSize(14);
+          c.Font()->SetColor(clYellow);
+          c.Font()->OutLine()->SetVisible(outlined);
+          c.Font()->OutLine()->SetColor(clRed);
+          c.Font()->OutLine()->SetWidth(width);
+          c.TextOut(20, 10, text);
+        });
+      };
+      const QImage bare = draw(false), outlined = draw(true);
+      const std::vector<TGlyphBox> glyphs = GlyphBoxes(bare, ClearlyYellow);
+      ASSERT_EQ(glyphs.size(), 3u) << name;
+      const int reach = width / 2 + 1;  // how far outside the glyph's edge the outline reaches
+      for (const TGlyphBox& g : glyphs) {
+        const std::string at = name + ": glyph at x " + std::to_string(g.Left);
+        const QRect left(QPoint(g.Left - reach, g.Top), QPoint(g.Left, g.Bottom));
+        const QRect right(QPoint(g.Right, g.Top), QPoint(g.Right + reach, g.Bottom));
+        const QRect above(QPoint(g.Left, g.Top - reach), QPoint(g.Right, g.Top));
+        const QRect below(QPoint(g.Left, g.Bottom), QPoint(g.Right, g.Bottom + reach));
+        EXPECT_GE(CountIn(outlined, left, ClearlyRed), 5) << at << ", left side";
+        EXPECT_GE(CountIn(outlined, right, ClearlyRed), 5) << at << ", right side";
+        EXPECT_GE(CountIn(outlined, above, ClearlyRed), 3) << at << ", top";
+        EXPECT_GE(CountIn(outlined, below, ClearlyRed), 3) << at << ", bottom";
+        EXPECT_GE(CountIn(outlined, QRect(QPoint(g.Left, g.Top), QPoint(g.Right, g.Bottom)), ClearlyYellow), 5)
+            << at << ", the fill inside";
+      }
+    }
+}
+
 TEST(CanvasPlain, MonochromeDrawsGrey) {
   const QImage img = RenderOffscreen({20, 20}, Plain, [](TCanvas3D& c) {
     c.SetMonochrome(true);
