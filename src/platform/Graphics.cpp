@@ -1142,14 +1142,13 @@ void TBitmap::ReleaseCanvas() const {
 }
 
 void TBitmap::SetSize(int width, int height) {
-  if (width < 0 || height < 0)
+  if (width < 0 || height < 0 || int64_t(width) * height > MaxPixels)
     throw EInvalidGraphic(PlatformConsts::SInvalidBitmapSize.arg(width).arg(height));
   if (width == Width() && height == Height()) return;
-  ReleaseCanvas();
-  if (width == 0 || height == 0) {
-    FImage = QImage();
-  } else {
-    QImage next(width, height, FormatOf(FPixelFormat));
+  QImage next;
+  if (width > 0 && height > 0) {
+    next = QImage(width, height, FormatOf(FPixelFormat));
+    if (next.isNull()) throw EInvalidGraphic(PlatformConsts::SBitmapAllocation.arg(width).arg(height));
     if (next.format() == QImage::Format_Indexed8) {
       next.setColorCount(256);
       for (int i = 0; i < 256; ++i) next.setColor(i, qRgb(i, i, i));
@@ -1162,13 +1161,14 @@ void TBitmap::SetSize(int width, int height) {
     } else {
       next.fill(Qt::white);  // a new bitmap is white
     }
-    if (!FImage.isNull() && Paintable(next.format())) {
-      QPainter p(&next);
-      p.setCompositionMode(QPainter::CompositionMode_Source);
-      p.drawImage(0, 0, FImage);
-    }
-    FImage = std::move(next);
   }
+  ReleaseCanvas();
+  if (!next.isNull() && !FImage.isNull() && Paintable(next.format())) {
+    QPainter p(&next);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, FImage);
+  }
+  FImage = std::move(next);
   if (FCanvas) FCanvas->SetDevice(FImage.isNull() ? nullptr : &FImage);
   Changed();
 }
@@ -1176,11 +1176,13 @@ void TBitmap::SetSize(int width, int height) {
 void TBitmap::SetPixelFormat(TPixelFormat format) {
   if (format == FPixelFormat) return;
   ReleaseCanvas();
-  FPixelFormat = format;
   if (!FImage.isNull()) {
-    FImage = FImage.convertToFormat(FormatOf(format));
+    QImage converted = FImage.convertToFormat(FormatOf(format));
+    if (converted.isNull()) throw EInvalidGraphic(PlatformConsts::SBitmapAllocation.arg(Width()).arg(Height()));
+    FImage = std::move(converted);
     if (FCanvas) FCanvas->SetDevice(&FImage);
   }
+  FPixelFormat = format;
   Changed();
 }
 

@@ -25,6 +25,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -528,8 +529,13 @@ public:
   int Height() const override { return FImage.height(); }
   void SetWidth(int w) { SetSize(w, Height()); }
   void SetHeight(int h) { SetSize(Width(), h); }
-  // Keeps the pixels that fit; new pixels are white. Negative sizes raise EInvalidGraphic.
+  // Keeps the pixels that fit; new pixels are white. A negative size, or one above
+  // MaxPixels, raises EInvalidGraphic, and so does a failed allocation; the bitmap then
+  // stays as it was.
   void SetSize(int width, int height);
+  // The most pixels a bitmap holds: their data at 32 bits fits in 2 GB, so that byte
+  // offsets (row × bytes per line) stay within an int.
+  static constexpr int64_t MaxPixels = INT_MAX / 4;
   TPixelFormat PixelFormat() const { return FPixelFormat; }
   void SetPixelFormat(TPixelFormat format);
   TCanvas& Canvas();
