@@ -1,5 +1,6 @@
 // The plain and the anti-aliased canvas drawing into images, probed at the pixels the
 // device rules define; the canvas registry; a reference picture of every primitive.
+#include "canvas/AttributeDrawing.h"
 #include "canvas/CanvasRegistry.h"
 #include "Initialize.h"
 #include "canvas/GDIPlusCanvas.h"
@@ -137,6 +138,57 @@ TEST(CanvasPlain, GradientBands) {
   }
   EXPECT_EQ(bands, 256);
   for (int r : runs) EXPECT_TRUE(r == 2 || r == 3) << r;
+}
+
+TEST(CanvasPlain, DiagonalGradientsColourEachPixelByItsFortyFiveDegreeLine) {
+  // Line j of a w x h rectangle runs through the pixels with x + y = j (down, from the
+  // top-left corner) or x + (h - 1 - y) = j (up, from the bottom-left corner) and takes
+  // step j * m / (w + h) of m = min(w + h - 1, 255). A clip limits the fill, and nothing is
+  // painted outside the rectangle.
+  struct TCase {
+    const char* Name;
+    TRect Rect;
+    int Balance;
+    TRect Clip;  // empty: no clip
+  };
+  const TCase cases[] = {
+      {"wider than high", TRect(3, 4, 60, 25), 50, {}},
+      {"higher than wide", TRect(10, 2, 31, 70), 50, {}},
+      {"one column", TRect(40, 5, 41, 60), 50, {}},
+      {"one row", TRect(2, 50, 75, 51), 50, {}},
+      {"more than 255 lines", TRect(0, 0, 200, 80), 50, {}},
+      {"balance 80", TRect(5, 5, 70, 45), 80, {}},
+      {"clipped", TRect(5, 5, 70, 45), 50, TRect(20, 10, 40, 30)},
+  };
+  const TColor start = clNavy, end = clYellow;
+  for (const TGradientDirection dir : {gdDiagonalDown, gdDiagonalUp})
+    for (const TCase& k : cases) {
+      const std::string name = std::string(dir == gdDiagonalDown ? "down, " : "up, ") + k.Name;
+      const QImage img = RenderOffscreen({210, 90}, Plain, [&](TCanvas3D& c) {
+        if (!k.Clip.IsEmpty()) c.ClipRectangle(k.Clip);
+        c.GradientFill(k.Rect, start, end, dir, k.Balance);
+      });
+      const TRect& r = k.Rect;
+      const int w = r.Width(), h = r.Height(), total = w + h;
+      const int m = std::max(1, std::min(total - 1, 255));
+      int wrong = 0;
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+          const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom &&
+                              (k.Clip.IsEmpty() || (x >= k.Clip.Left && x < k.Clip.Right && y >= k.Clip.Top &&
+                                                    y < k.Clip.Bottom));
+          QRgb expected = White;
+          if (inside) {
+            const int j = (x - r.Left) + (dir == gdDiagonalDown ? y - r.Top : r.Bottom - 1 - y);
+            const TColor c = GradientStepColor(start, end, int(int64_t(j) * m / total), m, k.Balance);
+            expected = qRgb(GetRValue(c), GetGValue(c), GetBValue(c)) & 0xFFFFFF;
+          }
+          if (At(img, x, y) != expected && wrong++ < 3)
+            ADD_FAILURE() << name << " at " << x << "," << y << ": " << std::hex << At(img, x, y) << " instead of "
+                          << expected;
+        }
+      EXPECT_EQ(wrong, 0) << name;
+    }
 }
 
 TEST(CanvasPlain, DiamondIsAFlatPolygonAtTheMiddleDepth) {
