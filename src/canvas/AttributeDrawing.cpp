@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 namespace plo {
 
@@ -122,32 +123,33 @@ int FillTwoColors(QPainter* p, const TRect& r, TColor start, TColor end, TGradie
     return count;
   }
 
-  // Diagonals: one-pixel 45-degree lines, drawn pixel-exact.
+  // Diagonals: one-pixel 45-degree lines, line j through the pixels with x + y = j from the
+  // top-left corner (down) or from the bottom-left corner (up). Along a row the line number
+  // grows by one per pixel, so each row is a run of consecutive entries of the line colour
+  // table: rows are copied from it into a strip image drawn in one call per strip, the
+  // same cost in both directions.
   if (int64_t(w) * int64_t(h) > 0x4000000) return 0;
   const int total = w + h;
   const int m = std::max(1, std::min(total - 1, 255));
+  std::vector<QRgb> lineColors(total - 1);
   for (int j = 0; j < total - 1; ++j) {
     const TColor c = GradientStepColor(start, end, int(int64_t(j) * m / total), m, balance);
-    const int x0 = std::max(0, j - (h - 1)), x1 = std::min(j, w - 1);
-    if (x1 < x0) continue;
-    const QColor q(GetRValue(c), GetGValue(c), GetBValue(c));
-    if (x0 == x1) {  // a corner pixel: Qt draws no zero-length line
-      const int y = dir == gdDiagonalDown ? r.Top + (j - x0) : r.Bottom - 1 - (j - x0);
-      p->fillRect(QRect(r.Left + x0, y, 1, 1), q);
-    } else {
-      QPen pen(q);
-      pen.setWidth(1);
-      pen.setCosmetic(true);
-      pen.setCapStyle(Qt::SquareCap);
-      p->setPen(pen);
-      if (dir == gdDiagonalDown)  // x + y = j from the top-left corner
-        p->drawLine(r.Left + x0, r.Top + (j - x0), r.Left + x1, r.Top + (j - x1));
-      else  // x - y' = const, y' counted up from the bottom-left corner
-        p->drawLine(r.Left + x0, r.Bottom - 1 - (j - x0), r.Left + x1, r.Bottom - 1 - (j - x1));
-    }
-    ++count;
+    lineColors[j] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
   }
-  return count;
+  constexpr int StripPixels = 1 << 16;
+  const int stripRows = std::clamp(StripPixels / w, 1, h);
+  QImage strip(w, stripRows, QImage::Format_RGB32);
+  if (strip.isNull()) return 0;
+  for (int top = 0; top < h; top += stripRows) {
+    const int rows = std::min(stripRows, h - top);
+    for (int i = 0; i < rows; ++i) {
+      const int y = top + i;
+      const int firstLine = dir == gdDiagonalDown ? y : h - 1 - y;  // through the row's left pixel
+      std::copy_n(lineColors.data() + firstLine, w, reinterpret_cast<QRgb*>(strip.scanLine(i)));
+    }
+    p->drawImage(QPoint(r.Left, r.Top + top), strip, QRect(0, 0, w, rows));
+  }
+  return total - 1;
 }
 
 }  // namespace

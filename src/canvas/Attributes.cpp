@@ -47,31 +47,23 @@ TPloPen::~TPloPen() = default;
 
 void TPloPen::SetVisible(bool value) { SetAndNotify(FVisible, value, [this] { Changed(); }); }
 
-void TPloPen::SetEndStyle(TPenEndStyle value) {
-  if (value == FEndStyle) return;
-  FEndStyle = value;
-  FCap = CapOf(value);
-  Changed();
-}
+TPenEndStyle TPloPen::EndStyle() const { return FCap == pcRound ? esRound : FCap == pcSquare ? esSquare : esFlat; }
+void TPloPen::SetEndStyle(TPenEndStyle value) { SetCap(CapOf(value)); }
 
-void TPloPen::SetJoinStyle(TPenJoinStyle value) {
-  if (value == FJoinStyle) return;
-  FJoinStyle = value;
-  FJoin = JoinOf(value);
-  Changed();
-}
+TPenJoinStyle TPloPen::JoinStyle() const { return FJoin == pjRound ? jsRound : FJoin == pjBevel ? jsBevel : jsMitter; }
+void TPloPen::SetJoinStyle(TPenJoinStyle value) { SetJoin(JoinOf(value)); }
 
 void TPloPen::SetSmallDots(bool value) { SetAndNotify(FSmallDots, value, [this] { Changed(); }); }
 void TPloPen::SetSmallSpace(int value) { SetAndNotify(FSmallSpace, value, [this] { Changed(); }); }
 void TPloPen::SetWidth(int value) { TPen::SetWidth(value); }
 
 void TPloPen::SetDefaultEndStyle(TPenEndStyle value) {
-  FEndStyle = FDefaultEndStyle = value;
+  FDefaultEndStyle = value;
   FCap = CapOf(value);
 }
 
 void TPloPen::SetDefaultJoinStyle(TPenJoinStyle value) {
-  FJoinStyle = FDefaultJoinStyle = value;
+  FDefaultJoinStyle = value;
   FJoin = JoinOf(value);
 }
 
@@ -96,12 +88,8 @@ void TPloPen::Assign(const TPersistent& source) {
     FVisible = p->FVisible;
     FSmallDots = p->FSmallDots;
     FSmallSpace = p->FSmallSpace;
-    FEndStyle = p->FEndStyle;
-    FJoinStyle = p->FJoinStyle;
     SetFill(p->FFill.get());
-    TPen::Assign(source);  // fires the change callback
-    FCap = CapOf(FEndStyle);
-    FJoin = JoinOf(FJoinStyle);
+    TPen::Assign(source);  // copies the cap and join (the end and join styles); fires the change callback
     return;
   }
   TPen::Assign(source);

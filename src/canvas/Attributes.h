@@ -51,9 +51,11 @@ public:
 
   bool Visible() const { return FVisible; }
   void SetVisible(bool value);
-  TPenEndStyle EndStyle() const { return FEndStyle; }
+  // The end and join styles are the pen's cap and join under their published names: one
+  // value each, whether set here, with SetCap and SetJoin, or by assigning a plain pen.
+  TPenEndStyle EndStyle() const;
   void SetEndStyle(TPenEndStyle value);
-  TPenJoinStyle JoinStyle() const { return FJoinStyle; }
+  TPenJoinStyle JoinStyle() const;
   void SetJoinStyle(TPenJoinStyle value);
   bool SmallDots() const { return FSmallDots; }
   void SetSmallDots(bool value);
@@ -88,9 +90,7 @@ public:
 protected:
   bool FVisible = true;
   bool FDefaultVisible = true;
-  TPenEndStyle FEndStyle = esRound;
   TPenEndStyle FDefaultEndStyle = esRound;
-  TPenJoinStyle FJoinStyle = jsRound;
   TPenJoinStyle FDefaultJoinStyle = jsRound;
   int FDefaultWidth = 1;
   bool FSmallDots = false;

@@ -561,8 +561,6 @@ void TPloCanvas3D::GradientFill(const TRect& rect, TColor startColor, TColor end
 void TPloCanvas3D::DrawPlainText(int x, int y, const QString& text, TColor color) {
   TCanvas& c = Device();
   c.Font()->SetColor(DeviceColor(color));
-  c.SetBackMode(FBackMode == cbmOpaque ? bmOpaque : bmTransparent);
-  if (FBackMode == cbmOpaque) c.SetBackColor(DeviceColor(FBackColor));
   c.TextOut(x, y, text);
 }
 
@@ -593,35 +591,55 @@ void TPloCanvas3D::TextOutEffects(int x, int y, const QString& text) {
     else if (h == TA_CENTER) left = tx - size.cx / 2;
     return TRect(left, ty, left + size.cx, ty + size.cy);
   };
-  // The shadow (+) and emboss (−) copies; a negative size moves the main text instead.
-  auto copy = [&](TPloShadow* s, int sign) {
-    if (!s || !s->Visible() || (s->HorizSize() == 0 && s->VertSize() == 0)) return;
+  // The shadow (+) and emboss (−) copies; a negative size leaves the copy at the anchor
+  // and moves the main text the other way instead.
+  struct TCopy {
+    const TPloShadow* Shadow;
+    int X, Y;
+  };
+  std::vector<TCopy> copies;
+  auto place = [&](const TPloShadow* s, int sign) {
+    if (!s->Visible() || (s->HorizSize() == 0 && s->VertSize() == 0)) return;
     int cx = x, cy = y;
     if (s->HorizSize() >= 0) cx += sign * s->HorizSize();
     else x -= sign * s->HorizSize();
     if (s->VertSize() >= 0) cy += sign * s->VertSize();
     else y -= sign * s->VertSize();
-    const TRect tr = textRect(cx, cy);
-    std::unique_ptr<TPloBlend> blend;
-    const bool blended = s->Transparency() > 0;
-    if (blended) blend = BeginBlending(tr, s->Transparency());
-    const TBackMode saved = c.BackMode();
-    c.SetBackMode(bmTransparent);
-    c.Font()->SetColor(DeviceColor(s->Color()));
-    c.TextOut(cx, cy, text);
-    c.SetBackMode(saved);
-    if (blended) EndBlending(std::move(blend));
-    if (s->Smooth() && FBufferedDisplay && FBitmap && &FBitmap->Canvas() == &c) {
-      TBlurFilter blur;
-      blur.SetSteps(std::max(1, s->SmoothBlur()));
-      const TRect area = IntersectRect(TRect(tr.Left - 1, tr.Top, tr.Right, tr.Bottom),
-                                       TRect(0, 0, FBitmap->Width(), FBitmap->Height()));
-      if (!area.IsEmpty()) blur.Apply(*FBitmap, TRect(area.Left, area.Top, area.Right - 1, area.Bottom - 1));
-    }
+    copies.push_back({s, cx, cy});
   };
-  if (FFont->HasShadow()) copy(FFont->Shadow(), +1);
-  if (FFont->HasEmboss()) copy(FFont->Emboss(), -1);
+  if (FFont->HasShadow()) place(FFont->Shadow(), +1);
+  if (FFont->HasEmboss()) place(FFont->Emboss(), -1);
 
+  // Every layer (copies, outline, fill) is drawn on a transparent background: an opaque
+  // background is laid once under the main text's cell, before any layer, so that no layer
+  // erases the ones beneath it.
+  const TBackMode deviceBackMode = c.BackMode();
+  if (FBackMode == cbmOpaque) {
+    c.SetBackColor(DeviceColor(FBackColor));
+    c.FillTextBackground(x, y, text);
+  }
+  c.SetBackMode(bmTransparent);
+  for (const TCopy& k : copies) DrawTextCopy(*k.Shadow, k.X, k.Y, text, textRect(k.X, k.Y));
+  DrawTextFace(x, y, text, textRect(x, y));
+  c.SetBackMode(deviceBackMode);
+}
+
+void TPloCanvas3D::DrawTextCopy(const TPloShadow& s, int x, int y, const QString& text, const TRect& rect) {
+  std::unique_ptr<TPloBlend> blend;
+  const bool blended = s.Transparency() > 0;
+  if (blended) blend = BeginBlending(rect, s.Transparency());
+  DrawPlainText(x, y, text, s.Color());
+  if (blended) EndBlending(std::move(blend));
+  if (s.Smooth() && FBufferedDisplay && FBitmap && &FBitmap->Canvas() == &Device()) {
+    TBlurFilter blur;
+    blur.SetSteps(std::max(1, s.SmoothBlur()));
+    const TRect area = IntersectRect(TRect(rect.Left - 1, rect.Top, rect.Right, rect.Bottom),
+                                     TRect(0, 0, FBitmap->Width(), FBitmap->Height()));
+    if (!area.IsEmpty()) blur.Apply(*FBitmap, TRect(area.Left, area.Top, area.Right - 1, area.Bottom - 1));
+  }
+}
+
+void TPloCanvas3D::DrawTextFace(int x, int y, const QString& text, const TRect& rect) {
   const bool outline = FFont->HasOutLine() && FFont->OutLine()->Visible();
   TPloBrush* fontBrush = FFont->Brush();
   const bool gradient = fontBrush->HasGradient() && fontBrush->Gradient()->Visible();
@@ -630,42 +648,40 @@ void TPloCanvas3D::TextOutEffects(int x, int y, const QString& text) {
     DrawPlainText(x, y, text, FFont->Color());
     return;
   }
-  // Record the text as a path; fill it with the gradient or picture, then the outline.
-  const TRect tr = textRect(x, y);
-  auto record = [&] {
-    c.SetBackMode(bmTransparent);
-    c.BeginPath();
-    c.TextOut(x, y, text);
-    c.EndPath();
-  };
+  TCanvas& c = Device();
+  c.BeginPath();
+  c.TextOut(x, y, text);
+  c.EndPath();
+  const QPainterPath glyphs = c.Path();
+  const bool filled = gradient || picture || FFont->Color() != clNone;
+  if (outline) {
+    // The stroke straddles the glyphs' edges. When a fill follows it is stroked at twice
+    // its width and the fill covers the inner half: the outline shows its whole width
+    // outside every glyph and each glyph keeps its whole shape.
+    TPloPen* o = FFont->OutLine();
+    TPen* d = c.Pen();
+    d->SetColor(DeviceColor(o->Color()));
+    d->SetWidth(filled ? 2 * o->Width() : o->Width());
+    d->SetStyle(o->Style());
+    d->SetMode(pmCopy);
+    c.StrokePath();
+    c.SetPath(glyphs);
+  }
+  if (!filled) return;
   if (gradient || picture) {
-    record();
     c.SaveState();
     c.SelectClipPath(rgnAnd);
     if (gradient) {
-      PaintGradient(*fontBrush->Gradient(), tr);
+      PaintGradient(*fontBrush->Gradient(), rect);
     } else if (const TGraphic* gr = fontBrush->Image()->Filtered()) {
-      c.StretchDraw(tr, *gr);
+      c.StretchDraw(rect, *gr);
     }
     c.RestoreState();
-  }
-  if (!outline) return;
-  TPloPen* o = FFont->OutLine();
-  TPen* d = c.Pen();
-  d->SetColor(DeviceColor(o->Color()));
-  d->SetWidth(o->Width());
-  d->SetStyle(o->Style());
-  d->SetMode(pmCopy);
-  record();
-  if (gradient || picture || FFont->Color() == clNone) {
-    c.StrokePath();
     return;
   }
   c.Brush()->SetColor(DeviceColor(FFont->Color()));
   c.Brush()->SetStyle(bsSolid);
-  c.StrokeAndFillPath();
-  const int half = o->Width() / 2;
-  if (half > 0) DrawPlainText(x + half, y + half, text, FFont->Color());
+  c.FillPath();
 }
 
 void TPloCanvas3D::TextOut(int x, int y, const QString& text) { TextOutEffects(x, y, text); }

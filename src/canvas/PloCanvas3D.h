@@ -154,6 +154,11 @@ protected:
   virtual void DrawPlainText(int x, int y, const QString& text, TColor color);
   // Text with the font's shadow, emboss, outline and fill.
   void TextOutEffects(int x, int y, const QString& text);
+  // One shadow or emboss copy at (x, y) covering `rect`: blended and blurred as it says.
+  void DrawTextCopy(const TPloShadow& copy, int x, int y, const QString& text, const TRect& rect);
+  // The main text at (x, y) covering `rect`: plain, or filled by gradient or picture, and
+  // outlined.
+  void DrawTextFace(int x, int y, const QString& text, const TRect& rect);
   virtual void SetAntialias(bool /*on*/) {}
   // ArcTo's path from `from`: a line to the arc's start, then the arc; `end` is where the
   // arc ends.

@@ -895,9 +895,9 @@ QPointF TCanvas::TextOrigin(const QString& text, double& angleDeg) {
 }
 
 void TCanvas::TextOut(int x, int y, const QString& text) {
-  double angle = 0;
-  const QPointF origin = TextOrigin(text, angle);
   if (FRecording) {
+    double angle = 0;
+    const QPointF origin = TextOrigin(text, angle);
     QPainterPath t;
     t.addText(origin, FFont.ToQFont(), text);
     QTransform m;
@@ -906,7 +906,17 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
     FPath.addPath(m.map(t));
     return;
   }
+  PaintTextCell(x, y, text, FBackMode == bmOpaque, true);
+}
+
+void TCanvas::FillTextBackground(int x, int y, const QString& text) {
+  if (!FRecording) PaintTextCell(x, y, text, true, false);
+}
+
+void TCanvas::PaintTextCell(int x, int y, const QString& text, bool background, bool glyphs) {
   if (text.isEmpty() || !PrepareText()) return;
+  double angle = 0;
+  const QPointF origin = TextOrigin(text, angle);
   const QFontMetrics fm(FPainter->font());
   const bool rotated = angle != 0;
   if (rotated) {
@@ -918,14 +928,16 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
   // Text is always copied: raster modes apply to pens and brushes only.
   const QPainter::CompositionMode mode = FPainter->compositionMode();
   if (mode != QPainter::CompositionMode_SourceOver) FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (FBackMode == bmOpaque)
+  if (background)
     FPainter->fillRect(QRectF(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(text), fm.ascent() + fm.descent()),
                        TColorToQColor(FBackColor));
-  FPainter->setPen(TColorToQColor(FFont.Color()));
-  FPainter->setBackgroundMode(Qt::TransparentMode);
-  FPainter->drawText(at, text);
-  FPainter->setPen(FQPen);
-  FPainter->setBackgroundMode(FBackMode == bmOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
+  if (glyphs) {
+    FPainter->setPen(TColorToQColor(FFont.Color()));
+    FPainter->setBackgroundMode(Qt::TransparentMode);
+    FPainter->drawText(at, text);
+    FPainter->setPen(FQPen);
+    FPainter->setBackgroundMode(FBackMode == bmOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
+  }
   if (mode != QPainter::CompositionMode_SourceOver) FPainter->setCompositionMode(mode);
   if (rotated) FPainter->restore();
 }
@@ -1131,14 +1143,13 @@ void TBitmap::ReleaseCanvas() const {
 }
 
 void TBitmap::SetSize(int width, int height) {
-  if (width < 0 || height < 0)
+  if (width < 0 || height < 0 || int64_t(width) * height > MaxPixels)
     throw EInvalidGraphic(PlatformConsts::SInvalidBitmapSize.arg(width).arg(height));
   if (width == Width() && height == Height()) return;
-  ReleaseCanvas();
-  if (width == 0 || height == 0) {
-    FImage = QImage();
-  } else {
-    QImage next(width, height, FormatOf(FPixelFormat));
+  QImage next;
+  if (width > 0 && height > 0) {
+    next = QImage(width, height, FormatOf(FPixelFormat));
+    if (next.isNull()) throw EInvalidGraphic(PlatformConsts::SBitmapAllocation.arg(width).arg(height));
     if (next.format() == QImage::Format_Indexed8) {
       next.setColorCount(256);
       for (int i = 0; i < 256; ++i) next.setColor(i, qRgb(i, i, i));
@@ -1151,13 +1162,14 @@ void TBitmap::SetSize(int width, int height) {
     } else {
       next.fill(Qt::white);  // a new bitmap is white
     }
-    if (!FImage.isNull() && Paintable(next.format())) {
-      QPainter p(&next);
-      p.setCompositionMode(QPainter::CompositionMode_Source);
-      p.drawImage(0, 0, FImage);
-    }
-    FImage = std::move(next);
   }
+  ReleaseCanvas();
+  if (!next.isNull() && !FImage.isNull() && Paintable(next.format())) {
+    QPainter p(&next);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, FImage);
+  }
+  FImage = std::move(next);
   if (FCanvas) FCanvas->SetDevice(FImage.isNull() ? nullptr : &FImage);
   Changed();
 }
@@ -1165,11 +1177,13 @@ void TBitmap::SetSize(int width, int height) {
 void TBitmap::SetPixelFormat(TPixelFormat format) {
   if (format == FPixelFormat) return;
   ReleaseCanvas();
-  FPixelFormat = format;
   if (!FImage.isNull()) {
-    FImage = FImage.convertToFormat(FormatOf(format));
+    QImage converted = FImage.convertToFormat(FormatOf(format));
+    if (converted.isNull()) throw EInvalidGraphic(PlatformConsts::SBitmapAllocation.arg(Width()).arg(Height()));
+    FImage = std::move(converted);
     if (FCanvas) FCanvas->SetDevice(&FImage);
   }
+  FPixelFormat = format;
   Changed();
 }
 

@@ -25,6 +25,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -379,6 +380,9 @@ public:
   // ---- text
   // Draws at (x, y) anchored by TextAlign, rotated by the font's Orientation.
   void TextOut(int x, int y, const QString& text);
+  // Fills the cell that TextOut(x, y, text) covers with the back colour, whatever the back
+  // mode: an opaque background laid before several copies of the text (shadow, emboss).
+  void FillTextBackground(int x, int y, const QString& text);
   // Text clipped to r, anchored at (x, y).
   void TextRect(const TRect& r, int x, int y, const QString& text);
   TSize TextExtent(const QString& text);
@@ -449,6 +453,8 @@ protected:
   void DrawShapePath(const QPainterPath& path, bool fill);
   void DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle, int middleCount, TPoint end);
   QPointF TextOrigin(const QString& text, double& angleDeg);
+  // The text's background cell in the back colour and/or its glyphs in the font colour.
+  void PaintTextCell(int x, int y, const QString& text, bool background, bool glyphs);
 
 private:
   QPaintDevice* FDevice = nullptr;
@@ -523,8 +529,13 @@ public:
   int Height() const override { return FImage.height(); }
   void SetWidth(int w) { SetSize(w, Height()); }
   void SetHeight(int h) { SetSize(Width(), h); }
-  // Keeps the pixels that fit; new pixels are white. Negative sizes raise EInvalidGraphic.
+  // Keeps the pixels that fit; new pixels are white. A negative size, or one above
+  // MaxPixels, raises EInvalidGraphic, and so does a failed allocation; the bitmap then
+  // stays as it was.
   void SetSize(int width, int height);
+  // The most pixels a bitmap holds: their data at 32 bits fits in 2 GB, so that byte
+  // offsets (row × bytes per line) stay within an int.
+  static constexpr int64_t MaxPixels = INT_MAX / 4;
   TPixelFormat PixelFormat() const { return FPixelFormat; }
   void SetPixelFormat(TPixelFormat format);
   TCanvas& Canvas();

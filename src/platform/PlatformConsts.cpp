@@ -53,6 +53,7 @@ QString SInvalidGraphic = QStringLiteral("Bitmap image is not valid (%1)");
 QString SUnknownExtension = QStringLiteral("Unknown picture file extension (.%1)");
 QString SScanLineIndex = QStringLiteral("Scan line index out of range: %1 (height %2)");
 QString SInvalidBitmapSize = QStringLiteral("Invalid bitmap size %1 x %2");
+QString SBitmapAllocation = QStringLiteral("Not enough memory for a bitmap of %1 x %2");
 QString SGraphicSaveError = QStringLiteral("Cannot write the image as %1");
 
 QString SControlParentSelf = QStringLiteral("A control cannot have itself as its parent");

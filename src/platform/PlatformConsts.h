@@ -63,6 +63,7 @@ extern QString SInvalidGraphic;      // %1 format name: the bytes are not a vali
 extern QString SUnknownExtension;    // %1 file extension
 extern QString SScanLineIndex;       // %1 row, %2 height
 extern QString SInvalidBitmapSize;   // %1 width, %2 height
+extern QString SBitmapAllocation;    // %1 width, %2 height: the memory could not be had
 extern QString SGraphicSaveError;    // %1 format name
 
 // Controls, forms and the application

@@ -1,5 +1,5 @@
 #pragma once
-// The run-time library the Parts lean on (design.md §4): the library's rounding, number
+// The run-time library the rest of Plotwise builds on: the library's rounding, number
 // formatting with its format masks, Format, date-times, and a seeded random generator.
 //
 // Everything here is plain C++ over QString; it never reads the process locale. One
@@ -18,8 +18,8 @@
 
 namespace plo {
 
-// An invalid floating-point operation (Round or Trunc of a NaN or of a value outside the
-// 64-bit integer range), as the original run-time library raises it.
+// An invalid floating-point operation: Round or Trunc of a NaN or of a value outside the
+// 64-bit integer range.
 class EInvalidOp : public Exception { using Exception::Exception; };
 
 // ---- Rounding --------------------------------------------------------------------------

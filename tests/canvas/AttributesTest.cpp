@@ -255,6 +255,57 @@ TEST_F(AttributesTest, FontSizesBeyondTheHeightRangeSaturate) {
   EXPECT_EQ(font.SizeFloat(), 10.5);
 }
 
+TEST_F(AttributesTest, PenEndAndJoinStylesFollowAPlainPensCapAndJoin) {
+  // Assigning a plain pen used to copy its cap and join while EndStyle and JoinStyle kept
+  // their old values, so the pen drew one way and was stored another.
+  struct TCase {
+    TPenCap Cap;
+    TPenJoin Join;
+    TPenEndStyle EndStyle;
+    TPenJoinStyle JoinStyle;
+  };
+  const TCase cases[] = {
+      {pcRound, pjRound, esRound, jsRound},
+      {pcSquare, pjBevel, esSquare, jsBevel},
+      {pcFlat, pjMiter, esFlat, jsMitter},
+  };
+  for (const TCase& k : cases)
+    for (const TPenEndStyle before : {esRound, esSquare, esFlat}) {
+      TPen plain;
+      plain.SetCap(k.Cap);
+      plain.SetJoin(k.Join);
+      TPloPen pen;
+      pen.SetEndStyle(before);
+      pen.SetJoinStyle(before == esFlat ? jsBevel : jsMitter);
+      pen.Assign(plain);
+      EXPECT_EQ(pen.EndStyle(), k.EndStyle) << "cap " << k.Cap << " over " << before;
+      EXPECT_EQ(pen.JoinStyle(), k.JoinStyle) << "join " << k.Join << " over " << before;
+      EXPECT_EQ(pen.Cap(), k.Cap);
+      EXPECT_EQ(pen.Join(), k.Join);
+      // And back: a plain pen assigned from this one carries the same cap and join.
+      TPen back;
+      back.Assign(pen);
+      EXPECT_EQ(back.Cap(), k.Cap);
+      EXPECT_EQ(back.Join(), k.Join);
+    }
+  // Setting the style sets the cap the device uses, and the defaults do it silently.
+  TPloPen pen;
+  int changes = 0;
+  pen.OnChange = [&](TPersistent*) { ++changes; };
+  pen.SetEndStyle(esFlat);
+  pen.SetJoinStyle(jsBevel);
+  EXPECT_EQ(pen.Cap(), pcFlat);
+  EXPECT_EQ(pen.Join(), pjBevel);
+  EXPECT_EQ(changes, 2);
+  pen.SetDefaultEndStyle(esSquare);
+  pen.SetDefaultJoinStyle(jsMitter);
+  EXPECT_EQ(pen.Cap(), pcSquare);
+  EXPECT_EQ(pen.EndStyle(), esSquare);
+  EXPECT_EQ(pen.DefaultEndStyle(), esSquare);
+  EXPECT_EQ(pen.JoinStyle(), jsMitter);
+  EXPECT_EQ(changes, 2);
+}
+
 TEST_F(AttributesTest, ColourHelpers) {
   struct Case {
     TColor In;

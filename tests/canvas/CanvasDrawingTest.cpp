@@ -1,5 +1,6 @@
 // The plain and the anti-aliased canvas drawing into images, probed at the pixels the
 // device rules define; the canvas registry; a reference picture of every primitive.
+#include "canvas/AttributeDrawing.h"
 #include "canvas/CanvasRegistry.h"
 #include "Initialize.h"
 #include "canvas/GDIPlusCanvas.h"
@@ -137,6 +138,57 @@ TEST(CanvasPlain, GradientBands) {
   }
   EXPECT_EQ(bands, 256);
   for (int r : runs) EXPECT_TRUE(r == 2 || r == 3) << r;
+}
+
+TEST(CanvasPlain, DiagonalGradientsColourEachPixelByItsFortyFiveDegreeLine) {
+  // Line j of a w x h rectangle runs through the pixels with x + y = j (down, from the
+  // top-left corner) or x + (h - 1 - y) = j (up, from the bottom-left corner) and takes
+  // step j * m / (w + h) of m = min(w + h - 1, 255). A clip limits the fill, and nothing is
+  // painted outside the rectangle.
+  struct TCase {
+    const char* Name;
+    TRect Rect;
+    int Balance;
+    TRect Clip;  // empty: no clip
+  };
+  const TCase cases[] = {
+      {"wider than high", TRect(3, 4, 60, 25), 50, {}},
+      {"higher than wide", TRect(10, 2, 31, 70), 50, {}},
+      {"one column", TRect(40, 5, 41, 60), 50, {}},
+      {"one row", TRect(2, 50, 75, 51), 50, {}},
+      {"more than 255 lines", TRect(0, 0, 200, 80), 50, {}},
+      {"balance 80", TRect(5, 5, 70, 45), 80, {}},
+      {"clipped", TRect(5, 5, 70, 45), 50, TRect(20, 10, 40, 30)},
+  };
+  const TColor start = clNavy, end = clYellow;
+  for (const TGradientDirection dir : {gdDiagonalDown, gdDiagonalUp})
+    for (const TCase& k : cases) {
+      const std::string name = std::string(dir == gdDiagonalDown ? "down, " : "up, ") + k.Name;
+      const QImage img = RenderOffscreen({210, 90}, Plain, [&](TCanvas3D& c) {
+        if (!k.Clip.IsEmpty()) c.ClipRectangle(k.Clip);
+        c.GradientFill(k.Rect, start, end, dir, k.Balance);
+      });
+      const TRect& r = k.Rect;
+      const int w = r.Width(), h = r.Height(), total = w + h;
+      const int m = std::max(1, std::min(total - 1, 255));
+      int wrong = 0;
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+          const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom &&
+                              (k.Clip.IsEmpty() || (x >= k.Clip.Left && x < k.Clip.Right && y >= k.Clip.Top &&
+                                                    y < k.Clip.Bottom));
+          QRgb expected = White;
+          if (inside) {
+            const int j = (x - r.Left) + (dir == gdDiagonalDown ? y - r.Top : r.Bottom - 1 - y);
+            const TColor c = GradientStepColor(start, end, int(int64_t(j) * m / total), m, k.Balance);
+            expected = qRgb(GetRValue(c), GetGValue(c), GetBValue(c)) & 0xFFFFFF;
+          }
+          if (At(img, x, y) != expected && wrong++ < 3)
+            ADD_FAILURE() << name << " at " << x << "," << y << ": " << std::hex << At(img, x, y) << " instead of "
+                          << expected;
+        }
+      EXPECT_EQ(wrong, 0) << name;
+    }
 }
 
 TEST(CanvasPlain, DiamondIsAFlatPolygonAtTheMiddleDepth) {
@@ -373,6 +425,144 @@ TEST(CanvasText, OutlinedTextHasEdgePixelsInTheOutlineColour) {
     EXPECT_GT(red, 20) << canvas.toStdString();
     EXPECT_GT(yellow, 5) << canvas.toStdString();
   }
+}
+
+// One glyph's box in a rendering of widely spaced glyphs: the columns and rows of its ink.
+struct TGlyphBox {
+  int Left, Right, Top, Bottom;  // inclusive
+};
+
+// The glyphs of `img` as runs of columns holding pixels for which `ink` holds.
+template <class Ink>
+std::vector<TGlyphBox> GlyphBoxes(const QImage& img, Ink&& ink) {
+  std::vector<TGlyphBox> boxes;
+  bool inGlyph = false;
+  for (int x = 0; x < img.width(); ++x) {
+    int top = img.height(), bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+      if (ink(img.pixel(x, y))) {
+        top = std::min(top, y);
+        bottom = y;
+      }
+    if (bottom < 0) {
+      inGlyph = false;
+      continue;
+    }
+    if (!inGlyph) boxes.push_back({x, x, top, bottom});
+    TGlyphBox& b = boxes.back();
+    b.Right = x;
+    b.Top = std::min(b.Top, top);
+    b.Bottom = std::max(b.Bottom, bottom);
+    inGlyph = true;
+  }
+  return boxes;
+}
+
+// Pixels inside `area` (clipped to the image) for which `match` holds.
+template <class Match>
+int CountIn(const QImage& img, const QRect& area, Match&& match) {
+  int n = 0;
+  const QRect r = area.intersected(img.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (match(img.pixel(x, y))) ++n;
+  return n;
+}
+
+// Anti-aliased edges blend into their neighbours: "clearly" allows a wide margin.
+bool ClearlyBlue(QRgb p) { return qBlue(p) > 160 && qRed(p) < 100 && qGreen(p) < 100; }
+bool ClearlyLime(QRgb p) { return qGreen(p) > 160 && qRed(p) < 100 && qBlue(p) < 100; }
+bool ClearlyRed(QRgb p) { return qRed(p) > 160 && qGreen(p) < 100 && qBlue(p) < 100; }
+bool ClearlyYellow(QRgb p) { return qRed(p) > 160 && qGreen(p) > 160 && qBlue(p) < 100; }
+bool IsCream(QRgb p) { return qRed(p) == 0xFF && qGreen(p) == 0xFB && qBlue(p) == 0xF0; }
+
+TEST(CanvasText, ShadowAndEmbossCopiesShowBesideEveryGlyph) {
+  // The copies used to be erased by the main text's opaque background, all but a sliver
+  // past the last glyph. The copy is shifted by +3 (shadow) or -3 (emboss) on both axes,
+  // so its exposed edge lies in each glyph's columns shifted the same way.
+  struct TCase {
+    const char* Name;
+    bool Emboss;
+    TCanvasBackMode BackMode;
+  };
+  const TCase cases[] = {
+      {"shadow, opaque background", false, cbmOpaque},
+      {"shadow, transparent background", false, cbmTransparent},
+      {"emboss, opaque background", true, cbmOpaque},
+      {"emboss, transparent background", true, cbmTransparent},
+  };
+  constexpr int Offset = 3;
+  const QString text = QStringLiteral("E  F  H");
+  for (const QString& canvas : {Plain, Smooth})
+    for (const TCase& k : cases) {
+      const std::string name = canvas.toStdString() + ", " + k.Name;
+      auto draw = [&](bool withCopy) {
+        return RenderOffscreen({140, 40}, canvas, [&](TCanvas3D& c) {
+          c.SetBackMode(k.BackMode);
+          c.SetBackColor(clCream);
+          c.Font()->SetSize(14);
+          c.Font()->SetColor(clBlue);
+          TPloShadow* copy = k.Emboss ? static_cast<TPloShadow*>(c.Font()->Emboss()) : c.Font()->Shadow();
+          copy->SetVisible(withCopy);
+          copy->SetSize(Offset);
+          copy->SetSmooth(false);
+          copy->SetTransparency(0);
+          copy->SetColor(clLime);
+          c.TextOut(20, 10, text);
+        });
+      };
+      const QImage bare = draw(false), withCopy = draw(true);
+      const std::vector<TGlyphBox> glyphs = GlyphBoxes(bare, ClearlyBlue);
+      ASSERT_EQ(glyphs.size(), 3u) << name;
+      const int shift = k.Emboss ? -Offset : Offset;
+      for (const TGlyphBox& g : glyphs) {
+        const QRect copyArea(QPoint(g.Left + shift, g.Top + shift), QPoint(g.Right + shift, g.Bottom + shift));
+        EXPECT_GE(CountIn(withCopy, copyArea, ClearlyLime), 6) << name << ": glyph at x " << g.Left;
+        EXPECT_GE(CountIn(withCopy, QRect(QPoint(g.Left, g.Top), QPoint(g.Right, g.Bottom)), ClearlyBlue), 10)
+            << name << ": the glyph itself at x " << g.Left;
+      }
+      // The background lies beneath the copy: present only when opaque, never over the copy.
+      const int cream = CountIn(withCopy, withCopy.rect(), IsCream);
+      if (k.BackMode == cbmOpaque) EXPECT_GT(cream, 50) << name;
+      else EXPECT_EQ(cream, 0) << name;
+    }
+}
+
+TEST(CanvasText, OutlineSurroundsEveryGlyphAndKeepsItsFill) {
+  // The outline used to be painted over by the fill text drawn again, shifted by half the
+  // outline width on an opaque background: two ticks at the ends were all that remained.
+  const QString text = QStringLiteral("E  F  H");
+  for (const QString& canvas : {Plain, Smooth})
+    for (const int width : {1, 2, 3}) {
+      const std::string name = canvas.toStdString() + ", outline width " + std::to_string(width);
+      auto draw = [&](bool outlined) {
+        return RenderOffscreen({140, 40}, canvas, [&](TCanvas3D& c) {
+          c.Font()->SetSize(14);
+          c.Font()->SetColor(clYellow);
+          c.Font()->OutLine()->SetVisible(outlined);
+          c.Font()->OutLine()->SetColor(clRed);
+          c.Font()->OutLine()->SetWidth(width);
+          c.TextOut(20, 10, text);
+        });
+      };
+      const QImage bare = draw(false), outlined = draw(true);
+      const std::vector<TGlyphBox> glyphs = GlyphBoxes(bare, ClearlyYellow);
+      ASSERT_EQ(glyphs.size(), 3u) << name;
+      const int reach = width / 2 + 1;  // how far outside the glyph's edge the outline reaches
+      for (const TGlyphBox& g : glyphs) {
+        const std::string at = name + ": glyph at x " + std::to_string(g.Left);
+        const QRect left(QPoint(g.Left - reach, g.Top), QPoint(g.Left, g.Bottom));
+        const QRect right(QPoint(g.Right, g.Top), QPoint(g.Right + reach, g.Bottom));
+        const QRect above(QPoint(g.Left, g.Top - reach), QPoint(g.Right, g.Top));
+        const QRect below(QPoint(g.Left, g.Bottom), QPoint(g.Right, g.Bottom + reach));
+        EXPECT_GE(CountIn(outlined, left, ClearlyRed), 5) << at << ", left side";
+        EXPECT_GE(CountIn(outlined, right, ClearlyRed), 5) << at << ", right side";
+        EXPECT_GE(CountIn(outlined, above, ClearlyRed), 3) << at << ", top";
+        EXPECT_GE(CountIn(outlined, below, ClearlyRed), 3) << at << ", bottom";
+        EXPECT_GE(CountIn(outlined, QRect(QPoint(g.Left, g.Top), QPoint(g.Right, g.Bottom)), ClearlyYellow), 5)
+            << at << ", the fill inside";
+      }
+    }
 }
 
 TEST(CanvasPlain, MonochromeDrawsGrey) {

@@ -1,11 +1,15 @@
 // The device canvas's pixel rules, drawing objects, bitmaps and pictures.
 #include "platform/Graphics.h"
 
+#include "platform/PlatformConsts.h"
 #include "platform/Streaming.h"
 #include "platform/Streams.h"
+#include "support/Errors.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace plo {
 namespace {
@@ -372,6 +376,35 @@ TEST(Bitmap, ResizeKeepsPixelsAndGrowsWhite) {
   b.SetSize(8, 6);
   EXPECT_EQ(b.Canvas().Pixel(1, 1), clRed);
   EXPECT_EQ(b.Canvas().Pixel(7, 5), clWhite);
+}
+
+TEST(Bitmap, AHugeSizeIsRefusedAndKeepsThePicture) {
+  // These sizes used to end in a failed allocation of many gigabytes (or a wrapped pixel
+  // count) that left an empty bitmap and lost the old picture without a word.
+  struct Case {
+    const char* Name;
+    int Width, Height;
+  };
+  const Case cases[] = {
+      {"100000 squared", 100000, 100000},
+      {"largest int both ways", INT_MAX, INT_MAX},
+      {"pixel count just past the int range", 46341, 46341},
+      {"one row of the largest width", INT_MAX, 1},
+      {"one column of the largest height", 1, INT_MAX},
+      {"32-bit pixel data just past 2 GB", 23171, 23171},
+  };
+  for (const Case& k : cases) {
+    TBitmap b(6, 4);
+    b.Canvas().SetPixel(2, 3, clRed);
+    EXPECT_EQ(test::ErrorOf<EInvalidGraphic>([&] { b.SetSize(k.Width, k.Height); }),
+              PlatformConsts::SInvalidBitmapSize.arg(k.Width).arg(k.Height))
+        << k.Name;
+    EXPECT_EQ(b.Width(), 6) << k.Name;
+    EXPECT_EQ(b.Height(), 4) << k.Name;
+    EXPECT_EQ(b.Canvas().Pixel(2, 3), clRed) << k.Name;
+    b.Canvas().SetPixel(5, 0, clBlue);
+    EXPECT_EQ(b.Canvas().Pixel(5, 0), clBlue) << k.Name << ": the canvas still draws";
+  }
 }
 
 TEST(Bitmap, TransparentColorIsLeftOutWhenDrawn) {
