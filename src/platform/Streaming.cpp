@@ -100,8 +100,8 @@ void TWriter::WriteRootComponent(TComponent* root) {
 void TWriter::WriteComponent(TComponent* component) {
   TStateFlagGuard writing(component, csWriting);
   const QString className = component->ClassName();
-  if (className.toUtf8().size() > MaxClassNameBytes)
-    throw EWriteError(SNameTooLong.arg(className).arg(className.toUtf8().size()).arg(MaxClassNameBytes));
+  if (const qsizetype bytes = className.toUtf8().size(); bytes > MaxClassNameBytes)
+    throw EWriteError(SNameTooLong.arg(className).arg(bytes).arg(MaxClassNameBytes));
   WriteStr(className);
   WriteStr(component->Name());
   WriteProperties(*component);
