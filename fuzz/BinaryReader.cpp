@@ -1,5 +1,6 @@
 // Fuzz target: arbitrary bytes read as a binary component stream. Every outcome must be
-// a loaded tree or a plo::Exception; a loaded tree must write again and read back.
+// a loaded tree or a plo::Exception; a loaded tree must write again and read back, and
+// what it writes must go through the text form and back to the same bytes.
 #include "FuzzClasses.h"
 #include "FuzzClasses.cpp.inc"
 
@@ -25,5 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   again.SetPosition(0);
   fuzz::TFuzzNode copy(nullptr);
   ReadComponentFromStream(&copy, again);
+  again.SetPosition(0);
+  TMemoryStream text, back;
+  ObjectBinaryToText(again, text);
+  text.SetPosition(0);
+  ObjectTextToBinary(text, back);
+  if (back.Data() != again.Data()) __builtin_trap();
   return 0;
 }

@@ -1,5 +1,6 @@
 // Fuzz target: arbitrary bytes parsed as the text form. Every outcome must be a binary
-// stream or a plo::Exception; a produced binary stream must convert back to text.
+// stream or a plo::Exception; a produced binary stream must convert back to text, and
+// that text to the same bytes.
 #include "FuzzClasses.h"
 #include "FuzzClasses.cpp.inc"
 
@@ -18,5 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   binary.SetPosition(0);
   TMemoryStream text;
   ObjectBinaryToText(binary, text);
+  text.SetPosition(0);
+  TMemoryStream again;
+  ObjectTextToBinary(text, again);
+  if (again.Data() != binary.Data()) __builtin_trap();
   return 0;
 }

@@ -53,6 +53,20 @@ bool IsValidIdent(const QString& name) {
   return std::all_of(name.begin() + 1, name.end(), [&](QChar c) { return alpha(c) || (c >= u'0' && c <= u'9'); });
 }
 
+bool IsReservedName(const QString& name) {
+  for (const char* word : {"nil", "True", "False", "Null"})
+    if (name.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+void CheckComponentName(const QString& name) {
+  if (name.isEmpty()) return;
+  if (!IsValidIdent(name)) throw EComponentError(SInvalidName.arg(name));
+  // Identifiers are ASCII: their length in characters is their length in bytes.
+  if (name.size() > MaxNameBytes) throw EComponentError(SNameTooLong.arg(name).arg(name.size()).arg(MaxNameBytes));
+  if (IsReservedName(name)) throw EComponentError(SReservedName.arg(name));
+}
+
 TComponent::TComponent(TComponent* owner) {
   PloEnsureInitialized();
   if (owner) owner->InsertComponent(this);
@@ -87,7 +101,7 @@ void TComponent::NotifyFreeNotifiers() {
 
 void TComponent::SetName(const QString& name) {
   if (name == FName) return;
-  if (!name.isEmpty() && !IsValidIdent(name)) throw EComponentError(SInvalidName.arg(name));
+  CheckComponentName(name);
   if (!name.isEmpty() && FOwner) {
     TComponent* other = FOwner->FindComponent(name);
     if (other && other != this) throw EComponentError(SDuplicateName.arg(name));
@@ -308,6 +322,24 @@ TCollectionItem* TCollection::FindItemID(int id) const {
   for (TCollectionItem* item : FItems)
     if (item->FID == id) return item;
   return nullptr;
+}
+
+std::vector<TCollectionItem*> TCollection::TakeItems() {
+  std::vector<TCollectionItem*> items;
+  items.swap(FItems);
+  for (TCollectionItem* item : items) item->FCollection = nullptr;
+  Changed();
+  return items;
+}
+
+void TCollection::PutBackItems(const std::vector<TCollectionItem*>& items) {
+  BeginUpdate();
+  Clear();
+  for (TCollectionItem* item : items) {
+    FItems.push_back(item);
+    item->FCollection = this;
+  }
+  EndUpdate();
 }
 
 void TCollection::BeginUpdate() { ++FUpdateCount; }

@@ -73,7 +73,7 @@ public:
 
   TComponent* Owner() const { return FOwner; }
   const QString& Name() const { return FName; }
-  // Raises EComponentError for a name that is not an identifier or that another
+  // Raises EComponentError for a name that CheckComponentName refuses or that another
   // component of the same owner already has (names compare case-insensitively).
   virtual void SetName(const QString& name);
   int Tag() const { return FTag; }
@@ -143,6 +143,15 @@ private:
 
 bool IsValidIdent(const QString& name);
 
+// The most bytes a component stream holds for a name (a one-byte length).
+constexpr int MaxNameBytes = 255;
+// The words the text form of a component stream reads as values (nil, True, False,
+// Null), compared case-insensitively: a component so named could not be referred to.
+bool IsReservedName(const QString& name);
+// Raises EComponentError unless `name` is empty or a name a component stream can hold:
+// an identifier of at most MaxNameBytes bytes that is not a reserved name.
+void CheckComponentName(const QString& name);
+
 // ---- collections ---------------------------------------------------------------------------
 
 class TCollection;
@@ -189,6 +198,13 @@ public:
   void Delete(int index);
   void Clear();
   TCollectionItem* FindItemID(int id) const;
+
+  // Replacing the items as a whole, so that a failed replacement can be undone: TakeItems
+  // detaches every item (the collection is empty, the caller owns them and frees them
+  // with delete); PutBackItems frees the current items and attaches `items` again, in
+  // their order and with their IDs.
+  std::vector<TCollectionItem*> TakeItems();
+  void PutBackItems(const std::vector<TCollectionItem*>& items);
 
   void BeginUpdate();
   void EndUpdate();

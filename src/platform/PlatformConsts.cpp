@@ -26,6 +26,8 @@ QString SParseError = QStringLiteral("%1 on line %2");
 
 QString SDuplicateName = QStringLiteral("A component named %1 already exists");
 QString SInvalidName = QStringLiteral("'%1' is not a valid component name");
+QString SNameTooLong = QStringLiteral("Name '%1' is %2 bytes long; a component stream holds at most %3");
+QString SReservedName = QStringLiteral("'%1' cannot be a component name: the text form reads it as a value");
 QString SListIndexError = QStringLiteral("List index out of bounds (%1)");
 
 QString SDuplicateString = QStringLiteral("String list does not allow duplicates");

@@ -32,6 +32,8 @@ extern QString SParseError;          // %1 message, %2 line
 // Components
 extern QString SDuplicateName;       // %1 name
 extern QString SInvalidName;         // %1 name
+extern QString SNameTooLong;         // %1 name, %2 its length in bytes, %3 the most a stream holds
+extern QString SReservedName;        // %1 name
 extern QString SListIndexError;      // %1 index
 
 // Lists

@@ -15,13 +15,22 @@
 //   end
 //
 // Floats carry a suffix for the tags other than vaExtended: s (single), f (double),
-// c (currency), d (date). The text is ASCII: other characters are written as #code.
+// c (currency), d (date); infinities and NaNs are written +INF, -INF, +NAN and -NAN
+// (with the suffix), the sign keeping them apart from identifiers. Every float is
+// written so that it reads back bit for bit; one that would not (a NaN with a payload,
+// an extended float in a non-canonical encoding) is refused. The text is ASCII: other
+// characters are written as #code.
 #include "platform/PlatformConsts.h"
 #include "platform/Streaming.h"
 
 #include <charconv>
+#include <cerrno>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace plo {
 
@@ -32,10 +41,17 @@ namespace {
 constexpr int MaxTextNesting = 200;
 constexpr int LineWrap = 64;
 
-// Shortest text that reads back as the same double; always recognisable as a float.
-QString DoubleText(double d) {
-  char buf[40];
-  auto res = std::to_chars(buf, buf + sizeof buf, d);
+QString NonFiniteText(bool nan, bool negative) {
+  return QLatin1String(negative ? "-" : "+") + QLatin1String(nan ? "NAN" : "INF");
+}
+
+// Shortest text that reads back as the same float or double; always recognisable as a
+// float (never as an integer or an identifier).
+template <class T>
+QString FloatText(T v) {
+  if (!std::isfinite(v)) return NonFiniteText(std::isnan(v), std::signbit(v));
+  char buf[48];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
   QString s = QString::fromLatin1(buf, int(res.ptr - buf));
   if (!s.contains(QLatin1Char('.')) && !s.contains(QLatin1Char('e')) && !s.contains(QLatin1Char('E')))
     s += QStringLiteral(".0");
@@ -44,13 +60,50 @@ QString DoubleText(double d) {
 
 // An extended value: as its double when it is one, else with every significant digit.
 QString ExtendedText(long double v) {
-  if (std::isnan(v)) return QStringLiteral("NAN");
-  if (std::isinf(v)) return v < 0 ? QStringLiteral("-1E99999") : QStringLiteral("1E99999");
+  if (std::isnan(v)) return NonFiniteText(true, std::signbit(v));
   const double d = double(v);
-  if ((long double)d == v) return DoubleText(d);
+  if ((long double)d == v) return FloatText(d);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.21LE", v);
-  return QString::fromLatin1(buf);
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 21);
+  return QString::fromLatin1(buf, int(res.ptr - buf)).toUpper();
+}
+
+// Reads the float text of FloatText or ExtendedText (or a user's decimal number) as a T;
+// false for a number that T cannot hold (an overflow or an underflow), which would
+// otherwise silently become an infinity or zero.
+template <class T>
+bool ParseFloat(QByteArray text, T& value) {
+  const bool negative = text.startsWith('-');
+  if (text.startsWith('+') || negative) text.remove(0, 1);
+  T result{};
+  if (text == "INF" || text == "NAN") {
+    result = text == "INF" ? std::numeric_limits<T>::infinity() : std::numeric_limits<T>::quiet_NaN();
+  } else if constexpr (std::is_same_v<T, long double>) {
+    // The library's long double conversion flags denormal results as out of range, which
+    // the C one (in the "C" locale, whatever the program's) tells from a real underflow.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    if (text.isEmpty() || !std::isdigit(uchar(text[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    result = strtold_l(text.constData(), &end, cLocale);
+    if (end != text.constData() + text.size() || std::isinf(result) || (errno == ERANGE && result == 0)) return false;
+  } else {
+    const auto res = std::from_chars(text.constData(), text.constData() + text.size(), result);
+    if (res.ec != std::errc() || res.ptr != text.constData() + text.size()) return false;
+  }
+  value = negative ? -result : result;
+  return true;
+}
+
+// An extended float's text: one written as its double's shortest text reads back as
+// that double, any other with all its digits.
+bool ParseExtended(const QByteArray& text, long double& value) {
+  double d = 0;
+  if (ParseFloat(text, d) && ExtendedText(d) == QString::fromLatin1(text)) {
+    value = d;
+    return true;
+  }
+  return ParseFloat(text, value);
 }
 
 QString CurrencyText(int64_t scaled) {
@@ -110,7 +163,7 @@ private:
   void ConvertProperties(int indent) {
     while (!FReader.EndOfList()) {
       FOut.append(QByteArray(indent * 2, ' '));
-      Put(Ident(FReader.ReadStr()) + QStringLiteral(" = "));
+      Put(PropertyPath(FReader.ReadStr()) + QStringLiteral(" = "));
       ConvertValue(indent);
       FOut.append("\r\n");
     }
@@ -127,6 +180,22 @@ private:
     if (!ok)
       throw EReadError(SInvalidImageAt.arg(QStringLiteral("a name of letters, digits, '_' and '.'")).arg(FReader.Offset()));
     return s;
+  }
+  // A property path that the text reader would take for the start or end of a record
+  // cannot be written.
+  QString PropertyPath(const QString& s) {
+    for (const char* keyword : {"object", "inherited", "inline", "end"})
+      if (s.isEmpty() || s.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0)
+        throw EReadError(SInvalidImageAt.arg(QStringLiteral("a property name other than object, inherited, inline and end"))
+                             .arg(FReader.Offset()));
+    return Ident(s);
+  }
+  // An identifier value spelled like nil, True, False or Null would read back as that value.
+  QString IdentValue(const QString& s) {
+    if (s.isEmpty() || IsReservedName(s))
+      throw EReadError(SInvalidImageAt.arg(QStringLiteral("an identifier other than nil, True, False and Null"))
+                           .arg(FReader.Offset()));
+    return Ident(s);
   }
 
   void ConvertValue(int indent) {
@@ -148,19 +217,10 @@ private:
       case vaInt16:
       case vaInt32:
       case vaInt64: Put(QString::number(FReader.ReadInt64())); break;
-      case vaExtended: Put(ExtendedText(FReader.ReadFloat())); break;
-      case vaSingle:
-        FReader.ReadValue();
-        Put(DoubleText(in.ReadFloat()) + QLatin1Char('S'));
-        break;
-      case vaDouble:
-        FReader.ReadValue();
-        Put(DoubleText(in.ReadDouble()) + QLatin1Char('F'));
-        break;
-      case vaDate:
-        FReader.ReadValue();
-        Put(DoubleText(in.ReadDouble()) + QLatin1Char('D'));
-        break;
+      case vaExtended: PutExtended(); break;
+      case vaSingle: PutFloat<float>("S"); break;
+      case vaDouble: PutFloat<double>("F"); break;
+      case vaDate: PutFloat<double>("D"); break;
       case vaCurrency:
         FReader.ReadValue();
         Put(CurrencyText(in.ReadInt64()) + QLatin1Char('C'));
@@ -169,7 +229,7 @@ private:
       case vaLString:
       case vaWString:
       case vaUTF8String: PutString(FReader.ReadString(), indent); break;
-      case vaIdent: Put(Ident(FReader.ReadIdent())); break;
+      case vaIdent: Put(IdentValue(FReader.ReadIdent())); break;
       case vaFalse:
       case vaTrue:
       case vaNil:
@@ -185,6 +245,42 @@ private:
       case vaCollection: ConvertCollection(indent); break;
     }
     --FDepth;
+  }
+
+  // A float that would not read back bit for bit is refused rather than altered.
+  [[noreturn]] void RefuseFloat(int64_t at) {
+    throw EReadError(SInvalidImageAt.arg(QStringLiteral("a float that the text form can hold")).arg(at));
+  }
+
+  // A single, double or date value with its suffix.
+  template <class T>
+  void PutFloat(const char* suffix) {
+    const int64_t at = FReader.Offset();
+    FReader.ReadValue();
+    T value;
+    if constexpr (std::is_same_v<T, float>)
+      value = FReader.Stream().ReadFloat();
+    else
+      value = FReader.Stream().ReadDouble();
+    const QString text = FloatText(value);
+    T back;
+    if (!ParseFloat(text.toLatin1(), back) || std::memcmp(&back, &value, sizeof value) != 0) RefuseFloat(at);
+    Put(text + QLatin1String(suffix));
+  }
+
+  // Compared as the 10 stored bytes: their value may have other encodings.
+  void PutExtended() {
+    const int64_t at = FReader.Offset();
+    FReader.ReadValue();
+    uint8_t bytes[10];
+    FReader.Stream().ReadBuffer(bytes, 10, "an extended float");
+    const QString text = ExtendedText(ExtendedToLongDouble(bytes));
+    long double back = 0;
+    uint8_t again[10];
+    if (!ParseExtended(text.toLatin1(), back)) RefuseFloat(at);
+    ExtendedFromLongDouble(back, again);
+    if (std::memcmp(bytes, again, 10) != 0) RefuseFloat(at);
+    Put(text);
   }
 
   void ConvertCollection(int indent) {
@@ -275,7 +371,11 @@ public:
   }
 
 private:
-  [[noreturn]] void Fail(const QString& message) const { throw EParserError(SParseError.arg(message).arg(FLine)); }
+  // The line is the current token's, unless the token in question was an earlier one.
+  [[noreturn]] void Fail(const QString& message) const { Fail(message, FLine); }
+  [[noreturn]] void Fail(const QString& message, int line) const {
+    throw EParserError(SParseError.arg(message).arg(line));
+  }
 
   bool IsSymbol(char c) const { return FToken == TToken::Symbol && FSymbol == c; }
   bool IsIdent(const char* word) const {
@@ -319,11 +419,10 @@ private:
       return;
     }
     const char c = FText[FPos];
-    if (std::isalpha(uchar(c)) || c == '_') {
-      const qsizetype start = FPos;
-      while (FPos < FText.size() && (std::isalnum(uchar(FText[FPos])) || FText[FPos] == '_' || FText[FPos] == '.')) ++FPos;
-      FTokenText = QString::fromLatin1(FText.mid(start, FPos - start));
-      FToken = TToken::Ident;
+    if (IsIdentStart(c)) {
+      ReadIdentToken();
+    } else if ((c == '-' || c == '+') && IsIdentStart(Peek(1))) {
+      ReadNonFiniteToken();
     } else if (c == '\'' || c == '#') {
       ReadStringToken();
     } else if (std::isdigit(uchar(c)) || ((c == '-' || c == '+') && std::isdigit(uchar(Peek(1)))) || c == '$' ||
@@ -336,6 +435,41 @@ private:
       FSymbol = c;
       ++FPos;
     }
+  }
+
+  static bool IsIdentStart(char c) { return std::isalpha(uchar(c)) || c == '_'; }
+
+  // Identifiers joined by dots ("Legend.Font.Color"), at most MaxNameBytes long: exactly
+  // what the binary form can hold and the text writer writes.
+  void ReadIdentToken() {
+    const qsizetype start = FPos;
+    for (;;) {
+      while (FPos < FText.size() && (std::isalnum(uchar(FText[FPos])) || FText[FPos] == '_')) ++FPos;
+      if (Peek() != '.') break;
+      if (!IsIdentStart(Peek(1)))
+        Fail(QStringLiteral("Invalid identifier '%1'").arg(QString::fromLatin1(FText.mid(start, FPos + 1 - start))));
+      ++FPos;
+    }
+    FTokenText = QString::fromLatin1(FText.mid(start, FPos - start));
+    if (FTokenText.size() > MaxNameBytes)
+      Fail(SNameTooLong.arg(FTokenText).arg(FTokenText.size()).arg(MaxNameBytes));
+    FToken = TToken::Ident;
+  }
+
+  // +INF, -INF, +NAN or -NAN, then an optional suffix.
+  void ReadNonFiniteToken() {
+    const qsizetype start = FPos++;
+    while (FPos < FText.size() && std::isalnum(uchar(FText[FPos]))) ++FPos;
+    QByteArray word = FText.mid(start, FPos - start).toUpper();
+    FFloatSuffix = 0;
+    if (word.size() == 5 && (word.endsWith('S') || word.endsWith('F') || word.endsWith('D'))) {
+      FFloatSuffix = word.back();
+      word.chop(1);
+    }
+    if (word.mid(1) != "INF" && word.mid(1) != "NAN")
+      Fail(QStringLiteral("Invalid number '%1'").arg(QString::fromLatin1(FText.mid(start, FPos - start))));
+    FTokenText = QString::fromLatin1(word);
+    FToken = TToken::Float;
   }
 
   void ReadStringToken() {
@@ -430,6 +564,7 @@ private:
 
   void ConvertObject() {
     Enter();
+    const int line = FLine;
     if (!AtObjectKeyword()) Fail(QStringLiteral("'object' expected"));
     uint8_t flags = IsIdent("inherited") ? ffInherited : IsIdent("inline") ? ffInline : 0;
     Next();
@@ -446,6 +581,8 @@ private:
         className = ExpectIdent();
       }
     }
+    if (className.size() > MaxClassNameBytes)
+      Fail(SNameTooLong.arg(className).arg(className.size()).arg(MaxClassNameBytes), line);
     int64_t position = 0;
     if (IsSymbol('[')) {
       Next();
@@ -495,6 +632,7 @@ private:
   void ConvertFloat() {
     const QByteArray text = FTokenText.toLatin1();
     const char suffix = FFloatSuffix;
+    const int line = FLine;
     Next();
     if (suffix == 'C') {
       // Currency is exact: a decimal with at most four places, scaled by 10000.
@@ -509,16 +647,21 @@ private:
       FWriter->WriteCurrency(v);
       return;
     }
-    const double d = std::strtod(text.constData(), nullptr);
-    switch (suffix) {
-      case 'S': FWriter->WriteSingle(float(d)); return;
-      case 'F': FWriter->WriteDouble(d); return;
-      case 'D': FWriter->WriteDate(d); return;
-      default: break;
+    const auto invalid = [&] { Fail(QStringLiteral("Invalid floating-point value '%1'").arg(QString::fromLatin1(text)), line); };
+    if (suffix == 'S') {
+      float f = 0;
+      if (!ParseFloat(text, f)) invalid();
+      FWriter->WriteSingle(f);
+      return;
     }
-    // An extended written as its double's shortest text reads back as that double.
-    const long double l = std::strtold(text.constData(), nullptr);
-    FWriter->WriteFloat(ExtendedText((long double)d) == QString::fromLatin1(text) ? (long double)d : l);
+    if (suffix == 'F' || suffix == 'D') {
+      double d = 0;
+      if (!ParseFloat(text, d)) invalid();
+      return suffix == 'F' ? FWriter->WriteDouble(d) : FWriter->WriteDate(d);
+    }
+    long double l = 0;
+    if (!ParseExtended(text, l)) invalid();
+    FWriter->WriteFloat(l);
   }
 
   void ConvertValue() {

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <utility>
 
 namespace plo {
 
@@ -97,7 +99,10 @@ void TWriter::WriteRootComponent(TComponent* root) {
 
 void TWriter::WriteComponent(TComponent* component) {
   TStateFlagGuard writing(component, csWriting);
-  WriteStr(component->ClassName());
+  const QString className = component->ClassName();
+  if (const qsizetype bytes = className.toUtf8().size(); bytes > MaxClassNameBytes)
+    throw EWriteError(SNameTooLong.arg(className).arg(bytes).arg(MaxClassNameBytes));
+  WriteStr(className);
   WriteStr(component->Name());
   WriteProperties(*component);
   WriteListEnd();
@@ -215,7 +220,8 @@ void TWriter::WriteDate(double value) {
 
 void TWriter::WriteString(const QString& value) {
   const QByteArray utf8 = value.toUtf8();
-  if (utf8.size() < 2 * value.size()) {
+  // UTF-8 cannot hold a lone surrogate: such text keeps its UTF-16 units.
+  if (utf8.size() < 2 * value.size() && value.isValidUtf16()) {
     const bool highBit = std::any_of(utf8.begin(), utf8.end(), [](char c) { return uint8_t(c) >= 0x80; });
     if (highBit) {
       WriteValue(vaUTF8String);
@@ -264,13 +270,8 @@ void TWriter::WriteCollection(TCollection& collection) {
 }
 
 void TWriter::WriteStr(const QString& text) {
-  QByteArray utf8 = text.toUtf8();
-  if (utf8.size() > 255) {
-    // Cut to 255 bytes, but never inside a multi-byte character.
-    qsizetype cut = 255;
-    while (cut > 0 && (uint8_t(utf8[cut]) & 0xC0) == 0x80) --cut;
-    utf8.truncate(cut);
-  }
+  const QByteArray utf8 = text.toUtf8();
+  if (utf8.size() > MaxNameBytes) throw EWriteError(SNameTooLong.arg(text).arg(utf8.size()).arg(MaxNameBytes));
   WriteByte(uint8_t(utf8.size()));
   FStream.WriteBuffer(utf8.constData(), utf8.size());
 }
@@ -553,11 +554,86 @@ TComponent* TReader::ReadComponent(TComponent* component) {
   if (!FRoot) FRoot = component;
   if (!FOwner) FOwner = FRoot;
   TComponent* result = nullptr;
-  ReadComponentRecord(component, nullptr, &result);
+  try {
+    ReadComponentRecord(component, nullptr, &result);
+    ResolveFixups();
+  } catch (...) {
+    RollBack();
+    throw;
+  }
   if (!FRoot) FRoot = result;
-  ResolveFixups();
+  CommitChanges();
   FinishLoading();
   return result;
+}
+
+void TReader::CommitChanges() {
+  std::vector<TChange> changes;
+  changes.swap(FChanges);
+  FCreated.clear();
+  for (TChange& change : changes)
+    if (change.Commit) change.Commit();
+}
+
+void TReader::RollBack() {
+  std::vector<TComponent*> created;
+  created.swap(FCreated);
+  std::vector<TComponent*> loaded;
+  loaded.swap(FLoaded);
+  std::vector<TChange> changes;
+  changes.swap(FChanges);
+  FFixups.clear();
+  FDepth = 0;
+  FJournal = false;
+  for (TComponent* c : loaded)
+    if (std::find(created.begin(), created.end(), c) == created.end()) c->SetStateFlag(csLoading, false);
+  // Children before their parents, so that no parent frees a child that is still listed.
+  for (auto it = created.rbegin(); it != created.rend(); ++it) delete *it;
+  for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+    try {
+      it->Undo();
+    } catch (...) {
+      // The error that stopped the read is the one to report; a setter that refuses its
+      // earlier value leaves that one property as the read left it.
+    }
+  }
+}
+
+void TReader::RememberValue(TPersistent& instance, const TPropInfo& prop) {
+  if (!FJournal) return;
+  TPersistent* target = &instance;
+  const TPropInfo* p = &prop;
+  switch (prop.Kind) {
+    case TPropKind::Integer:
+    case TPropKind::Int64:
+    case TPropKind::Enumeration:
+    case TPropKind::Set:
+    case TPropKind::Boolean:
+      FChanges.push_back({[target, p, old = prop.GetOrd(instance)] { p->SetOrd(*target, old); }, {}});
+      break;
+    case TPropKind::Float:
+      FChanges.push_back({[target, p, old = prop.GetFloat(instance)] { p->SetFloat(*target, old); }, {}});
+      break;
+    case TPropKind::String:
+      FChanges.push_back({[target, p, old = prop.GetStr(instance)] { p->SetStr(*target, old); }, {}});
+      break;
+    case TPropKind::Component:
+      FChanges.push_back({[target, p, old = prop.GetComponent(instance)] { p->SetComponent(*target, old); }, {}});
+      break;
+    case TPropKind::Event: {
+      TEventBase* event = prop.GetEvent(instance);
+      FChanges.push_back({[event, name = event->Name(), old = event->AnyHandler()] {
+                            if (old.has_value())
+                              event->BindAny(name, old);
+                            else
+                              event->Clear();
+                          },
+                          {}});
+      break;
+    }
+    case TPropKind::Collection:  // journaled by ReadCollection, which replaces the items
+    case TPropKind::Object: break;
+  }
 }
 
 void TReader::ReadComponentRecord(TComponent* component, TComponent* parent, TComponent** read) {
@@ -571,6 +647,7 @@ void TReader::ReadComponentRecord(TComponent* component, TComponent* parent, TCo
 
   bool created = false;
   if (!component && (flags & ffInherited) && FOwner) component = FOwner->FindComponent(name);
+  const bool journal = FJournal;
   if (!component) {
     const TClassInfo* info = GetClass(className);
     if (!info || !info->IsComponentClass()) {
@@ -582,37 +659,29 @@ void TReader::ReadComponentRecord(TComponent* component, TComponent* parent, TCo
       return;
     }
     component = info->CreateComponent(FOwner);
+    FCreated.push_back(component);
     created = true;
   }
-  try {
-    if (!name.isEmpty() && name != component->Name()) {
-      try {
-        component->SetName(name);
-      } catch (const EComponentError& e) {
-        if (!Error(e.Message())) throw;
-      }
+  FJournal = !created;
+  if (!name.isEmpty() && name != component->Name()) {
+    try {
+      if (FJournal) FChanges.push_back({[component, old = component->Name()] { component->SetName(old); }, {}});
+      component->SetName(name);
+    } catch (const EComponentError& e) {
+      if (!Error(e.Message())) throw;
     }
-    if (created && parent) component->SetParentComponent(parent);
-    component->Loading();
-    if (std::find(FLoaded.begin(), FLoaded.end(), component) == FLoaded.end()) FLoaded.push_back(component);
-    {
-      TStateFlagGuard reading(component, csReading);
-      ReadProperties(*component);
-      while (!EndOfList()) ReadChild(component);
-      ReadListEnd();
-    }
-    if (position >= 0 && parent) parent->SetChildOrder(component, position);
-  } catch (...) {
-    if (created) {
-      FLoaded.erase(std::remove(FLoaded.begin(), FLoaded.end(), component), FLoaded.end());
-      FFixups.erase(std::remove_if(FFixups.begin(), FFixups.end(),
-                                   [component](const TFixup& f) { return f.Instance == component; }),
-                    FFixups.end());
-      delete component;
-    }
-    LeaveNesting();
-    throw;
   }
+  if (created && parent) component->SetParentComponent(parent);
+  component->Loading();
+  if (std::find(FLoaded.begin(), FLoaded.end(), component) == FLoaded.end()) FLoaded.push_back(component);
+  {
+    TStateFlagGuard reading(component, csReading);
+    ReadProperties(*component);
+    while (!EndOfList()) ReadChild(component);
+    ReadListEnd();
+  }
+  if (position >= 0 && parent) parent->SetChildOrder(component, position);
+  FJournal = journal;
   LeaveNesting();
   *read = component;
 }
@@ -681,6 +750,7 @@ void TReader::ReadPropValue(TPersistent& instance, const TPropInfo& prop) {
     SkipOrFail(SPropertyReadOnly.arg(prop.Name));
     return;
   }
+  RememberValue(instance, prop);
   try {
     switch (prop.Kind) {
       case TPropKind::Integer:
@@ -795,8 +865,11 @@ void TReader::ReadCollection(TCollection& collection) {
   CheckValue(vaCollection);
   EnterNesting();
   collection.BeginUpdate();
+  // The old items are set aside: they come back when the collection is not read whole.
+  std::vector<TCollectionItem*> old = collection.TakeItems();
+  const bool journal = FJournal;
+  FJournal = false;  // the items are new
   try {
-    collection.Clear();
     while (!EndOfList()) {
       if (IsIntegerTag(NextValue())) ReadInt64();  // an item's order index: accepted, not used
       ReadListBegin();
@@ -804,28 +877,62 @@ void TReader::ReadCollection(TCollection& collection) {
     }
     ReadListEnd();
   } catch (...) {
+    FJournal = journal;
+    collection.PutBackItems(old);
     collection.EndUpdate();
     LeaveNesting();
     throw;
+  }
+  FJournal = journal;
+  if (journal) {
+    // ...and, in an object that existed before, until the whole read has succeeded.
+    auto kept = std::make_shared<std::vector<TCollectionItem*>>(std::move(old));
+    FChanges.push_back({[&collection, kept] { collection.PutBackItems(std::exchange(*kept, {})); },
+                        [kept] {
+                          for (TCollectionItem* item : std::exchange(*kept, {})) delete item;
+                        }});
+  } else {
+    for (TCollectionItem* item : old) delete item;
   }
   collection.EndUpdate();
   LeaveNesting();
 }
 
 void TReader::DefineProperty(const QString& name, const std::function<void(TReader&)>& read,
-                             const std::function<void(TWriter&)>&, bool) {
+                             const std::function<void(TWriter&)>& write, bool) {
   if (FPropertyHandled || !read || name.compare(FPropName, Qt::CaseInsensitive) != 0) return;
   FPropertyHandled = true;
+  if (FJournal && write) {
+    // The value before is kept as its owner writes it, and read back by the owner to undo.
+    auto saved = std::make_shared<TMemoryStream>();
+    TWriter writer(*saved);
+    write(writer);
+    FChanges.push_back({[saved, read] {
+                          saved->SetPosition(0);
+                          TReader reader(*saved);
+                          read(reader);
+                        },
+                        {}});
+  }
   read(*this);
 }
 
 void TReader::DefineBinaryProperty(const QString& name, const std::function<void(TStream&)>& read,
-                                   const std::function<void(TStream&)>&, bool) {
+                                   const std::function<void(TStream&)>& write, bool) {
   if (FPropertyHandled || !read || name.compare(FPropName, Qt::CaseInsensitive) != 0) return;
   FPropertyHandled = true;
   if (NextValue() != vaBinary) {
     SkipOrFail(SInvalidPropertyValue);
     return;
+  }
+  if (FJournal && write) {
+    auto saved = std::make_shared<TMemoryStream>();
+    write(*saved);
+    FChanges.push_back({[saved, read] {
+                          saved->SetPosition(0);
+                          read(*saved);
+                        },
+                        {}});
   }
   ReadValue();
   const int64_t n = CheckedLength(FStream.ReadInt32("a binary size"), 1, "binary data");
@@ -879,7 +986,17 @@ void TReader::ResolveFixups() {
 void TReader::FinishLoading() {
   std::vector<TComponent*> loaded;
   loaded.swap(FLoaded);
-  for (TComponent* c : loaded) c->Loaded();
+  // Every component leaves the loading state, even after another one's Loaded failed.
+  std::exception_ptr failure;
+  for (TComponent* c : loaded) {
+    try {
+      c->Loaded();
+    } catch (...) {
+      c->SetStateFlag(csLoading, false);
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 // ---- whole components ----------------------------------------------------------------------

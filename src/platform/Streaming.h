@@ -25,6 +25,10 @@ enum TFilerFlag : uint8_t { ffInherited = 1, ffChildPos = 2, ffInline = 4 };
 void ExtendedFromLongDouble(long double value, uint8_t out[10]);
 long double ExtendedToLongDouble(const uint8_t in[10]);
 
+// A class name of more bytes would start its record with a length byte of 0xF0 or more,
+// which a reader takes for the filer-flag prefix.
+constexpr int MaxClassNameBytes = 0xEF;
+
 // Reads and writes the 4-byte signature "TPF0".
 extern const char FilerSignature[4];
 
@@ -92,7 +96,8 @@ public:
   void WriteBinary(const QByteArray& bytes);
   void WriteCollection(TCollection& collection);
   void WriteNil() { WriteValue(vaNil); }
-  // A short string: one length byte and up to 255 UTF-8 bytes.
+  // A short string: one length byte and up to MaxNameBytes UTF-8 bytes; longer text
+  // raises EWriteError (a cut name would read back as another name).
   void WriteStr(const QString& text);
 
   void DefineProperty(const QString& name, const std::function<void(TReader&)>& read,
@@ -127,6 +132,10 @@ public:
   void ReadRootComponent(TComponent* root);
   // One component record into `component` (or into a new one of the stored class when
   // null), with its children, then references resolved and Loaded called.
+  // All or nothing: when reading fails, the components it created are freed, what it
+  // changed in objects that existed before (names, published properties, collections,
+  // defined properties that can be written) is set back, and no component is left in
+  // the loading state; then the error is raised.
   TComponent* ReadComponent(TComponent* component);
   // A property list up to and including its closing vaNull.
   void ReadProperties(TPersistent& instance);
@@ -170,6 +179,12 @@ private:
     const TPropInfo* Prop;
     QString Name;
   };
+  // A change to an object that existed before the read: Undo sets it back when the read
+  // fails, Commit (when given) drops what Undo would have needed once it succeeded.
+  struct TChange {
+    std::function<void()> Undo;
+    std::function<void()> Commit;
+  };
 
   [[noreturn]] void FormatError(const QString& expected, int64_t offset);
   void ReadBytes(void* buffer, int64_t count, const char* what);
@@ -185,6 +200,10 @@ private:
   void SkipOrFail(const QString& message);
   void ResolveFixups();
   void FinishLoading();
+  // Journals the current value of `prop` before the reader sets it.
+  void RememberValue(TPersistent& instance, const TPropInfo& prop);
+  void CommitChanges();
+  void RollBack();
   void EnterNesting();
   void LeaveNesting() { --FDepth; }
 
@@ -194,6 +213,11 @@ private:
   int FDepth = 0;
   std::vector<TFixup> FFixups;
   std::vector<TComponent*> FLoaded;
+  std::vector<TComponent*> FCreated;  // in creation order: a parent before its children
+  std::vector<TChange> FChanges;
+  // Whether the object being read existed before the read: only its changes are journaled
+  // (what the read created is freed as a whole).
+  bool FJournal = false;
 };
 
 // ---- converters ----------------------------------------------------------------------------

@@ -102,6 +102,8 @@ public:
   virtual void Clear() = 0;
   // Binds a handler held in a std::any; false when its type is not this event's.
   virtual bool BindAny(const QString& name, const std::any& handler) = 0;
+  // The handler in a std::any that BindAny takes back; empty when none is assigned.
+  virtual std::any AnyHandler() const = 0;
   const QString& Name() const { return FName; }
 
 protected:
@@ -136,6 +138,7 @@ public:
     Bind(name, *h);
     return true;
   }
+  std::any AnyHandler() const override { return FHandler ? std::any(FHandler) : std::any(); }
   template <class... A>
   void operator()(A&&... a) const {
     if (FHandler) FHandler(std::forward<A>(a)...);

@@ -4,13 +4,16 @@
 #include "platform/Colors.h"
 #include "platform/PlatformConsts.h"
 #include "platform/Strings.h"
+#include "support/Errors.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace plo {
 
@@ -388,6 +391,7 @@ TEST_F(StreamingTest, WriterChoosesTheTagFromTheValue) {
       {QStringLiteral("Ελληνικά κείμενα"), vaUTF8String},  // 31 UTF-8 bytes < 2 x 16 units
       {QString(300, QLatin1Char('a')), vaLString},
       {QString(255, QLatin1Char('a')), vaString},
+      {QStringLiteral("abcdef") + QChar(0xD800), vaWString},  // UTF-8 cannot hold a lone surrogate
   };
   for (const auto& c : strings) {
     TMemoryStream s;
@@ -621,6 +625,350 @@ TEST_F(StreamingTest, TextFormKeepsEveryValueTag) {
   EXPECT_TRUE(text.contains("C = -12.3456C"));
   EXPECT_TRUE(text.contains("item [3]"));
   EXPECT_EQ(ToBinary(text).toHex(), binary.toHex()) << text.constData();
+}
+
+
+// The state a failed read must leave untouched: a widget root with a value in every kind
+// of property, a collection, defined properties and an owned component it refers to.
+class FailedReadTest : public StreamingTest {
+protected:
+  void SetUp() override {
+    StreamingTest::SetUp();
+    OriginalClicks = 0;
+    Root = std::make_unique<TTestWidget>(nullptr);
+    Root->SetName(QStringLiteral("Old"));
+    Root->RegisterMethod<TTestWidget*>(QStringLiteral("Other"), [](TTestWidget*) {});
+    Pal = new TTestWidget(Root.get());
+    Pal->SetName(QStringLiteral("Pal"));
+    Pal->SetTitle(QStringLiteral("pal"));
+    Root->SetTitle(QStringLiteral("old"));
+    Root->SetRatio(1);
+    Root->SetKind(tkFancy);
+    Root->Font()->SetColor(clBlue);
+    Root->SetBuddy(Pal);
+    Root->OnClick.Bind(QStringLiteral("Original"), [this](TTestWidget*) { ++OriginalClicks; });
+    OldItem = static_cast<TTestItem*>(Root->Items()->Add());
+    OldItem->SetCaption(QStringLiteral("o1"));
+    Root->Lines()->SetText(QStringLiteral("a\r\n"));
+    Root->Extra = {QStringLiteral("x")};
+    Root->Data = {2.0};
+  }
+
+  // Everything the stream changes, then a child created and an existing child changed.
+  static QByteArray Text(const QByteArray& tail, const char* badItem = nullptr, const char* badChild = nullptr) {
+    return QByteArray("object New: TTestWidget\r\n"
+                      "  Title = 'new'\r\n"
+                      "  Ratio = 2.5\r\n"
+                      "  Kind = tkOdd\r\n"
+                      "  Font.Color = clRed\r\n"
+                      "  Buddy = Child\r\n"
+                      "  OnClick = Other\r\n"
+                      "  Items = <\r\n"
+                      "    item\r\n"
+                      "      Caption = 'n1'\r\n"
+                      "    end\r\n"
+                      "    item\r\n"
+                      "      ") +
+           (badItem ? badItem : "Caption = 'n2'") +
+           "\r\n"
+           "    end>\r\n"
+           "  Lines.Strings = (\r\n"
+           "    'x'\r\n"
+           "    'y')\r\n"
+           "  Extra = (\r\n"
+           "    'e')\r\n"
+           "  Data = {000000000000F03F}\r\n"
+           "  inherited Pal: TTestWidget\r\n"
+           "    Title = 'changed'\r\n"
+           "  end\r\n"
+           "  object Child: TTestWidget\r\n"
+           "    " +
+           (badChild ? badChild : "Title = 'child'") +
+           "\r\n"
+           "  end\r\n" +
+           tail + "end\r\n";
+  }
+
+  static bool Loading(const TComponent* c) {
+    return c->ComponentState().Contains(csLoading) || c->ComponentState().Contains(csReading);
+  }
+
+  void Read(const QByteArray& binary) {
+    TMemoryStream s;
+    s.WriteBuffer(binary.constData(), binary.size());
+    s.SetPosition(0);
+    TReader reader(s);
+    reader.ReadRootComponent(Root.get());
+  }
+
+  std::unique_ptr<TTestWidget> Root;
+  TTestWidget* Pal = nullptr;
+  TTestItem* OldItem = nullptr;
+  int OriginalClicks = 0;
+};
+
+TEST_F(FailedReadTest, ASuccessfulReadChangesEverythingTheStreamHolds) {
+  Read(ToBinary(Text({})));
+  auto* child = dynamic_cast<TTestWidget*>(Root->FindComponent(QStringLiteral("Child")));
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(Root->Name(), QStringLiteral("New"));
+  EXPECT_EQ(Root->Title(), QStringLiteral("new"));
+  EXPECT_EQ(Root->Kind(), tkOdd);
+  EXPECT_EQ(Root->Font()->Color(), clRed);
+  EXPECT_EQ(Root->Buddy(), child);
+  EXPECT_EQ(Root->OnClick.Name(), QStringLiteral("Other"));
+  ASSERT_EQ(Root->Items()->Count(), 2);
+  EXPECT_EQ(Root->Items()->ItemAs<TTestItem>(1)->Caption(), QStringLiteral("n2"));
+  EXPECT_EQ(Root->Lines()->Text(), QStringLiteral("x\r\ny\r\n"));
+  EXPECT_EQ(Root->Extra, QStringList{QStringLiteral("e")});
+  EXPECT_EQ(Root->Data, std::vector<double>{1.0});
+  EXPECT_EQ(Pal->Title(), QStringLiteral("changed"));
+  for (TComponent* c : {static_cast<TComponent*>(Root.get()), static_cast<TComponent*>(Pal), static_cast<TComponent*>(child)})
+    EXPECT_FALSE(Loading(c)) << c->Name().toStdString();
+  EXPECT_EQ(Root->LoadedCalls, 1);
+}
+
+TEST_F(FailedReadTest, AFailedReadLeavesEveryObjectAsItWasAndNoneLoading) {
+  const struct {
+    const char* name;
+    QByteArray binary;
+  } cases[] = {
+      {"an unknown class after the children", ToBinary(Text("  object Ghost: TNoSuchClass\r\n  end\r\n"))},
+      {"an unknown property in the second collection item", ToBinary(Text({}, "Nope = 1"))},
+      {"an unknown identifier in a created child", ToBinary(Text({}, nullptr, "Kind = tkNoSuch"))},
+      {"a reference to a component of the wrong class",
+       ToBinary(Text("  object Strange: TTestForm\r\n  end\r\n", nullptr, "Buddy = Strange"))},
+      {"a stream cut before its end", ToBinary(Text({})).chopped(3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    EXPECT_THROW(Read(c.binary), Exception);
+    EXPECT_EQ(Root->Name(), QStringLiteral("Old"));
+    EXPECT_EQ(Root->Title(), QStringLiteral("old"));
+    EXPECT_EQ(Root->Ratio(), 1.0);
+    EXPECT_EQ(Root->Kind(), tkFancy);
+    EXPECT_EQ(Root->Font()->Color(), clBlue);
+    EXPECT_EQ(Root->Buddy(), Pal);
+    EXPECT_EQ(Root->OnClick.Name(), QStringLiteral("Original"));
+    Root->OnClick(Root.get());
+    EXPECT_EQ(OriginalClicks, 1) << "the handler bound before the read is bound again";
+    // The collection has its old item back: the same object, with its ID.
+    ASSERT_EQ(Root->Items()->Count(), 1);
+    EXPECT_EQ(Root->Items()->Items(0), OldItem);
+    EXPECT_EQ(OldItem->Caption(), QStringLiteral("o1"));
+    EXPECT_EQ(OldItem->ID(), 0);
+    EXPECT_EQ(Root->Lines()->Text(), QStringLiteral("a\r\n"));
+    EXPECT_EQ(Root->Extra, QStringList{QStringLiteral("x")});
+    EXPECT_EQ(Root->Data, std::vector<double>{2.0});
+    // The components the read created are freed; the existing one is as it was.
+    ASSERT_EQ(Root->ComponentCount(), 1);
+    EXPECT_EQ(Root->Components(0), Pal);
+    EXPECT_EQ(Pal->Title(), QStringLiteral("pal"));
+    EXPECT_FALSE(Loading(Root.get()));
+    EXPECT_FALSE(Loading(Pal));
+    EXPECT_EQ(Root->LoadedCalls, 0);
+  }
+}
+
+TEST_F(StreamingTest, ACollectionKeepsItsItemsUnlessItWasReadWhole) {
+  // Without an error hook the bad item property stops the collection half-way and the old
+  // item stays; with one that skips it, the collection is read whole and replaces it.
+  TTestWidget widget(nullptr);
+  auto* old = static_cast<TTestItem*>(widget.Items()->Add());
+  old->SetCaption(QStringLiteral("old"));
+  TMemoryStream s;
+  {
+    TWriter w(s);
+    w.WriteStr(QStringLiteral("Items"));
+    w.WriteValue(vaCollection);
+    w.WriteListBegin(), w.WriteStr(QStringLiteral("Caption")), w.WriteString(QStringLiteral("new")), w.WriteListEnd();
+    w.WriteListBegin(), w.WriteStr(QStringLiteral("Nope")), w.WriteInteger(1), w.WriteListEnd();
+    w.WriteListEnd();
+    w.WriteListEnd();
+  }
+  const auto readItems = [&](bool skipErrors) {
+    s.SetPosition(0);
+    TReader reader(s);
+    if (skipErrors) reader.OnError = [](TReader&, const QString&, bool& handled) { handled = true; };
+    reader.ReadProperties(widget);
+  };
+  EXPECT_THROW(readItems(false), EReadError);
+  ASSERT_EQ(widget.Items()->Count(), 1);
+  EXPECT_EQ(widget.Items()->Items(0), old);
+  readItems(true);
+  ASSERT_EQ(widget.Items()->Count(), 2);
+  EXPECT_EQ(widget.Items()->ItemAs<TTestItem>(0)->Caption(), QStringLiteral("new"));
+}
+
+
+// A component class whose registered name is `Length` bytes long.
+template <int Length>
+class TLongNamed : public TComponent {
+public:
+  using TComponent::TComponent;
+  const TClassInfo& ClassType() const override {
+    static const std::string name(Length, 'T');
+    static const TClassInfo info =
+        TClassInfo::Define<TLongNamed>(name.c_str(), &TComponent::StaticClass(), [](TPropTable<TLongNamed>&) {});
+    return info;
+  }
+};
+
+TEST_F(StreamingTest, NamesAStreamCannotHoldAreRefusedWhereTheyEnter) {
+  const QString longest(255, QLatin1Char('n'));
+  const QString tooLong = longest + QLatin1Char('x');
+  const QString tooLongMessage = QStringLiteral("Name '%1' is 256 bytes long; a component stream holds at most 255").arg(tooLong);
+
+  // SetName: a name the writer would have to cut, and the words the text form reads as values.
+  TTestForm form(nullptr);
+  auto* w = new TTestWidget(&form);
+  EXPECT_EQ(test::ErrorOf<EComponentError>([&] { w->SetName(tooLong); }), tooLongMessage);
+  for (const char* word : {"nil", "True", "FALSE", "null"})
+    EXPECT_EQ(test::ErrorOf<EComponentError>([&] { w->SetName(QLatin1String(word)); }),
+              QStringLiteral("'%1' cannot be a component name: the text form reads it as a value").arg(QLatin1String(word)));
+  EXPECT_TRUE(w->Name().isEmpty());
+  // The longest name goes through both forms and back.
+  w->SetName(longest);
+  const QByteArray binary = WriteBinary(&form);
+  EXPECT_EQ(ToBinary(ToText(binary)), binary);
+  EXPECT_NE(ReadForm(binary)->FindComponent(longest), nullptr);
+
+  // The writer refuses what it would cut.
+  TMemoryStream s;
+  EXPECT_EQ(test::ErrorOf<EWriteError>([&] { TWriter(s).WriteStr(tooLong); }), tooLongMessage);
+  EXPECT_EQ(test::ErrorOf<EWriteError>([&] { TWriter(s).WriteIdent(tooLong); }), tooLongMessage);
+
+  // A class name of 240 bytes or more would begin its record with what reads as a
+  // filer-flag prefix: the writer refuses it, and the longest that is not goes through.
+  TLongNamed<240> tooLongClass(nullptr);
+  EXPECT_EQ(test::ErrorOf<EWriteError>([&] { WriteBinary(&tooLongClass); }),
+            QStringLiteral("Name '%1' is 240 bytes long; a component stream holds at most 239").arg(QString(240, QLatin1Char('T'))));
+  TLongNamed<239> longestClass(nullptr);
+  const QByteArray classBinary = WriteBinary(&longestClass);
+  EXPECT_EQ(ToBinary(ToText(classBinary)), classBinary);
+
+  // The text parser refuses them with the line, instead of cutting them.
+  const struct {
+    const char* name;
+    QByteArray text;
+    QString message;
+  } texts[] = {
+      {"a component name", "object " + tooLong.toLatin1() + ": TTestForm\r\nend\r\n", tooLongMessage + QStringLiteral(" on line 1")},
+      {"an identifier value", "object : TTestForm\r\n  Tag = " + tooLong.toLatin1() + "\r\nend\r\n",
+       tooLongMessage + QStringLiteral(" on line 2")},
+      {"a class name", "object A: " + QByteArray(240, 'T') + "\r\nend\r\n",
+       QStringLiteral("Name '%1' is 240 bytes long; a component stream holds at most 239 on line 1").arg(QString(240, QLatin1Char('T')))},
+  };
+  for (const auto& c : texts) EXPECT_EQ(test::ErrorOf<EParserError>([&] { ToBinary(c.text); }), c.message) << c.name;
+}
+
+QByteArray OneValue(const std::function<void(TWriter&)>& write) {
+  TMemoryStream s;
+  TWriter w(s);
+  w.WriteSignature();
+  w.WriteStr(QStringLiteral("TTestForm"));
+  w.WriteStr(QString());
+  w.WriteStr(QStringLiteral("Value"));
+  write(w);
+  w.WriteListEnd();
+  w.WriteListEnd();
+  return s.Data();
+}
+
+TEST_F(StreamingTest, EveryValueTheWriterEmitsReadsBackFromTheTextBitForBit) {
+  const float fnan = std::numeric_limits<float>::quiet_NaN();
+  const double dnan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* name;
+    std::function<void(TWriter&)> write;
+    const char* text;
+  } cases[] = {
+      {"single NaN", [&](TWriter& w) { w.WriteSingle(fnan); }, "Value = +NANS"},
+      {"negative single NaN", [&](TWriter& w) { w.WriteSingle(-fnan); }, "Value = -NANS"},
+      {"single infinity", [&](TWriter& w) { w.WriteSingle(float(-inf)); }, "Value = -INFS"},
+      {"single 0.1", [](TWriter& w) { w.WriteSingle(0.1f); }, "Value = 0.1S"},
+      {"largest single", [](TWriter& w) { w.WriteSingle(std::numeric_limits<float>::max()); }, "Value = 3.4028235E+38S"},
+      {"double infinity", [&](TWriter& w) { w.WriteDouble(inf); }, "Value = +INFF"},
+      {"double NaN", [&](TWriter& w) { w.WriteDouble(dnan); }, "Value = +NANF"},
+      {"smallest double", [](TWriter& w) { w.WriteDouble(std::numeric_limits<double>::denorm_min()); }, "Value = 5E-324F"},
+      {"date NaN", [&](TWriter& w) { w.WriteDate(-dnan); }, "Value = -NAND"},
+      {"extended NaN", [&](TWriter& w) { w.WriteFloat(dnan); }, "Value = +NAN\r\n"},
+      {"extended minus infinity", [&](TWriter& w) { w.WriteFloat(-inf); }, "Value = -INF\r\n"},
+      {"extended minus zero", [](TWriter& w) { w.WriteFloat(-0.0L); }, "Value = -0.0\r\n"},
+      {"largest extended", [](TWriter& w) { w.WriteFloat(std::numeric_limits<long double>::max()); }, "Value = 1.189731495357231765021E+4932"},
+      {"smallest extended", [](TWriter& w) { w.WriteFloat(std::numeric_limits<long double>::denorm_min()); }, "Value = 3.645199531882474602528E-4951"},
+      {"text with a lone surrogate", [](TWriter& w) { w.WriteString(QStringLiteral("abcdef") + QChar(0xD800)); }, "Value = 'abcdef'#55296"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray binary = OneValue(c.write);
+    QByteArray text;
+    EXPECT_NO_THROW(text = ToText(binary));
+    EXPECT_TRUE(text.contains(c.text)) << c.name << "\n" << text.constData();
+    EXPECT_EQ(ToBinary(text).toHex(), binary.toHex()) << c.name;
+  }
+  // And through a property: NaN and infinities come back into the widget.
+  for (double v : {dnan, -inf, inf}) {
+    TTestForm form(nullptr);
+    auto* w = new TTestWidget(&form);
+    w->SetName(QStringLiteral("W"));
+    w->SetRatio(v);
+    auto* back = static_cast<TTestWidget*>(ReadForm(ToBinary(ToText(WriteBinary(&form))))->FindComponent(QStringLiteral("W")));
+    EXPECT_EQ(std::bit_cast<uint64_t>(back->Ratio()), std::bit_cast<uint64_t>(v));
+  }
+}
+
+TEST_F(StreamingTest, WhatTheTextFormCannotCarryIsRefused) {
+  // Text the parser would have turned into another value, or into a name the binary
+  // form then refuses.
+  const struct {
+    const char* value;
+    const char* message;
+  } texts[] = {
+      {"1E300S", "Invalid floating-point value '1E300' on line 2"},
+      {"-1E39S", "Invalid floating-point value '-1E39' on line 2"},
+      {"1E-50S", "Invalid floating-point value '1E-50' on line 2"},
+      {"1E400F", "Invalid floating-point value '1E400' on line 2"},
+      {"1E5000", "Invalid floating-point value '1E5000' on line 2"},
+      {"+INFINITY", "Invalid number '+INFINITY' on line 2"},
+      {"-NANC", "Invalid number '-NANC' on line 2"},
+      {"B.0", "Invalid identifier 'B.' on line 2"},
+      {"A.", "Invalid identifier 'A.' on line 2"},
+      {"fk..One", "Invalid identifier 'fk.' on line 2"},
+  };
+  for (const auto& c : texts) {
+    const QByteArray text = QByteArray("object : TTestForm\r\n  Tag = ") + c.value + "\r\nend\r\n";
+    EXPECT_EQ(test::ErrorOf<EParserError>([&] { ToBinary(text); }), QLatin1String(c.message)) << c.value;
+  }
+
+  // Binary values the text would read back as something else.
+  const auto payloadNaN = std::bit_cast<float>(uint32_t(0x7FC00001));
+  const struct {
+    const char* name;
+    QByteArray binary;
+    const char* expected;
+  } binaries[] = {
+      {"an identifier spelled nil", OneValue([](TWriter& w) { w.WriteIdent(QStringLiteral("nil")); }),
+       "an identifier other than nil, True, False and Null"},
+      {"an identifier spelled True", OneValue([](TWriter& w) { w.WriteIdent(QStringLiteral("true")); }),
+       "an identifier other than nil, True, False and Null"},
+      {"a NaN with a payload", OneValue([&](TWriter& w) { w.WriteSingle(payloadNaN); }), "a float that the text form can hold"},
+      {"an unnormal extended float", OneValue([](TWriter& w) {
+         w.WriteValue(vaExtended);
+         const uint8_t unnormal[10] = {0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F};  // integer bit clear
+         w.Stream().WriteBuffer(unnormal, 10);
+       }),
+       "a float that the text form can hold"},
+      {"a property named end", QByteArray(OneValue([](TWriter& w) { w.WriteInteger(1); })).replace("\x05Value", "\x03" "end"),
+       "a property name other than object, inherited, inline and end"},
+  };
+  for (const auto& c : binaries) {
+    const QString message = test::ErrorOf<EReadError>([&] { ToText(c.binary); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Invalid stream format: expected %1 at offset").arg(QLatin1String(c.expected))))
+        << c.name << ": " << message.toStdString();
+  }
 }
 
 }  // namespace
