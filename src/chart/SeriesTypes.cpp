@@ -130,8 +130,4 @@ void UnregisterAnimationTools(std::initializer_list<const TClassInfo*> classes) 
   UnregisterIn(PloAnimationToolTypesList(), classes);
 }
 
-void RegisterSeriesDataClasses() {
-  RegisterClasses({&TChartSeries::StaticClass(), &TPloSeriesSource::StaticClass()});
-}
-
 }  // namespace plo

@@ -1207,4 +1207,8 @@ bool TPloSeriesSource::HasSeries(TChartSeries* series) const {
   return ds && ds->ClassName() == ClassName();
 }
 
+void RegisterSeriesDataClasses() {
+  RegisterClasses({&TChartSeries::StaticClass(), &TPloSeriesSource::StaticClass()});
+}
+
 }  // namespace plo

@@ -478,4 +478,7 @@ private:
   TChartSeries* FSeries = nullptr;
 };
 
+// Registers the data-model classes (series base, series sources) with the class registry.
+void RegisterSeriesDataClasses();
+
 }  // namespace plo

@@ -28,11 +28,6 @@ QString PloMsgGalleryStandard = QStringLiteral("Standard");
 QString PloMsgPointIndexBounds = QStringLiteral("Series point index %d out of bounds (0 to %d).");
 QString PloMsgSeriesNotInChart = QStringLiteral("Series %s is not in a chart");
 
-QString PloMsgTransparencyStackCorrupt = QStringLiteral("Canvas Transparency Stack might be corrupt");
-QString PloMsgHtmlUnknownFontField = QStringLiteral("Unknown field in FONT: ");
-QString PloMsgHtmlUnknownFontWeight = QStringLiteral("Unknown field in FONT WEIGHT=");
-QString PloMsgHtmlBadFontSize = QStringLiteral("Invalid FONT SIZE=");
-
 // Colour palettes
 QString PloMsgPaletteDefault = QStringLiteral("Default");
 

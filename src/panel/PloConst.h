@@ -1,7 +1,8 @@
 #pragma once
 // The library's message table: every user-visible text of the charting units, as
 // variables that a program may replace (localise) at start-up before using the library.
-// The platform layer's own messages live in platform/PlatformConsts.h.
+// The platform layer's own messages live in platform/PlatformConsts.h, the canvas layer's
+// in canvas/CanvasConst.h.
 #include <QString>
 
 namespace plo::PloConst {
@@ -32,12 +33,6 @@ extern QString PloMsgPercentOfMultiLine;       // "%s" CR "of %s"
 extern QString PloMsgGalleryStandard;          // "Standard"
 extern QString PloMsgPointIndexBounds;          // "Series point index %d out of bounds (0 to %d)."
 extern QString PloMsgSeriesNotInChart;          // "Series %s is not in a chart"
-
-// Canvas
-extern QString PloMsgTransparencyStackCorrupt;  // "Canvas Transparency Stack might be corrupt"
-extern QString PloMsgHtmlUnknownFontField;      // "Unknown field in FONT: " name
-extern QString PloMsgHtmlUnknownFontWeight;     // "Unknown field in FONT WEIGHT=" value
-extern QString PloMsgHtmlBadFontSize;           // "Invalid FONT SIZE=" value
 
 // Colour palettes
 extern QString PloMsgPaletteDefault;            // "Default": the first entry of a palette chooser

@@ -5,7 +5,6 @@
 #include "canvas/CanvasRegistry.h"
 #include "canvas/GDIPlusCanvas.h"
 #include "canvas/PloCanvas3D.h"
-#include "panel/ExportData.h"
 #include "platform/BmpWriter.h"
 #include "platform/Clipboard.h"
 #include "platform/Forms.h"
@@ -826,27 +825,6 @@ TEST_F(PanelTest, AssignCopiesThePanelSettings) {
   EXPECT_TRUE(Panel->Gradient()->Visible());
   EXPECT_TRUE(Panel->Zoom()->History());
   EXPECT_EQ(Panel->AllowPanning(), pmVertical);
-}
-
-// ---- export base ------------------------------------------------------------------------
-
-class TTextExport : public TPloExportData {
-public:
-  QString AsString() override { return QStringLiteral("A\u00e9\u20ac"); }
-};
-
-TEST(PloExportData, WritesUtf16WithByteOrderMark) {
-  TTextExport e;
-  TMemoryStream s;
-  e.SaveToStream(s);
-  const QByteArray bytes(static_cast<const char*>(s.Memory()), int(s.Size()));
-  EXPECT_EQ(bytes, QByteArray::fromHex("fffe4100e900ac20"));
-  e.CopyToClipboard();
-  EXPECT_EQ(Clipboard()->AsText(), QStringLiteral("A\u00e9\u20ac"));
-  TPloExportData empty;
-  TMemoryStream s2;
-  empty.SaveToStream(s2);
-  EXPECT_EQ(s2.Size(), 2);
 }
 
 }  // namespace
