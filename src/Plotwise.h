@@ -26,6 +26,8 @@
 #include "export/ExportData.h"
 #include "filters/Filters.h"
 #include "panel/ColorPalettes.h"
+#include "panel/PanelExport.h"
+#include "panel/PanelPrint.h"
 #include "panel/PloPanel.h"
 #include "panel/PloConst.h"
 #include "panel/Shapes.h"

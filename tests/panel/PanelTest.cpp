@@ -218,6 +218,42 @@ TEST_F(PanelTest, CustomChartRectIsKeptAcrossDraws) {
   EXPECT_EQ(Panel->ChartRect().Left, 80 + 1);
 }
 
+// A panel whose axes stage takes a band on the left of ChartRect, as a chart's axes do.
+class TAxisBandPanel : public TCustomPloPanelExtended {
+public:
+  explicit TAxisBandPanel(TComponent* owner) : TCustomPloPanelExtended(owner) {
+    PaintStages().Add(PaintStage::Axes, [this](const TRect&) {
+      TRect r = ChartRect();
+      r.Left += 30;
+      PlaceChartRect(r);
+    });
+    PaintStages().Add(PaintStage::Series, [this](const TRect&) {
+      SeenWidth = ChartWidth();
+      SeenXCenter = ChartXCenter();
+    });
+  }
+  int SeenWidth = 0;
+  int SeenXCenter = 0;
+};
+
+TEST_F(PanelTest, AStageMovesChartRectForTheStagesAfterItOnly) {
+  TAxisBandPanel panel(nullptr);
+  panel.SetCanvasName(QStringLiteral("TPloCanvas3D"));
+  panel.SetBounds(0, 0, 400, 250);
+  TBitmap b(400, 250);
+  panel.Draw(&b.Canvas(), panel.GetRectangle());
+  const TRect placed = panel.ChartRect();
+  EXPECT_EQ(panel.SeenWidth, placed.Width());
+  EXPECT_EQ(panel.SeenXCenter, (placed.Left + placed.Right) / 2);
+  // Not a custom rectangle: the next paint starts again from the margins.
+  EXPECT_FALSE(panel.CustomChartRect());
+  panel.Draw(&b.Canvas(), panel.GetRectangle());
+  EXPECT_EQ(panel.ChartRect(), placed);
+  Panel->SetBounds(0, 0, 400, 250);
+  Render();
+  EXPECT_EQ(placed.Left, Panel->ChartRect().Left + 30);
+}
+
 // ---- canvas choice ----------------------------------------------------------------------
 
 TEST_F(PanelTest, CanvasComesFromTheEditorSettingWithFallbacks) {
