@@ -3,7 +3,7 @@
 #include "canvas/Attributes.h"
 #include "canvas/CanvasRegistry.h"
 #include "canvas/VisualBlock.h"
-#include "chart/SeriesTypes.h"
+#include "engine/ChartSeries.h"
 #include "engine/SeriesPointer.h"
 #include "engine/TextShape.h"
 #include "filters/Filters.h"
@@ -31,7 +31,8 @@ void RegisterPlatformClasses() {
 }  // namespace
 
 void PloInitialize() {
-  // Each unit's Register function, layer by layer: platform, canvas, panel, engine, chart.
+  // Each unit's Register function, layer by layer (platform, canvas and filters, panel,
+  // engine, then the layers above), so a class is registered after those it uses.
   RegisterPlatformClasses();
   RegisterGraphics();
   RegisterMetafile();

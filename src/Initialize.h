@@ -1,5 +1,10 @@
 #pragma once
 // Start-up registration of the library's classes.
+//
+// The one place where a lower layer reaches up: the platform's TComponent constructor and
+// its class lookup (GetClass) call PloEnsureInitialized, so that every layer's classes are
+// registered before the first component exists or the first class is looked up by name.
+// The layer check (cmake/CheckLayers.cmake) allows exactly this include.
 
 namespace plo {
 

@@ -1,7 +1,7 @@
 #include "canvas/AttributeDrawing.h"
 
 #include "canvas/Canvas3D.h"
-#include "panel/PloConst.h"
+#include "canvas/CanvasConst.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -207,7 +207,7 @@ int TTransparencyStack::Push(int transparency) {
 }
 
 void TTransparencyStack::Pop() {
-  PloAssert(!FStack.empty(), PloConst::PloMsgTransparencyStackCorrupt);
+  PloAssert(!FStack.empty(), CanvasConst::PloMsgTransparencyStackCorrupt);
   FCurrent = FStack.back();
   FStack.pop_back();
 }

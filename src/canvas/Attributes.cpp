@@ -1,6 +1,5 @@
 #include "canvas/Attributes.h"
 
-#include "panel/PloConst.h"
 #include "platform/PlatformConsts.h"
 #include "platform/Streaming.h"
 #include "platform/SysUtils.h"

@@ -1,7 +1,5 @@
 #include "canvas/Canvas3D.h"
 
-#include "panel/PloConst.h"
-
 #include <cmath>
 #include <numbers>
 

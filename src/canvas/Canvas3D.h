@@ -174,9 +174,10 @@ public:
   // With allowHtml the text is drawn by the HTML renderer (canvas/PloHtml.h).
   void TextOut(int x, int y, const QString& text, bool allowHtml);
   TSize HtmlTextSize(const QString& text);
-  virtual int TextHeight(const QString& text) = 0;
-  virtual TPointFloat TextSize(const QString& text) = 0;
-  virtual int TextWidth(const QString& text) = 0;
+  // Measuring in the current font changes nothing on the canvas.
+  virtual int TextHeight(const QString& text) const = 0;
+  virtual TPointFloat TextSize(const QString& text) const = 0;
+  virtual int TextWidth(const QString& text) const = 0;
 
   virtual void ClipRectangle(const TRect& r) = 0;
   virtual void ClipRectangle(const TRect& r, int roundX, int roundY) = 0;

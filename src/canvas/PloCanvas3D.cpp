@@ -187,16 +187,28 @@ void TPloCanvas3D::SelectBrushObjects() {
   }
 }
 
+void TPloCanvas3D::CopyFontTo(TFont& device) const {
+  device.SetName(FFont->Name());
+  device.SetHeight(FFont->Height());
+  device.SetStyle(FFont->Style());
+  device.SetColor(DeviceColor(FFont->Color()));
+  device.SetCharacterExtra(FFont->InterCharSize());
+  device.SetQuality(FFont->Quality());
+  device.SetOrientation(FRotationAngle);
+}
+
 void TPloCanvas3D::SelectFont() {
-  TFont* d = Device().Font();
-  d->SetName(FFont->Name());
-  d->SetHeight(FFont->Height());
-  d->SetStyle(FFont->Style());
-  d->SetColor(DeviceColor(FFont->Color()));
-  d->SetCharacterExtra(FFont->InterCharSize());
-  d->SetQuality(FFont->Quality());
-  d->SetOrientation(FRotationAngle);
+  CopyFontTo(*Device().Font());
   Device().SetTextAlign(FTextAlign);
+}
+
+TSize TPloCanvas3D::MeasureText(const QString& text) const {
+  // What the device's font would be once drawing selected the canvas font (the settings
+  // the canvas font does not have stay the device's).
+  TFont font;
+  font.Assign(*Device().Font());
+  CopyFontTo(font);
+  return FontTextExtent(font, text);
 }
 
 bool TPloCanvas3D::BrushHasGradient() const {
@@ -564,19 +576,12 @@ void TPloCanvas3D::DrawPlainText(int x, int y, const QString& text, TColor color
   c.TextOut(x, y, text);
 }
 
-int TPloCanvas3D::TextWidth(const QString& text) {
-  SelectFont();
-  return Device().TextWidth(text);
-}
+int TPloCanvas3D::TextWidth(const QString& text) const { return MeasureText(text).cx; }
 
-int TPloCanvas3D::TextHeight(const QString& text) {
-  SelectFont();
-  return Device().TextHeight(text);
-}
+int TPloCanvas3D::TextHeight(const QString& text) const { return MeasureText(text).cy; }
 
-TPointFloat TPloCanvas3D::TextSize(const QString& text) {
-  SelectFont();
-  const TSize s = Device().TextExtent(text);
+TPointFloat TPloCanvas3D::TextSize(const QString& text) const {
+  const TSize s = MeasureText(text);
   return {double(s.cx), double(s.cy)};
 }
 

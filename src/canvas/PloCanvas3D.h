@@ -58,9 +58,9 @@ public:
   void StretchDraw(const TRect& r, const TGraphic& graphic) override;
   void TextOut(int x, int y, const QString& text) override;
   using TPloCanvas::TextOut;
-  int TextHeight(const QString& text) override;
-  TPointFloat TextSize(const QString& text) override;
-  int TextWidth(const QString& text) override;
+  int TextHeight(const QString& text) const override;
+  TPointFloat TextSize(const QString& text) const override;
+  int TextWidth(const QString& text) const override;
 
   void ClipRectangle(const TRect& r) override;
   void ClipRectangle(const TRect& r, int roundX, int roundY) override;
@@ -126,6 +126,7 @@ public:
 
   // The device canvas drawn on (the back buffer's when buffered).
   TCanvas& Device() { return *FReferenceCanvas; }
+  const TCanvas& Device() const { return *FReferenceCanvas; }
 
 protected:
   // Copies the canvas attributes into the device when they differ (cheap when unchanged).
@@ -139,6 +140,12 @@ protected:
   bool InSync(bool selected) const;
   void MarkSynced(bool& selected);
   virtual void SelectFont();
+  // Sets `device` to the canvas font as drawing selects it: face, height, style, colour,
+  // spacing, quality and the canvas's rotation.
+  void CopyFontTo(TFont& device) const;
+  // The size of `text` on the device in the canvas font, without selecting the font:
+  // measuring leaves the device as it was.
+  TSize MeasureText(const QString& text) const;
   // Whether the brush paints a gradient or an image instead of its colour.
   bool BrushHasGradient() const;
   bool BrushHasImage() const;

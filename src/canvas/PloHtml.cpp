@@ -1,6 +1,6 @@
 #include "canvas/PloHtml.h"
 
-#include "panel/PloConst.h"
+#include "canvas/CanvasConst.h"
 #include "platform/SysUtils.h"
 
 #include <QFileInfo>
@@ -437,14 +437,14 @@ private:
   void FontAttributes(QStringView rest) {
     for (const THtmlAttribute& a : ParseAttributes(rest)) {
       const QString key = a.Name.toUpper();
-      if (!a.HasValue) throw EHtmlError(PloConst::PloMsgHtmlUnknownFontField + a.Name);
+      if (!a.HasValue) throw EHtmlError(CanvasConst::PloMsgHtmlUnknownFontField + a.Name);
       if (key == u"NAME" || key == u"FAMILY") {
         FCanvas.Font()->SetName(a.Value);
       } else if (key == u"SIZE") {
         const QString v = a.Value.trimmed();
         bool ok = false;
         const double number = v.toDouble(&ok);
-        if (!ok || !std::isfinite(number)) throw EHtmlError(PloConst::PloMsgHtmlBadFontSize + a.Value);
+        if (!ok || !std::isfinite(number)) throw EHtmlError(CanvasConst::PloMsgHtmlBadFontSize + a.Value);
         const bool relative = v.startsWith(u'+') || v.startsWith(u'-');
         SetSize(relative ? FCanvas.Font()->SizeFloat() + number : number);
       } else if (key == u"COLOR") {
@@ -456,10 +456,10 @@ private:
         else if (w == u"ITALIC") st.Include(fsItalic);
         else if (w == u"UNDERLINE") st.Include(fsUnderline);
         else if (w == u"STRIKE") st.Include(fsStrikeOut);
-        else if (w != u"NORMAL") throw EHtmlError(PloConst::PloMsgHtmlUnknownFontWeight + a.Value);
+        else if (w != u"NORMAL") throw EHtmlError(CanvasConst::PloMsgHtmlUnknownFontWeight + a.Value);
         FCanvas.Font()->SetStyle(st);
       } else {
-        throw EHtmlError(PloConst::PloMsgHtmlUnknownFontField + a.Name);
+        throw EHtmlError(CanvasConst::PloMsgHtmlUnknownFontField + a.Name);
       }
       FontChanged();
     }

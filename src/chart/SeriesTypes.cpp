@@ -131,10 +131,4 @@ void UnregisterAnimationTools(std::initializer_list<const TClassInfo*> classes) 
   UnregisterIn(PloAnimationToolTypesList(), classes);
 }
 
-void RegisterSeriesDataClasses() {
-  RegisterClasses({&TChartSeries::StaticClass(), &TPloSeriesSource::StaticClass()});
-  // A series outside a chart colours each point from the library's default palette.
-  DefaultPaletteColor = [](int index) { return PaletteColor(TColorArray(), index); };
-}
-
 }  // namespace plo

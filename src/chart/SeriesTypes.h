@@ -78,8 +78,4 @@ void UnregisterTools(std::initializer_list<const TClassInfo*> classes);
 void RegisterAnimationTools(std::initializer_list<const TClassInfo*> classes);
 void UnregisterAnimationTools(std::initializer_list<const TClassInfo*> classes);
 
-// Registers the data-model classes (series base, series sources) with the class registry
-// and installs the engine's default palette hook (DefaultPaletteColor).
-void RegisterSeriesDataClasses();
-
 }  // namespace plo

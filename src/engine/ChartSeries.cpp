@@ -1,6 +1,7 @@
 #include "engine/ChartSeries.h"
 
 #include "engine/SeriesDetail.h"
+#include "panel/ColorPalettes.h"
 #include "panel/PloConst.h"
 #include "platform/Streaming.h"
 #include "platform/SysUtils.h"
@@ -1225,6 +1226,12 @@ void TPloSeriesSource::Notification(TComponent* component, TOperation operation)
 bool TPloSeriesSource::HasSeries(TChartSeries* series) const {
   TComponent* ds = series ? series->DataSource() : nullptr;
   return ds && ds->ClassName() == ClassName();
+}
+
+void RegisterSeriesDataClasses() {
+  RegisterClasses({&TChartSeries::StaticClass(), &TPloSeriesSource::StaticClass()});
+  // A series outside a chart colours each point from the library's default palette.
+  DefaultPaletteColor = [](int index) { return PaletteColor(TColorArray(), index); };
 }
 
 }  // namespace plo

@@ -520,4 +520,8 @@ private:
   TChartSeries* FSeries = nullptr;
 };
 
+// Registers the data-model classes (series base, series sources) with the class registry
+// and installs the default palette hook (DefaultPaletteColor).
+void RegisterSeriesDataClasses();
+
 }  // namespace plo

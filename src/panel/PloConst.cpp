@@ -30,11 +30,6 @@ QString PloMsgSeriesNotInChart = QStringLiteral("Series %s is not in a chart");
 QString PloMsgPointIndexTooBig = QStringLiteral("Series point index %d is too large to pad to (at most %d).");
 QString PloMsgPointsOutOfMemory = QStringLiteral("Not enough memory for series point index %d.");
 
-QString PloMsgTransparencyStackCorrupt = QStringLiteral("Canvas Transparency Stack might be corrupt");
-QString PloMsgHtmlUnknownFontField = QStringLiteral("Unknown field in FONT: ");
-QString PloMsgHtmlUnknownFontWeight = QStringLiteral("Unknown field in FONT WEIGHT=");
-QString PloMsgHtmlBadFontSize = QStringLiteral("Invalid FONT SIZE=");
-
 // Colour palettes
 QString PloMsgPaletteDefault = QStringLiteral("Default");
 

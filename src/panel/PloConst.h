@@ -1,7 +1,8 @@
 #pragma once
 // The library's message table: every user-visible text of the charting units, as
 // variables that a program may replace (localise) at start-up before using the library.
-// The platform layer's own messages live in platform/PlatformConsts.h.
+// The platform layer's own messages live in platform/PlatformConsts.h, the canvas layer's
+// in canvas/CanvasConst.h.
 #include <QString>
 
 namespace plo::PloConst {
@@ -34,12 +35,6 @@ extern QString PloMsgPointIndexBounds;          // "Series point index %d out of
 extern QString PloMsgSeriesNotInChart;          // "Series %s is not in a chart"
 extern QString PloMsgPointIndexTooBig;          // "Series point index %d is too large to pad to (at most %d)."
 extern QString PloMsgPointsOutOfMemory;         // "Not enough memory for series point index %d."
-
-// Canvas
-extern QString PloMsgTransparencyStackCorrupt;  // "Canvas Transparency Stack might be corrupt"
-extern QString PloMsgHtmlUnknownFontField;      // "Unknown field in FONT: " name
-extern QString PloMsgHtmlUnknownFontWeight;     // "Unknown field in FONT WEIGHT=" value
-extern QString PloMsgHtmlBadFontSize;           // "Invalid FONT SIZE=" value
 
 // Colour palettes
 extern QString PloMsgPaletteDefault;            // "Default": the first entry of a palette chooser

@@ -3,13 +3,9 @@
 #include "canvas/CanvasRegistry.h"
 #include "canvas/PloCanvas3D.h"
 #include "panel/PloConst.h"
-#include "platform/BmpWriter.h"
-#include "platform/Clipboard.h"
 #include "platform/Forms.h"
-#include "platform/Metafile.h"
 #include "platform/Settings.h"
 #include "platform/Streaming.h"
-#include "platform/Streams.h"
 #include "platform/SysUtils.h"
 
 #include <QCursor>
@@ -36,10 +32,9 @@ QString CanvasClassName(const TCanvas3D& canvas) {
   return QString();
 }
 
-// The colour a device draws for `c`: clNone is black (0), system colours their RGB.
-TColor DrawColor(TColor c) { return c == clNone ? TColor(0) : ColorToRGB(c); }
-
 }  // namespace
+
+TColor DrawColor(TColor c) { return c == clNone ? TColor(0) : ColorToRGB(c); }
 
 TPloPanelOptions& PloPanelOptions() {
   static TPloPanelOptions options;
@@ -389,9 +384,13 @@ void TCustomPloPanel::SetChartRect(const TRect& r) {
   FCustomChartRect = true;
   FCustomRect = r;
   FHasCustomRect = true;
+  PlaceChartRect(r);
+  Invalidate();
+}
+
+void TCustomPloPanel::PlaceChartRect(const TRect& r) {
   FChartRect = r;
   ReCalcWidthHeight();
-  Invalidate();
 }
 
 TRect TCustomPloPanel::GetRectangle() const { return TRect(0, 0, Width(), Height()); }
@@ -487,7 +486,7 @@ void TCustomPloPanel::Draw(TCanvas* userCanvas, const TRect& userRect) {
     if (auto* plain = dynamic_cast<TPloCanvas3D*>(FCanvas3D.get()); plain && plain->UseBuffer() && plain->Bitmap())
       FGlobalPicture->Filters()->ApplyTo(*plain->Bitmap());
 
-  if (!FOffScreenOnly) FCanvas3D->ShowImage(userCanvas, WindowCanvas(), userRect);
+  FCanvas3D->ShowImage(userCanvas, WindowCanvas(), userRect);
 }
 
 void TCustomPloPanel::Paint() {
@@ -580,253 +579,6 @@ TPoint TCustomPloPanel::GetCursorPos() const {
 TPloPicture* TCustomPloPanel::GlobalPicture() {
   if (!FGlobalPicture) FGlobalPicture = std::make_unique<TPloPicture>([this](TPersistent* s) { CanvasChanged(s); });
   return FGlobalPicture.get();
-}
-
-// ---- pictures of the panel ---------------------------------------------------------------
-
-void TCustomPloPanel::DrawOffScreen(TCanvas* canvas, const TRect& rect) {
-  TCanvas* oldReference = FCanvas3D->ReferenceCanvas();
-  const bool oldBuffer = FCanvas3D->UseBuffer();
-  const bool oldAuto = FAutoRepaint;
-  auto* plain = dynamic_cast<TPloCanvas3D*>(FCanvas3D.get());
-  auto restore = [&] {
-    FAutoRepaint = oldAuto;
-    FCanvas3D->SetUseBuffer(oldBuffer);
-    if (plain) plain->SetKeepBitmap(false);
-    FCanvas3D->SetReferenceCanvas(oldReference);
-    // The buffer no longer holds the screen's frame.
-    FCanvas3D->Invalidate();
-  };
-  if (plain) plain->SetKeepBitmap(true);
-  FCanvas3D->SetUseBuffer(false);
-  FAutoRepaint = false;
-  try {
-    Draw(canvas, rect);
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
-}
-
-void TCustomPloPanel::DrawToMetaCanvas(TCanvas* canvas, const TRect& rect) {
-  const bool old = FCanvas3D->Metafiling();
-  FCanvas3D->SetMetafiling(true);
-  try {
-    DrawOffScreen(canvas, rect);
-  } catch (...) {
-    FCanvas3D->SetMetafiling(old);
-    throw;
-  }
-  FCanvas3D->SetMetafiling(old);
-}
-
-std::unique_ptr<TBitmap> TCustomPloPanel::PloCreateBitmap() { return PloCreateBitmap(Color(), GetRectangle()); }
-
-std::unique_ptr<TBitmap> TCustomPloPanel::PloCreateBitmap(TColor backColor, const TRect& rect, TPixelFormat pixelFormat,
-                                                           int dpi) {
-  auto bitmap = std::make_unique<TBitmap>();
-  const bool transparent = backColor == clNone || uint32_t(backColor) == 0xFF000000u;
-  if (backColor == clDefault) backColor = Color();
-  if (backColor == Color() && FCanvas3D->RenderToBitmap(*bitmap, rect)) {
-    if (pixelFormat != pfDevice) bitmap->SetPixelFormat(pixelFormat);
-  } else {
-    TPixelFormat format = pixelFormat;
-    if (FCanvas3D->SupportsFullRotation() && format == pfDevice) format = pf24bit;
-    bitmap->SetPixelFormat(format);
-    bitmap->SetSize(std::max(0, rect.Width()), std::max(0, rect.Height()));
-    if (backColor != clWhite) {
-      TCanvas& c = bitmap->Canvas();
-      c.Brush()->SetStyle(bsSolid);
-      c.Brush()->SetColor(DrawColor(backColor));
-      c.FillRect(TRect(0, 0, bitmap->Width(), bitmap->Height()));
-    }
-    DrawToMetaCanvas(&bitmap->Canvas(), TRect(0, 0, rect.Width(), rect.Height()));
-  }
-  if (transparent) {
-    // The fixed transparent colour is the device colour the back colour filled with.
-    bitmap->SetTransparentMode(tmFixed);
-    bitmap->SetTransparentColor(DrawColor(backColor));
-    bitmap->SetTransparent(true);
-  }
-  if (dpi > 0) {
-    TMemoryStream stream;
-    SaveBitmapToBMP(*bitmap, stream, dpi);
-    stream.SetPosition(0);
-    const bool wasTransparent = bitmap->Transparent();
-    const TColor key = bitmap->TransparentColor();
-    const TTransparentMode mode = bitmap->TransparentMode();
-    bitmap->LoadFromStream(stream);
-    bitmap->SetTransparentMode(mode);
-    if (mode == tmFixed) bitmap->SetTransparentColor(key);
-    bitmap->SetTransparent(wasTransparent);
-  }
-  return bitmap;
-}
-
-std::unique_ptr<TMetafile> TCustomPloPanel::PloCreateMetafile(bool enhanced, const TRect& rect) {
-  auto metafile = std::make_unique<TMetafile>();
-  metafile->SetSize(std::max(1, rect.Width()), std::max(1, rect.Height()));
-  metafile->SetEnhanced(enhanced);
-  {
-    TMetafileCanvas canvas(*metafile);
-    DrawToMetaCanvas(&canvas, rect);
-    canvas.Finish();
-  }
-  return metafile;
-}
-
-void TCustomPloPanel::SaveToBitmapFile(const QString& fileName, const TRect& r, int dpi) {
-  const std::unique_ptr<TBitmap> bitmap = PloCreateBitmap(clWhite, r, pfDevice, dpi);
-  SaveBitmapToBMPFile(*bitmap, fileName, dpi);
-}
-
-void TCustomPloPanel::SaveToMetafileRect(bool enhanced, const QString& fileName, const TRect& rect) {
-  PloCreateMetafile(enhanced, rect)->SaveToFile(fileName);
-}
-
-void TCustomPloPanel::CopyToClipboardBitmap(const TRect& r) {
-  const std::unique_ptr<TBitmap> bitmap = PloCreateBitmap(Color(), r);
-  Clipboard()->Assign(*bitmap);
-}
-
-void TCustomPloPanel::CopyToClipboardMetafile(bool enhanced, const TRect& r) {
-  const std::unique_ptr<TMetafile> metafile = PloCreateMetafile(enhanced, r);
-  Clipboard()->Assign(*metafile);
-}
-
-void TCustomPloPanel::AssignTo(TPersistent& dest) const {
-  auto* self = const_cast<TCustomPloPanel*>(this);
-  if (auto* picture = dynamic_cast<TPicture*>(&dest)) {
-    picture->SetGraphic(self->PloCreateBitmap().get());
-    return;
-  }
-  if (auto* bitmap = dynamic_cast<TBitmap*>(&dest)) {
-    bitmap->Assign(*self->PloCreateBitmap());
-    return;
-  }
-  TCustomPanelNoCaption::AssignTo(dest);
-}
-
-// ---- printing ----------------------------------------------------------------------------
-
-namespace {
-
-// The page size in device pixels and the horizontal/vertical pixel ratio; the screen's
-// size and 1 when there is no printer to ask.
-void PageMetrics(int& width, int& height, double& ratio) {
-  try {
-    width = Printer()->PageWidth();
-    height = Printer()->PageHeight();
-    ratio = double(Printer()->PixelsPerInchX()) / std::max(1, Printer()->PixelsPerInchY());
-  } catch (const EPrinter&) {
-    width = GetScreen().Width();
-    height = GetScreen().Height();
-    ratio = 1;
-  }
-}
-
-}  // namespace
-
-void TCustomPloPanel::CalcProportionalMargins() {
-  const TRect r = GetRectangle();
-  const double w = r.Width(), h = r.Height();
-  if (w <= 0 || h <= 0) return;
-  int pageWidth = 0, pageHeight = 0;
-  double ratio = 1;
-  PageMetrics(pageWidth, pageHeight, ratio);
-  if (pageWidth <= 0 || pageHeight <= 0) return;
-  if (w > h) {
-    const int m = int(Round((pageHeight - 0.7 * pageWidth * (h / w) * ratio) * 100.0 / pageHeight)) / 2;
-    FPrintMargins = TRect(15, m, 15, m);
-  } else {
-    const int m = int(Round((pageWidth - 0.7 * pageHeight * (w / h) * ratio) * 100.0 / pageWidth)) / 2;
-    FPrintMargins = TRect(m, 15, m, 15);
-  }
-}
-
-TRect TCustomPloPanel::ChartPrintRect() {
-  if (FPrintProportional) CalcProportionalMargins();
-  int pw = 0, ph = 0;
-  double ratio = 1;
-  PageMetrics(pw, ph, ratio);
-  return TRect(int(Round(pw * FPrintMargins.Left / 100.0)), int(Round(ph * FPrintMargins.Top / 100.0)),
-               pw - int(Round(pw * FPrintMargins.Right / 100.0)), ph - int(Round(ph * FPrintMargins.Bottom / 100.0)));
-}
-
-void TCustomPloPanel::PrintOrientation(TPrinterOrientation orientation) {
-  const TPrinterOrientation old = Printer()->Orientation();
-  Printer()->SetOrientation(orientation);
-  try {
-    Print();
-  } catch (...) {
-    Printer()->SetOrientation(old);
-    throw;
-  }
-  Printer()->SetOrientation(old);
-}
-
-void TCustomPloPanel::PrintRect(const TRect& r) {
-  const bool oldAuto = FAutoRepaint;
-  FAutoRepaint = false;
-  try {
-    if (!Name().isEmpty()) Printer()->SetTitle(Name());
-    Printer()->BeginDoc();
-    try {
-      PrintPartial(r);
-      Printer()->EndDoc();
-    } catch (...) {
-      if (Printer()->Printing()) Printer()->Abort();
-      throw;
-    }
-  } catch (...) {
-    FAutoRepaint = oldAuto;
-    Invalidate();
-    throw;
-  }
-  FAutoRepaint = oldAuto;
-  Invalidate();
-}
-
-void TCustomPloPanel::PrintPartial(const TRect& printerRect) { PrintPartialCanvas(Printer()->Canvas(), printerRect); }
-
-void TCustomPloPanel::CalcMetaBounds(TRect& r, const TRect& chartRect, int& winWidth, int& winHeight, int& viewWidth,
-                                     int& viewHeight) const {
-  viewWidth = std::max(1, r.Width());
-  viewHeight = std::max(1, r.Height());
-  const int cw = chartRect.Width(), ch = chartRect.Height();
-  winWidth = std::max(1, cw - int(Round(cw * FPrintResolution / 100.0)));
-  winHeight = std::max(1, ch - int(Round(ch * FPrintResolution / 100.0)));
-  const double sx = double(winWidth) / viewWidth, sy = double(winHeight) / viewHeight;
-  r = TRect(int(Round(r.Left * sx)), int(Round(r.Top * sy)), int(Round(r.Right * sx)), int(Round(r.Bottom * sy)));
-}
-
-void TCustomPloPanel::PrintPartialCanvas(TCanvas* printCanvas, const TRect& printerRect) {
-  TRect r(std::min(printerRect.Left, printerRect.Right), std::min(printerRect.Top, printerRect.Bottom),
-          std::max(printerRect.Left, printerRect.Right), std::max(printerRect.Top, printerRect.Bottom));
-  int winWidth = 0, winHeight = 0, viewWidth = 0, viewHeight = 0;
-  CalcMetaBounds(r, GetRectangle(), winWidth, winHeight, viewWidth, viewHeight);
-  // Logical units (the panel's pixels) mapped onto the printer's: window extent onto
-  // viewport extent, both origins 0.
-  const QTransform oldTransform = printCanvas->WorldTransform();
-  printCanvas->SetWorldTransform(QTransform::fromScale(double(viewWidth) / winWidth, double(viewHeight) / winHeight) *
-                                 oldTransform);
-  const std::optional<TRegion> oldClip = printCanvas->ClipRegion();
-  FPrinting = true;
-  auto restore = [&] {
-    printCanvas->SelectClipRegion(oldClip);
-    FPrinting = false;
-    printCanvas->SetWorldTransform(oldTransform);
-  };
-  try {
-    if (CanClip()) printCanvas->IntersectClipRect(r);
-    OnBeforePrint(this, printCanvas, r);
-    DrawToMetaCanvas(printCanvas, r);
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
 }
 
 // ---- listeners and the mouse -------------------------------------------------------------
@@ -965,7 +717,7 @@ void TCustomPloPanelExtended::DefineProperties(TFiler& filer) {
                        nullptr, false);
   filer.DefineProperty(QStringLiteral("AnimatedZoomSteps"),
                        [this](TReader& r) { FZoom->SetAnimatedSteps(r.ReadInteger()); }, nullptr, false);
-  const bool custom = FPrintMargins != TRect(15, 15, 15, 15);
+  const bool custom = PrintMargins() != TRect(15, 15, 15, 15);
   filer.DefineProperty(
       QStringLiteral("PrintMargins"),
       [this](TReader& r) {
@@ -976,14 +728,15 @@ void TCustomPloPanelExtended::DefineProperties(TFiler& filer) {
           if (i < 4) v[i] = value;
         }
         r.ReadListEnd();
-        FPrintMargins = TRect(v[0], v[1], v[2], v[3]);
+        SetPrintMargins(TRect(v[0], v[1], v[2], v[3]));
       },
       [this](TWriter& w) {
         w.WriteListBegin();
-        w.WriteInteger(FPrintMargins.Left);
-        w.WriteInteger(FPrintMargins.Top);
-        w.WriteInteger(FPrintMargins.Right);
-        w.WriteInteger(FPrintMargins.Bottom);
+        const TRect margins = PrintMargins();
+        w.WriteInteger(margins.Left);
+        w.WriteInteger(margins.Top);
+        w.WriteInteger(margins.Right);
+        w.WriteInteger(margins.Bottom);
         w.WriteListEnd();
       },
       custom);
@@ -993,7 +746,7 @@ void TCustomPloPanelExtended::PanelPaint(const TRect& rect) {
   TCanvas3D& c = *Canvas();
   c.FrontPlaneBegin();
   TRect body = rect;
-  if (!(FPrinting && !PloPanelOptions().PrintPanelBackground) && Color() != clNone) {
+  if (!(Printing() && !PloPanelOptions().PrintPanelBackground) && Color() != clNone) {
     // Round corners and shadows show the parent's colour around the panel.
     const TColor parentColor = Parent() ? Parent()->Color() : Color();
     c.Pen()->SetVisible(false);
@@ -1008,18 +761,18 @@ void TCustomPloPanelExtended::PanelPaint(const TRect& rect) {
       else r.Top -= s.VertSize();
       return r;
     };
-    if (FShadow->Visible() && FShadow->ShouldDraw()) {
-      body = shrink(body, *FShadow);
-      FShadow->Draw(c, body, 0, FBorderRound);
+    if (Shadow()->Visible() && Shadow()->ShouldDraw()) {
+      body = shrink(body, *Shadow());
+      Shadow()->Draw(c, body, 0, BorderRound());
     }
-    if (FEmboss->Visible() && FEmboss->ShouldDraw()) {
+    if (Emboss()->Visible() && Emboss()->ShouldDraw()) {
       // The emboss falls on the side opposite its sizes.
       TPloEmboss mirror;
-      mirror.Assign(*FEmboss);
-      mirror.SetHorizSize(-FEmboss->HorizSize());
-      mirror.SetVertSize(-FEmboss->VertSize());
+      mirror.Assign(*Emboss());
+      mirror.SetHorizSize(-Emboss()->HorizSize());
+      mirror.SetVertSize(-Emboss()->VertSize());
       body = shrink(body, mirror);
-      mirror.Draw(c, body, 0, FBorderRound);
+      mirror.Draw(c, body, 0, BorderRound());
     }
   }
   DrawPanelBorder(body);
@@ -1038,9 +791,9 @@ void TCustomPloPanelExtended::PanelPaint(const TRect& rect) {
 void TCustomPloPanelExtended::DrawPanelBorder(const TRect& rect) {
   TCanvas3D& c = *Canvas();
   TColor color = ParentColor() && Parent() ? Parent()->Color() : Color();
-  if (!FBorder->Visible() && color == clNone) return;
-  if (FBorder->Visible())
-    c.AssignVisiblePen(*FBorder);
+  if (!Border()->Visible() && color == clNone) return;
+  if (Border()->Visible())
+    c.AssignVisiblePen(*Border());
   else
     c.Pen()->SetVisible(false);
   c.Brush()->Clear();
@@ -1051,8 +804,8 @@ void TCustomPloPanelExtended::DrawPanelBorder(const TRect& rect) {
   const bool gradient = FGradient && FGradient->Visible();
   if (gradient) c.Brush()->SetGradient(FGradient.get());
   TRect r = rect;
-  if (FBorder->Visible()) {
-    const int w = FBorder->SmallDots() ? 1 : FBorder->Width();
+  if (Border()->Visible()) {
+    const int w = Border()->SmallDots() ? 1 : Border()->Width();
     const int down = (w - 1) / 2, up = w - 1 - down;  // (w - 1) / 2 rounded up and down
     r.Left += up;
     r.Top += up;
@@ -1063,15 +816,15 @@ void TCustomPloPanelExtended::DrawPanelBorder(const TRect& rect) {
     ++r.Right;
     ++r.Bottom;
   }
-  if (FBorderRound > 0)
-    c.RoundRect(r.Left, r.Top, r.Right, r.Bottom, FBorderRound, FBorderRound);
+  if (BorderRound() > 0)
+    c.RoundRect(r.Left, r.Top, r.Right, r.Bottom, BorderRound(), BorderRound());
   else
     c.Rectangle(r);
   if (gradient) c.Brush()->SetGradient(nullptr);
 }
 
 void TCustomPloPanelExtended::DrawPanelBevels(TRect rect) {
-  if (FPrinting && !PloPanelOptions().PrintPanelBackground) return;
+  if (Printing() && !PloPanelOptions().PrintPanelBackground) return;
   if (BevelInner() == bvNone && BevelOuter() == bvNone && BorderWidth() == 0) return;
   TCanvas3D& c = *Canvas();
   c.FrontPlaneBegin();
@@ -1079,8 +832,8 @@ void TCustomPloPanelExtended::DrawPanelBevels(TRect rect) {
   c.Pen()->SetStyle(psSolid);
   c.Pen()->SetWidth(1);
   c.Pen()->SetMode(pmCopy);
-  if (FBorder->Visible()) {
-    const int w = FBorder->Width();
+  if (Border()->Visible()) {
+    const int w = Border()->Width();
     rect = TRect(rect.Left + w, rect.Top + w, rect.Right - w, rect.Bottom - w);
   }
   auto bevel = [&](TBevelCut cut) {
@@ -1088,11 +841,11 @@ void TCustomPloPanelExtended::DrawPanelBevels(TRect rect) {
     const int width = std::min(BevelWidth(), std::min(rect.Width(), rect.Height()) / 2);
     const TColor top = cut == bvLowered ? clBtnShadow : clBtnHighlight;
     const TColor bottom = cut == bvLowered ? clBtnHighlight : clBtnShadow;
-    if (FBorderRound > 0) {
+    if (BorderRound() > 0) {
       c.Brush()->Clear();
       c.Pen()->SetColor(top);
       rect = TRect(rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1);
-      c.RoundRect(rect.Left, rect.Top, rect.Right, rect.Bottom, FBorderRound, FBorderRound);
+      c.RoundRect(rect.Left, rect.Top, rect.Right, rect.Bottom, BorderRound(), BorderRound());
       rect = TRect(rect.Left + width, rect.Top + width, rect.Right - width, rect.Bottom - width);
     } else {
       c.Frame3D(rect, ColorToRGB(top), ColorToRGB(bottom), width);

@@ -1,8 +1,10 @@
 #pragma once
 // The chart panel: the window control every chart-like component draws on. It owns the 3D
 // canvas (chosen by class name), the view options, margins, border, bevels, shadow and
-// emboss; runs the drawing cycle that yields ChartBounds and ChartRect; prints, copies and
-// saves pictures of itself; and broadcasts mouse and view events to listeners.
+// emboss; runs the drawing cycle that yields ChartBounds and ChartRect; and broadcasts
+// mouse and view events to listeners. Pictures of a panel (bitmaps, metafiles, the
+// clipboard) are made in panel/PanelExport.h, printing in panel/PanelPrint.h; the panel's
+// picture and print methods call them.
 //
 // TCustomPloPanelExtended adds the gradient, the back image and the zoom and panning
 // settings. What a paint draws is the panel's list of paint stages (TPaintStages):
@@ -40,6 +42,9 @@ struct TPloPanelOptions {
   bool ClipWhenMetafiling = true;    // clip to the chart when recording a metafile
 };
 TPloPanelOptions& PloPanelOptions();
+
+// The colour a device draws for `c`: clNone is black (0), system colours their RGB.
+TColor DrawColor(TColor c);
 
 // ---- events to listeners -----------------------------------------------------------------
 
@@ -326,7 +331,7 @@ public:
   TPloPicture* GlobalPicture();
   bool HasGlobalPicture() const { return FGlobalPicture != nullptr; }
 
-  // ---- images
+  // ---- images (panel/PanelExport.h)
   std::unique_ptr<TBitmap> PloCreateBitmap();
   // backColor: clDefault is the panel colour; clNone (or 0xFF000000) makes a transparent
   // bitmap. dpi > 0 stores that resolution in the bitmap's header.
@@ -347,7 +352,7 @@ public:
   // Assigning the panel to a picture or bitmap assigns PloCreateBitmap.
   void AssignTo(TPersistent& dest) const override;
 
-  // ---- printing
+  // ---- printing (the settings; panel/PanelPrint.h prints)
   bool PrintProportional() const { return FPrintProportional; }
   void SetPrintProportional(bool value) { FPrintProportional = value; }
   // Percent of the panel's size left out of the metafile extent (coarser printing).
@@ -401,15 +406,16 @@ protected:
   void Paint() override;
   // After the paint stages, before the filters and the copy to the window.
   virtual void FinishDraw() {}
-  // Drawing with AutoRepaint and buffering off into another canvas (bitmaps, metafiles,
-  // printers).
-  void DrawOffScreen(TCanvas* canvas, const TRect& rect);
+  // During a paint: moves ChartRect (an axis or a legend takes room from it) and
+  // recomputes its width, height and centres, without asking for another paint.
+  void PlaceChartRect(const TRect& r);
   // The window region for BorderRound.
   void ApplyBorderRound();
-  // Chooses the canvas class by FCanvasName (or TPloCanvas3D).
+  // Chooses the canvas class by CanvasName (or TPloCanvas3D).
   void SelectCanvas();
   void DoAutoFontZoom();
 
+private:
   std::unique_ptr<TCanvas3D> FCanvas3D;
   std::unique_ptr<TView3DOptions> FView3DOptions;
   std::unique_ptr<TPloHiddenPen> FBorder;
@@ -442,7 +448,6 @@ protected:
   TSize FInitialSize{0, 0};
   bool FRoundingWindow = false;
   bool FDrawErrorReported = false;
-  bool FOffScreenOnly = false;
 };
 
 class TCustomPloPanelExtended : public TCustomPloPanel {
@@ -514,6 +519,7 @@ protected:
   void DrawZoomBand(bool xorMode);
   bool ZoomDrawsXor() const;
 
+private:
   std::unique_ptr<TPloZoom> FZoom;
   std::unique_ptr<TPloGradient> FGradient;
   std::unique_ptr<TBackImage> FBackImage;

@@ -865,17 +865,17 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
 
 // -- text
 
-int TCanvas::FontAscent() { return QFontMetrics(FFont.ToQFont()).ascent(); }
-int TCanvas::FontDescent() { return QFontMetrics(FFont.ToQFont()).descent(); }
-
-TSize TCanvas::TextExtent(const QString& text) {
-  const QFontMetrics fm(FFont.ToQFont());
+TSize FontTextExtent(const TFont& font, const QString& text) {
+  const QFontMetrics fm(font.ToQFont());
   return TSize(fm.horizontalAdvance(text), fm.ascent() + fm.descent());
 }
 
+int TCanvas::FontAscent() const { return QFontMetrics(FFont.ToQFont()).ascent(); }
+int TCanvas::FontDescent() const { return QFontMetrics(FFont.ToQFont()).descent(); }
+
 // The baseline origin of the text relative to its anchor, in the text's own (rotated)
 // frame, and the rotation in degrees counter-clockwise.
-QPointF TCanvas::TextOrigin(const QString& text, double& angleDeg) {
+QPointF TCanvas::TextOrigin(const QString& text, double& angleDeg) const {
   const QFontMetrics fm(FFont.ToQFont());
   const int width = fm.horizontalAdvance(text);
   int dx = 0;

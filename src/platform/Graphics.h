@@ -223,6 +223,10 @@ protected:
   int FCharacterExtra = 0;
 };
 
+// The size of `text` drawn in `font`, in pixels: the advance width, and ascent plus
+// descent. What a canvas measures with that font.
+TSize FontTextExtent(const TFont& font, const QString& text);
+
 // The installed face that stands in for `name` (Arial, Tahoma, MS Sans Serif → Liberation
 // Sans; Verdana → DejaVu Sans; Times New Roman → Liberation Serif; Courier New →
 // Liberation Mono). Other names are returned unchanged.
@@ -385,12 +389,13 @@ public:
   void FillTextBackground(int x, int y, const QString& text);
   // Text clipped to r, anchored at (x, y).
   void TextRect(const TRect& r, int x, int y, const QString& text);
-  TSize TextExtent(const QString& text);
-  int TextWidth(const QString& text) { return TextExtent(text).cx; }
-  int TextHeight(const QString& text) { return TextExtent(text).cy; }
+  // Measuring reads the font only: it changes nothing on the canvas or its device.
+  TSize TextExtent(const QString& text) const { return FontTextExtent(FFont, text); }
+  int TextWidth(const QString& text) const { return TextExtent(text).cx; }
+  int TextHeight(const QString& text) const { return TextExtent(text).cy; }
   // The font's ascent and descent in pixels.
-  int FontAscent();
-  int FontDescent();
+  int FontAscent() const;
+  int FontDescent() const;
 
   // ---- images
   void Draw(int x, int y, const TGraphic& graphic);
@@ -452,7 +457,7 @@ protected:
   void ApplyClip();
   void DrawShapePath(const QPainterPath& path, bool fill);
   void DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle, int middleCount, TPoint end);
-  QPointF TextOrigin(const QString& text, double& angleDeg);
+  QPointF TextOrigin(const QString& text, double& angleDeg) const;
   // The text's background cell in the back colour and/or its glyphs in the font colour.
   void PaintTextCell(int x, int y, const QString& text, bool background, bool glyphs);
 

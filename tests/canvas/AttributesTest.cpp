@@ -2,10 +2,10 @@
 // change callbacks, and the gradient, blending, shadow and blur algorithms.
 #include "canvas/AttributeDrawing.h"
 #include "canvas/Attributes.h"
+#include "canvas/CanvasConst.h"
 #include "filters/Filters.h"
 
 #include "Initialize.h"
-#include "panel/PloConst.h"
 #include "platform/Streaming.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
@@ -425,7 +425,7 @@ TEST(BlendingTest, TransparenciesCompound) {
     stack.Pop();
     FAIL() << "popping an empty stack";
   } catch (const EAssertionFailed& e) {
-    EXPECT_EQ(e.Message(), PloConst::PloMsgTransparencyStackCorrupt);
+    EXPECT_EQ(e.Message(), CanvasConst::PloMsgTransparencyStackCorrupt);
   }
 }
 

@@ -565,6 +565,32 @@ TEST(CanvasText, OutlineSurroundsEveryGlyphAndKeepsItsFill) {
     }
 }
 
+// Layout measures through a const canvas: the size is the one drawing the text takes,
+// and measuring leaves the device's font as it was.
+TEST(CanvasText, ConstMeasuringMatchesDrawingAndLeavesTheDevice) {
+  for (const QString& canvas : {Plain, Smooth}) {
+    RenderOffscreen({200, 60}, canvas, [&](TCanvas3D& c) {
+      const QString text = QStringLiteral("Wide Text");
+      const TCanvas& device = *c.ReferenceCanvas();
+      const TSize deviceSize = device.TextExtent(text);
+      c.Font()->SetSize(20);
+      c.Font()->SetStyle(TFontStyles{fsBold});
+      c.Font()->SetName(QStringLiteral("Courier New"));
+
+      const TCanvas3D& measuring = c;
+      const TSize measured(measuring.TextWidth(text), measuring.TextHeight(text));
+      const TPointFloat size = measuring.TextSize(text);
+      EXPECT_EQ(device.TextExtent(text), deviceSize) << canvas.toStdString();
+      EXPECT_NE(device.Font()->Name(), QStringLiteral("Courier New")) << canvas.toStdString();
+      EXPECT_EQ(TSize(int(size.X), int(size.Y)), measured) << canvas.toStdString();
+      EXPECT_GT(measured.cy, deviceSize.cy) << canvas.toStdString();  // the 20-point font counts
+
+      c.TextOut(0, 0, text);  // selects the canvas font into the device
+      EXPECT_EQ(device.TextExtent(text), measured) << canvas.toStdString();
+    });
+  }
+}
+
 TEST(CanvasPlain, MonochromeDrawsGrey) {
   const QImage img = RenderOffscreen({20, 20}, Plain, [](TCanvas3D& c) {
     c.SetMonochrome(true);

@@ -1,7 +1,7 @@
 // The HTML text renderer: runs and their fonts recorded on the plain canvas, measured
 // sizes, the font and tag stacks per call, the FONT attribute errors, images and rules.
+#include "canvas/CanvasConst.h"
 #include "canvas/PloHtml.h"
-#include "panel/PloConst.h"
 #include "support/CanvasSupport.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +127,7 @@ TEST_F(HtmlText, FontColourNamesAndErrors) {
     Draw(QStringLiteral("x<FONT COLOUR=red>y</FONT>"));
     FAIL() << "no error";
   } catch (const EHtmlError& e) {
-    EXPECT_EQ(e.Message(), PloConst::PloMsgHtmlUnknownFontField + QStringLiteral("COLOUR"));
+    EXPECT_EQ(e.Message(), CanvasConst::PloMsgHtmlUnknownFontField + QStringLiteral("COLOUR"));
     EXPECT_EQ(e.Message(), QStringLiteral("Unknown field in FONT: COLOUR"));
   }
   try {

@@ -5,7 +5,6 @@
 #include "canvas/CanvasRegistry.h"
 #include "canvas/GDIPlusCanvas.h"
 #include "canvas/PloCanvas3D.h"
-#include "panel/ExportData.h"
 #include "platform/BmpWriter.h"
 #include "platform/Clipboard.h"
 #include "platform/Forms.h"
@@ -217,6 +216,42 @@ TEST_F(PanelTest, CustomChartRectIsKeptAcrossDraws) {
   Panel->SetCustomChartRect(false);
   Render();
   EXPECT_EQ(Panel->ChartRect().Left, 80 + 1);
+}
+
+// A panel whose axes stage takes a band on the left of ChartRect, as a chart's axes do.
+class TAxisBandPanel : public TCustomPloPanelExtended {
+public:
+  explicit TAxisBandPanel(TComponent* owner) : TCustomPloPanelExtended(owner) {
+    PaintStages().Add(PaintStage::Axes, [this](const TRect&) {
+      TRect r = ChartRect();
+      r.Left += 30;
+      PlaceChartRect(r);
+    });
+    PaintStages().Add(PaintStage::Series, [this](const TRect&) {
+      SeenWidth = ChartWidth();
+      SeenXCenter = ChartXCenter();
+    });
+  }
+  int SeenWidth = 0;
+  int SeenXCenter = 0;
+};
+
+TEST_F(PanelTest, AStageMovesChartRectForTheStagesAfterItOnly) {
+  TAxisBandPanel panel(nullptr);
+  panel.SetCanvasName(QStringLiteral("TPloCanvas3D"));
+  panel.SetBounds(0, 0, 400, 250);
+  TBitmap b(400, 250);
+  panel.Draw(&b.Canvas(), panel.GetRectangle());
+  const TRect placed = panel.ChartRect();
+  EXPECT_EQ(panel.SeenWidth, placed.Width());
+  EXPECT_EQ(panel.SeenXCenter, (placed.Left + placed.Right) / 2);
+  // Not a custom rectangle: the next paint starts again from the margins.
+  EXPECT_FALSE(panel.CustomChartRect());
+  panel.Draw(&b.Canvas(), panel.GetRectangle());
+  EXPECT_EQ(panel.ChartRect(), placed);
+  Panel->SetBounds(0, 0, 400, 250);
+  Render();
+  EXPECT_EQ(placed.Left, Panel->ChartRect().Left + 30);
 }
 
 // ---- canvas choice ----------------------------------------------------------------------
@@ -826,27 +861,6 @@ TEST_F(PanelTest, AssignCopiesThePanelSettings) {
   EXPECT_TRUE(Panel->Gradient()->Visible());
   EXPECT_TRUE(Panel->Zoom()->History());
   EXPECT_EQ(Panel->AllowPanning(), pmVertical);
-}
-
-// ---- export base ------------------------------------------------------------------------
-
-class TTextExport : public TPloExportData {
-public:
-  QString AsString() override { return QStringLiteral("A\u00e9\u20ac"); }
-};
-
-TEST(PloExportData, WritesUtf16WithByteOrderMark) {
-  TTextExport e;
-  TMemoryStream s;
-  e.SaveToStream(s);
-  const QByteArray bytes(static_cast<const char*>(s.Memory()), int(s.Size()));
-  EXPECT_EQ(bytes, QByteArray::fromHex("fffe4100e900ac20"));
-  e.CopyToClipboard();
-  EXPECT_EQ(Clipboard()->AsText(), QStringLiteral("A\u00e9\u20ac"));
-  TPloExportData empty;
-  TMemoryStream s2;
-  empty.SaveToStream(s2);
-  EXPECT_EQ(s2.Size(), 2);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// Processor information and the parallel-for (panel/PloCPU). Kept in the platform suite:
-// it is a platform service of the panel unit and needs no panel.
+// Processor information and the parallel-for (platform/PloCPU).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "panel/PloCPU.h"
+#include "platform/PloCPU.h"
 
 using namespace plo;
 

@@ -1,4 +1,4 @@
-#include "panel/ExportData.h"
+#include "export/ExportData.h"
 
 #include "platform/Clipboard.h"
 #include "platform/Streams.h"

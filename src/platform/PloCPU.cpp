@@ -1,4 +1,4 @@
-#include "panel/PloCPU.h"
+#include "platform/PloCPU.h"
 
 #include <QFile>
 #include <QMap>
