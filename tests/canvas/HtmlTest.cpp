@@ -524,7 +524,7 @@ TEST_F(HtmlText, HugeFontSizesAreClampedAndNonFiniteOnesRefused) {
       Draw(QStringLiteral("<FONT size=%1>x</FONT>").arg(QLatin1StringView(value)));
       ADD_FAILURE() << value << ": no error";
     } catch (const EHtmlError& e) {
-      EXPECT_EQ(e.Message(), PloConst::PloMsgHtmlBadFontSize + QLatin1StringView(value));
+      EXPECT_EQ(e.Message(), CanvasConst::PloMsgHtmlBadFontSize + QLatin1StringView(value));
     }
     EXPECT_EQ(THtmlFontState::From(Canvas), Initial) << value;
   }
