@@ -50,7 +50,7 @@ public:
     if (info.IsItemClass()) {
       FHolder->Items = std::make_unique<TCollection>(info, FHolder.get());
       FHolder->Items->SetPropName(QStringLiteral("Items"));
-      FObject = FHolder->Items->Add();
+      FHolder->Items->Add();
     } else if ((FFree = info.CreateObject())) {
       FObject = FHolder->Subject = FFree.get();
     }
@@ -59,7 +59,11 @@ public:
     if (FHolder) FHolder->Items.reset();  // the items before the holder they point into
   }
 
-  TPersistent* Object() const { return FObject; }
+  // A read replaces a collection's items, so an item subject is looked up each time.
+  TPersistent* Object() const {
+    if (FHolder && FHolder->Items) return FHolder->Items->Count() ? FHolder->Items->Items(0) : nullptr;
+    return FObject;
+  }
   // The prefix of the subject's properties in the stream of its holder.
   QString Prefix() const { return FHolder && FHolder->Subject ? QStringLiteral("Subject.") : QString(); }
 
@@ -228,9 +232,11 @@ TEST_P(ClassConformance, StoresStreamsAndCopiesByItsTable) {
       const QByteArray binary = changed.WriteBinary();
       TSubject fromBinary(info);
       fromBinary.ReadBinary(binary);
+      ASSERT_NE(fromBinary.Object(), nullptr) << "binary form";
       EXPECT_EQ(GetPropValue(*fromBinary.Object(), v.Path), value) << "binary form";
       TSubject fromText(info);
       fromText.ReadBinary(ToBinary(ToText(binary)));
+      ASSERT_NE(fromText.Object(), nullptr) << "text form";
       EXPECT_EQ(GetPropValue(*fromText.Object(), v.Path), value) << "text form";
     }
 
