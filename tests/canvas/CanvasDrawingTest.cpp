@@ -4,6 +4,7 @@
 #include "Initialize.h"
 #include "canvas/GDIPlusCanvas.h"
 #include "support/CanvasSupport.h"
+#include "support/EachCanvas.h"
 #include "support/ImageCompare.h"
 
 #include <gtest/gtest.h>
@@ -53,21 +54,24 @@ TEST(CanvasPlain, RectangleCoversTenPixelsAndLineToLeavesItsEnd) {
   EXPECT_EQ(At(img, 15, 30), White);  // the end pixel is left out
 }
 
-TEST(CanvasBoth, AWholeDonutIsARingWithoutASeam) {
+class CanvasBoth : public test::EachCanvas {};
+
+TEST_P(CanvasBoth, AWholeDonutIsARingWithoutASeam) {
   // A full turn used to be one polygon whose outer and inner arcs met along a radial
   // seam at 0 degrees, which the pen drew across the ring.
-  for (const QString& canvasName : {Plain, Smooth}) {
-    const QImage img = RenderOffscreen({100, 100}, canvasName, [](TCanvas3D& c) {
-      c.Pen()->SetStyle(psClear);
-      c.Brush()->SetColor(clRed);
-      c.Donut(50, 50, 40, 40, 0, 2 * std::numbers::pi, 50);
-    });
-    EXPECT_EQ(At(img, 50, 50), White) << canvasName.toStdString() << ": the hole stays empty";
-    for (int x = 74; x <= 86; ++x)  // across the ring where the seam was
-      EXPECT_EQ(At(img, x, 50), QRgb(0xFF0000)) << canvasName.toStdString() << " at x " << x;
-    EXPECT_EQ(At(img, 20, 50), QRgb(0xFF0000)) << canvasName.toStdString();
-  }
+  const QString canvasName = CanvasClass();
+  const QImage img = RenderOffscreen({100, 100}, canvasName, [](TCanvas3D& c) {
+    c.Pen()->SetStyle(psClear);
+    c.Brush()->SetColor(clRed);
+    c.Donut(50, 50, 40, 40, 0, 2 * std::numbers::pi, 50);
+  });
+  EXPECT_EQ(At(img, 50, 50), White) << canvasName.toStdString() << ": the hole stays empty";
+  for (int x = 74; x <= 86; ++x)  // across the ring where the seam was
+    EXPECT_EQ(At(img, x, 50), QRgb(0xFF0000)) << canvasName.toStdString() << " at x " << x;
+  EXPECT_EQ(At(img, 20, 50), QRgb(0xFF0000)) << canvasName.toStdString();
 }
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(CanvasBoth);
 
 TEST(CanvasPlain, NotXorRectangleTwiceRestoresTheBuffer) {
   QImage before, after;
@@ -231,12 +235,14 @@ int RadialCentre(const QString& canvas, int radialX) {
   return best;
 }
 
-TEST(CanvasGradient, RadialXMovesTheCentre) {
-  for (const QString& canvas : {Plain, Smooth}) {
-    SCOPED_TRACE(canvas.toStdString());
-    EXPECT_NEAR(RadialCentre(canvas, 10) - RadialCentre(canvas, 0), 10, 1);
-  }
+class CanvasGradient : public test::EachCanvas {};
+
+TEST_P(CanvasGradient, RadialXMovesTheCentre) {
+  const QString canvas = CanvasClass();
+  EXPECT_NEAR(RadialCentre(canvas, 10) - RadialCentre(canvas, 0), 10, 1);
 }
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(CanvasGradient);
 
 TEST(CanvasSmooth, ScaleTwoDoublesTheBuffer) {
   TGDIPlusCanvas canvas;
@@ -343,37 +349,43 @@ void DrawReference(TCanvas3D& c) {
   c.EndBlending(std::move(blend));
 }
 
-TEST(CanvasReference, EveryPrimitiveOnBothCanvases) {
-  for (const QString& canvas : {Plain, Smooth}) {
-    TView3DOptions options;
-    const QImage img = RenderOffscreen({540, 190}, canvas, DrawReference, &options, true, 20);
-    const QString fixture = QDir::current().filePath(QStringLiteral("fixtures/reference-%1.png").arg(canvas));
-    // Text rasterisation may differ by a few grey levels between font builds.
-    EXPECT_TRUE(test::MatchesFixture(img, fixture, {24, 0.01})) << canvas.toStdString();
-  }
+class CanvasReference : public test::EachCanvas {};
+
+TEST_P(CanvasReference, EveryPrimitive) {
+  const QString canvas = CanvasClass();
+  TView3DOptions options;
+  const QImage img = RenderOffscreen({540, 190}, canvas, DrawReference, &options, true, 20);
+  const QString fixture = QDir::current().filePath(QStringLiteral("fixtures/reference-%1.png").arg(canvas));
+  // Text rasterisation may differ by a few grey levels between font builds.
+  EXPECT_TRUE(test::MatchesFixture(img, fixture, {24, 50, 4})) << canvas.toStdString();
 }
 
-TEST(CanvasText, OutlinedTextHasEdgePixelsInTheOutlineColour) {
-  for (const QString& canvas : {Plain, Smooth}) {
-    const QImage img = RenderOffscreen({120, 40}, canvas, [](TCanvas3D& c) {
-      c.Font()->SetSize(20);
-      c.Font()->SetColor(clYellow);
-      c.Font()->OutLine()->SetVisible(true);
-      c.Font()->OutLine()->SetColor(clRed);
-      c.TextOut(5, 2, QStringLiteral("HW"));
-    });
-    int red = 0, yellow = 0;
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x) {
-        // Anti-aliased edges blend into the neighbours: count clearly red and yellow pixels.
-        const QRgb p = img.pixel(x, y);
-        if (qRed(p) > 200 && qGreen(p) < 90 && qBlue(p) < 90) ++red;
-        if (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 90) ++yellow;
-      }
-    EXPECT_GT(red, 20) << canvas.toStdString();
-    EXPECT_GT(yellow, 5) << canvas.toStdString();
-  }
+PLO_INSTANTIATE_FOR_EACH_CANVAS(CanvasReference);
+
+class CanvasText : public test::EachCanvas {};
+
+TEST_P(CanvasText, OutlinedTextHasEdgePixelsInTheOutlineColour) {
+  const QString canvas = CanvasClass();
+  const QImage img = RenderOffscreen({120, 40}, canvas, [](TCanvas3D& c) {
+    c.Font()->SetSize(20);
+    c.Font()->SetColor(clYellow);
+    c.Font()->OutLine()->SetVisible(true);
+    c.Font()->OutLine()->SetColor(clRed);
+    c.TextOut(5, 2, QStringLiteral("HW"));
+  });
+  int red = 0, yellow = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      // Anti-aliased edges blend into the neighbours: count clearly red and yellow pixels.
+      const QRgb p = img.pixel(x, y);
+      if (qRed(p) > 200 && qGreen(p) < 90 && qBlue(p) < 90) ++red;
+      if (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 90) ++yellow;
+    }
+  EXPECT_GT(red, 20) << canvas.toStdString();
+  EXPECT_GT(yellow, 5) << canvas.toStdString();
 }
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(CanvasText);
 
 TEST(CanvasPlain, MonochromeDrawsGrey) {
   const QImage img = RenderOffscreen({20, 20}, Plain, [](TCanvas3D& c) {
