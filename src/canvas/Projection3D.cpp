@@ -5,13 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace plo {
 
 namespace {
-
-constexpr double DegToRad = std::numbers::pi / 180.0;
 
 // Keeps a perspective denominator away from zero, preserving its sign.
 template <class T>

@@ -3,6 +3,7 @@
 // device, and its inverse. Held by the 3D canvas; kept apart so that the arithmetic can be
 // used and tested without a device.
 #include <cstdint>
+#include <numbers>
 
 namespace plo {
 
@@ -16,6 +17,9 @@ constexpr int MaxPixelPos = 32767;
 // A perspective denominator closer to zero than this is replaced by ±this value: the point
 // is at (or behind) the eye, and the clamp above then bounds the result.
 constexpr double MinPerspectiveDenominator = 1e-6;
+
+// View angles (rotation, elevation, tilt) and solid angles are stored in degrees.
+constexpr double DegToRad = std::numbers::pi / 180.0;
 
 struct TProjectedPointF {
   double X = 0;

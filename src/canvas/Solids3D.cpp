@@ -114,8 +114,6 @@ void ColouredPolygon(TPloCanvas& canvas, std::span<const TPoint> pts, TColor col
   b->SetColor(saved);
 }
 
-constexpr double DegToRad = std::numbers::pi / 180.0;
-
 }  // namespace
 
 // ---- arrows ---------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "Initialize.h"
 #include "canvas/GDIPlusCanvas.h"
 #include "support/CanvasSupport.h"
+#include "support/EachCanvas.h"
 #include "support/ImageCompare.h"
 
 #include <gtest/gtest.h>
@@ -54,21 +55,24 @@ TEST(CanvasPlain, RectangleCoversTenPixelsAndLineToLeavesItsEnd) {
   EXPECT_EQ(At(img, 15, 30), White);  // the end pixel is left out
 }
 
-TEST(CanvasBoth, AWholeDonutIsARingWithoutASeam) {
+class CanvasBoth : public test::EachCanvas {};
+
+TEST_P(CanvasBoth, AWholeDonutIsARingWithoutASeam) {
   // A full turn used to be one polygon whose outer and inner arcs met along a radial
   // seam at 0 degrees, which the pen drew across the ring.
-  for (const QString& canvasName : {Plain, Smooth}) {
-    const QImage img = RenderOffscreen({100, 100}, canvasName, [](TCanvas3D& c) {
-      c.Pen()->SetStyle(psClear);
-      c.Brush()->SetColor(clRed);
-      c.Donut(50, 50, 40, 40, 0, 2 * std::numbers::pi, 50);
-    });
-    EXPECT_EQ(At(img, 50, 50), White) << canvasName.toStdString() << ": the hole stays empty";
-    for (int x = 74; x <= 86; ++x)  // across the ring where the seam was
-      EXPECT_EQ(At(img, x, 50), QRgb(0xFF0000)) << canvasName.toStdString() << " at x " << x;
-    EXPECT_EQ(At(img, 20, 50), QRgb(0xFF0000)) << canvasName.toStdString();
-  }
+  const QString canvasName = CanvasClass();
+  const QImage img = RenderOffscreen({100, 100}, canvasName, [](TCanvas3D& c) {
+    c.Pen()->SetStyle(psClear);
+    c.Brush()->SetColor(clRed);
+    c.Donut(50, 50, 40, 40, 0, 2 * std::numbers::pi, 50);
+  });
+  EXPECT_EQ(At(img, 50, 50), White) << canvasName.toStdString() << ": the hole stays empty";
+  for (int x = 74; x <= 86; ++x)  // across the ring where the seam was
+    EXPECT_EQ(At(img, x, 50), QRgb(0xFF0000)) << canvasName.toStdString() << " at x " << x;
+  EXPECT_EQ(At(img, 20, 50), QRgb(0xFF0000)) << canvasName.toStdString();
 }
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(CanvasBoth);
 
 TEST(CanvasPlain, NotXorRectangleTwiceRestoresTheBuffer) {
   QImage before, after;
@@ -283,12 +287,14 @@ int RadialCentre(const QString& canvas, int radialX) {
   return best;
 }
 
-TEST(CanvasGradient, RadialXMovesTheCentre) {
-  for (const QString& canvas : {Plain, Smooth}) {
-    SCOPED_TRACE(canvas.toStdString());
-    EXPECT_NEAR(RadialCentre(canvas, 10) - RadialCentre(canvas, 0), 10, 1);
-  }
+class CanvasGradient : public test::EachCanvas {};
+
+TEST_P(CanvasGradient, RadialXMovesTheCentre) {
+  const QString canvas = CanvasClass();
+  EXPECT_NEAR(RadialCentre(canvas, 10) - RadialCentre(canvas, 0), 10, 1);
 }
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(CanvasGradient);
 
 TEST(CanvasSmooth, ScaleTwoDoublesTheBuffer) {
   TGDIPlusCanvas canvas;
@@ -395,36 +401,40 @@ void DrawReference(TCanvas3D& c) {
   c.EndBlending(std::move(blend));
 }
 
-TEST(CanvasReference, EveryPrimitiveOnBothCanvases) {
-  for (const QString& canvas : {Plain, Smooth}) {
-    TView3DOptions options;
-    const QImage img = RenderOffscreen({540, 190}, canvas, DrawReference, &options, true, 20);
-    const QString fixture = QDir::current().filePath(QStringLiteral("fixtures/reference-%1.png").arg(canvas));
-    // Text rasterisation may differ by a few grey levels between font builds.
-    EXPECT_TRUE(test::MatchesFixture(img, fixture, {24, 0.01})) << canvas.toStdString();
-  }
+class CanvasReference : public test::EachCanvas {};
+
+TEST_P(CanvasReference, EveryPrimitive) {
+  const QString canvas = CanvasClass();
+  TView3DOptions options;
+  const QImage img = RenderOffscreen({540, 190}, canvas, DrawReference, &options, true, 20);
+  const QString fixture = QDir::current().filePath(QStringLiteral("fixtures/reference-%1.png").arg(canvas));
+  // Text rasterisation may differ by a few grey levels between font builds.
+  EXPECT_TRUE(test::MatchesFixture(img, fixture, {24, 50, 4})) << canvas.toStdString();
 }
 
-TEST(CanvasText, OutlinedTextHasEdgePixelsInTheOutlineColour) {
-  for (const QString& canvas : {Plain, Smooth}) {
-    const QImage img = RenderOffscreen({120, 40}, canvas, [](TCanvas3D& c) {
-      c.Font()->SetSize(20);
-      c.Font()->SetColor(clYellow);
-      c.Font()->OutLine()->SetVisible(true);
-      c.Font()->OutLine()->SetColor(clRed);
-      c.TextOut(5, 2, QStringLiteral("HW"));
-    });
-    int red = 0, yellow = 0;
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x) {
-        // Anti-aliased edges blend into the neighbours: count clearly red and yellow pixels.
-        const QRgb p = img.pixel(x, y);
-        if (qRed(p) > 200 && qGreen(p) < 90 && qBlue(p) < 90) ++red;
-        if (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 90) ++yellow;
-      }
-    EXPECT_GT(red, 20) << canvas.toStdString();
-    EXPECT_GT(yellow, 5) << canvas.toStdString();
-  }
+PLO_INSTANTIATE_FOR_EACH_CANVAS(CanvasReference);
+
+class CanvasText : public test::EachCanvas {};
+
+TEST_P(CanvasText, OutlinedTextHasEdgePixelsInTheOutlineColour) {
+  const QString canvas = CanvasClass();
+  const QImage img = RenderOffscreen({120, 40}, canvas, [](TCanvas3D& c) {
+    c.Font()->SetSize(20);
+    c.Font()->SetColor(clYellow);
+    c.Font()->OutLine()->SetVisible(true);
+    c.Font()->OutLine()->SetColor(clRed);
+    c.TextOut(5, 2, QStringLiteral("HW"));
+  });
+  int red = 0, yellow = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      // Anti-aliased edges blend into the neighbours: count clearly red and yellow pixels.
+      const QRgb p = img.pixel(x, y);
+      if (qRed(p) > 200 && qGreen(p) < 90 && qBlue(p) < 90) ++red;
+      if (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 90) ++yellow;
+    }
+  EXPECT_GT(red, 20) << canvas.toStdString();
+  EXPECT_GT(yellow, 5) << canvas.toStdString();
 }
 
 // One glyph's box in a rendering of widely spaced glyphs: the columns and rows of its ink.
@@ -476,7 +486,8 @@ bool ClearlyRed(QRgb p) { return qRed(p) > 160 && qGreen(p) < 100 && qBlue(p) < 
 bool ClearlyYellow(QRgb p) { return qRed(p) > 160 && qGreen(p) > 160 && qBlue(p) < 100; }
 bool IsCream(QRgb p) { return qRed(p) == 0xFF && qGreen(p) == 0xFB && qBlue(p) == 0xF0; }
 
-TEST(CanvasText, ShadowAndEmbossCopiesShowBesideEveryGlyph) {
+TEST_P(CanvasText, ShadowAndEmbossCopiesShowBesideEveryGlyph) {
+  const QString canvas = CanvasClass();
   // The copies used to be erased by the main text's opaque background, all but a sliver
   // past the last glyph. The copy is shifted by +3 (shadow) or -3 (emboss) on both axes,
   // so its exposed edge lies in each glyph's columns shifted the same way.
@@ -493,103 +504,103 @@ TEST(CanvasText, ShadowAndEmbossCopiesShowBesideEveryGlyph) {
   };
   constexpr int Offset = 3;
   const QString text = QStringLiteral("E  F  H");
-  for (const QString& canvas : {Plain, Smooth})
-    for (const TCase& k : cases) {
-      const std::string name = canvas.toStdString() + ", " + k.Name;
-      auto draw = [&](bool withCopy) {
-        return RenderOffscreen({140, 40}, canvas, [&](TCanvas3D& c) {
-          c.SetBackMode(k.BackMode);
-          c.SetBackColor(clCream);
-          c.Font()->SetSize(14);
-          c.Font()->SetColor(clBlue);
-          TPloShadow* copy = k.Emboss ? static_cast<TPloShadow*>(c.Font()->Emboss()) : c.Font()->Shadow();
-          copy->SetVisible(withCopy);
-          copy->SetSize(Offset);
-          copy->SetSmooth(false);
-          copy->SetTransparency(0);
-          copy->SetColor(clLime);
-          c.TextOut(20, 10, text);
-        });
-      };
-      const QImage bare = draw(false), withCopy = draw(true);
-      const std::vector<TGlyphBox> glyphs = GlyphBoxes(bare, ClearlyBlue);
-      ASSERT_EQ(glyphs.size(), 3u) << name;
-      const int shift = k.Emboss ? -Offset : Offset;
-      for (const TGlyphBox& g : glyphs) {
-        const QRect copyArea(QPoint(g.Left + shift, g.Top + shift), QPoint(g.Right + shift, g.Bottom + shift));
-        EXPECT_GE(CountIn(withCopy, copyArea, ClearlyLime), 6) << name << ": glyph at x " << g.Left;
-        EXPECT_GE(CountIn(withCopy, QRect(QPoint(g.Left, g.Top), QPoint(g.Right, g.Bottom)), ClearlyBlue), 10)
-            << name << ": the glyph itself at x " << g.Left;
-      }
-      // The background lies beneath the copy: present only when opaque, never over the copy.
-      const int cream = CountIn(withCopy, withCopy.rect(), IsCream);
-      if (k.BackMode == cbmOpaque) EXPECT_GT(cream, 50) << name;
-      else EXPECT_EQ(cream, 0) << name;
+  for (const TCase& k : cases) {
+    const std::string name = canvas.toStdString() + ", " + k.Name;
+    auto draw = [&](bool withCopy) {
+      return RenderOffscreen({140, 40}, canvas, [&](TCanvas3D& c) {
+        c.SetBackMode(k.BackMode);
+        c.SetBackColor(clCream);
+        c.Font()->SetSize(14);
+        c.Font()->SetColor(clBlue);
+        TPloShadow* copy = k.Emboss ? static_cast<TPloShadow*>(c.Font()->Emboss()) : c.Font()->Shadow();
+        copy->SetVisible(withCopy);
+        copy->SetSize(Offset);
+        copy->SetSmooth(false);
+        copy->SetTransparency(0);
+        copy->SetColor(clLime);
+        c.TextOut(20, 10, text);
+      });
+    };
+    const QImage bare = draw(false), withCopy = draw(true);
+    const std::vector<TGlyphBox> glyphs = GlyphBoxes(bare, ClearlyBlue);
+    ASSERT_EQ(glyphs.size(), 3u) << name;
+    const int shift = k.Emboss ? -Offset : Offset;
+    for (const TGlyphBox& g : glyphs) {
+      const QRect copyArea(QPoint(g.Left + shift, g.Top + shift), QPoint(g.Right + shift, g.Bottom + shift));
+      EXPECT_GE(CountIn(withCopy, copyArea, ClearlyLime), 6) << name << ": glyph at x " << g.Left;
+      EXPECT_GE(CountIn(withCopy, QRect(QPoint(g.Left, g.Top), QPoint(g.Right, g.Bottom)), ClearlyBlue), 10)
+          << name << ": the glyph itself at x " << g.Left;
     }
+    // The background lies beneath the copy: present only when opaque, never over the copy.
+    const int cream = CountIn(withCopy, withCopy.rect(), IsCream);
+    if (k.BackMode == cbmOpaque) EXPECT_GT(cream, 50) << name;
+    else EXPECT_EQ(cream, 0) << name;
+  }
 }
 
-TEST(CanvasText, OutlineSurroundsEveryGlyphAndKeepsItsFill) {
+TEST_P(CanvasText, OutlineSurroundsEveryGlyphAndKeepsItsFill) {
+  const QString canvas = CanvasClass();
   // The outline used to be painted over by the fill text drawn again, shifted by half the
   // outline width on an opaque background: two ticks at the ends were all that remained.
   const QString text = QStringLiteral("E  F  H");
-  for (const QString& canvas : {Plain, Smooth})
-    for (const int width : {1, 2, 3}) {
-      const std::string name = canvas.toStdString() + ", outline width " + std::to_string(width);
-      auto draw = [&](bool outlined) {
-        return RenderOffscreen({140, 40}, canvas, [&](TCanvas3D& c) {
-          c.Font()->SetSize(14);
-          c.Font()->SetColor(clYellow);
-          c.Font()->OutLine()->SetVisible(outlined);
-          c.Font()->OutLine()->SetColor(clRed);
-          c.Font()->OutLine()->SetWidth(width);
-          c.TextOut(20, 10, text);
-        });
-      };
-      const QImage bare = draw(false), outlined = draw(true);
-      const std::vector<TGlyphBox> glyphs = GlyphBoxes(bare, ClearlyYellow);
-      ASSERT_EQ(glyphs.size(), 3u) << name;
-      const int reach = width / 2 + 1;  // how far outside the glyph's edge the outline reaches
-      for (const TGlyphBox& g : glyphs) {
-        const std::string at = name + ": glyph at x " + std::to_string(g.Left);
-        const QRect left(QPoint(g.Left - reach, g.Top), QPoint(g.Left, g.Bottom));
-        const QRect right(QPoint(g.Right, g.Top), QPoint(g.Right + reach, g.Bottom));
-        const QRect above(QPoint(g.Left, g.Top - reach), QPoint(g.Right, g.Top));
-        const QRect below(QPoint(g.Left, g.Bottom), QPoint(g.Right, g.Bottom + reach));
-        EXPECT_GE(CountIn(outlined, left, ClearlyRed), 5) << at << ", left side";
-        EXPECT_GE(CountIn(outlined, right, ClearlyRed), 5) << at << ", right side";
-        EXPECT_GE(CountIn(outlined, above, ClearlyRed), 3) << at << ", top";
-        EXPECT_GE(CountIn(outlined, below, ClearlyRed), 3) << at << ", bottom";
-        EXPECT_GE(CountIn(outlined, QRect(QPoint(g.Left, g.Top), QPoint(g.Right, g.Bottom)), ClearlyYellow), 5)
-            << at << ", the fill inside";
-      }
+  for (const int width : {1, 2, 3}) {
+    const std::string name = canvas.toStdString() + ", outline width " + std::to_string(width);
+    auto draw = [&](bool outlined) {
+      return RenderOffscreen({140, 40}, canvas, [&](TCanvas3D& c) {
+        c.Font()->SetSize(14);
+        c.Font()->SetColor(clYellow);
+        c.Font()->OutLine()->SetVisible(outlined);
+        c.Font()->OutLine()->SetColor(clRed);
+        c.Font()->OutLine()->SetWidth(width);
+        c.TextOut(20, 10, text);
+      });
+    };
+    const QImage bare = draw(false), outlined = draw(true);
+    const std::vector<TGlyphBox> glyphs = GlyphBoxes(bare, ClearlyYellow);
+    ASSERT_EQ(glyphs.size(), 3u) << name;
+    const int reach = width / 2 + 1;  // how far outside the glyph's edge the outline reaches
+    for (const TGlyphBox& g : glyphs) {
+      const std::string at = name + ": glyph at x " + std::to_string(g.Left);
+      const QRect left(QPoint(g.Left - reach, g.Top), QPoint(g.Left, g.Bottom));
+      const QRect right(QPoint(g.Right, g.Top), QPoint(g.Right + reach, g.Bottom));
+      const QRect above(QPoint(g.Left, g.Top - reach), QPoint(g.Right, g.Top));
+      const QRect below(QPoint(g.Left, g.Bottom), QPoint(g.Right, g.Bottom + reach));
+      EXPECT_GE(CountIn(outlined, left, ClearlyRed), 5) << at << ", left side";
+      EXPECT_GE(CountIn(outlined, right, ClearlyRed), 5) << at << ", right side";
+      EXPECT_GE(CountIn(outlined, above, ClearlyRed), 3) << at << ", top";
+      EXPECT_GE(CountIn(outlined, below, ClearlyRed), 3) << at << ", bottom";
+      EXPECT_GE(CountIn(outlined, QRect(QPoint(g.Left, g.Top), QPoint(g.Right, g.Bottom)), ClearlyYellow), 5)
+          << at << ", the fill inside";
     }
+  }
 }
 
 // Layout measures through a const canvas: the size is the one drawing the text takes,
 // and measuring leaves the device's font as it was.
-TEST(CanvasText, ConstMeasuringMatchesDrawingAndLeavesTheDevice) {
-  for (const QString& canvas : {Plain, Smooth}) {
-    RenderOffscreen({200, 60}, canvas, [&](TCanvas3D& c) {
-      const QString text = QStringLiteral("Wide Text");
-      const TCanvas& device = *c.ReferenceCanvas();
-      const TSize deviceSize = device.TextExtent(text);
-      c.Font()->SetSize(20);
-      c.Font()->SetStyle(TFontStyles{fsBold});
-      c.Font()->SetName(QStringLiteral("Courier New"));
+TEST_P(CanvasText, ConstMeasuringMatchesDrawingAndLeavesTheDevice) {
+  const QString canvas = CanvasClass();
+  RenderOffscreen({200, 60}, canvas, [&](TCanvas3D& c) {
+    const QString text = QStringLiteral("Wide Text");
+    const TCanvas& device = *c.ReferenceCanvas();
+    const TSize deviceSize = device.TextExtent(text);
+    c.Font()->SetSize(20);
+    c.Font()->SetStyle(TFontStyles{fsBold});
+    c.Font()->SetName(QStringLiteral("Courier New"));
 
-      const TCanvas3D& measuring = c;
-      const TSize measured(measuring.TextWidth(text), measuring.TextHeight(text));
-      const TPointFloat size = measuring.TextSize(text);
-      EXPECT_EQ(device.TextExtent(text), deviceSize) << canvas.toStdString();
-      EXPECT_NE(device.Font()->Name(), QStringLiteral("Courier New")) << canvas.toStdString();
-      EXPECT_EQ(TSize(int(size.X), int(size.Y)), measured) << canvas.toStdString();
-      EXPECT_GT(measured.cy, deviceSize.cy) << canvas.toStdString();  // the 20-point font counts
+    const TCanvas3D& measuring = c;
+    const TSize measured(measuring.TextWidth(text), measuring.TextHeight(text));
+    const TPointFloat size = measuring.TextSize(text);
+    EXPECT_EQ(device.TextExtent(text), deviceSize) << canvas.toStdString();
+    EXPECT_NE(device.Font()->Name(), QStringLiteral("Courier New")) << canvas.toStdString();
+    EXPECT_EQ(TSize(int(size.X), int(size.Y)), measured) << canvas.toStdString();
+    EXPECT_GT(measured.cy, deviceSize.cy) << canvas.toStdString();  // the 20-point font counts
 
-      c.TextOut(0, 0, text);  // selects the canvas font into the device
-      EXPECT_EQ(device.TextExtent(text), measured) << canvas.toStdString();
-    });
-  }
+    c.TextOut(0, 0, text);  // selects the canvas font into the device
+    EXPECT_EQ(device.TextExtent(text), measured) << canvas.toStdString();
+  });
 }
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(CanvasText);
 
 TEST(CanvasPlain, MonochromeDrawsGrey) {
   const QImage img = RenderOffscreen({20, 20}, Plain, [](TCanvas3D& c) {

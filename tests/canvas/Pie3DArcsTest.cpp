@@ -3,6 +3,7 @@
 // and the pixels they cover match the one-degree polygons on both canvases.
 #include "canvas/GDIPlusCanvas.h"
 #include "support/CanvasSupport.h"
+#include "support/EachCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -110,10 +111,10 @@ struct TArcSlice {
   int Donut, Bevel, Transparency;
 };
 
-class Pie3DArcPixels : public ::testing::TestWithParam<const char*> {};
+class Pie3DArcPixels : public test::EachCanvas {};
 
 TEST_P(Pie3DArcPixels, MatchThePolygons) {
-  const QString canvasClass = QString::fromLatin1(GetParam());
+  const QString canvasClass = CanvasClass();
   const TArcSlice slices[] = {
       {200, 300, 0, 0, 0}, {30, 290, 0, 0, 0}, {250, 100, 40, 0, 0}, {0, 0, 0, 0, 0},
       {0, 0, 35, 0, 0},    {210, 330, 0, 40, 0}, {190, 350, 0, 0, 40},
@@ -174,7 +175,7 @@ TEST_P(Pie3DArcPixels, MatchThePolygons) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothCanvases, Pie3DArcPixels, ::testing::Values("TPloCanvas3D", "TGDIPlusCanvas"));
+PLO_INSTANTIATE_FOR_EACH_CANVAS(Pie3DArcPixels);
 
 }  // namespace
 }  // namespace plo

@@ -3,6 +3,7 @@
 // sub-gradients and angled gradients, on both canvases.
 #include "canvas/GDIPlusCanvas.h"
 #include "support/CanvasSupport.h"
+#include "support/EachCanvas.h"
 #include "support/ImageCompare.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@ namespace {
 using test::RenderOffscreen;
 
 const QString Plain = QStringLiteral("TPloCanvas3D");
-const QString Smooth = QStringLiteral("TGDIPlusCanvas");
 
 int Grey(const QImage& img, int x, int y) { return qGreen(img.pixel(x, y)); }
 
@@ -28,24 +28,26 @@ struct TFlatShadow : TPloShadow {
   }
 };
 
-TEST(ShadowDraw, FlatShadowBlendsWithItsTransparencyOnBothCanvases) {
+class ShadowDrawOnEachCanvas : public test::EachCanvas {};
+
+TEST_P(ShadowDrawOnEachCanvas, FlatShadowBlendsWithItsTransparency) {
   struct Case {
     int Transparency;
     int Expected;  // black over white
   };
-  for (const QString& canvas : {Plain, Smooth})
-    for (const Case& k : {Case{0, 0}, Case{50, 127}, Case{75, 191}}) {
-      SCOPED_TRACE(canvas.toStdString() + " " + std::to_string(k.Transparency));
-      const TFlatShadow s(4, k.Transparency);
-      const QImage img = RenderOffscreen({60, 60}, canvas, [&](TCanvas3D& c) {
-        s.Draw(c, TRect(10, 10, 30, 30));
-        EXPECT_EQ(c.CurrentTransparency(), 0) << "the blend is closed";
-      });
-      EXPECT_NEAR(Grey(img, 20, 20), k.Expected, 2) << "inside the offset rectangle";
-      EXPECT_EQ(Grey(img, 12, 12), 255) << "the shape's corner is not under its shadow";
-      EXPECT_NEAR(Grey(img, 32, 32), k.Expected, 2) << "right-bottom: offset by the size";
-      EXPECT_EQ(Grey(img, 40, 40), 255);
-    }
+  const QString canvas = CanvasClass();
+  for (const Case& k : {Case{0, 0}, Case{50, 127}, Case{75, 191}}) {
+    SCOPED_TRACE(canvas.toStdString() + " " + std::to_string(k.Transparency));
+    const TFlatShadow s(4, k.Transparency);
+    const QImage img = RenderOffscreen({60, 60}, canvas, [&](TCanvas3D& c) {
+      s.Draw(c, TRect(10, 10, 30, 30));
+      EXPECT_EQ(c.CurrentTransparency(), 0) << "the blend is closed";
+    });
+    EXPECT_NEAR(Grey(img, 20, 20), k.Expected, 2) << "inside the offset rectangle";
+    EXPECT_EQ(Grey(img, 12, 12), 255) << "the shape's corner is not under its shadow";
+    EXPECT_NEAR(Grey(img, 32, 32), k.Expected, 2) << "right-bottom: offset by the size";
+    EXPECT_EQ(Grey(img, 40, 40), 255);
+  }
 }
 
 TEST(ShadowDraw, NestedInAnOuterBlendInheritsItsTransparency) {
@@ -61,50 +63,48 @@ TEST(ShadowDraw, NestedInAnOuterBlendInheritsItsTransparency) {
   EXPECT_NEAR(Grey(img, 20, 20), 191, 2);
 }
 
-TEST(ShadowDraw, NothingForClNoneOrZeroSizesAndTheCanvasAttributesComeBack) {
-  for (const QString& canvas : {Plain, Smooth}) {
-    SCOPED_TRACE(canvas.toStdString());
-    TFlatShadow none(4, 0);
-    none.SetColor(clNone);
-    TFlatShadow zero(0, 0);
-    TFlatShadow drawn(3, 0);
-    drawn.SetColor(clRed);
-    const QImage img = RenderOffscreen({40, 40}, canvas, [&](TCanvas3D& c) {
-      c.Pen()->SetColor(clBlue);
-      c.Brush()->SetColor(clGreen);
-      c.Brush()->Gradient()->SetVisible(true);
-      none.Draw(c, TRect(5, 5, 35, 35));
-      zero.DrawEllipse(c, TRect(5, 5, 35, 35));
-      drawn.Draw(c, TRect(0, 0, 2, 2));
-      EXPECT_EQ(c.Pen()->Color(), clBlue);
-      EXPECT_EQ(c.Brush()->Color(), clGreen);
-      ASSERT_TRUE(c.Brush()->HasGradient());
-      EXPECT_TRUE(c.Brush()->Gradient()->Visible());
-    });
-    EXPECT_EQ(img.pixel(20, 20) & 0xFFFFFF, 0xFFFFFFu);
-    EXPECT_EQ(img.pixel(4, 4) & 0xFFFFFF, 0xFF0000u) << "the red shadow of the small rectangle";
-  }
+TEST_P(ShadowDrawOnEachCanvas, NothingForClNoneOrZeroSizesAndTheCanvasAttributesComeBack) {
+  const QString canvas = CanvasClass();
+  TFlatShadow none(4, 0);
+  none.SetColor(clNone);
+  TFlatShadow zero(0, 0);
+  TFlatShadow drawn(3, 0);
+  drawn.SetColor(clRed);
+  const QImage img = RenderOffscreen({40, 40}, canvas, [&](TCanvas3D& c) {
+    c.Pen()->SetColor(clBlue);
+    c.Brush()->SetColor(clGreen);
+    c.Brush()->Gradient()->SetVisible(true);
+    none.Draw(c, TRect(5, 5, 35, 35));
+    zero.DrawEllipse(c, TRect(5, 5, 35, 35));
+    drawn.Draw(c, TRect(0, 0, 2, 2));
+    EXPECT_EQ(c.Pen()->Color(), clBlue);
+    EXPECT_EQ(c.Brush()->Color(), clGreen);
+    ASSERT_TRUE(c.Brush()->HasGradient());
+    EXPECT_TRUE(c.Brush()->Gradient()->Visible());
+  });
+  EXPECT_EQ(img.pixel(20, 20) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(img.pixel(4, 4) & 0xFFFFFF, 0xFF0000u) << "the red shadow of the small rectangle";
 }
 
-TEST(ShadowDraw, SmoothShadowIsBlurredInTheBackBuffer) {
+TEST_P(ShadowDrawOnEachCanvas, SmoothShadowIsBlurredInTheBackBuffer) {
   TPloShadow s;
   s.InitDefaults(true, clBlack, 6);
   s.SetTransparency(0);
-  for (const QString& canvas : {Plain, Smooth}) {
-    SCOPED_TRACE(canvas.toStdString());
-    const QImage img = RenderOffscreen({80, 80}, canvas, [&](TCanvas3D& c) { s.Draw(c, TRect(20, 20, 50, 50), 0, 10); });
-    EXPECT_LT(Grey(img, 40, 40), 10) << "dark in the middle of the shadow";
-    // Across the right edge of the shadow (x = 56) the darkness fades steadily.
-    int last = -1;
-    for (int x = 52; x <= 60; ++x) {
-      EXPECT_GE(Grey(img, x, 40), last) << x;
-      last = Grey(img, x, 40);
-    }
-    EXPECT_GT(Grey(img, 56, 40), 20);
-    EXPECT_LT(Grey(img, 56, 40), 235);
-    EXPECT_EQ(Grey(img, 75, 40), 255);
+  const QString canvas = CanvasClass();
+  const QImage img = RenderOffscreen({80, 80}, canvas, [&](TCanvas3D& c) { s.Draw(c, TRect(20, 20, 50, 50), 0, 10); });
+  EXPECT_LT(Grey(img, 40, 40), 10) << "dark in the middle of the shadow";
+  // Across the right edge of the shadow (x = 56) the darkness fades steadily.
+  int last = -1;
+  for (int x = 52; x <= 60; ++x) {
+    EXPECT_GE(Grey(img, x, 40), last) << x;
+    last = Grey(img, x, 40);
   }
+  EXPECT_GT(Grey(img, 56, 40), 20);
+  EXPECT_LT(Grey(img, 56, 40), 235);
+  EXPECT_EQ(Grey(img, 75, 40), 255);
 }
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(ShadowDrawOnEachCanvas);
 
 TEST(ShadowDraw, EllipseShadowLeavesTheDonutHoleAndFollowsThePieSector) {
   TFlatShadow s(2, 0);
@@ -151,24 +151,24 @@ TEST(ShadowDraw, SmoothEllipseWithoutABackBufferIsARadialGradient) {
 
 // ---- gradients through the canvas ----------------------------------------------------------
 
-TEST(GradientDraw, FillsThroughTheCanvasAndPutsTheBrushBack) {
+class GradientDrawOnEachCanvas : public test::EachCanvas {};
+
+TEST_P(GradientDrawOnEachCanvas, FillsThroughTheCanvasAndPutsTheBrushBack) {
   TPloGradient g;
   g.SetVisible(true);
   g.SetStartColor(clBlack);
   g.SetEndColor(clWhite);
-  for (const QString& canvas : {Plain, Smooth}) {
-    SCOPED_TRACE(canvas.toStdString());
-    const QImage img = RenderOffscreen({60, 60}, canvas, [&](TCanvas3D& c) {
-      g.Draw(c, TRect(10, 10, 50, 50));
-      EXPECT_FALSE(c.Brush()->HasGradient()) << "the canvas brush had no gradient before";
-    });
-    EXPECT_LT(Grey(img, 30, 48), 20) << "top-bottom: the start colour at the bottom";
-    EXPECT_GT(Grey(img, 30, 11), 235);
-    EXPECT_EQ(Grey(img, 5, 30), 255) << "outside the rectangle";
-  }
+  const QString canvas = CanvasClass();
+  const QImage img = RenderOffscreen({60, 60}, canvas, [&](TCanvas3D& c) {
+    g.Draw(c, TRect(10, 10, 50, 50));
+    EXPECT_FALSE(c.Brush()->HasGradient()) << "the canvas brush had no gradient before";
+  });
+  EXPECT_LT(Grey(img, 30, 48), 20) << "top-bottom: the start colour at the bottom";
+  EXPECT_GT(Grey(img, 30, 11), 235);
+  EXPECT_EQ(Grey(img, 5, 30), 255) << "outside the rectangle";
 }
 
-TEST(GradientDraw, SubGradientIsBlendedOverTheMainFill) {
+TEST_P(GradientDrawOnEachCanvas, SubGradientIsBlendedOverTheMainFill) {
   TPloGradient g;
   g.SetVisible(true);
   g.SetStartColor(clBlack);
@@ -177,17 +177,17 @@ TEST(GradientDraw, SubGradientIsBlendedOverTheMainFill) {
   sub->SetVisible(true);
   sub->SetStartColor(clWhite);
   sub->SetEndColor(clWhite);
-  for (const QString& canvas : {Plain, Smooth})
-    for (int transparency : {0, 50, 100}) {
-      SCOPED_TRACE(canvas.toStdString() + " " + std::to_string(transparency));
-      sub->SetTransparency(TPloTransparency(transparency));
-      const QImage img = RenderOffscreen({60, 60}, canvas, [&](TCanvas3D& c) { g.Draw(c, TRect(10, 10, 50, 50)); });
-      EXPECT_NEAR(Grey(img, 30, 30), 255 * (100 - transparency) / 100, 2);
-      EXPECT_EQ(Grey(img, 5, 5), 255);
-    }
+  const QString canvas = CanvasClass();
+  for (int transparency : {0, 50, 100}) {
+    SCOPED_TRACE(canvas.toStdString() + " " + std::to_string(transparency));
+    sub->SetTransparency(TPloTransparency(transparency));
+    const QImage img = RenderOffscreen({60, 60}, canvas, [&](TCanvas3D& c) { g.Draw(c, TRect(10, 10, 50, 50)); });
+    EXPECT_NEAR(Grey(img, 30, 30), 255 * (100 - transparency) / 100, 2);
+    EXPECT_EQ(Grey(img, 5, 5), 255);
+  }
 }
 
-TEST(GradientDraw, AngleTurnsTheGradientTheSameWayOnBothCanvases) {
+TEST_P(GradientDrawOnEachCanvas, AngleTurnsTheGradientTheSameWay) {
   struct Case {
     int Angle;
     TPoint StartAt, EndAt;  // black start, white end
@@ -199,25 +199,25 @@ TEST(GradientDraw, AngleTurnsTheGradientTheSameWayOnBothCanvases) {
   g.SetVisible(true);
   g.SetStartColor(clBlack);
   g.SetEndColor(clWhite);
-  for (const QString& canvas : {Plain, Smooth})
-    for (const Case& k : cases) {
-      SCOPED_TRACE(canvas.toStdString() + " " + std::to_string(k.Angle));
-      g.SetAngle(k.Angle);
-      const QImage img = RenderOffscreen({80, 80}, canvas, [&](TCanvas3D& c) { g.Draw(c, TRect(10, 10, 70, 70)); });
-      EXPECT_LT(Grey(img, k.StartAt.X, k.StartAt.Y), 30);
-      EXPECT_GT(Grey(img, k.EndAt.X, k.EndAt.Y), 225);
-      EXPECT_EQ(Grey(img, 5, 40), 255) << "clipped to the rectangle";
-      EXPECT_EQ(Grey(img, 75, 40), 255);
-    }
+  const QString canvas = CanvasClass();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(canvas.toStdString() + " " + std::to_string(k.Angle));
+    g.SetAngle(k.Angle);
+    const QImage img = RenderOffscreen({80, 80}, canvas, [&](TCanvas3D& c) { g.Draw(c, TRect(10, 10, 70, 70)); });
+    EXPECT_LT(Grey(img, k.StartAt.X, k.StartAt.Y), 30);
+    EXPECT_GT(Grey(img, k.EndAt.X, k.EndAt.Y), 225);
+    EXPECT_EQ(Grey(img, 5, 40), 255) << "clipped to the rectangle";
+    EXPECT_EQ(Grey(img, 75, 40), 255);
+  }
   // 45 degrees: the start colour in the bottom-left corner, the end in the top-right.
   g.SetAngle(45);
-  for (const QString& canvas : {Plain, Smooth}) {
-    const QImage img = RenderOffscreen({80, 80}, canvas, [&](TCanvas3D& c) { g.Draw(c, TRect(10, 10, 70, 70)); });
-    EXPECT_LT(Grey(img, 12, 67), 30) << canvas.toStdString();
-    EXPECT_GT(Grey(img, 67, 12), 225) << canvas.toStdString();
-    EXPECT_NEAR(Grey(img, 40, 40), 128, 20) << canvas.toStdString();
-  }
+  const QImage img = RenderOffscreen({80, 80}, canvas, [&](TCanvas3D& c) { g.Draw(c, TRect(10, 10, 70, 70)); });
+  EXPECT_LT(Grey(img, 12, 67), 30) << canvas.toStdString();
+  EXPECT_GT(Grey(img, 67, 12), 225) << canvas.toStdString();
+  EXPECT_NEAR(Grey(img, 40, 40), 128, 20) << canvas.toStdString();
 }
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(GradientDrawOnEachCanvas);
 
 TEST(GradientDraw, RotatedImageSizeCoversTheTurnedRectangle) {
   struct Case {
@@ -310,13 +310,16 @@ void DrawShadowReference(TCanvas3D& c) {
   g.Draw(c, TRect(550, 70, 630, 150));
 }
 
-TEST(ShadowReference, EveryShadowOnBothCanvases) {
-  for (const QString& canvas : {Plain, Smooth}) {
-    const QImage img = RenderOffscreen({650, 160}, canvas, DrawShadowReference);
-    const QString fixture = QDir::current().filePath(QStringLiteral("fixtures/shadows-%1.png").arg(canvas));
-    EXPECT_TRUE(test::MatchesFixture(img, fixture, {8, 0.002})) << canvas.toStdString();
-  }
+class ShadowReference : public test::EachCanvas {};
+
+TEST_P(ShadowReference, EveryShadow) {
+  const QString canvas = CanvasClass();
+  const QImage img = RenderOffscreen({650, 160}, canvas, DrawShadowReference);
+  const QString fixture = QDir::current().filePath(QStringLiteral("fixtures/shadows-%1.png").arg(canvas));
+  EXPECT_TRUE(test::MatchesFixture(img, fixture, {8, 50, 4})) << canvas.toStdString();
 }
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(ShadowReference);
 
 }  // namespace
 }  // namespace plo

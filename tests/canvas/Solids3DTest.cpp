@@ -3,6 +3,7 @@
 // and reference pictures of every solid at three view settings on both canvases.
 #include "canvas/GDIPlusCanvas.h"
 #include "support/CanvasSupport.h"
+#include "support/EachCanvas.h"
 #include "support/ImageCompare.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,6 @@
 namespace plo {
 namespace {
 
-const QString Plain = QStringLiteral("TPloCanvas3D");
-const QString Smooth = QStringLiteral("TGDIPlusCanvas");
 constexpr double Deg = std::numbers::pi / 180.0;
 
 // The polygons of a log, as point lists.
@@ -446,7 +445,10 @@ void DrawSolids(TCanvas3D& c) {
   c.Pie3D(x + 540, py, 50, 30, 0, 15, 300 * Deg, 60 * Deg, true, false, 0, nullptr, 30, edNone, 0, -40, true);
 }
 
-TEST(SolidsReference, EverySolidAtThreeViewsOnBothCanvases) {
+class SolidsReference : public test::EachCanvas {};
+
+TEST_P(SolidsReference, EverySolidAtThreeViews) {
+  const QString canvas = CanvasClass();
   const struct {
     const char* Name;
     bool Orthogonal;
@@ -454,20 +456,20 @@ TEST(SolidsReference, EverySolidAtThreeViewsOnBothCanvases) {
   } views[] = {{"default", true, 45, 345, 345, 15}, {"left", true, 135, 345, 345, 15},
                {"rotated", false, 45, 20, 330, 40}};
   for (const auto& v : views) {
-    for (const QString& canvas : {Plain, Smooth}) {
-      TView3DOptions options;
-      options.SetOrthogonal(v.Orthogonal);
-      options.SetOrthoAngle(v.OrthoAngle);
-      options.SetRotation(v.Rotation);
-      options.SetElevation(v.Elevation);
-      options.SetPerspective(v.Perspective);
-      const QImage img = test::RenderOffscreen({660, 340}, canvas, DrawSolids, &options, true, 40);
-      const QString fixture =
-          QDir::current().filePath(QStringLiteral("fixtures/solids-%1-%2.png").arg(canvas, QLatin1String(v.Name)));
-      EXPECT_TRUE(test::MatchesFixture(img, fixture, {16, 0.002})) << canvas.toStdString() << " " << v.Name;
-    }
+    TView3DOptions options;
+    options.SetOrthogonal(v.Orthogonal);
+    options.SetOrthoAngle(v.OrthoAngle);
+    options.SetRotation(v.Rotation);
+    options.SetElevation(v.Elevation);
+    options.SetPerspective(v.Perspective);
+    const QImage img = test::RenderOffscreen({660, 340}, canvas, DrawSolids, &options, true, 40);
+    const QString fixture =
+        QDir::current().filePath(QStringLiteral("fixtures/solids-%1-%2.png").arg(canvas, QLatin1String(v.Name)));
+    EXPECT_TRUE(test::MatchesFixture(img, fixture, {16, 50, 4})) << canvas.toStdString() << " " << v.Name;
   }
 }
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(SolidsReference);
 
 }  // namespace
 }  // namespace plo

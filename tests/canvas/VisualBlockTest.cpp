@@ -3,6 +3,7 @@
 #include "canvas/VisualBlock.h"
 
 #include "canvas/CanvasRegistry.h"
+#include "support/EachCanvas.h"
 #include "platform/Streaming.h"
 #include "platform/Streams.h"
 
@@ -192,17 +193,19 @@ TEST(PointXYZFloat, ValueReadsXAndPointRounds) {
   EXPECT_EQ(p.Y(), 3.25f);
 }
 
-TEST(VisualBlock, GroupsHandTheBlockBackOnBothCanvases) {
-  for (const char* name : {"TPloCanvas3D", "TGDIPlusCanvas"}) {
-    auto canvas = CreateCanvasByName(QString::fromLatin1(name));
-    TVisualBlock block(nullptr);
-    TPloTransform transform;
-    EXPECT_EQ(canvas->BeginGroup(QStringLiteral("Series"), &block, &transform), &block) << name;
-    canvas->EndGroup();
-    EXPECT_EQ(canvas->BeginGroup(QStringLiteral("Panel"), nullptr, nullptr), nullptr) << name;
-    canvas->EndGroup();
-  }
+class VisualBlockOnEachCanvas : public test::EachCanvas {};
+
+TEST_P(VisualBlockOnEachCanvas, GroupsHandTheBlockBack) {
+  auto canvas = CreateCanvasByName(CanvasClass());
+  TVisualBlock block(nullptr);
+  TPloTransform transform;
+  EXPECT_EQ(canvas->BeginGroup(QStringLiteral("Series"), &block, &transform), &block);
+  canvas->EndGroup();
+  EXPECT_EQ(canvas->BeginGroup(QStringLiteral("Panel"), nullptr, nullptr), nullptr);
+  canvas->EndGroup();
 }
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(VisualBlockOnEachCanvas);
 
 }  // namespace
 }  // namespace plo

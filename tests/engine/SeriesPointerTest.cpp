@@ -7,6 +7,7 @@
 #include "engine/ChartException.h"
 #include "platform/Streaming.h"
 #include "support/CanvasSupport.h"
+#include "support/EachCanvas.h"
 #include "support/ImageCompare.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,6 @@ PLO_PUBLISH(TPointerHolder, TComponent, table) {
 namespace {
 
 const QString Plain = QStringLiteral("TPloCanvas3D");
-const QString Smooth = QStringLiteral("TGDIPlusCanvas");
 
 // A series stand-in: a depth band, a vertical axis of `PixelsPerUnit`, and a canvas.
 class TFakeSeries : public IPointerSeries {
@@ -178,24 +178,26 @@ TEST(SeriesPointerFigure, ArrowRunsFromTheTopToItsTipAtTheBottom) {
   EXPECT_FALSE(clear.Canvas.Log.isEmpty());
 }
 
-TEST(SeriesPointerPixels, RectangleCoversFortySixToFiftyFourOnBothCanvases) {
-  for (const QString& canvas : {Plain, Smooth}) {
-    TSeriesPointer pointer;
-    const QImage img = RenderPointer(canvas, pointer, psRectangle, clRed);
-    EXPECT_EQ(InkBox(img), TRect(46, 46, 54, 54)) << canvas.toStdString();
-    EXPECT_EQ(img.pixel(50, 50) & 0xFFFFFF, 0xFF0000u) << canvas.toStdString();  // filled with the point colour
-    EXPECT_LT(qGray(img.pixel(46, 50)), 96) << canvas.toStdString();  // black frame (anti-aliased on one)
-  }
+class SeriesPointerPixelsOnEachCanvas : public test::EachCanvas {};
+
+TEST_P(SeriesPointerPixelsOnEachCanvas, RectangleCoversFortySixToFiftyFour) {
+  const QString canvas = CanvasClass();
+  TSeriesPointer pointer;
+  const QImage img = RenderPointer(canvas, pointer, psRectangle, clRed);
+  EXPECT_EQ(InkBox(img), TRect(46, 46, 54, 54)) << canvas.toStdString();
+  EXPECT_EQ(img.pixel(50, 50) & 0xFFFFFF, 0xFF0000u) << canvas.toStdString();  // filled with the point colour
+  EXPECT_LT(qGray(img.pixel(46, 50)), 96) << canvas.toStdString();  // black frame (anti-aliased on one)
 }
 
-TEST(SeriesPointerPixels, SmallDotIsOnePixelInTheBrushColour) {
-  for (const QString& canvas : {Plain, Smooth}) {
-    TSeriesPointer pointer;
-    const QImage img = RenderPointer(canvas, pointer, psSmallDot, clBlue);
-    EXPECT_EQ(InkBox(img), TRect(50, 50, 50, 50)) << canvas.toStdString();
-    EXPECT_EQ(img.pixel(50, 50) & 0xFFFFFF, 0x0000FFu) << canvas.toStdString();
-  }
+TEST_P(SeriesPointerPixelsOnEachCanvas, SmallDotIsOnePixelInTheBrushColour) {
+  const QString canvas = CanvasClass();
+  TSeriesPointer pointer;
+  const QImage img = RenderPointer(canvas, pointer, psSmallDot, clBlue);
+  EXPECT_EQ(InkBox(img), TRect(50, 50, 50, 50)) << canvas.toStdString();
+  EXPECT_EQ(img.pixel(50, 50) & 0xFFFFFF, 0x0000FFu) << canvas.toStdString();
 }
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(SeriesPointerPixelsOnEachCanvas);
 
 TEST(SeriesPointerPixels, CrossesAreExactlyTheirLines) {
   struct Case {
@@ -636,13 +638,16 @@ QImage AllStyles(const QString& canvasClass) {
       &options, true, 20);
 }
 
-TEST(SeriesPointerPicture, AllStylesFlatAndSolidOnBothCanvases) {
-  for (const QString& canvas : {Plain, Smooth}) {
-    const QImage img = AllStyles(canvas);
-    const QString fixture = QDir::current().filePath(QStringLiteral("fixtures/pointers-%1.png").arg(canvas));
-    EXPECT_TRUE(test::MatchesFixture(img, fixture, {16, 0.002})) << canvas.toStdString();
-  }
+class SeriesPointerPicture : public test::EachCanvas {};
+
+TEST_P(SeriesPointerPicture, AllStylesFlatAndSolid) {
+  const QString canvas = CanvasClass();
+  const QImage img = AllStyles(canvas);
+  const QString fixture = QDir::current().filePath(QStringLiteral("fixtures/pointers-%1.png").arg(canvas));
+  EXPECT_TRUE(test::MatchesFixture(img, fixture, {16, 50, 4})) << canvas.toStdString();
 }
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(SeriesPointerPicture);
 
 }  // namespace
 }  // namespace plo

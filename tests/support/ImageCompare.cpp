@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace plo::test {
 
@@ -31,6 +33,39 @@ QString WriteFailureImages(const QImage& actual, const QImage& expected, const Q
   return base;
 }
 
+// The largest group of set pixels connected through their eight neighbours: its size and its
+// first pixel in reading order. Clears the mask.
+struct TCluster {
+  long Pixels = 0;
+  int X = -1, Y = -1;
+};
+
+TCluster LargestCluster(std::vector<char>& mask, int width, int height) {
+  TCluster largest;
+  std::vector<std::pair<int, int>> pending;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (!mask[size_t(y) * size_t(width) + size_t(x)]) continue;
+      TCluster cluster{0, x, y};
+      mask[size_t(y) * size_t(width) + size_t(x)] = 0;
+      pending.assign(1, {x, y});
+      while (!pending.empty()) {
+        const auto [px, py] = pending.back();
+        pending.pop_back();
+        ++cluster.Pixels;
+        for (int ny = std::max(0, py - 1); ny <= std::min(height - 1, py + 1); ++ny)
+          for (int nx = std::max(0, px - 1); nx <= std::min(width - 1, px + 1); ++nx) {
+            char& m = mask[size_t(ny) * size_t(width) + size_t(nx)];
+            if (!m) continue;
+            m = 0;
+            pending.emplace_back(nx, ny);
+          }
+      }
+      if (cluster.Pixels > largest.Pixels) largest = cluster;
+    }
+  return largest;
+}
+
 }  // namespace
 
 ::testing::AssertionResult ImagesMatch(const QImage& actualIn, const QImage& expectedIn, const QString& name,
@@ -45,6 +80,7 @@ QString WriteFailureImages(const QImage& actual, const QImage& expected, const Q
   }
   // The difference image: black where equal, the channel differences amplified elsewhere.
   QImage diff(actual.size(), QImage::Format_RGB32);
+  std::vector<char> differs(size_t(actual.width()) * size_t(actual.height()), 0);
   long differing = 0;
   int firstX = -1, firstY = -1, worst = 0;
   for (int y = 0; y < actual.height(); ++y) {
@@ -65,16 +101,21 @@ QString WriteFailureImages(const QImage& actual, const QImage& expected, const Q
           firstY = y;
         }
         ++differing;
+        differs[size_t(y) * size_t(actual.width()) + size_t(x)] = 1;
       }
     }
   }
-  const double share = double(differing) / std::max<long>(1, long(actual.width()) * actual.height());
-  if (differing == 0 || share <= tolerance.DifferingShare) return ::testing::AssertionSuccess();
+  if (differing == 0) return ::testing::AssertionSuccess();
+  const TCluster cluster = LargestCluster(differs, actual.width(), actual.height());
+  if (differing <= tolerance.DifferingPixels && cluster.Pixels <= tolerance.ClusterPixels)
+    return ::testing::AssertionSuccess();
   const QString base = WriteFailureImages(actual, expected, &diff, name);
   return ::testing::AssertionFailure() << differing << " pixels differ by more than " << tolerance.ChannelDelta
-                                       << " (share " << share << ", allowed " << tolerance.DifferingShare
-                                       << "); first at (" << firstX << "," << firstY << "), largest difference "
-                                       << worst << "; images at " << base.toStdString() << "-*.png";
+                                       << " (allowed " << tolerance.DifferingPixels << "), the largest group of "
+                                       << cluster.Pixels << " touching at (" << cluster.X << "," << cluster.Y
+                                       << ") (allowed " << tolerance.ClusterPixels << "); first at (" << firstX << ","
+                                       << firstY << "), largest difference " << worst << "; images at "
+                                       << base.toStdString() << "-*.png";
 }
 
 ::testing::AssertionResult MatchesFixture(const QImage& actual, const QString& fixturePath, TImageTolerance tolerance) {
