@@ -4,6 +4,7 @@
 #include "canvas/CanvasRegistry.h"
 #include "canvas/VisualBlock.h"
 #include "chart/SeriesTypes.h"
+#include "engine/SeriesMarks.h"
 #include "engine/SeriesPointer.h"
 #include "engine/TextShape.h"
 #include "filters/Filters.h"
@@ -46,6 +47,7 @@ void PloInitialize() {
   RegisterShapes();
   RegisterTextShapes();
   RegisterSeriesPointer();
+  RegisterSeriesMarks();
   RegisterSeriesDataClasses();
 }
 

@@ -1,0 +1,381 @@
+// Series marks: their settings and storage, the text of a mark for every style, positions
+// and per-point items kept with their points, and the drawing pass through the test chart
+// (placement, DrawEvery, the move off earlier marks, the click test).
+#include "engine/TestChart.h"
+
+#include "engine/SeriesMarks.h"
+#include "panel/PloConst.h"
+#include "platform/Streaming.h"
+#include "platform/Streams.h"
+#include "support/CanvasSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace plo {
+namespace {
+
+using test::TRectSeries;
+using test::TTestChart;
+
+class SeriesMarksTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Chart = std::make_unique<TTestChart>(nullptr);
+    Chart->SetBounds(0, 0, 400, 300);
+    Chart->SetBevelOuter(bvNone);
+    Chart->SetMarginUnits(muPixels);
+    for (int i = 0; i < 4; ++i) Chart->SetMargin(i, 10);  // ChartRect (10, 10, 390, 290)
+    auto canvas = std::make_unique<test::TRecordingCanvas>();
+    Canvas = canvas.get();
+    Chart->SetCanvas(std::move(canvas));
+    Chart->SetView3D(false);
+    S = std::make_unique<TRectSeries>(nullptr);
+  }
+  void TearDown() override {
+    S.reset();
+    Chart.reset();
+  }
+  void Paint() {
+    Canvas->Log.clear();
+    TBitmap target(Chart->Width(), Chart->Height());
+    Chart->Draw(&target.Canvas(), Chart->GetRectangle());
+  }
+  // The stored position of point i's mark (the test fails when there is none).
+  const TSeriesMarkPosition& At(int i) {
+    const TSeriesMarkPosition* p = S->Marks()->Positions().Position(i);
+    EXPECT_NE(p, nullptr) << "no position for point " << i;
+    static const TSeriesMarkPosition none;
+    return p ? *p : none;
+  }
+  static TSeriesMarkPosition Placed(int x, int y, int w = 20, int h = 10) {
+    TSeriesMarkPosition p;
+    p.LeftTop = TPoint(x, y);
+    p.Width = w;
+    p.Height = h;
+    return p;
+  }
+
+  std::unique_ptr<TTestChart> Chart;
+  test::TRecordingCanvas* Canvas = nullptr;
+  std::unique_ptr<TRectSeries> S;
+};
+
+// ---- settings -----------------------------------------------------------------------------------
+
+TEST_F(SeriesMarksTest, NewMarksHaveTheirOwnDefaults) {
+  TSeriesMarks& m = *S->Marks();
+  EXPECT_EQ(m.ParentSeries(), S.get());
+  EXPECT_EQ(m.Style(), smsLabelOrValue);
+  EXPECT_EQ(m.Color(), TColor(0xE1FFFF));
+  EXPECT_EQ(m.RoundSize(), 4);
+  EXPECT_EQ(m.TextAlignment(), taCenter);
+  EXPECT_EQ(m.Margins()->Left(), 20);
+  EXPECT_EQ(m.Margins()->Right(), 20);
+  EXPECT_EQ(m.Margins()->Top(), 5);
+  EXPECT_EQ(m.Margins()->DefaultLeft(), 20);
+  EXPECT_FALSE(m.Visible());
+  EXPECT_FALSE(m.DefaultVisible());
+  EXPECT_EQ(m.Gradient()->Direction(), gdRightLeft);
+  EXPECT_EQ(m.Gradient()->DefaultStartColor(), TColor(0xC0C0C0));
+  EXPECT_EQ(m.Gradient()->DefaultEndColor(), TColor(0xFFFFFF));
+  EXPECT_EQ(m.Shadow()->Color(), TColor(0x808080));
+  EXPECT_EQ(m.Shadow()->Size(), 3);
+  EXPECT_EQ(m.Emboss()->Color(), TColor(0x808080));
+  EXPECT_EQ(m.Emboss()->Size(), 3);
+  EXPECT_EQ(m.DrawEvery(), 1);
+  EXPECT_TRUE(m.AutoPosition());
+  EXPECT_TRUE(m.UseSeriesTransparency());
+  EXPECT_FALSE(m.Clip() || m.SoftClip() || m.MultiLine() || m.OnTop() || m.FontSeriesColor());
+  // The callout and the symbol exist only once used.
+  EXPECT_FALSE(m.HasCallout());
+  EXPECT_FALSE(m.HasSymbol());
+  TMarksCallout& c = *m.Callout();
+  EXPECT_FALSE(c.Visible());
+  EXPECT_EQ(c.Length(), 8);
+  EXPECT_EQ(c.ArrowHead(), ahNone);
+  EXPECT_EQ(c.ArrowHeadSize(), 8);
+  EXPECT_FALSE(c.Draw3D());
+  EXPECT_TRUE(c.FullGradient());
+  EXPECT_EQ(c.Brush()->Color(), clBlack);
+  TSeriesMarksSymbol& y = *m.Symbol();
+  EXPECT_FALSE(y.Visible());
+  EXPECT_EQ(y.Shadow()->Size(), 1);
+  // Setting nil frees them again.
+  m.SetCallout(nullptr);
+  m.SetSymbol(nullptr);
+  EXPECT_FALSE(m.HasCallout() || m.HasSymbol());
+}
+
+TEST_F(SeriesMarksTest, AssignCopiesSettingsAndItemsByIndexButNotFontSeriesColor) {
+  TRectSeries other(nullptr);
+  TSeriesMarks& from = *other.Marks();
+  from.SetDrawEvery(3);
+  from.SetMultiLine(true);
+  from.SetStyle(smsValue);
+  from.SetAutoPosition(false);
+  from.SetFontSeriesColor(true);
+  from.Callout()->SetDistance(4);
+  from.Items().Item(2)->SetItemText(QStringLiteral("two"));
+  TSeriesMarks& to = *S->Marks();
+  to.Items().Item(0)->SetItemText(QStringLiteral("gone"));
+  to.Assign(from);
+  EXPECT_EQ(to.DrawEvery(), 3);
+  EXPECT_TRUE(to.MultiLine());
+  EXPECT_EQ(to.Style(), smsValue);
+  EXPECT_FALSE(to.AutoPosition());
+  EXPECT_FALSE(to.FontSeriesColor());
+  ASSERT_TRUE(to.HasCallout());
+  EXPECT_EQ(to.Callout()->Distance(), 4);
+  ASSERT_EQ(to.Items().Count(), 3);
+  // Indexes without an item get one in both lists, holding the source marks' settings.
+  EXPECT_FALSE(to.Items().Item(0)->HasCustomText());
+  EXPECT_TRUE(to.Items().Item(2)->HasCustomText());
+  EXPECT_EQ(to.Items().Item(2)->TCustomTextShape::Text(), QStringLiteral("two"));
+  EXPECT_NE(from.Items().ItemOrNil(0), nullptr);
+}
+
+// ---- the text of a mark -----------------------------------------------------------------------
+
+struct TextCase {
+  const char* Name;
+  TSeriesMarksStyle Style;
+  bool MultiLine;
+  int Index;
+  QString Expected;
+};
+
+TEST_F(SeriesMarksTest, EveryStyleGivesItsText) {
+  // Values 10, 30, 60 (total 100); labels "A", none, "C".
+  S->SetTitle(QStringLiteral("Temps"));
+  S->Add(10, QStringLiteral("A"));
+  S->Add(30);
+  S->Add(60, QStringLiteral("C"));
+  const TextCase cases[] = {
+      {"value", smsValue, false, 1, "30"},
+      {"percent", smsPercent, false, 1, "30 %"},
+      {"label", smsLabel, false, 0, "A"},
+      {"empty label gives no text", smsLabel, false, 1, ""},
+      {"label and percent", smsLabelPercent, false, 0, "A 10 %"},
+      {"value for an empty label, then percent", smsLabelPercent, false, 1, "30 30 %"},
+      {"label and value", smsLabelValue, false, 0, "A 10"},
+      {"label and value on two lines", smsLabelValue, true, 0, "A\r10"},
+      {"no separator before the value alone", smsLabelValue, true, 1, "30"},
+      {"legend columns joined by spaces", smsLegend, false, 0, "10 A"},
+      {"percent of total", smsPercentTotal, false, 0, "10 % of 100"},
+      {"percent of total on two lines", smsPercentTotal, true, 0, "10 %\rof 100"},
+      {"label and percent of total", smsLabelPercentTotal, false, 2, "C 60 % of 100"},
+      {"x value", smsXValue, false, 2, "2"},
+      {"x and value", smsXY, true, 2, "2\r60"},
+      {"series title", smsSeriesTitle, false, 1, "Temps"},
+      {"point index", smsPointIndex, false, 2, "2"},
+      {"relative: the first point is 100", smsPercentRelative, false, 0, "100 %"},
+      {"relative to the first point", smsPercentRelative, false, 2, "600 %"},
+      {"label, percent and value", smsLabelPercentValue, false, 0, "A 10 % 10"},
+      {"label or value: label", smsLabelOrValue, false, 2, "C"},
+      {"label or value: value", smsLabelOrValue, false, 1, "30"},
+  };
+  for (const TextCase& c : cases) {
+    S->Marks()->SetStyle(c.Style);
+    S->Marks()->SetMultiLine(c.MultiLine);
+    EXPECT_EQ(S->GetMarkText(c.Index), c.Expected) << c.Name;
+    EXPECT_EQ(S->MarkTextForStyle(c.MultiLine, c.Index, c.Style), c.Expected) << c.Name;
+  }
+}
+
+TEST_F(SeriesMarksTest, RelativePercentOfAZeroFirstValueIsZero) {
+  S->Add(0);
+  S->Add(30);
+  S->Marks()->SetStyle(smsPercentRelative);
+  EXPECT_EQ(S->GetMarkText(0), QStringLiteral("100 %"));
+  EXPECT_EQ(S->GetMarkText(1), QStringLiteral("0 %"));
+}
+
+TEST_F(SeriesMarksTest, AnUntitledSeriesIsNamedOrNumberedByItsPlaceInTheChart) {
+  S->Add(1);
+  TRectSeries first(nullptr);
+  first.SetParentChart(Chart.get());
+  S->SetParentChart(Chart.get());
+  S->SetTitle(QStringLiteral("  "));
+  EXPECT_EQ(S->MarkTextForStyle(false, 0, smsSeriesTitle), QStringLiteral("Series2"));
+  S->SetName(QStringLiteral("Rain"));
+  EXPECT_EQ(S->MarkTextForStyle(false, 0, smsSeriesTitle), QStringLiteral("Rain"));
+  S->SetParentChart(nullptr);
+  first.SetParentChart(nullptr);
+}
+
+TEST_F(SeriesMarksTest, AnItemsOwnTextReplacesTheStyleAndOnGetMarkTextHasTheLastWord) {
+  S->Add(10, QStringLiteral("A"));
+  S->Add(20, QStringLiteral("B"));
+  S->Add(30, QStringLiteral("C"));
+  TMarksItems& items = S->Marks()->Items();
+  // An item without a text of its own still shows the marks' style.
+  items.Item(0)->SetColor(clRed);
+  EXPECT_EQ(S->GetMarkText(0), QStringLiteral("A"));
+  // The string list ends its one line with CR LF: it is not part of the mark.
+  TStrings* lines = items.Item(1)->Text();
+  EXPECT_FALSE(items.Item(1)->HasCustomText());  // reading the list changes nothing
+  lines->Clear();
+  lines->Add(QStringLiteral("own"));
+  EXPECT_TRUE(items.Item(1)->HasCustomText());
+  EXPECT_EQ(S->GetMarkText(1), QStringLiteral("own"));
+  // An empty text of its own gives no mark; nil gives the style's text back.
+  items.Item(2)->SetItemText(QString());
+  EXPECT_EQ(S->GetMarkText(2), QString());
+  items.Item(2)->SetText(nullptr);
+  EXPECT_EQ(S->GetMarkText(2), QStringLiteral("C"));
+
+  S->OnGetMarkText = [](TChartSeries*, int index, QString& text) {
+    if (index == 2) text.clear();
+    if (index == 0) text += QStringLiteral("!");
+  };
+  EXPECT_EQ(S->GetMarkText(0), QStringLiteral("A!"));
+  EXPECT_EQ(S->GetMarkText(2), QString());
+}
+
+TEST_F(SeriesMarksTest, MaxMarkWidthIsTheWidestVisibleMarkText) {
+  S->Add(1, QStringLiteral("ab"));
+  S->Add(2, QStringLiteral("wide label"));
+  S->Add(3, QStringLiteral("the widest label of all"));
+  EXPECT_EQ(S->MaxMarkWidth(), 0);  // no chart to measure on
+  S->SetParentChart(Chart.get());
+  EXPECT_EQ(S->MaxMarkWidth(), 0);  // the marks are hidden
+  S->Marks()->SetVisible(true);
+  S->Marks()->Items().Item(2)->SetVisible(false);
+  TCanvas3D& canvas = *Chart->Canvas();
+  canvas.AssignFont(*S->Marks()->Font());
+  EXPECT_EQ(S->MaxMarkWidth(), canvas.TextWidth(QStringLiteral("wide label")));
+  // A multi-line text counts its widest line.
+  S->Marks()->SetStyle(smsLabelValue);
+  S->Marks()->SetMultiLine(true);
+  EXPECT_EQ(S->MaxMarkWidth(), canvas.TextWidth(QStringLiteral("wide label")));
+  S->SetParentChart(nullptr);
+}
+
+// ---- positions and items kept with their points ---------------------------------------------
+
+TEST_F(SeriesMarksTest, PositionsPlacedByHandStayUntilMadeAutomatic) {
+  TSeriesMarksPositions& p = S->Marks()->Positions();
+  EXPECT_EQ(p.Position(0), nullptr);
+  EXPECT_EQ(p.Position(-1), nullptr);
+  EXPECT_FALSE(p.ExistCustom());
+  p.SetPosition(3, Placed(5, 6));
+  EXPECT_EQ(p.Count(), 4);
+  EXPECT_EQ(p.Position(2), nullptr);
+  ASSERT_NE(p.Position(3), nullptr);
+  EXPECT_TRUE(p.Position(3)->Custom);
+  EXPECT_EQ(p.Position(3)->LeftTop, TPoint(5, 6));
+  EXPECT_TRUE(p.ExistCustom());
+  p.Automatic(3);
+  p.Automatic(10);  // beyond the list: nothing
+  EXPECT_FALSE(p.ExistCustom());
+  p.SetPosition(1, Placed(1, 1));
+  S->Marks()->ResetPositions();
+  EXPECT_FALSE(p.ExistCustom());
+
+  // A box of 20 × 10 anchored at (100, 50): centred above it, its bottom row on row 50.
+  TSeriesMarkPosition box = Placed(0, 0);
+  p.MoveTo(box, 100, 50);
+  EXPECT_EQ(box.LeftTop, TPoint(90, 41));
+  EXPECT_EQ(box.ArrowTo, TPoint(100, 50));
+  EXPECT_EQ(box.ArrowFrom, TPoint(100, 50));
+  // Offset moves the box and the arrow's end; the start stays at the point.
+  box.Offset(TPoint(0, -7));
+  EXPECT_EQ(box.LeftTop, TPoint(90, 34));
+  EXPECT_EQ(box.ArrowTo, TPoint(100, 43));
+  EXPECT_EQ(box.ArrowFrom, TPoint(100, 50));
+  EXPECT_THROW(p.SetPosition(-1, box), ChartException);
+}
+
+TEST_F(SeriesMarksTest, DeletingPointsShiftsTheirPositionsAndItems) {
+  for (int i = 0; i < 6; ++i) S->Add(i);
+  TSeriesMarks& m = *S->Marks();
+  for (int i = 0; i < 5; ++i) m.Positions().SetPosition(i, Placed(i, 0));
+  m.Items().Item(3)->SetItemText(QStringLiteral("three"));
+  m.Items().Item(4)->SetItemText(QStringLiteral("four"));
+  S->Delete(2);
+  EXPECT_EQ(At(2).LeftTop.X, 3);
+  EXPECT_EQ(At(3).LeftTop.X, 4);
+  EXPECT_EQ(m.Positions().Count(), 4);
+  EXPECT_EQ(S->GetMarkText(2), QStringLiteral("three"));
+  EXPECT_EQ(S->GetMarkText(3), QStringLiteral("four"));
+  // A range: points 0 and 1 go, so do their positions.
+  S->Delete(0, 2);
+  EXPECT_EQ(At(0).LeftTop.X, 3);
+  EXPECT_EQ(S->GetMarkText(1), QStringLiteral("four"));
+  // Clearing the data forgets positions and items.
+  S->Clear();
+  EXPECT_EQ(m.Positions().Count(), 0);
+  EXPECT_EQ(m.Items().Count(), 0);
+}
+
+TEST_F(SeriesMarksTest, SwappedPointsTakeTheirPositionsAndItemsAlong) {
+  for (int i = 0; i < 5; ++i) S->Add(i);
+  TSeriesMarks& m = *S->Marks();
+  m.Positions().SetPosition(1, Placed(11, 0));
+  m.Items().Item(1)->SetItemText(QStringLiteral("one"));
+  // The other point lies beyond both lists: they grow.
+  S->SwapValueIndex(1, 4);
+  EXPECT_EQ(m.Positions().Position(1), nullptr);
+  EXPECT_EQ(At(4).LeftTop.X, 11);
+  EXPECT_EQ(S->GetMarkText(4), QStringLiteral("one"));
+  EXPECT_EQ(S->GetMarkText(1), QStringLiteral("4"));  // the values swapped too
+  // Sorting swaps through the same hook: descending X puts the point of X 1 fourth.
+  S->XValues()->SetOrder(loDescending);
+  S->CheckOrder();
+  EXPECT_EQ((*S->XValues())[3], 1);
+  EXPECT_EQ(At(3).LeftTop.X, 11);
+  EXPECT_EQ(S->GetMarkText(3), QStringLiteral("one"));
+  EXPECT_EQ(S->GetMarkText(4), QStringLiteral("0"));
+}
+
+TEST_F(SeriesMarksTest, StoredItemsComeBackAndSurviveClearingTheData) {
+  S->Add(1);
+  S->Add(2);
+  TSeriesMarks& m = *S->Marks();
+  m.Items().Item(1)->SetItemText(QStringLiteral("kept"));
+  m.Items().Item(1)->SetColor(clRed);
+  TMemoryStream stream;
+  {
+    TWriter writer(stream);
+    writer.WriteProperties(m);
+    writer.WriteListEnd();
+  }
+  TRectSeries copy(nullptr);
+  copy.Add(5);
+  copy.Add(6);
+  stream.SetPosition(0);
+  {
+    TReader reader(stream);
+    reader.ReadProperties(*copy.Marks());
+  }
+  TMarksItems& items = copy.Marks()->Items();
+  ASSERT_EQ(items.Count(), 2);
+  ASSERT_NE(items.ItemOrNil(0), nullptr);  // an empty list in the stream still makes an item
+  EXPECT_FALSE(items.ItemOrNil(0)->HasCustomText());
+  EXPECT_TRUE(items.ItemOrNil(1)->HasCustomText());
+  EXPECT_EQ(items.ItemOrNil(1)->Color(), clRed);
+  EXPECT_EQ(copy.GetMarkText(1), QStringLiteral("kept"));
+  EXPECT_EQ(copy.GetMarkText(0), QStringLiteral("5"));
+  // Reading the data clears the series after the marks were read: the items stay.
+  copy.Clear();
+  copy.Add(7);
+  copy.Add(8);
+  EXPECT_EQ(copy.GetMarkText(1), QStringLiteral("kept"));
+  EXPECT_EQ(copy.Marks()->Positions().Count(), 0);
+}
+
+TEST_F(SeriesMarksTest, MarksWithoutItemsStoreNoItems) {
+  TMemoryStream stream;
+  TWriter writer(stream);
+  writer.WriteProperties(*S->Marks());
+  const QByteArray bytes = stream.Data();
+  EXPECT_FALSE(bytes.contains("Items"));
+  S->Marks()->Items().Item(0);
+  TMemoryStream withItems;
+  TWriter second(withItems);
+  second.WriteProperties(*S->Marks());
+  EXPECT_TRUE(withItems.Data().contains("Items"));
+}
+
+}  // namespace
+}  // namespace plo
