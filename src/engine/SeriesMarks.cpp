@@ -150,7 +150,11 @@ void TSeriesMarksPositions::PointsSwapped(int a, int b) {
 
 // ---- TMarksItem and TMarksItems ---------------------------------------------------------------
 
-TMarksItem::TMarksItem(TCustomPloPanel* parent) : TCustomTextShape(parent) {}
+TMarksItem::TMarksItem(TCustomPloPanel* parent) : TCustomTextShape(parent) {
+  // An item starts as a copy of its marks: their colour is its default.
+  FBrush->SetDefaultColor(MarksColor);
+  FBrush->SetColor(MarksColor);
+}
 
 TMarksItem::~TMarksItem() = default;
 
@@ -724,17 +728,19 @@ PLO_PUBLISH(TSeriesMarks, TSeriesMarkShape, table) {
       .InstanceDefault(&M::DefaultTextAlignment);
   table.Bool("Visible", &M::Visible, &M::SetVisible, false).InstanceDefault(&M::DefaultVisible);
   table.Object("Emboss", &M::Emboss, &M::HasEmboss);
+  // Views of the callout's Length and arrow pen and of the shape's Color and TextAlignment:
+  // stored and copied there.
   table.Object("Arrow", [](M& m) -> TPersistent* { return m.Arrow(); }).Stored([](const M&) { return false; }).NotCopied();
   // Reading creates the callout, as ArrowLength does.
-  table.Integer("ArrowLength", [](const M& m) { return const_cast<M&>(m).ArrowLength(); }, &M::SetArrowLength, 8).Stored([](const M&) { return false; }).NotCopied();
-  table.Color("BackColor", &M::BackColor, &M::SetBackColor, MarksColor).Stored([](const M&) { return false; }).NotCopied();
+  table.Integer("ArrowLength", [](const M& m) { return const_cast<M&>(m).ArrowLength(); }, &M::SetArrowLength, 8).Stored([](const M&) { return false; });
+  table.Color("BackColor", &M::BackColor, &M::SetBackColor, MarksColor).Stored([](const M&) { return false; });
   table.Object("Callout", &M::Callout, &M::HasCallout).Release([](M& m) { m.SetCallout(nullptr); });
   table.Bool("Clip", &M::Clip, &M::SetClip, false);
   table.Integer("DrawEvery", &M::DrawEvery, &M::SetDrawEvery, 1);
   table.Bool("MultiLine", &M::MultiLine, &M::SetMultiLine, false);
   table.Bool("SoftClip", &M::SoftClip, &M::SetSoftClip, false);
   table.Object("Symbol", &M::Symbol, &M::HasSymbol).Release([](M& m) { m.SetSymbol(nullptr); });
-  table.Enum("TextAlign", &M::TextAlign, &M::SetTextAlign, taCenter).Stored([](const M&) { return false; }).NotCopied();
+  table.Enum("TextAlign", &M::TextAlign, &M::SetTextAlign, taCenter).Stored([](const M&) { return false; });
   table.Bool("UseSeriesTransparency", &M::UseSeriesTransparency, &M::SetUseSeriesTransparency, true);
 }
 
