@@ -377,5 +377,203 @@ TEST_F(SeriesMarksTest, MarksWithoutItemsStoreNoItems) {
   EXPECT_TRUE(withItems.Data().contains("Items"));
 }
 
+// ---- the drawing pass ------------------------------------------------------------------------
+
+// Lifts each mark by the callout's length before drawing it, as series with arrows do.
+class TLiftedSeries : public TRectSeries {
+public:
+  using TRectSeries::TRectSeries;
+  void DrawMark(int valueIndex, const QString& text, TSeriesMarkPosition& position) override {
+    Marks()->ApplyArrowLength(position);
+    TRectSeries::DrawMark(valueIndex, text, position);
+  }
+};
+
+class SeriesMarksDrawTest : public SeriesMarksTest {
+protected:
+  void SetUp() override {
+    SeriesMarksTest::SetUp();
+    S->SetParentChart(Chart.get());
+    S->Marks()->SetVisible(true);
+  }
+  void TearDown() override {
+    S->SetParentChart(nullptr);
+    SeriesMarksTest::TearDown();
+  }
+  // The box's right and bottom edges grown by the frame and the shadow, as the move
+  // against overlap sees it.
+  int OverlapHeight(int i) { return At(i).Height + S->Marks()->Frame()->Width() + S->Marks()->Shadow()->VertSize(); }
+};
+
+TEST_F(SeriesMarksDrawTest, APaintPlacesEachMarkCentredAbovePointAndDrawsItsText) {
+  S->AddXY(0, 0, QStringLiteral("low"));
+  S->AddXY(1, 10, QStringLiteral("high"));
+  S->AddXY(2, 5);
+  Paint();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const TSeriesMarkPosition& p = At(i);
+    const TPoint point(S->CalcXPos(i), S->CalcYPos(i));
+    EXPECT_EQ(p.ArrowTo, point);
+    EXPECT_EQ(p.ArrowFrom, point);
+    EXPECT_GT(p.Width, 0);
+    EXPECT_GT(p.Height, 0);
+    EXPECT_EQ(p.LeftTop, TPoint(point.X - p.Width / 2, point.Y - p.Height + 1));
+    EXPECT_FALSE(p.Custom);
+    EXPECT_TRUE(S->Marks()->Positions().DrawnInLastPass(i));
+  }
+  // Each text inside its box.
+  for (const QString& text : {QStringLiteral("low"), QStringLiteral("high"), QStringLiteral("5")}) {
+    const QStringList drawn = Canvas->Log.filter(QStringLiteral(",%1)").arg(text));
+    ASSERT_EQ(drawn.size(), 1) << text.toStdString();
+    EXPECT_TRUE(drawn[0].startsWith(QStringLiteral("TextOut("))) << drawn[0].toStdString();
+  }
+  // The box: 20 % of the text height left and right of the text, 5 % above and below.
+  TCanvas3D& canvas = *Chart->Canvas();
+  canvas.AssignFont(*S->Marks()->Font());
+  const int h = canvas.TextHeight(QStringLiteral("W"));
+  EXPECT_GE(At(1).Width, canvas.TextWidth(QStringLiteral("high")) + 2 * (h * 20 / 100));
+}
+
+TEST_F(SeriesMarksDrawTest, HiddenMarksNullPointsAndEmptyTextsAreNotDrawn) {
+  S->AddXY(0, 0, QStringLiteral("a"));
+  S->AddXY(1, 10, QStringLiteral("b"));
+  S->AddXY(2, 5, QStringLiteral("c"));
+  S->AddXY(3, 7, QStringLiteral("d"));
+  S->SetNull(1);
+  S->Marks()->Items().Item(2)->SetVisible(false);
+  S->OnGetMarkText = [](TChartSeries*, int i, QString& text) {
+    if (i == 3) text.clear();
+  };
+  Paint();
+  EXPECT_NE(S->Marks()->Positions().Position(0), nullptr);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(S->Marks()->Positions().Position(i), nullptr) << i;
+  S->Marks()->SetVisible(false);
+  Paint();
+  EXPECT_TRUE(Canvas->Log.filter(QStringLiteral(",a)")).isEmpty());
+}
+
+TEST_F(SeriesMarksDrawTest, DrawEveryCountsFromTheFirstPointAndBelowOneCountsAsOne) {
+  for (int i = 0; i < 10; ++i) S->AddXY(i, i);
+  struct Case {
+    int Every;
+    std::vector<int> Drawn;
+  };
+  for (const Case& c : {Case{3, {0, 3, 6, 9}}, Case{1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+                        Case{0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, Case{-2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}}) {
+    S->Marks()->Positions().Clear();
+    S->Marks()->SetDrawEvery(c.Every);
+    Paint();
+    std::vector<int> drawn;
+    for (int i = 0; i < 10; ++i)
+      if (S->Marks()->Positions().DrawnInLastPass(i)) drawn.push_back(i);
+    EXPECT_EQ(drawn, c.Drawn) << "DrawEvery " << c.Every;
+  }
+}
+
+TEST_F(SeriesMarksDrawTest, ALaterMarkMovesOffAnEarlierOneUnlessAutoPositionIsOff) {
+  // Points 0 and 1 at the same pixel; point 2 only spans the axes.
+  S->AddXY(0, 5);
+  S->AddXY(0, 5);
+  S->AddXY(10, 0);
+  S->AddXY(10, 10);
+  Paint();
+  // Level tops: the later one moves down until it touches the earlier one from below.
+  EXPECT_EQ(At(1).LeftTop.X, At(0).LeftTop.X);
+  EXPECT_EQ(At(1).LeftTop.Y, At(0).LeftTop.Y + OverlapHeight(0));
+  EXPECT_EQ(At(1).ArrowFrom, At(0).ArrowFrom);  // the arrow still starts at the point
+  EXPECT_EQ(At(1).ArrowTo.Y, At(0).ArrowTo.Y + OverlapHeight(0));
+
+  S->Marks()->SetAutoPosition(false);
+  Paint();
+  EXPECT_EQ(At(1).LeftTop, At(0).LeftTop);
+  EXPECT_TRUE(S->Marks()->Positions().DrawnInLastPass(1));
+}
+
+TEST_F(SeriesMarksDrawTest, ALaterMarkAboveAnEarlierOneMovesUp) {
+  S->AddXY(0, 5);
+  S->AddXY(0, 5.1);  // about 3 pixels higher
+  S->AddXY(10, 0);
+  S->AddXY(10, 10);
+  Paint();
+  ASSERT_LT(S->CalcYPos(1), S->CalcYPos(0));
+  EXPECT_EQ(At(1).LeftTop.Y + OverlapHeight(1), At(0).LeftTop.Y);
+}
+
+TEST_F(SeriesMarksDrawTest, ClickedAnswersOnlyForMarksDrawnInTheLastPassHighestIndexFirst) {
+  S->AddXY(0, 5);
+  S->AddXY(0, 5);
+  S->AddXY(10, 0);
+  S->AddXY(10, 10);
+  S->Marks()->SetAutoPosition(false);
+  const TPoint inside(S->CalcXPos(0), S->CalcYPos(0) - 2);
+  EXPECT_EQ(S->Marks()->Clicked(inside), -1);  // never drawn
+  Paint();
+  const TSeriesMarkPosition& p = At(0);
+  EXPECT_EQ(S->Marks()->Clicked(S->CalcXPos(0), S->CalcYPos(0) - 2), 1);  // over both: the higher index
+  // Edges included.
+  EXPECT_EQ(S->Marks()->Clicked(p.LeftTop), 1);
+  EXPECT_EQ(S->Marks()->Clicked(p.LeftTop.X + p.Width, p.LeftTop.Y + p.Height), 1);
+  EXPECT_EQ(S->Marks()->Clicked(p.LeftTop.X - 1, p.LeftTop.Y), -1);
+
+  // Point 1's mark is not drawn by the next paint: its position stays, the click does not.
+  S->OnGetMarkText = [](TChartSeries*, int i, QString& text) {
+    if (i == 1) text.clear();
+  };
+  Paint();
+  EXPECT_NE(S->Marks()->Positions().Position(1), nullptr);
+  EXPECT_EQ(S->Marks()->Clicked(S->CalcXPos(0), S->CalcYPos(0) - 2), 0);
+  // Hidden marks answer nothing.
+  S->Marks()->SetVisible(false);
+  EXPECT_EQ(S->Marks()->Clicked(S->CalcXPos(0), S->CalcYPos(0) - 2), -1);
+}
+
+TEST_F(SeriesMarksDrawTest, AHandPlacedPositionIsDrawnWhereItWasPut) {
+  S->AddXY(0, 0);
+  S->AddXY(10, 10);
+  S->Marks()->Positions().SetPosition(1, Placed(50, 60, 30, 12));
+  Paint();
+  EXPECT_EQ(At(1).LeftTop, TPoint(50, 60));
+  EXPECT_TRUE(At(1).Custom);
+  EXPECT_TRUE(S->Marks()->Positions().DrawnInLastPass(1));
+  EXPECT_EQ(S->Marks()->Clicked(55, 65), 1);
+  // Made automatic again, the next paint places it at its point.
+  S->Marks()->ResetPositions();
+  Paint();
+  EXPECT_EQ(At(1).ArrowTo, TPoint(S->CalcXPos(1), S->CalcYPos(1)));
+}
+
+TEST_F(SeriesMarksDrawTest, TheArrowLengthLiftsAMarkOnlyOnceTheCalloutExists) {
+  TLiftedSeries lifted(nullptr);
+  TSeriesMarkPosition p = Placed(10, 20);
+  p.ArrowTo = p.ArrowFrom = TPoint(20, 29);
+  lifted.Marks()->ApplyArrowLength(p);
+  EXPECT_EQ(p.LeftTop, TPoint(10, 20));
+  EXPECT_EQ(lifted.Marks()->ArrowLength(), 8);  // creates the callout
+  lifted.Marks()->ApplyArrowLength(p);
+  EXPECT_EQ(p.LeftTop, TPoint(10, 12));
+  EXPECT_EQ(p.ArrowTo, TPoint(20, 21));
+  EXPECT_EQ(p.ArrowFrom, TPoint(20, 29));
+  // The distance moves the arrow's start off the point too.
+  lifted.Marks()->Callout()->SetDistance(2);
+  lifted.Marks()->ApplyArrowLength(p);
+  EXPECT_EQ(p.LeftTop, TPoint(10, 2));
+  EXPECT_EQ(p.ArrowFrom, TPoint(20, 27));
+
+  // Drawn: the arrow runs from the point to the lifted box.
+  lifted.AddXY(0, 0);
+  lifted.AddXY(10, 10);
+  lifted.Marks()->Callout()->SetDistance(0);
+  lifted.Marks()->SetVisible(true);
+  lifted.SetParentChart(Chart.get());
+  S->SetParentChart(nullptr);
+  Paint();
+  const int x = lifted.CalcXPos(0), y = lifted.CalcYPos(0);
+  EXPECT_TRUE(Canvas->Log.contains(QStringLiteral("Line(%1,%2,%1,%3)").arg(x).arg(y).arg(y - 8)))
+      << Canvas->Log.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(lifted.Marks()->Positions().Position(0)->LeftTop.Y, y - lifted.Marks()->Positions().Position(0)->Height + 1 - 8);
+  lifted.SetParentChart(nullptr);
+}
+
 }  // namespace
 }  // namespace plo
