@@ -6,6 +6,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace plo {
 
@@ -42,6 +43,68 @@ private:
 };
 
 }  // namespace
+
+// ---- TMarkOverlapIndex ------------------------------------------------------------------------
+
+// The overlap bounds of stored mark positions, found by area: the move against overlap
+// asks for the highest index below a limit whose bounds overlap a rectangle, which is the
+// next mark the plain downward scan would act on, without visiting the marks in between
+// that it would skip. A rectangle is listed in every grid cell it touches (in a shared
+// list when it spans too many); cells keep indexes whose bounds have moved since, and
+// each candidate is checked against its current bounds.
+class TMarkOverlapIndex {
+public:
+  void Set(int index, const TRect& bounds) {
+    if (index >= int(FBounds.size())) FBounds.resize(size_t(index) + 1);
+    FBounds[size_t(index)] = {bounds, true};
+    const int x0 = Cell(bounds.Left), x1 = Cell(bounds.Right - 1);
+    const int y0 = Cell(bounds.Top), y1 = Cell(bounds.Bottom - 1);
+    if (bounds.Right <= bounds.Left || bounds.Bottom <= bounds.Top) return;  // overlaps nothing
+    if (int64_t(x1 - x0 + 1) * (y1 - y0 + 1) > MaxCellsPerBox) {
+      FWide.push_back(index);
+      return;
+    }
+    for (int cy = y0; cy <= y1; ++cy)
+      for (int cx = x0; cx <= x1; ++cx) FCells[Key(cx, cy)].push_back(index);
+  }
+
+  // The highest index in [first, below) whose current bounds overlap r; -1 when none.
+  int LastOverlapping(const TRect& r, int first, int below) const {
+    int best = -1;
+    auto consider = [&](int j) {
+      if (j <= best || j < first || j >= below) return;
+      const TEntry& e = FBounds[size_t(j)];
+      if (e.Stored && Overlap(r, e.Bounds)) best = j;
+    };
+    for (int j : FWide) consider(j);
+    if (r.Right <= r.Left || r.Bottom <= r.Top) return best;
+    const int x0 = Cell(r.Left), x1 = Cell(r.Right - 1), y0 = Cell(r.Top), y1 = Cell(r.Bottom - 1);
+    if (int64_t(x1 - x0 + 1) * (y1 - y0 + 1) > MaxCellsPerBox) {
+      // A query wider than the grid is meant for: every stored entry is a candidate.
+      for (int j = std::min(below, int(FBounds.size())) - 1; j >= std::max(first, best + 1); --j) consider(j);
+      return best;
+    }
+    for (int cy = y0; cy <= y1; ++cy)
+      for (int cx = x0; cx <= x1; ++cx)
+        if (auto it = FCells.find(Key(cx, cy)); it != FCells.end())
+          for (int j : it->second) consider(j);
+    return best;
+  }
+
+private:
+  // Cells of 32 pixels: about one mark of one line.
+  static constexpr int CellShift = 5;
+  static constexpr int64_t MaxCellsPerBox = 64;
+  static int Cell(int pixel) { return pixel >> CellShift; }
+  static int64_t Key(int cx, int cy) { return (int64_t(cx) << 32) ^ uint32_t(cy); }
+  struct TEntry {
+    TRect Bounds;
+    bool Stored = false;
+  };
+  std::vector<TEntry> FBounds;
+  std::unordered_map<int64_t, std::vector<int>> FCells;
+  std::vector<int> FWide;
+};
 
 // ---- TAutomaticText ---------------------------------------------------------------------------
 
@@ -511,7 +574,14 @@ void TSeriesMarks::ResetPositions() {
   Repaint();
 }
 
-void TSeriesMarks::BeginPass() { ++FPositions.FPass; }
+void TSeriesMarks::BeginPass() {
+  ++FPositions.FPass;
+  FOverlapIndex = std::make_unique<TMarkOverlapIndex>();
+  for (int j = 0; j < FPositions.Count(); ++j)
+    if (const TSeriesMarkPosition* p = FPositions.Position(j)) FOverlapIndex->Set(j, OverlapBounds(j, *p));
+}
+
+void TSeriesMarks::EndPass() { FOverlapIndex.reset(); }
 
 void TSeriesMarks::PointsDeleted(int start, int quantity) {
   FPositions.PointDeleted(start, quantity);
@@ -571,12 +641,18 @@ TRect TSeriesMarks::OverlapBounds(int index, const TSeriesMarkPosition& position
 
 bool TSeriesMarks::AvoidOverlap(int first, int index, TSeriesMarkPosition& position) {
   if (first >= index) return true;
+  // Outside a drawing pass (a series type checking a placement of its own) the stored
+  // positions are indexed for this one check.
+  std::unique_ptr<TMarkOverlapIndex> single;
+  if (!FOverlapIndex) {
+    single = std::make_unique<TMarkOverlapIndex>();
+    for (int j = first; j < index; ++j)
+      if (const TSeriesMarkPosition* p = FPositions.Position(j)) single->Set(j, OverlapBounds(j, *p));
+  }
+  const TMarkOverlapIndex& overlaps = single ? *single : *FOverlapIndex;
   TRect r = OverlapBounds(index, position);
-  for (int j = index - 1; j >= first; --j) {
-    const TSeriesMarkPosition* other = FPositions.Position(j);
-    if (!other) continue;
-    const TRect r2 = OverlapBounds(j, *other);
-    if (!Overlap(r, r2)) continue;
+  for (int j = overlaps.LastOverlapping(r, first, index); j >= 0; j = overlaps.LastOverlapping(r, first, j)) {
+    const TRect r2 = OverlapBounds(j, *FPositions.Position(j));
     TPoint offset(0, 0);
     FSeries->MarkOverlapOffset(index, r, r2, offset);
     position.Offset(offset);
@@ -598,6 +674,7 @@ void TSeriesMarks::StorePosition(int index, TSeriesMarkPosition& position) {
     if (stored.ArrowFix) position.ArrowFrom = arrowFrom;
   }
   position.Custom = false;
+  if (FOverlapIndex) FOverlapIndex->Set(index, OverlapBounds(index, stored));
 }
 
 void TSeriesMarks::DrawPointMark(int index, TColor color, TSeriesMarkPosition& position, const QString& text) {
@@ -867,9 +944,12 @@ void TChartSeries::MarkOverlapOffset(int, const TRect& r, const TRect& otherR, T
 void TChartSeries::DrawMarks() {
   if (!FMarks || !FMarks->Visible() || Count() == 0 || !FParent) return;
   TSeriesMarks& marks = *FMarks;
-  marks.BeginPass();
   const int first = FirstValueIndex(), last = LastValueIndex();
-  if (first < 0) return;
+  if (first < 0) {
+    marks.BeginPass();
+    marks.EndPass();
+    return;
+  }
   TCustomPloPanel& panel = FParent->ChartPanel();
   TCanvas3D& canvas = *panel.Canvas();
   TRepaintSuspended suspended(&panel);
@@ -879,6 +959,7 @@ void TChartSeries::DrawMarks() {
   std::unique_ptr<TPloBlend> blending;
   if (blend) blending = canvas.BeginBlending(TRect(), Transparency());
   try {
+    marks.BeginPass();
     const int every = std::max(1, marks.DrawEvery());
     for (int i = first; i <= last; ++i) {
       if (i % every != 0 || IsNull(i)) continue;
@@ -902,9 +983,11 @@ void TChartSeries::DrawMarks() {
       canvas.EndGroup();
     }
   } catch (...) {
+    marks.EndPass();
     if (blend) canvas.EndBlending(std::move(blending));
     throw;
   }
+  marks.EndPass();
   if (blend) canvas.EndBlending(std::move(blending));
 }
 

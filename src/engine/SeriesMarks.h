@@ -21,6 +21,7 @@
 namespace plo {
 
 class TChartSeries;
+class TMarkOverlapIndex;
 class TReader;
 class TSeriesMarks;
 class TWriter;
@@ -327,8 +328,8 @@ private:
   void DrawPointMark(int index, TColor color, TSeriesMarkPosition& position, const QString& text);
   // The box of a placed mark grown by what its frame and shadow draw beyond it, projected.
   TRect OverlapBounds(int index, const TSeriesMarkPosition& position);
-  // Moves the mark off the marks placed for earlier points (first .. index - 1); false
-  // when it still covers one.
+  // Moves the mark off the marks placed for earlier points, from index - 1 down to first:
+  // each one it covers moves it (MarkOverlapOffset); false when it still covers that one.
   bool AvoidOverlap(int first, int index, TSeriesMarkPosition& position);
   // `p` moved as its anchor moves when projected at ZPosition, on a 3D canvas that draws
   // text flat.
@@ -341,8 +342,10 @@ private:
   // The series' points [start, start + quantity) were deleted, or points a and b swapped:
   // positions and items stay with their points.
   void PointsDeleted(int start, int quantity);
-  // A drawing pass begins: marks it draws count as drawn in the last pass, no others.
+  // A drawing pass begins: marks it draws count as drawn in the last pass, no others;
+  // the overlap index holds every stored position until EndPass.
   void BeginPass();
+  void EndPass();
   void PointsSwapped(int a, int b);
 
   std::unique_ptr<TAutomaticText> FAutomatic;
@@ -359,6 +362,8 @@ private:
   bool FSoftClip = false;
   std::unique_ptr<TSeriesMarksSymbol> FSymbol;
   int FZPosition = 0;
+  // The overlap bounds of the stored positions by area, during a drawing pass.
+  std::unique_ptr<TMarkOverlapIndex> FOverlapIndex;
 };
 
 void RegisterSeriesMarks();

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace plo {
 namespace {
 
@@ -573,6 +575,67 @@ TEST_F(SeriesMarksDrawTest, TheArrowLengthLiftsAMarkOnlyOnceTheCalloutExists) {
       << Canvas->Log.join(QLatin1Char(' ')).toStdString();
   EXPECT_EQ(lifted.Marks()->Positions().Position(0)->LeftTop.Y, y - lifted.Marks()->Positions().Position(0)->Height + 1 - 8);
   lifted.SetParentChart(nullptr);
+}
+
+// The move against overlap as the plain scan over every earlier mark, from the sizes the
+// pass measured: where each mark must end up. Hand-placed marks stay where they were put.
+std::vector<TPoint> PlainScanPlacement(TChartSeries& s, const std::vector<TSeriesMarkPosition>& measured) {
+  TSeriesMarks& m = *s.Marks();
+  const int frame = m.Frame()->Visible() ? m.Frame()->Width() : 0;
+  const int shadowX = m.Shadow()->Visible() ? std::max(0, m.Shadow()->HorizSize()) : 0;
+  const int shadowY = m.Shadow()->Visible() ? std::max(0, m.Shadow()->VertSize()) : 0;
+  auto grown = [&](TPoint lt, const TSeriesMarkPosition& p) {
+    return TRect(lt.X, lt.Y, lt.X + p.Width + frame + shadowX, lt.Y + p.Height + frame + shadowY);
+  };
+  auto overlap = [](const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+  };
+  std::vector<TPoint> placed(measured.size());
+  for (size_t i = 0; i < measured.size(); ++i) {
+    const TSeriesMarkPosition& p = measured[i];
+    if (p.Custom) {
+      placed[i] = p.LeftTop;
+      continue;
+    }
+    const int x = s.CalcXPos(int(i)), y = s.CalcYPos(int(i));
+    TPoint lt(x - p.Width / 2, y - p.Height + 1);
+    for (size_t j = i; j-- > 0;) {
+      const TRect r = grown(lt, p), r2 = grown(placed[j], measured[j]);
+      if (!overlap(r, r2)) continue;
+      if (s.YMandatory)
+        lt.Y += r.Top < r2.Top ? r2.Top - r.Bottom : r2.Bottom - r.Top;
+      else
+        lt.X += r.Left < r2.Left ? r2.Left - r.Right : r2.Right - r.Left;
+      EXPECT_FALSE(overlap(grown(lt, p), r2));  // the base offset always clears the other mark
+    }
+    placed[i] = lt;
+  }
+  return placed;
+}
+
+TEST_F(SeriesMarksDrawTest, MarksOnRandomDataArePlacedExactlyAsThePlainScanPlacesThem) {
+  for (const bool vertical : {true, false}) {
+    SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+    S->Clear();
+    S->YMandatory = vertical;
+    std::mt19937 rng(vertical ? 11 : 12);
+    std::uniform_real_distribution<double> value(0, 100);
+    std::uniform_int_distribution<int> length(0, 12);
+    for (int i = 0; i < 300; ++i) S->AddXY(value(rng), value(rng), QString(length(rng), QLatin1Char('x')));
+    // A few marks placed by hand; the others move off them as off any mark.
+    for (int i : {7, 120, 250}) S->Marks()->Positions().SetPosition(i, Placed(40 + i, 100, 60, 15));
+    Paint();
+    std::vector<TSeriesMarkPosition> measured;
+    for (int i = 0; i < S->Count(); ++i) measured.push_back(At(i));
+    for (int i : {7, 120, 250}) measured[size_t(i)].Custom = true;
+    const std::vector<TPoint> expected = PlainScanPlacement(*S, measured);
+    int moved = 0;
+    for (int i = 0; i < S->Count(); ++i) {
+      ASSERT_EQ(At(i).LeftTop, expected[size_t(i)]) << "mark " << i;
+      moved += At(i).ArrowTo != TPoint(S->CalcXPos(i), S->CalcYPos(i));
+    }
+    EXPECT_GT(moved, 100);  // crowded enough for the move to matter
+  }
 }
 
 }  // namespace
