@@ -519,6 +519,9 @@ void TSeriesMarks::SetParentChart(TCustomPloPanel* value) {
   TSeriesMarkShape::SetParentChart(value);
   if (FCallout) FCallout->SetParentChart(value);
   if (FSymbol) FSymbol->SetParentChart(value);
+  // Items measure and draw on the chart as the marks do.
+  for (auto& item : FItems.FItems)
+    if (item) item->SetParentChart(value);
 }
 
 const TClassInfo& TSeriesMarks::ChildShapeClass() const { return TSeriesMarkShape::StaticClass(); }

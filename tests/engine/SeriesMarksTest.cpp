@@ -638,5 +638,93 @@ TEST_F(SeriesMarksDrawTest, MarksOnRandomDataArePlacedExactlyAsThePlainScanPlace
   }
 }
 
+// A series without margins whose X 99 stands one pixel left of the chart rectangle.
+class TEdgeSeries : public TRectSeries {
+public:
+  using TRectSeries::TRectSeries;
+  void CalcHorizMargins(int&, int&) const override {}
+  void CalcVerticalMargins(int&, int&) const override {}
+  int CalcXPosValue(double value) const override {
+    if (value == 99) return ParentChart()->ChartPanel().ChartRect().Left - 1;
+    return TRectSeries::CalcXPosValue(value);
+  }
+};
+
+TEST_F(SeriesMarksDrawTest, SoftClipKeepsMarksOnTheChartRectanglesEdgeAndDropsThoseOutside) {
+  S->SetParentChart(nullptr);
+  TEdgeSeries edge(nullptr);
+  edge.AddXY(0, 0);  // the bottom-left corner of the chart rectangle
+  edge.AddXY(50, 5);
+  edge.AddXY(99, 10);
+  edge.SetParentChart(Chart.get());
+  edge.Marks()->SetVisible(true);
+  edge.Marks()->SetAutoPosition(false);
+  for (const bool soft : {false, true}) {
+    SCOPED_TRACE(soft);
+    edge.Marks()->SetSoftClip(soft);
+    Paint();
+    ASSERT_EQ(edge.CalcXPos(0), Chart->ChartRect().Left);
+    ASSERT_EQ(edge.CalcYPos(0), Chart->ChartRect().Bottom);
+    EXPECT_TRUE(edge.Marks()->Positions().DrawnInLastPass(0));
+    EXPECT_TRUE(edge.Marks()->Positions().DrawnInLastPass(1));
+    EXPECT_EQ(edge.Marks()->Positions().DrawnInLastPass(2), !soft);
+  }
+  edge.SetParentChart(nullptr);
+}
+
+TEST_F(SeriesMarksDrawTest, ThePassIsBlendedWithTheSeriesTransparencyAndTheBlendClosesOnErrors) {
+  S->AddXY(0, 0);
+  S->AddXY(1, 1);
+  S->SetTransparency(40);
+  std::vector<int> during;
+  S->OnGetMarkText = [&](TChartSeries*, int, QString&) { during.push_back(Chart->Canvas()->CurrentTransparency()); };
+  Paint();
+  EXPECT_EQ(during, std::vector<int>({40, 40}));
+  during.clear();
+  S->Marks()->SetUseSeriesTransparency(false);
+  Paint();
+  EXPECT_EQ(during, std::vector<int>({0, 0}));
+
+  S->Marks()->SetUseSeriesTransparency(true);
+  S->OnGetMarkText = [](TChartSeries*, int i, QString&) {
+    if (i == 1) throw ChartException(QStringLiteral("broken handler"));
+  };
+  EXPECT_THROW(Paint(), ChartException);
+  EXPECT_EQ(Chart->Canvas()->CurrentTransparency(), 0);
+}
+
+TEST_F(SeriesMarksDrawTest, AnItemMadeBeforeTheSeriesEntersAChartIsMeasuredOnIt) {
+  S->SetParentChart(nullptr);
+  S->AddXY(0, 0);
+  S->AddXY(1, 1);
+  S->Marks()->Items().Item(1)->SetItemText(QStringLiteral("item"));
+  S->Marks()->Callout();
+  S->SetParentChart(Chart.get());
+  EXPECT_EQ(S->Marks()->ParentChart(), Chart.get());
+  EXPECT_EQ(S->Marks()->Callout()->ParentChart(), Chart.get());
+  EXPECT_EQ(S->Marks()->Items().ItemOrNil(1)->ParentChart(), Chart.get());
+  Paint();
+  EXPECT_EQ(At(1).Width, At(0).Width - Chart->Canvas()->TextWidth(QStringLiteral("0")) +
+                             Chart->Canvas()->TextWidth(QStringLiteral("item")));
+}
+
+TEST_F(SeriesMarksDrawTest, TheSymbolWidensTheBoxAndIsDrawnInThePointsColour) {
+  S->AddXY(0, 0);
+  S->AddXY(1, 1);
+  Paint();
+  const int plain = At(0).Width, height = At(0).Height;
+  S->Marks()->Symbol()->SetVisible(true);
+  Paint();
+  // One box height less 4 more room, for the square in front of the text.
+  EXPECT_EQ(At(0).Width, plain + height - 4);
+  EXPECT_EQ(At(0).Height, height);
+  EXPECT_EQ(S->Marks()->Symbol()->Color(), S->PointColor(1));  // the last mark drawn
+  // A pen of 2 or more widens and heightens it by its width.
+  S->Marks()->Symbol()->Frame()->SetWidth(3);
+  Paint();
+  EXPECT_EQ(At(0).Width, plain + height - 4 + 3);
+  EXPECT_EQ(At(0).Height, height + 3);
+}
+
 }  // namespace
 }  // namespace plo
