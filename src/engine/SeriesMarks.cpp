@@ -777,13 +777,16 @@ void TSeriesMarks::Assign(const TPersistent& source) {
 
 void TSeriesMarks::DefineProperties(TFiler& filer) {
   TSeriesMarkShape::DefineProperties(filer);
-  filer.DefineProperty(
-      QStringLiteral("Items"), [this](TReader& r) { ReadItems(r); }, [this](TWriter& w) { WriteItems(w); },
+  // A binary block: the 32-bit item count, then per index a property list (empty for an
+  // index without an item).
+  filer.DefineBinaryProperty(
+      QStringLiteral("Items"), [this](TStream& s) { ReadItems(s); }, [this](TStream& s) { WriteItems(s); },
       FItems.Count() > 0);
 }
 
-void TSeriesMarks::WriteItems(TWriter& writer) {
-  writer.WriteInteger(FItems.Count());
+void TSeriesMarks::WriteItems(TStream& stream) {
+  stream.WriteInt32(FItems.Count());
+  TWriter writer(stream);
   for (int i = 0; i < FItems.Count(); ++i) {
     writer.WriteListBegin();
     if (TMarksItem* item = FItems.ItemOrNil(i)) writer.WriteProperties(*item);
@@ -791,9 +794,11 @@ void TSeriesMarks::WriteItems(TWriter& writer) {
   }
 }
 
-void TSeriesMarks::ReadItems(TReader& reader) {
-  const int count = reader.ReadInteger();
+void TSeriesMarks::ReadItems(TStream& stream) {
+  const int count = stream.ReadInt32("the marks' item count");
   if (count > 0) FItems.ILoadingCustom = true;
+  // A broken list raises the reader's error; the items read before it stay.
+  TReader reader(stream);
   for (int i = 0; i < count; ++i) {
     reader.ReadListBegin();
     reader.ReadProperties(*FItems.Item(i));

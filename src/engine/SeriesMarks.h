@@ -22,9 +22,7 @@ namespace plo {
 
 class TChartSeries;
 class TMarkOverlapIndex;
-class TReader;
 class TSeriesMarks;
-class TWriter;
 
 PLO_ENUM(TSeriesMarksStyle, smsValue, smsPercent, smsLabel, smsLabelPercent, smsLabelValue, smsLegend,
          smsPercentTotal, smsLabelPercentTotal, smsXValue, smsXY, smsSeriesTitle, smsPointIndex, smsPercentRelative,
@@ -337,8 +335,8 @@ private:
   int MarkTextWidth(int index);
   // The current symbol takes part in a mark.
   bool SymbolShown() const { return FSymbol && FSymbol->ShouldDraw(); }
-  void ReadItems(TReader& reader);
-  void WriteItems(TWriter& writer);
+  void ReadItems(TStream& stream);
+  void WriteItems(TStream& stream);
   // The series' points [start, start + quantity) were deleted, or points a and b swapped:
   // positions and items stay with their points.
   void PointsDeleted(int start, int quantity);

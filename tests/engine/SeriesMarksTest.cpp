@@ -5,6 +5,7 @@
 
 #include "engine/SeriesMarks.h"
 #include "panel/PloConst.h"
+#include "platform/Exceptions.h"
 #include "platform/Streaming.h"
 #include "platform/Streams.h"
 #include "support/CanvasSupport.h"
@@ -364,6 +365,31 @@ TEST_F(SeriesMarksTest, StoredItemsComeBackAndSurviveClearingTheData) {
   copy.Add(8);
   EXPECT_EQ(copy.GetMarkText(1), QStringLiteral("kept"));
   EXPECT_EQ(copy.Marks()->Positions().Count(), 0);
+}
+
+TEST_F(SeriesMarksTest, ABrokenItemsBlockRaisesTheReadersErrorAndKeepsTheItemsReadBeforeIt) {
+  TSeriesMarks& m = *S->Marks();
+  m.Items().Item(0)->SetItemText(QStringLiteral("first"));
+  m.Items().Item(1)->SetItemText(QStringLiteral("second"));
+  TMemoryStream stream;
+  {
+    TWriter writer(stream);
+    writer.WriteProperties(m);
+    writer.WriteListEnd();
+  }
+  // The block's count says 5 items: the reader meets the end of the block after two.
+  QByteArray bytes = stream.Data();
+  const qsizetype at = bytes.indexOf("Items") + 5 + 1 + 4;  // name, vaBinary, block size
+  ASSERT_EQ(bytes[at], 2);
+  bytes[at] = 5;
+  TMemoryStream broken;
+  broken.WriteBuffer(bytes.constData(), bytes.size());
+  broken.SetPosition(0);
+  TRectSeries copy(nullptr);
+  TReader reader(broken);
+  EXPECT_THROW(reader.ReadProperties(*copy.Marks()), EStreamError);
+  ASSERT_GE(copy.Marks()->Items().Count(), 2);
+  EXPECT_EQ(copy.GetMarkText(1), QStringLiteral("second"));
 }
 
 TEST_F(SeriesMarksTest, MarksWithoutItemsStoreNoItems) {
