@@ -4,6 +4,7 @@
 #include "canvas/CanvasRegistry.h"
 #include "canvas/VisualBlock.h"
 #include "engine/ChartSeries.h"
+#include "engine/SeriesMarks.h"
 #include "engine/SeriesPointer.h"
 #include "engine/TextShape.h"
 #include "filters/Filters.h"
@@ -47,6 +48,7 @@ void PloInitialize() {
   RegisterShapes();
   RegisterTextShapes();
   RegisterSeriesPointer();
+  RegisterSeriesMarks();
   RegisterSeriesDataClasses();
 }
 

@@ -21,6 +21,7 @@
 #include "engine/SeriesDetail.h"
 #include "engine/SeriesChart.h"
 #include "engine/SeriesList.h"
+#include "engine/SeriesMarks.h"
 #include "engine/SeriesPointer.h"
 #include "engine/TextShape.h"
 #include "export/ExportData.h"

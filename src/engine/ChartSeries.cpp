@@ -285,6 +285,7 @@ TChartSeries::TChartSeries(TComponent* owner)
 
 TChartSeries::~TChartSeries() {
   Destroying();
+  FMarks.reset();
   if (FParent) FParent->RemoveSeries(*this);
   // Out of the master's detail list (a master that is clearing has detached its list).
   if (ParentSeries && ParentSeries->FDetail) ParentSeries->FDetail->Remove(this);
@@ -434,6 +435,7 @@ void TChartSeries::Delete(int valueIndex) {
     if (FColors && valueIndex < int(FColors->size())) FColors->erase(FColors->begin() + valueIndex);
     FLabels.Delete(valueIndex);
     DeleteDetails(valueIndex, 1);
+    if (FMarks) FMarks->PointsDeleted(valueIndex, 1);
   }
   ValueChanged(vcDelete, valueIndex);
   if (FActive) Repaint();
@@ -453,6 +455,7 @@ void TChartSeries::Delete(int start, int quantity, bool removeGap) {
     }
     FLabels.DeleteRange(start, quantity);
     DeleteDetails(start, quantity);
+    if (FMarks) FMarks->PointsDeleted(start, quantity);
     if (removeGap) NotMandatoryValueList->FillSequence();
   }
   // Linked series cannot delete "point -1": they reload (see ValueChanged).
@@ -467,6 +470,7 @@ void TChartSeries::ClearPointData() {
   // Detach first, so that the freed detail series find no list to take themselves out of.
   std::unique_ptr<TSeriesDetail> detail = std::move(FDetail);
   detail.reset();
+  if (FMarks) FMarks->Clear();
 }
 
 void TChartSeries::Clear() {
@@ -500,6 +504,8 @@ void TChartSeries::SwapPoints(int a, int b) {
   if (FColors && a < int(FColors->size()) && b < int(FColors->size()))
     std::swap((*FColors)[size_t(a)], (*FColors)[size_t(b)]);
   FLabels.Exchange(a, b);
+  // A mark's hand-placed position and its item follow the point.
+  if (FMarks) FMarks->PointsSwapped(a, b);
   // A detail series belongs to its point: when either point has one, the list is padded
   // with empty details (as the master form of Add pads) so that both can trade places.
   if (FDetail && std::min(a, b) < FDetail->Count()) {
@@ -855,10 +861,14 @@ void TChartSeries::AddedToChart(ISeriesChart& chart) {
     ISeriesColor = chart.GetFreeSeriesColor(true, this);
     Broadcast(seChangeColor);
   }
+  if (FMarks) FMarks->SetParentChart(&chart.ChartPanel());
   CheckDataSource();
 }
 
-void TChartSeries::RemovedFromChart() { FParent = nullptr; }
+void TChartSeries::RemovedFromChart() {
+  FParent = nullptr;
+  if (FMarks) FMarks->SetParentChart(nullptr);
+}
 
 namespace {
 
@@ -881,8 +891,8 @@ QString TChartSeries::MarkPercent(int valueIndex, bool addTotal) const {
   const double p = total != 0 ? std::fabs(GetMarkValue(valueIndex)) * 100.0 / total : 100.0;
   QString result = FormatFloat(FPercentFormat, p);
   if (addTotal) {
-    // Multi-line marks arrive with the marks; until then the one-line form.
-    result = Format(PloConst::PloMsgPercentOf, result, FormatFloat(FValueFormat, total));
+    const QString& form = FMarks && FMarks->MultiLine() ? PloConst::PloMsgPercentOfMultiLine : PloConst::PloMsgPercentOf;
+    result = Format(form, result, FormatFloat(FValueFormat, total));
   }
   return result;
 }
@@ -922,6 +932,10 @@ QString TChartSeries::LegendString(int legendIndex, TLegendTextStyle style) cons
     case ltsXAndValueAndText: return xText() + sep + valueText() + sep + label;
   }
   return label;
+}
+
+QString TChartSeries::XValueText(int valueIndex) const {
+  return FormatFloat(FValueFormat, (*NotMandatoryValueList)[valueIndex]);
 }
 
 void TChartSeries::SetValueFormat(const QString& value) { SetAndNotify(FValueFormat, value, [this] { Repaint(); }); }
@@ -1127,6 +1141,7 @@ void TChartSeries::AssignFormat(const TChartSeries& source) {
   FCursor = source.FCursor;
   FDepth = source.FDepth;
   if (source.FSelected) Selected()->Assign(*source.FSelected);
+  if (source.FMarks) Marks()->Assign(*source.FMarks);
   FTransparency = source.FTransparency;
   FTreatNulls = source.FTreatNulls;
   SetSeriesColor(source.SeriesColor());

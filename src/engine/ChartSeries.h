@@ -6,6 +6,7 @@
 #include "engine/ChartValueList.h"
 #include "engine/SeriesChart.h"
 #include "engine/SeriesList.h"
+#include "engine/SeriesMarks.h"
 #include "platform/Colors.h"
 
 #include <functional>
@@ -309,9 +310,33 @@ public:
   void DrawValue(int) override {}
   // Inverted axes reverse the order once the chart has axes.
   bool DrawValuesForward() const override { return true; }
-  // The marks arrive with TSeriesMarks: until then a series has none to draw.
-  bool MarksOnTop() const override { return false; }
-  void DrawMarks() override {}
+  bool MarksOnTop() const override { return FMarks && FMarks->OnTop(); }
+  // The marks of the visible points, when the marks are visible (engine/SeriesMarks.cpp).
+  void DrawMarks() override;
+
+  // ---- marks (defined with the marks, engine/SeriesMarks.cpp) ----
+  // Created on first use; setting copies the given marks' settings.
+  TSeriesMarks* Marks();
+  bool HasMarks() const { return FMarks != nullptr; }
+  void SetMarks(const TSeriesMarks* value);
+  // The text of point i's mark: the item's own text, else the marks' style; then
+  // OnGetMarkText may change it (empty: no mark).
+  QString GetMarkText(int valueIndex);
+  QString MarkTextForStyle(bool multiLine, int valueIndex, TSeriesMarksStyle style) const;
+  // The widest mark text over the points whose mark shape is visible, measured with the
+  // font the chart's canvas holds; 0 when none.
+  int MaxMarkWidth();
+  // Sizes a mark shape for `text` and anchors the position at (xPos, yPos).
+  void PrepareMarkPosition(TCustomTextShape& shape, const QString& text, TSeriesMarkPosition& position, int xPos,
+                           int yPos);
+  // Places and draws one mark; series types move the position first and call this one.
+  virtual void DrawMark(int valueIndex, const QString& text, TSeriesMarkPosition& position);
+  // The point's pixel lies within the chart rectangle, edges included.
+  virtual bool PointInChartRect(int valueIndex) const;
+  // How far a mark in `r` moves to stop covering the mark in `otherR`: along the value
+  // axis, to touch the other from the side it started on.
+  virtual void MarkOverlapOffset(int valueIndex, const TRect& r, const TRect& otherR, TPoint& offset) const;
+  TEvent<TChartSeries*, int, QString&> OnGetMarkText;
 
   // ---- text of values ----
   virtual double GetMarkValue(int valueIndex) const { return (*MandatoryValueList)[valueIndex]; }
@@ -454,6 +479,9 @@ private:
   void InsertColorAndLabel(int index, TColor color, const QString& label);
   void UpdateMaster();
   TColor PaletteColor(int index) const;
+  // The point's not-mandatory value as text (the horizontal axis' label format arrives
+  // with the axes; until then ValueFormat).
+  QString XValueText(int valueIndex) const;
 
   TColor FColor = clDefault;
   TColor ISeriesColor = clDefault;
@@ -483,6 +511,7 @@ private:
   std::unique_ptr<std::vector<TColor>> FColors;
   int FFirstVisibleIndex = -1;
   int FLastVisibleIndex = -1;
+  std::unique_ptr<TSeriesMarks> FMarks;
   int IUpdating = 0;
   int IHoldReports = 0;
 };

@@ -124,6 +124,8 @@ public:
   // RemovedFromChart runs). A series' SetParentChart calls these.
   virtual void InsertSeries(TChartSeries& series) = 0;
   virtual void RemoveSeries(TChartSeries& series) = 0;
+  // The series' place in the chart's list (0 for the first), -1 when it is not in it.
+  virtual int SeriesIndexOf(const TChartSeries& series) const = 0;
   // The chart's own drawing of one point (its OnDrawValue): true when it drew the point,
   // false to leave it to the series.
   virtual bool ChartDrawValue(TChartSeries& series, int valueIndex) = 0;

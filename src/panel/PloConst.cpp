@@ -37,4 +37,7 @@ QString PloMsgPaletteDefault = QStringLiteral("Default");
 QString PloMsgUnknownPaintStage = QStringLiteral("Unknown paint stage: %s");
 QString PloMsgDuplicatePaintStage = QStringLiteral("Paint stage %s exists already");
 
+// Series marks
+QString PloMsgSeriesNumberedTitle = QStringLiteral("Series%d");
+
 }  // namespace plo::PloConst

@@ -43,4 +43,7 @@ extern QString PloMsgPaletteDefault;            // "Default": the first entry of
 extern QString PloMsgUnknownPaintStage;         // "Unknown paint stage: %s"
 extern QString PloMsgDuplicatePaintStage;       // "Paint stage %s exists already"
 
+// Series marks
+extern QString PloMsgSeriesNumberedTitle;       // "Series%d": an unnamed, untitled series by its place
+
 }  // namespace plo::PloConst

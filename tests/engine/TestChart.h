@@ -143,6 +143,9 @@ public:
     BroadcastSeriesEvent(seAfterRemove, series);
     Invalidate();
   }
+  int SeriesIndexOf(const TChartSeries& series) const override {
+    return SeriesList.IndexOf(const_cast<TChartSeries*>(&series));
+  }
   bool ChartDrawValue(TChartSeries& series, int valueIndex) override {
     if (!OnDrawValue) return false;
     OnDrawValue(series, valueIndex);
