@@ -4,6 +4,7 @@
 #include "canvas/CanvasRegistry.h"
 #include "canvas/VisualBlock.h"
 #include "chart/SeriesTypes.h"
+#include "engine/ChartAxis.h"
 #include "engine/SeriesPointer.h"
 #include "engine/TextShape.h"
 #include "filters/Filters.h"
@@ -47,6 +48,7 @@ void PloInitialize() {
   RegisterTextShapes();
   RegisterSeriesPointer();
   RegisterSeriesDataClasses();
+  RegisterAxes();
 }
 
 void PloEnsureInitialized() {

@@ -42,4 +42,11 @@ QString PloMsgPaletteDefault = QStringLiteral("Default");
 QString PloMsgUnknownPaintStage = QStringLiteral("Unknown paint stage: %s");
 QString PloMsgDuplicatePaintStage = QStringLiteral("Paint stage %s exists already");
 
+// Axes
+QString PloMsgAxisMinAboveMax = QStringLiteral("Axis Minimum Value must be <= Maximum");
+QString PloMsgAxisMaxBelowMin = QStringLiteral("Axis Maximum Value must be >= Minimum");
+QString PloMsgAxisIncrementNegative = QStringLiteral("Axis increment must be >= 0");
+QString PloMsgAxisLogBase = QStringLiteral("Axis Logarithmic Base should be <> 1 and > 0");
+QString PloMsgAxisLogNegative = QStringLiteral("Logarithmic Axis Min and Max values should be >= 0");
+
 }  // namespace plo::PloConst

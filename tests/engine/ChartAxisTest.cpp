@@ -1,0 +1,646 @@
+// Axes: settings and their storage, ends, value <-> pixel mapping with the library's
+// rounding and saturation, increments from label sizes, date-time steps on the calendar,
+// and the value labels an axis generates.
+#include "engine/ChartAxis.h"
+#include "engine/TestChart.h"
+#include "panel/PloConst.h"
+#include "support/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace plo {
+namespace {
+
+using test::ErrorOf;
+
+// What a chart tells its axes: a panel with a canvas and a chart rectangle, the extremes
+// and the series attached to an axis, and the label hook. No axis logic of its own.
+class TAxisHost : public TCustomPloPanelExtended, public IAxisChart {
+public:
+  explicit TAxisHost(TComponent* owner) : TCustomPloPanelExtended(owner) {
+    SetView3D(false);
+    SetChartRect(TRect(0, 0, 400, 400));
+  }
+  TCustomPloPanel& AxisPanel() override { return *this; }
+  double AxisSeriesMinimum(const TChartAxis&) override { return SeriesMinimum; }
+  double AxisSeriesMaximum(const TChartAxis&) override { return SeriesMaximum; }
+  std::vector<TChartSeries*> AxisSeries(const TChartAxis&) override { return Series; }
+  void AxisChanged(TChartAxis&) override { ++Changes; }
+  void GetAxisLabel(TChartAxis& axis, TChartSeries* series, int index, QString& text) override {
+    if (OnGetAxisLabel) OnGetAxisLabel(axis, series, index, text);
+  }
+
+  double SeriesMinimum = 0, SeriesMaximum = 0;
+  std::vector<TChartSeries*> Series;
+  int Changes = 0;
+  std::function<void(TChartAxis&, TChartSeries*, int, QString&)> OnGetAxisLabel;
+};
+
+class ChartAxisTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Host = std::make_unique<TAxisHost>(nullptr);
+    Axes = std::make_unique<TChartAxes>(Host.get());
+  }
+  // An axis over `rect` with manual ends, its scale ready for positions and labels.
+  void Scale(TChartAxis& axis, double min, double max, const TRect& rect = TRect(0, 0, 400, 400), int depth = 100) {
+    axis.SetMinMax(min, max);
+    axis.CalcPositions(rect, depth);
+    axis.AdjustMaxMin();
+  }
+  std::vector<double> LabelValues(TChartAxis& axis) {
+    axis.UpdateDateTime();
+    axis.GenerateLabels();
+    std::vector<double> values;
+    for (const TAxisLabel& l : axis.GeneratedLabels()) values.push_back(l.Value);
+    return values;
+  }
+  std::unique_ptr<TAxisHost> Host;
+  std::unique_ptr<TChartAxes> Axes;
+};
+
+// ---- settings ------------------------------------------------------------------------------
+
+TEST_F(ChartAxisTest, StandardAxesHaveTheirSideAndDepthAxesAreHidden) {
+  EXPECT_FALSE(Axes->Left()->Horizontal());
+  EXPECT_FALSE(Axes->Left()->OtherSide());
+  EXPECT_TRUE(Axes->Top()->Horizontal());
+  EXPECT_TRUE(Axes->Top()->OtherSide());
+  EXPECT_FALSE(Axes->Right()->Horizontal());
+  EXPECT_TRUE(Axes->Right()->OtherSide());
+  EXPECT_TRUE(Axes->Bottom()->Horizontal());
+  EXPECT_FALSE(Axes->Bottom()->OtherSide());
+  EXPECT_TRUE(Axes->Left()->Visible());
+  EXPECT_FALSE(Axes->Depth()->Visible());
+  EXPECT_FALSE(Axes->DepthTop()->Visible());
+  EXPECT_TRUE(Axes->Depth()->LabelsAsSeriesTitles());
+  EXPECT_EQ(Axes->Left()->Axis()->Width(), 2);
+  EXPECT_EQ(Axes->Left()->Grid()->Color(), clSilver);
+  EXPECT_FALSE(Axes->Left()->MinorGrid()->Visible());
+  EXPECT_EQ(Axes->Left()->AxisValuesFormat(), QStringLiteral("#,##0.###"));
+  // The side a standard axis was made for is its default: not stored.
+  const TPropInfo* horizontal = TChartAxis::StaticClass().FindProperty(QStringLiteral("Horizontal"));
+  EXPECT_FALSE(horizontal->IsStored(*Axes->Bottom()));
+  EXPECT_FALSE(horizontal->IsStored(*Axes->Left()));
+  const TPropInfo* visible = TChartAxis::StaticClass().FindProperty(QStringLiteral("Visible"));
+  EXPECT_FALSE(visible->IsStored(*Axes->Depth()));
+  Axes->Depth()->SetVisible(true);
+  EXPECT_TRUE(visible->IsStored(*Axes->Depth()));
+}
+
+TEST_F(ChartAxisTest, EndsAreStoredOnlyWhereTheyAreNotAutomatic) {
+  TChartAxis& axis = *Axes->Left();
+  const TPropInfo* maximum = TChartAxis::StaticClass().FindProperty(QStringLiteral("Maximum"));
+  const TPropInfo* minimum = TChartAxis::StaticClass().FindProperty(QStringLiteral("Minimum"));
+  EXPECT_FALSE(maximum->IsStored(axis));
+  EXPECT_FALSE(minimum->IsStored(axis));
+  axis.SetAutomaticMaximum(false);
+  EXPECT_FALSE(axis.Automatic());
+  EXPECT_TRUE(maximum->IsStored(axis)) << "stored even at 0";
+  EXPECT_FALSE(minimum->IsStored(axis));
+  axis.SetAutomaticMaximum(true);
+  EXPECT_TRUE(axis.Automatic()) << "both ends automatic again";
+  axis.SetAutomatic(false);
+  EXPECT_FALSE(axis.AutomaticMinimum());
+  EXPECT_FALSE(axis.AutomaticMaximum());
+}
+
+TEST_F(ChartAxisTest, DepthAxesShareInverted) {
+  Axes->Depth()->SetInverted(true);
+  EXPECT_TRUE(Axes->DepthTop()->Inverted());
+  Axes->DepthTop()->SetInverted(false);
+  EXPECT_FALSE(Axes->Depth()->Inverted());
+}
+
+TEST_F(ChartAxisTest, AutomaticOfAllAxes) {
+  EXPECT_TRUE(Axes->Automatic());
+  Axes->Bottom()->SetMinMax(0, 1);
+  EXPECT_FALSE(Axes->Automatic());
+  Axes->Reset();
+  EXPECT_TRUE(Axes->Automatic());
+  EXPECT_TRUE(Axes->Bottom()->AutomaticMinimum());
+}
+
+// ---- ends ----------------------------------------------------------------------------------
+
+TEST_F(ChartAxisTest, SetMinMaxOrdersWidensAndSwitchesAutomaticOff) {
+  TChartAxis& axis = *Axes->Left();
+  axis.SetMinMax(5, 5);
+  EXPECT_EQ(axis.Minimum(), 5 - 1e-10);
+  EXPECT_EQ(axis.Maximum(), 5 + 1e-10);
+  EXPECT_FALSE(axis.Automatic());
+  EXPECT_FALSE(axis.AutomaticMinimum());
+  EXPECT_FALSE(axis.AutomaticMaximum());
+  const int changes = Host->Changes;
+  axis.SetMinMax(9, -3);
+  EXPECT_EQ(axis.Minimum(), -3);
+  EXPECT_EQ(axis.Maximum(), 9);
+  EXPECT_GT(Host->Changes, changes);
+  const int after = Host->Changes;
+  axis.SetMinMax(-3, 9);
+  EXPECT_EQ(Host->Changes, after) << "unchanged ends tell nobody";
+}
+
+TEST_F(ChartAxisTest, BadSettingsRaiseTheAxisErrorAndKeepTheAxis) {
+  TChartAxis& axis = *Axes->Left();
+  axis.SetMinMax(0, 10);
+  axis.SetIncrement(2);
+  axis.SetLogarithmicBase(10);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    QString message;
+  };
+  const Case cases[] = {
+      {"minimum above maximum", [&] { axis.SetMinimum(11); }, PloConst::PloMsgAxisMinAboveMax},
+      {"minimum NaN", [&] { axis.SetMinimum(nan); }, PloConst::PloMsgAxisMinAboveMax},
+      {"maximum below minimum", [&] { axis.SetMaximum(-1); }, PloConst::PloMsgAxisMaxBelowMin},
+      {"SetMinMax with NaN", [&] { axis.SetMinMax(0, nan); }, PloConst::PloMsgAxisMaxBelowMin},
+      {"negative increment", [&] { axis.SetIncrement(-1); }, PloConst::PloMsgAxisIncrementNegative},
+      {"NaN increment", [&] { axis.SetIncrement(nan); }, PloConst::PloMsgAxisIncrementNegative},
+      {"base 1", [&] { axis.SetLogarithmicBase(1); }, PloConst::PloMsgAxisLogBase},
+      {"base 0", [&] { axis.SetLogarithmicBase(0); }, PloConst::PloMsgAxisLogBase},
+      {"negative base", [&] { axis.SetLogarithmicBase(-2); }, PloConst::PloMsgAxisLogBase},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ErrorOf<AxisException>(c.change), c.message);
+    EXPECT_EQ(axis.Minimum(), 0);
+    EXPECT_EQ(axis.Maximum(), 10);
+    EXPECT_EQ(axis.Increment(), 2);
+    EXPECT_EQ(axis.LogarithmicBase(), 10);
+    EXPECT_FALSE(axis.AutomaticMaximum());
+  }
+}
+
+TEST_F(ChartAxisTest, LogarithmicRefusedWhileAnEndInEffectIsNegative) {
+  TChartAxis& axis = *Axes->Left();
+  Scale(axis, -5, 10);
+  EXPECT_EQ(ErrorOf<AxisException>([&] { axis.SetLogarithmic(true); }), PloConst::PloMsgAxisLogNegative);
+  EXPECT_FALSE(axis.Logarithmic());
+  Scale(axis, 0, 10);
+  axis.SetLogarithmic(true);
+  EXPECT_TRUE(axis.Logarithmic());
+}
+
+TEST_F(ChartAxisTest, AutomaticEndsComeFromTheSeriesAndRoundToTheIncrement) {
+  TChartAxis& axis = *Axes->Left();
+  Host->SeriesMinimum = 3;
+  Host->SeriesMaximum = 97;
+  axis.CalcPositions(TRect(0, 0, 400, 400), 0);
+  axis.AdjustMaxMin();
+  EXPECT_EQ(axis.IMinimum, 3);
+  EXPECT_EQ(axis.IMaximum, 97);
+  axis.SetIncrement(10);
+  axis.SetMaximumRound(true);
+  axis.SetMinimumRound(true);
+  axis.AdjustMaxMin();
+  EXPECT_EQ(axis.IMinimum, 0);
+  EXPECT_EQ(axis.IMaximum, 100);
+  // A manual end is neither taken from the series nor rounded.
+  axis.SetAutomaticMaximum(false);
+  axis.SetMaximum(95);
+  axis.AdjustMaxMin();
+  EXPECT_EQ(axis.IMaximum, 95);
+  EXPECT_EQ(axis.IMinimum, 0);
+}
+
+// ---- value -> pixel ------------------------------------------------------------------------
+
+enum TAxisKind { Bottom, Left, DepthAxis };
+
+struct TPositionCase {
+  const char* name;
+  TAxisKind kind;
+  bool inverted, logarithmic;
+  double min, max;
+  TRect rect;
+  double value;
+  int expected;
+};
+
+void PrintTo(const TPositionCase& c, std::ostream* os) { *os << c.name; }
+
+class ChartAxisPositionTest : public ChartAxisTest, public ::testing::WithParamInterface<TPositionCase> {};
+
+TEST_P(ChartAxisPositionTest, MapsValueToPixel) {
+  const TPositionCase& c = GetParam();
+  TChartAxis& axis = c.kind == Bottom ? *Axes->Bottom() : c.kind == Left ? *Axes->Left() : *Axes->Depth();
+  axis.SetInverted(c.inverted);
+  Scale(axis, c.min, c.max, c.rect, 100);
+  axis.SetLogarithmic(c.logarithmic);
+  EXPECT_EQ(axis.CalcPosValue(c.value), c.expected);
+  EXPECT_EQ(c.kind == Bottom ? axis.CalcXPosValue(c.value) : axis.CalcYPosValue(c.value), c.expected);
+}
+
+const double Inf = std::numeric_limits<double>::infinity();
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const TRect Five(0, 0, 5, 5);
+const TRect Span(100, 50, 500, 450);  // 400 pixels each way
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, ChartAxisPositionTest,
+    ::testing::Values(
+        // Banker's rounding of the offset: 0.5 -> 0, 1.5 -> 2, 2.5 -> 2.
+        TPositionCase{"LinearRoundsHalfDown", Bottom, false, false, 0, 10, Five, 1, 0},
+        TPositionCase{"LinearRoundsHalfUp", Bottom, false, false, 0, 10, Five, 3, 2},
+        TPositionCase{"LinearRoundsHalfToEven", Bottom, false, false, 0, 10, Five, 5, 2},
+        // Vertical: the end pixel less the rounded offset (5 - Round(2.5) = 3, not Round(2.5) = 2).
+        TPositionCase{"VerticalRoundsTheOffset", Left, false, false, 0, 10, Five, 5, 3},
+        TPositionCase{"LinearHorizontal", Bottom, false, false, 0, 100, Span, 25, 200},
+        TPositionCase{"InvertedHorizontal", Bottom, true, false, 0, 100, Span, 25, 400},
+        TPositionCase{"LinearVertical", Left, false, false, 0, 100, Span, 25, 350},
+        TPositionCase{"InvertedVertical", Left, true, false, 0, 100, Span, 25, 150},
+        TPositionCase{"InvertedVerticalMaximumAtBottom", Left, true, false, 0, 100, Span, 100, 450},
+        TPositionCase{"LogHorizontal", Bottom, false, true, 1, 1000, Span, 10, 233},
+        TPositionCase{"LogHorizontalInverted", Bottom, true, true, 1, 1000, Span, 10, 367},
+        TPositionCase{"LogVertical", Left, false, true, 1, 1000, Span, 100, 183},
+        TPositionCase{"LogVerticalInverted", Left, true, true, 1, 1000, Span, 100, 317},
+        TPositionCase{"LogZeroAtHorizontalStart", Bottom, false, true, 1, 1000, Span, 0, 100},
+        TPositionCase{"LogNegativeAtInvertedHorizontalEnd", Bottom, true, true, 1, 1000, Span, -3, 500},
+        TPositionCase{"LogZeroAtVerticalEnd", Left, false, true, 1, 1000, Span, 0, 450},
+        TPositionCase{"Depth", DepthAxis, false, false, 0, 10, Span, 3, 30},
+        TPositionCase{"DepthInverted", DepthAxis, true, false, 0, 10, Span, 3, 70},
+        TPositionCase{"HugeSaturates", Bottom, false, false, 0, 100, Span, 1e300, 32767},
+        TPositionCase{"HugeNegativeSaturates", Bottom, false, false, 0, 100, Span, -1e300, -32767},
+        TPositionCase{"InfinitySaturates", Bottom, false, false, 0, 100, Span, Inf, 32767},
+        TPositionCase{"VerticalHugeSaturatesUpwards", Left, false, false, 0, 100, Span, 1e300, -32767},
+        TPositionCase{"InvertedHugeSaturates", Bottom, true, false, 0, 100, Span, 1e300, -32767},
+        TPositionCase{"LogInfinitySaturates", Bottom, false, true, 1, 1000, Span, Inf, 32767},
+        TPositionCase{"DepthHugeSaturates", DepthAxis, false, false, 0, 10, Span, -Inf, -32767},
+        TPositionCase{"NaNAtHorizontalStart", Bottom, false, false, 0, 100, Span, NaN, 100},
+        TPositionCase{"NaNAtVerticalStart", Left, false, false, 0, 100, Span, NaN, 50},
+        TPositionCase{"LogNaNAtStart", Left, false, true, 1, 1000, Span, NaN, 50}),
+    [](const ::testing::TestParamInfo<TPositionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ChartAxisTest, ZeroRangeMapsEveryValueToTheCentre) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.SetMinMax(5, 5);
+  axis.CalcPositions(Span, 0);
+  axis.AdjustMaxMin();
+  axis.IMinimum = axis.IMaximum = 5;  // what a tool or series may leave in effect
+  axis.CalcPositions(Span, 0);
+  EXPECT_EQ(axis.CalcPosValue(-1e300), 300);
+  EXPECT_EQ(axis.CalcPosValue(NaN), 300);
+  EXPECT_EQ(axis.CalcSizeValue(10), 0);
+}
+
+TEST_F(ChartAxisTest, StartAndEndPositionsShortenThePixelSpan) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.SetStartPosition(25);
+  axis.SetEndPosition(75);
+  Scale(axis, 0, 10, Span);
+  EXPECT_EQ(axis.IStartPos, 200);
+  EXPECT_EQ(axis.IEndPos, 400);
+  EXPECT_EQ(axis.ICenterPos, 300);
+  EXPECT_EQ(axis.CalcPosValue(0), 200);
+  EXPECT_EQ(axis.CalcPosValue(10), 400);
+}
+
+struct TPointCase {
+  const char* name;
+  TAxisKind kind;
+  bool inverted, logarithmic;
+  int pixel;
+  double expected;
+};
+
+void PrintTo(const TPointCase& c, std::ostream* os) { *os << c.name; }
+
+class ChartAxisPointTest : public ChartAxisTest, public ::testing::WithParamInterface<TPointCase> {};
+
+TEST_P(ChartAxisPointTest, MapsPixelToValue) {
+  const TPointCase& c = GetParam();
+  TChartAxis& axis = c.kind == Bottom ? *Axes->Bottom() : *Axes->Left();
+  axis.SetInverted(c.inverted);
+  Scale(axis, c.logarithmic ? 1 : 0, c.logarithmic ? 10000 : 100, Span);
+  axis.SetLogarithmic(c.logarithmic);
+  EXPECT_NEAR(axis.CalcPosPoint(c.pixel), c.expected, 1e-9);
+  if (!std::isnan(c.expected)) {
+    EXPECT_NEAR(axis.CalcPosValue(axis.CalcPosPoint(c.pixel)), c.pixel, 0.5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ChartAxisPointTest,
+                         ::testing::Values(TPointCase{"Horizontal", Bottom, false, false, 200, 25},
+                                           TPointCase{"HorizontalInverted", Bottom, true, false, 200, 75},
+                                           TPointCase{"Vertical", Left, false, false, 150, 75},
+                                           TPointCase{"VerticalInverted", Left, true, false, 150, 25},
+                                           TPointCase{"LogHorizontal", Bottom, false, true, 200, 10},
+                                           TPointCase{"LogHorizontalStart", Bottom, false, true, 100, 1},
+                                           TPointCase{"LogVerticalStart", Left, false, true, 50, 10000},
+                                           TPointCase{"LogVerticalInvertedStart", Left, true, true, 50, 1},
+                                           TPointCase{"LogVertical", Left, false, true, 350, 10}),
+                         [](const ::testing::TestParamInfo<TPointCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ChartAxisTest, SizeOfAValueSpan) {
+  TChartAxis& axis = *Axes->Bottom();
+  Scale(axis, 0, 100, Span);
+  EXPECT_EQ(axis.CalcSizeValue(25), 100);
+  EXPECT_EQ(axis.CalcSizeValue(30, 20), 40);
+  EXPECT_EQ(axis.CalcSizeValue(1e300), 32767);
+  EXPECT_EQ(axis.CalcSizeValue(NaN), 0);
+}
+
+// ---- increments ----------------------------------------------------------------------------
+
+TEST(NextStep, FollowsTheOneTwoFiveSeries) {
+  struct Case {
+    double x, expected;
+  };
+  const Case cases[] = {{0.3, 0.5}, {1, 2}, {3, 5}, {5, 10}, {7, 10}, {20, 50}, {50, 100}, {1999, 2000}, {0.02, 0.05}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(NextStep(c.x), c.expected) << c.x;
+}
+
+TEST(NextStep, NumbersWithoutANextStepGiveOne) {
+  for (double x : {0.0, -0.0, -3.0, -Inf, Inf, NaN}) EXPECT_EQ(NextStep(x), 1) << x;
+}
+
+TEST_F(ChartAxisTest, FourHundredPixelsOfTwentyPixelLabelsGetIncrementTen) {
+  // 20 pixels plus 10 % separation: 22 per label, 18 labels; 100 / 19 = 5.26 -> 10.
+  TChartAxis& axis = *Axes->Left();
+  Scale(axis, 0, 100, TRect(0, 0, 400, 400));
+  EXPECT_EQ(axis.CalcXYIncrement(20), 10);
+  axis.SetLabelsSeparation(0);
+  EXPECT_EQ(axis.CalcXYIncrement(20), 5) << "without separation 20 labels fit: 100 / 21 -> 5";
+  axis.SetLabelsSeparation(10);
+  axis.SetIncrement(10);
+  axis.SetLabelStyle(talValue);
+  EXPECT_EQ(LabelValues(axis), (std::vector<double>{100, 90, 80, 70, 60, 50, 40, 30, 20, 10, 0}))
+      << "generated from the top down";
+  const std::vector<TAxisLabel>& labels = axis.GeneratedLabels();
+  EXPECT_EQ(labels.front().Pos, 0);
+  EXPECT_EQ(labels.back().Pos, 400);
+  EXPECT_EQ(labels[1].Text, QStringLiteral("90"));
+}
+
+TEST_F(ChartAxisTest, IncrementLeavesRoomForTheMeasuredLabels) {
+  // Label sizes come from the canvas: the labels chosen never overlap their neighbours.
+  TChartAxis& horizontal = *Axes->Bottom();
+  Scale(horizontal, 0, 123456, TRect(0, 0, 300, 300));
+  const double increment = horizontal.CalcIncrement();
+  const int widest = std::max(horizontal.LabelWidth(120000), horizontal.LabelWidth(123456));
+  EXPECT_GE(horizontal.CalcSizeValue(increment), widest);
+  TChartAxis& vertical = *Axes->Left();
+  Scale(vertical, 0, 1, TRect(0, 0, 300, 300));
+  const double vIncrement = vertical.CalcIncrement();
+  EXPECT_GE(vertical.CalcSizeValue(vIncrement), vertical.LabelHeight(0.5));
+}
+
+TEST_F(ChartAxisTest, IncrementEdgeCases) {
+  TChartAxis& axis = *Axes->Left();
+  Scale(axis, 0, 100);
+  EXPECT_EQ(axis.CalcXYIncrement(300), 100) << "one label: the whole range";
+  EXPECT_EQ(axis.CalcXYIncrement(1000), MinAxisIncrement) << "labels longer than the axis: none fits";
+  Scale(axis, 0, 1e-300);
+  EXPECT_GE(axis.CalcXYIncrement(20), MinAxisIncrement);
+  axis.SetIncrement(3);
+  Scale(axis, 0, 100);
+  EXPECT_EQ(axis.CalcXYIncrement(20), 6) << "a desired increment doubles until the labels fit";
+  axis.SetIncrement(0);
+  const double single = axis.CalcIncrement();
+  axis.SetLabelsAlternate(true);
+  EXPECT_EQ(axis.CalcIncrement(), single / 2) << "two rows of labels";
+}
+
+TEST_F(ChartAxisTest, LogarithmicIncrementsArePowersOfTheBase) {
+  TChartAxis& axis = *Axes->Left();
+  Scale(axis, 1, 1e6);
+  axis.SetLogarithmic(true);
+  const double increment = axis.CalcXYIncrement(20);
+  const double exponent = std::log10(increment);
+  EXPECT_NEAR(exponent, std::round(exponent), 1e-9);
+  // Two labels: 2^18 gives four, so the step grows to 2^19; with a base below 1 it grows
+  // by the inverse (multiplying by 0.5 would shrink it forever).
+  axis.SetLogarithmicBase(0.5);
+  EXPECT_EQ(axis.CalcXYIncrement(200), 524288);
+}
+
+// ---- date-time steps -------------------------------------------------------------------------
+
+TEST(DateTimeSteps, TableAndSearch) {
+  EXPECT_DOUBLE_EQ(DateTimeStepValue(dtOneSecond), 1.0 / 86400);
+  EXPECT_DOUBLE_EQ(DateTimeStepValue(dtFifteenMinutes), 15.0 / 1440);
+  EXPECT_DOUBLE_EQ(DateTimeStepValue(dtSixHours), 0.25);
+  EXPECT_EQ(DateTimeStepValue(dtOneWeek), 7);
+  EXPECT_EQ(DateTimeStepValue(dtHalfMonth), 15);
+  EXPECT_EQ(DateTimeStepValue(dtSixMonths), 182);
+  EXPECT_EQ(DateTimeStepValue(dtOneYear), 365);
+  EXPECT_EQ(NextDateTimeStep(1), 2);
+  EXPECT_EQ(NextDateTimeStep(6.5), 7);
+  EXPECT_DOUBLE_EQ(NextDateTimeStep(1.5 / 86400), 5.0 / 86400);
+  EXPECT_EQ(NextDateTimeStep(200), 365) << "from six months up: a year";
+  EXPECT_EQ(NextDateTimeStep(1e-12), 365) << "below a microsecond: a year";
+  EXPECT_EQ(FindDateTimeStep(30), dtOneMonth);
+  EXPECT_EQ(FindDateTimeStep(1.0 / 24), dtOneHour);
+  EXPECT_EQ(FindDateTimeStep(31), dtNone);
+}
+
+TEST(DateTimeSteps, RoundToTheCalendar) {
+  const double wednesday = EncodeDate(2024, 1, 3) + 0.4;
+  EXPECT_EQ(RoundDateToStep(dtOneWeek, wednesday), EncodeDate(2024, 1, 1)) << "weeks start on Monday";
+  EXPECT_EQ(RoundDateToStep(dtOneWeek, EncodeDate(2024, 1, 5)), EncodeDate(2024, 1, 8));
+  EXPECT_EQ(RoundDateToStep(dtOneDay, wednesday), EncodeDate(2024, 1, 3));
+  EXPECT_EQ(RoundDateToStep(dtHalfMonth, EncodeDate(2024, 3, 14)), EncodeDate(2024, 3, 1));
+  EXPECT_EQ(RoundDateToStep(dtHalfMonth, EncodeDate(2024, 3, 20)), EncodeDate(2024, 3, 15));
+  EXPECT_EQ(RoundDateToStep(dtThreeMonths, EncodeDate(2024, 3, 31)), EncodeDate(2024, 3, 1));
+  EXPECT_EQ(RoundDateToStep(dtOneYear, EncodeDate(2024, 2, 29)), EncodeDate(2024, 1, 1));
+  EXPECT_EQ(RoundDateToStep(dtOneHour, wednesday), wednesday) << "short steps keep the value";
+}
+
+class ChartAxisDateTest : public ChartAxisTest {
+protected:
+  void SetUp() override {
+    ChartAxisTest::SetUp();
+    Series = std::make_unique<test::TRectSeries>(nullptr);
+    Series->XValues()->SetDateTime(true);
+    Host->Series = {Series.get()};
+    Axis = Axes->Bottom();
+    Axis->UpdateDateTime();
+  }
+  double Down(double value, TDateTimeStep step) { return Axis->StepDateTime(value, DateTimeStepValue(step), step); }
+  double Up(double value, TDateTimeStep step) {
+    return Axis->StepDateTime(value, DateTimeStepValue(step), step, true);
+  }
+  std::unique_ptr<test::TRectSeries> Series;
+  TChartAxis* Axis = nullptr;
+};
+
+TEST_F(ChartAxisDateTest, TheFirstSeriesDecidesWhetherLabelsAreDates) {
+  EXPECT_TRUE(Axis->AxisDateTime());
+  Axes->Left()->UpdateDateTime();
+  EXPECT_FALSE(Axes->Left()->AxisDateTime()) << "the series' Y values are plain numbers";
+  Host->Series.clear();
+  EXPECT_FALSE(Axis->IsDateTime());
+}
+
+TEST_F(ChartAxisDateTest, CalendarSteps) {
+  struct Case {
+    const char* name;
+    double from;
+    TDateTimeStep step;
+    bool up;
+    double expected;
+  };
+  const Case cases[] = {
+      {"year down from 29 February", EncodeDate(2024, 2, 29), dtOneYear, false, EncodeDate(2023, 2, 28)},
+      {"year up from 29 February", EncodeDate(2024, 2, 29), dtOneYear, true, EncodeDate(2025, 2, 28)},
+      {"year down to a leap year", EncodeDate(2025, 3, 1), dtOneYear, false, EncodeDate(2024, 3, 1)},
+      {"month down from the 31st", EncodeDate(2024, 3, 31), dtOneMonth, false, EncodeDate(2024, 2, 1)},
+      {"month up from the 31st", EncodeDate(2024, 1, 31), dtOneMonth, true, EncodeDate(2024, 2, 1)},
+      {"month down across the year", EncodeDate(2024, 1, 1), dtOneMonth, false, EncodeDate(2023, 12, 1)},
+      {"six months down", EncodeDate(2024, 3, 1), dtSixMonths, false, EncodeDate(2023, 9, 1)},
+      {"half month from the 1st", EncodeDate(2024, 3, 1), dtHalfMonth, false, EncodeDate(2024, 2, 15)},
+      {"half month from the 10th", EncodeDate(2024, 3, 10), dtHalfMonth, false, EncodeDate(2024, 3, 1)},
+      {"half month from the 20th", EncodeDate(2024, 3, 20), dtHalfMonth, false, EncodeDate(2024, 3, 15)},
+      {"half month up from the 20th", EncodeDate(2024, 3, 20), dtHalfMonth, true, EncodeDate(2024, 4, 1)},
+      {"half month up from the 1st", EncodeDate(2024, 3, 1), dtHalfMonth, true, EncodeDate(2024, 3, 15)},
+      {"a week is seven days", EncodeDate(2024, 3, 10), dtOneWeek, false, EncodeDate(2024, 3, 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.up ? Up(c.from, c.step) : Down(c.from, c.step), c.expected);
+  }
+}
+
+TEST_F(ChartAxisDateTest, PlainStepsWithoutExactDateTime) {
+  Axis->SetExactDateTime(false);
+  EXPECT_EQ(Down(EncodeDate(2024, 3, 31), dtOneMonth), EncodeDate(2024, 3, 31) - 30);
+  EXPECT_EQ(Axis->StepDateTime(1e20, 1, dtNone), 1e20) << "a step lost in rounding leaves the value";
+}
+
+TEST_F(ChartAxisDateTest, MonthlyLabelsFallOnTheFirstOfEachMonth) {
+  Axis->SetIncrement(DateTimeStepValue(dtOneMonth));
+  Axis->SetDateTimeFormat(QStringLiteral("yyyy-mm-dd"));
+  Scale(*Axis, EncodeDate(2024, 1, 1), EncodeDate(2024, 6, 10), TRect(0, 0, 1000, 100));
+  Axis->GenerateLabels();
+  QStringList texts;
+  for (const TAxisLabel& l : Axis->GeneratedLabels()) texts << l.Text;
+  EXPECT_EQ(texts, QStringList({"2024-06-01", "2024-05-01", "2024-04-01", "2024-03-01", "2024-02-01",
+                                "2024-01-01"}));
+}
+
+TEST_F(ChartAxisDateTest, ThreeDaysChooseAStepFromTheTable) {
+  Scale(*Axis, EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 4), TRect(0, 0, 1000, 100));
+  struct Case {
+    int labelSize;
+    TDateTimeStep expected;
+  };
+  // 1000 pixels (with 10 % separation): 3 labels -> a day, 6 -> 12 hours, 12 -> 6 hours,
+  // 77 -> 1 hour.
+  for (const Case& c : {Case{303, dtOneDay}, Case{152, dtTwelveHours}, Case{76, dtSixHours}, Case{12, dtOneHour}})
+    EXPECT_DOUBLE_EQ(Axis->CalcXYIncrement(c.labelSize), DateTimeStepValue(c.expected)) << c.labelSize;
+}
+
+// ---- labels --------------------------------------------------------------------------------
+
+TEST_F(ChartAxisTest, LabelTexts) {
+  TChartAxis& axis = *Axes->Left();
+  Scale(axis, 0, 10000);
+  EXPECT_EQ(axis.LabelValue(1234.5), QStringLiteral("1,234.5"));
+  axis.SetAxisValuesFormat(QStringLiteral("0.00"));
+  EXPECT_EQ(axis.LabelValue(2), QStringLiteral("2.00"));
+  Host->OnGetAxisLabel = [](TChartAxis&, TChartSeries* series, int index, QString& text) {
+    EXPECT_EQ(series, nullptr);
+    EXPECT_EQ(index, -1);
+    text = QStringLiteral("the chart's ") + text;
+  };
+  EXPECT_EQ(axis.LabelValue(3), QStringLiteral("the chart's 3.00"));
+  axis.SetLabelsMultiLine(true);
+  EXPECT_EQ(axis.LabelValue(3), QStringLiteral("the\rchart's\r3.00")) << "after the chart's hook";
+}
+
+TEST_F(ChartAxisTest, DateLabelsUseTheShortDateOrTimeFormatByRange) {
+  test::TRectSeries series(nullptr);
+  series.YValues()->SetDateTime(true);
+  Host->Series = {&series};
+  TChartAxis& axis = *Axes->Left();
+  axis.UpdateDateTime();
+  const double day = EncodeDate(2024, 5, 6);
+  Scale(axis, day, day + 3);
+  EXPECT_EQ(axis.LabelValue(day + 0.5), QStringLiteral("2024-05-06"));
+  Scale(axis, day, day + 0.5);
+  EXPECT_EQ(axis.LabelValue(day + 0.5), QStringLiteral("12:00"));
+}
+
+TEST_F(ChartAxisTest, NoLabelsWhenThereWouldBeTenThousand) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.SetLabelsGridIgnoresLabelSize(true);  // every label one pixel: 20000 fit
+  axis.SetLabelsSeparation(0);
+  axis.SetIncrement(1);
+  axis.SetLabelStyle(talValue);
+  Scale(axis, 0, 9999, TRect(0, 0, 20000, 10));
+  EXPECT_EQ(LabelValues(axis).size(), 10000u);
+  Scale(axis, 0, 10000, TRect(0, 0, 20000, 10));
+  EXPECT_TRUE(LabelValues(axis).empty());
+  EXPECT_TRUE(axis.Tick().empty());
+}
+
+TEST_F(ChartAxisTest, TheLowestLabelSurvivesRoundingNoise) {
+  // 1.3 - 0.1 - 0.1 is 1.0999999999999999: still the label at the minimum 1.1.
+  TChartAxis& axis = *Axes->Left();
+  axis.SetIncrement(0.1);
+  axis.SetLabelStyle(talValue);
+  Scale(axis, 1.1, 1.3);
+  axis.GenerateLabels();
+  ASSERT_EQ(axis.GeneratedLabels().size(), 3u);
+  EXPECT_EQ(axis.GeneratedLabels().back().Text, QStringLiteral("1.1"));
+}
+
+TEST_F(ChartAxisTest, LabelsOnAxisAndTicks) {
+  TChartAxis& axis = *Axes->Left();
+  axis.SetIncrement(25);
+  axis.SetLabelStyle(talValue);
+  Scale(axis, 0, 100, Span);
+  EXPECT_EQ(LabelValues(axis), (std::vector<double>{100, 75, 50, 25, 0}));
+  EXPECT_EQ(axis.Tick(), (std::vector<int>{50, 150, 250, 350, 450}));
+  axis.SetLabelsOnAxis(false);
+  EXPECT_EQ(LabelValues(axis), (std::vector<double>{75, 50, 25})) << "strictly inside the span";
+  axis.SetLabels(false);
+  EXPECT_TRUE(LabelValues(axis).empty());
+  EXPECT_TRUE(axis.Tick().empty()) << "ticks only where labels are";
+  axis.SetTickOnLabelsOnly(false);
+  EXPECT_TRUE(LabelValues(axis).empty());
+  EXPECT_EQ(axis.Tick(), (std::vector<int>{150, 250, 350})) << "ticks without labels";
+  axis.SetLabels(true);
+  axis.SetLabelsOnAxis(true);
+  axis.SetRoundFirstLabel(false);
+  Scale(axis, 0, 90, Span);
+  EXPECT_EQ(LabelValues(axis), (std::vector<double>{90, 65, 40, 15}));
+}
+
+TEST_F(ChartAxisTest, LogarithmicLabelsArePowers) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.SetLabelStyle(talValue);
+  Scale(axis, 1, 1000, Span);
+  axis.SetLogarithmic(true);
+  EXPECT_EQ(LabelValues(axis), (std::vector<double>{1, 10, 100, 1000}));
+  Scale(axis, 2, 5, Span);
+  const std::vector<double> inside = LabelValues(axis);
+  ASSERT_FALSE(inside.empty()) << "no power inside: every tenth of the first power";
+  EXPECT_GE(inside.front(), 2);
+  EXPECT_LT(inside.front(), 2.1 + 1e-9);
+  EXPECT_LE(inside.back(), 5);
+  EXPECT_GT(inside.back(), 4.9 - 1e-9);
+}
+
+TEST_F(ChartAxisTest, LabelStyleFollowsTheAttachedSeries) {
+  TChartAxis& axis = *Axes->Bottom();
+  EXPECT_EQ(axis.CalcLabelStyle(), talNone) << "no series";
+  test::TRectSeries series(nullptr);
+  series.AddXY(1, 2);
+  Host->Series = {&series};
+  EXPECT_EQ(axis.CalcLabelStyle(), talValue);
+  series.Labels().SetLabels(0, QStringLiteral("Jan"));
+  EXPECT_EQ(axis.CalcLabelStyle(), talText);
+  EXPECT_EQ(Axes->Left()->CalcLabelStyle(), talValue) << "the mandatory axis shows values";
+  axis.SetLabelStyle(talNone);
+  EXPECT_EQ(axis.CalcLabelStyle(), talNone);
+}
+
+}  // namespace
+}  // namespace plo
