@@ -483,25 +483,23 @@ QString TChartAxis::LabelValue(double value) {
   return text;
 }
 
-// Text across the axis is as long as its lines; along it, as its widest line.
-int TChartAxis::LabelWidth(double value) {
+// Text across the axis is as long as its lines are high; along it, as its widest line.
+int TChartAxis::MeasureLabel(const QString& text, bool linesAcross) {
   TCanvas3D* canvas = LabelCanvas();
   if (!canvas) return 0;
-  const QStringList lines = TextShapeLines(LabelValue(value));
-  if (FLabelsAngle == 90 || FLabelsAngle == 270) return canvas->TextHeight(QStringLiteral("W")) * int(lines.size());
+  const QStringList lines = TextShapeLines(text);
+  if (linesAcross) return canvas->TextHeight(QStringLiteral("W")) * int(lines.size());
   int widest = 0;
   for (const QString& line : lines) widest = std::max(widest, canvas->TextWidth(line));
   return widest;
 }
 
+int TChartAxis::LabelWidth(double value) {
+  return MeasureLabel(LabelValue(value), FLabelsAngle == 90 || FLabelsAngle == 270);
+}
+
 int TChartAxis::LabelHeight(double value) {
-  TCanvas3D* canvas = LabelCanvas();
-  if (!canvas) return 0;
-  const QStringList lines = TextShapeLines(LabelValue(value));
-  if (FLabelsAngle == 0 || FLabelsAngle == 180) return canvas->TextHeight(QStringLiteral("W")) * int(lines.size());
-  int widest = 0;
-  for (const QString& line : lines) widest = std::max(widest, canvas->TextWidth(line));
-  return widest;
+  return MeasureLabel(LabelValue(value), FLabelsAngle == 0 || FLabelsAngle == 180);
 }
 
 int TChartAxis::LabelSizeAlongAxis(double value) {
@@ -736,6 +734,60 @@ void TChartAxis::GenerateLabels() {
       GenerateLogLabels();
     else
       GenerateValueLabels(increment, step);
+  } else {
+    GeneratePointLabels(style);
+  }
+}
+
+QString TChartAxis::PointLabelText(TAxisLabelStyle style, TChartSeries& series, int index) {
+  QString text;
+  if (style == talText) {
+    text = series.Labels()[index];
+  } else if (style == talPointValue) {
+    // The mandatory value on the series' mandatory axis (vertical for vertical series).
+    const bool mandatoryAxis = series.YMandatory ? !FHorizontal : FHorizontal;
+    text = LabelValue((*(mandatoryAxis ? series.MandatoryValueList : series.NotMandatoryValueList))[index]);
+  }
+  FChart->GetAxisLabel(*this, &series, index, text);
+  return text;
+}
+
+void TChartAxis::GeneratePointLabels(TAxisLabelStyle style) {
+  if (!FChart || IDepthAxis) return;
+  const std::vector<TChartSeries*> series = FChart->AxisSeries(*this);
+  int first = -1, last = -1;
+  for (TChartSeries* s : series) {
+    if (s->FirstValueIndex() < 0) continue;
+    first = first < 0 ? s->FirstValueIndex() : std::min(first, s->FirstValueIndex());
+    last = std::max(last, s->LastValueIndex());
+  }
+  if (first < 0) return;
+  // Text that runs across the axis takes its line count times the line height.
+  const bool across = FHorizontal ? (FLabelsAngle == 90 || FLabelsAngle == 270)
+                                  : (FLabelsAngle == 0 || FLabelsAngle == 180);
+  for (TChartSeries* s : series) {
+    bool hasPrevious = false;
+    int previousPos = 0, previousHalf = 0;
+    for (int i = first; i <= last; ++i) {
+      if (i < s->FirstValueIndex() || i > s->LastValueIndex()) continue;
+      const QString text = PointLabelText(style, *s, i);
+      if (text.isEmpty()) continue;
+      const double value = FHorizontal ? (*s->XValues())[i] : (*s->YValues())[i];
+      if (value < IMinimum || value > IMaximum) continue;
+      const int pos = CalcPosValue(value);
+      if (std::find(FTick.begin(), FTick.end(), pos) != FTick.end()) continue;
+      if (!FTickOnLabelsOnly) FTick.push_back(pos);
+      if (!FLabels) continue;
+      // Half the label's room: its size plus the separation (percent of the size) on
+      // both sides. A label that would reach into the previous one is left out.
+      const int size = MeasureLabel(text, across);
+      const int half = (size + size * FLabelsSeparation / 50) / 2;
+      if (FLabelsSeparation != 0 && hasPrevious && std::abs(pos - previousPos) < half + previousHalf) continue;
+      hasPrevious = true;
+      previousPos = pos;
+      previousHalf = half;
+      AddLabel(pos, text, value);
+    }
   }
 }
 

@@ -345,12 +345,18 @@ private:
   double CalcIncrementFor(int labels) const;
   int MaxLabelSizeAlongAxis(double low, double high);
   int LabelSizeAlongAxis(double value);
+  // The size of a label's text on the label font: with linesAcross its line count times
+  // the line height, else its widest line.
+  int MeasureLabel(const QString& text, bool linesAcross);
   bool FewPointsOnAxis(int labels) const;
   int InternalCalcPos(double offset, int origin, int sign) const;
   void AddValueLabel(double value);
   void AddLabel(int pos, const QString& text, double value);
   void GenerateValueLabels(double increment, TDateTimeStep step);
   void GenerateLogLabels();
+  void GeneratePointLabels(TAxisLabelStyle style);
+  // The text of point `index` of `series` as a label of this axis; empty for none.
+  QString PointLabelText(TAxisLabelStyle style, TChartSeries& series, int index);
   TCanvas3D* LabelCanvas() const;
 
   bool FAutomatic = true, FAutomaticMaximum = true, FAutomaticMinimum = true;

@@ -642,5 +642,97 @@ TEST_F(ChartAxisTest, LabelStyleFollowsTheAttachedSeries) {
   EXPECT_EQ(axis.CalcLabelStyle(), talNone);
 }
 
+
+// ---- labels from the points of a series ------------------------------------------------------
+
+class ChartAxisPointLabelTest : public ChartAxisTest {
+protected:
+  void SetUp() override {
+    ChartAxisTest::SetUp();
+    Months = std::make_unique<test::TRectSeries>(nullptr);
+    const char* names[] = {"January", "February", "March",     "April",   "May",      "June",
+                           "July",    "August",   "September", "October", "November", "December"};
+    for (int i = 0; i < 12; ++i) Months->AddXY(i, 10 * i + 5, QString::fromLatin1(names[i]));
+    Months->CalcFirstLastVisibleIndex();
+    Host->Series = {Months.get()};
+  }
+  // Half the room of a label with the default 10 % separation, from the canvas's widths.
+  int Half(TChartAxis& axis, const QString& text) {
+    Host->Canvas()->AssignFont(*axis.LabelsFont());
+    const int width = Host->Canvas()->TextWidth(text);
+    return (width + width * 10 / 50) / 2;
+  }
+  std::unique_ptr<test::TRectSeries> Months;
+};
+
+TEST_F(ChartAxisPointLabelTest, EveryTextWhenThereIsRoom) {
+  TChartAxis& axis = *Axes->Bottom();
+  Scale(axis, 0, 11, TRect(0, 0, 5000, 100));
+  ASSERT_EQ(axis.CalcLabelStyle(), talText);
+  axis.GenerateLabels();
+  ASSERT_EQ(axis.GeneratedLabels().size(), 12u);
+  EXPECT_EQ(axis.GeneratedLabels()[8].Text, QStringLiteral("September"));
+  EXPECT_EQ(axis.GeneratedLabels()[8].Value, 8);
+  EXPECT_EQ(axis.GeneratedLabels()[8].Pos, axis.CalcPosValue(8));
+}
+
+TEST_F(ChartAxisPointLabelTest, OnANarrowAxisOnlyLabelsThatDoNotOverlapThePreviousOne) {
+  TChartAxis& axis = *Axes->Bottom();
+  Scale(axis, 0, 11, TRect(0, 0, 300, 100));
+  axis.GenerateLabels();
+  const std::vector<TAxisLabel>& labels = axis.GeneratedLabels();
+  ASSERT_GE(labels.size(), 2u);
+  ASSERT_LT(labels.size(), 12u);
+  EXPECT_EQ(labels.front().Text, QStringLiteral("January"));
+  for (size_t i = 1; i < labels.size(); ++i) {
+    SCOPED_TRACE(labels[i].Text.toStdString());
+    EXPECT_GE(labels[i].Pos - labels[i - 1].Pos, Half(axis, labels[i].Text) + Half(axis, labels[i - 1].Text));
+  }
+  // Every month left out would have reached into the label before it.
+  size_t drawn = 0;
+  for (int month = 0; month < 12; ++month) {
+    const QString text = Months->Labels()[month];
+    if (drawn < labels.size() && labels[drawn].Text == text) {
+      ++drawn;
+      continue;
+    }
+    const TAxisLabel& previous = labels[drawn - 1];
+    EXPECT_LT(axis.CalcPosValue(month) - previous.Pos, Half(axis, text) + Half(axis, previous.Text))
+        << text.toStdString();
+  }
+  axis.SetLabelsSeparation(0);
+  axis.GenerateLabels();
+  EXPECT_EQ(axis.GeneratedLabels().size(), 12u) << "separation 0 draws every label";
+}
+
+TEST_F(ChartAxisPointLabelTest, ThePointsOutsideTheRangeAndTheChartsTexts) {
+  TChartAxis& axis = *Axes->Bottom();
+  Host->OnGetAxisLabel = [](TChartAxis&, TChartSeries* series, int index, QString& text) {
+    if (series && index == 3) text.clear();        // no label for April
+    if (series && index == 4) text = QStringLiteral("Mai");
+  };
+  Scale(axis, 2, 5, TRect(0, 0, 5000, 100));
+  axis.GenerateLabels();
+  QStringList texts;
+  for (const TAxisLabel& l : axis.GeneratedLabels()) texts << l.Text;
+  EXPECT_EQ(texts, QStringList({"March", "Mai", "June"}));
+}
+
+TEST_F(ChartAxisPointLabelTest, PointValuesOnTheMandatoryAxis) {
+  TChartAxis& axis = *Axes->Left();
+  axis.SetLabelStyle(talPointValue);
+  Scale(axis, 0, 120, TRect(0, 0, 100, 4000));
+  axis.GenerateLabels();
+  ASSERT_EQ(axis.GeneratedLabels().size(), 12u);
+  EXPECT_EQ(axis.GeneratedLabels()[2].Text, QStringLiteral("25"));
+  EXPECT_EQ(axis.GeneratedLabels()[2].Pos, axis.CalcPosValue(25));
+  TChartAxis& bottom = *Axes->Bottom();
+  bottom.SetLabelStyle(talPointValue);
+  Scale(bottom, 0, 11, TRect(0, 0, 5000, 100));
+  bottom.GenerateLabels();
+  ASSERT_EQ(bottom.GeneratedLabels().size(), 12u);
+  EXPECT_EQ(bottom.GeneratedLabels()[2].Text, QStringLiteral("2")) << "the X value on the other axis";
+}
+
 }  // namespace
 }  // namespace plo
