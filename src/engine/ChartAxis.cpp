@@ -657,7 +657,14 @@ void TChartAxis::AddLabel(int pos, const QString& text, double value) {
     const int half = canvas ? canvas->TextWidth(text) / 2 : 0;
     pos += FLabelsPosition == lpAfterTick ? half : -half;
   }
-  if (FLabels) FGenerated.push_back({text, value, pos});
+  if (!FLabels) return;
+  FGenerated.push_back({text, value, pos});
+  // Labels behind the series are drawn as they are generated, before anything else.
+  if (FLabelsBehind && FChart && FChart->AxisPanel().Canvas()) {
+    TCanvas3D& canvas = *FChart->AxisPanel().Canvas();
+    canvas.AssignFont(*FLabelsFont);
+    DrawAxisLabel(canvas, FGenerated.back(), FLabelsAlternate ? int(FGenerated.size() - 1) % 2 : 0);
+  }
 }
 
 void TChartAxis::AddValueLabel(double value) {
@@ -788,6 +795,241 @@ void TChartAxis::GeneratePointLabels(TAxisLabelStyle style) {
       previousHalf = half;
       AddLabel(pos, text, value);
     }
+  }
+}
+
+// ---- room ----------------------------------------------------------------------------------
+
+int TChartAxis::Outward() const { return FHorizontal ? (FOtherSide ? -1 : 1) : (FOtherSide ? 1 : -1); }
+
+// PositionPercent in pixels into the chart rectangle: percent of its height for
+// horizontal axes and of its width for vertical ones.
+int TChartAxis::PositionOffset(const TRect& rect) const {
+  if (FPositionUnits == muPixels) return int(Round(FPositionPercent));
+  return int(Round(FPositionPercent / 100 * (FHorizontal ? rect.Height() : rect.Width())));
+}
+
+int TChartAxis::AxisTicksSize() const {
+  int size = FAxisPen->Visible() ? FAxisPen->Width() + 1 : 0;
+  if (FTicksPen->Visible() && FLabelsPosition == lpAtTick) size += FTickLength;
+  if (FMinorTicksPen->Visible()) size = std::max(size, FMinorTickLength);
+  return size;
+}
+
+int TChartAxis::MaxLabelsWidth() {
+  const TAxisLabelStyle style = CalcLabelStyle();
+  int widest = 0;
+  if (style == talValue || style == talPointValue) {
+    const double increment = CalcIncrement();
+    double value = FRoundFirstLabel ? increment * std::trunc(IMaximum / increment) : IMaximum;
+    for (int n = 0; n < 5000 && value >= IMinimum; ++n) {
+      widest = std::max(widest, MeasureLabel(LabelValue(value), false));
+      const double next = value - increment;
+      if (next == value) break;
+      value = next;
+    }
+    if (TCanvas3D* canvas = LabelCanvas()) widest += canvas->TextWidth(QStringLiteral(" "));
+  } else if (style == talText && FChart) {
+    for (TChartSeries* s : FChart->AxisSeries(*this))
+      for (int i = 0; i < s->Count(); ++i) widest = std::max(widest, MeasureLabel(PointLabelText(style, *s, i), false));
+  }
+  return widest;
+}
+
+int TChartAxis::AxisLabelsSize() {
+  TCanvas3D* canvas = LabelCanvas();
+  if (!canvas) return 0;
+  const int lineHeight = canvas->TextHeight(QStringLiteral("W"));
+  const bool along = FHorizontal ? (FLabelsAngle == 0 || FLabelsAngle == 180) : (FLabelsAngle == 90 || FLabelsAngle == 270);
+  int size = lineHeight;
+  if (!along) {
+    const double angle = FLabelsAngle * M_PI / 180;
+    const int widest = MaxLabelsWidth();
+    size = FHorizontal ? lineHeight + int(Round(std::abs(std::sin(angle)) * widest))
+                       : int(Round(std::abs(std::cos(angle)) * widest));
+  }
+  // Point texts of several lines under a horizontal axis need that many rows.
+  int lines = 1;
+  if (FHorizontal && FLabelsAngle == 0 && CalcLabelStyle() == talText && FChart)
+    for (TChartSeries* s : FChart->AxisSeries(*this))
+      for (int i = 0; i < s->Count(); ++i)
+        lines = std::max(lines, int(TextShapeLines(PointLabelText(talText, *s, i)).size()));
+  size *= lines;
+  return FLabelsAlternate ? size * 2 : size;
+}
+
+int TChartAxis::TitleTextSize() {
+  if (!FChart || !FChart->AxisPanel().Canvas()) return 0;
+  TCanvas3D& canvas = *FChart->AxisPanel().Canvas();
+  canvas.AssignFont(*FTitle->Font());
+  return canvas.TextHeight(QStringLiteral("W")) * int(TextShapeLines(FTitle->Caption()).size());
+}
+
+void TChartAxis::CalcAxisRect(TRect& rect, bool inflateChartRectangle) {
+  int& side = FHorizontal ? (FOtherSide ? rect.Top : rect.Bottom) : (FOtherSide ? rect.Right : rect.Left);
+  const int opposite = FHorizontal ? (FOtherSide ? rect.Bottom : rect.Top) : (FOtherSide ? rect.Left : rect.Right);
+  const int out = Outward();
+  const int offset = PositionOffset(rect);
+  if (!inflateChartRectangle) {
+    PosAxis = side - out * offset;
+    PosLabels = PosAxis + out * AxisTicksSize();
+    PosTitle = PosLabels + out * AxisLabelsSize();
+    return;
+  }
+  // Taking room moves the side inward, never past the opposite side less one pixel.
+  const auto take = [&](int room) {
+    side -= out * room;
+    side = out > 0 ? std::max(side, opposite + 1) : std::min(side, opposite - 1);
+  };
+  if (FTitle->Visible() && !FTitle->Caption().isEmpty()) take(FTitleSize != 0 ? FTitleSize : TitleTextSize());
+  PosTitle = side;
+  if (FLabels) take(FLabelsSize != 0 ? FLabelsSize : AxisLabelsSize());
+  PosLabels = side;
+  take((FChart ? FChart->AxisWallSize(*this) : 0) + AxisTicksSize());
+  PosTitle -= out * offset;
+  PosLabels -= out * offset;
+}
+
+// ---- drawing -------------------------------------------------------------------------------
+
+std::vector<int> TChartAxis::MinorPositions() const {
+  std::vector<int> positions;
+  const int count = FMinorTickCount;
+  if (count < 1) return positions;
+  const auto inside = [this](double p) { return p > IStartPos && p < IEndPos; };
+  const auto add = [&](double p) {
+    if (inside(p)) positions.push_back(int(Round(p)));
+  };
+  if (FLogarithmic) {
+    for (const TAxisLabel& label : FGenerated)
+      for (int k = 1; k <= count; ++k)
+        add(CalcPosValue(label.Value + k * (label.Value * FLogarithmicBase - label.Value) / (count + 1)));
+    return positions;
+  }
+  std::vector<int> ticks = FTick;
+  std::sort(ticks.begin(), ticks.end());
+  if (ticks.size() < 2) return positions;
+  const double gap = double(ticks[1] - ticks[0]) / (count + 1);
+  for (int k = count; k >= 1; --k) add(ticks.front() - k * gap);
+  for (size_t t = 0; t + 1 < ticks.size(); ++t)
+    for (int k = 1; k <= count; ++k) add(ticks[t] + k * double(ticks[t + 1] - ticks[t]) / (count + 1));
+  for (int k = 1; k <= count; ++k) add(ticks.back() + k * gap);
+  return positions;
+}
+
+void TChartAxis::DrawAcross(TCanvas3D& canvas, int p, int from, int to) const {
+  if (FHorizontal)
+    canvas.Line(p, from, p, to);
+  else
+    canvas.Line(from, p, to, p);
+}
+
+void TChartAxis::DrawTitle(TCanvas3D& canvas) {
+  if (!FTitle->Visible() || FTitle->Caption().isEmpty()) return;
+  canvas.AssignFont(*FTitle->Font());
+  const int half = (FHorizontal ? canvas.TextWidth(FTitle->Caption()) : canvas.TextHeight(QStringLiteral("W"))) / 2;
+  int center = ICenterPos;
+  const bool atStart = FInverted ? FTitle->Position() == tpEnd : FTitle->Position() == tpStart;
+  const bool atEnd = FInverted ? FTitle->Position() == tpStart : FTitle->Position() == tpEnd;
+  if (atStart) center = IStartPos + half;
+  if (atEnd) center = IEndPos - half;
+  if (FHorizontal) {
+    canvas.SetTextAlign(TA_CENTER | (FOtherSide ? TA_BOTTOM : TA_TOP));
+    canvas.TextOut(center, PosTitle, FTitle->Caption());
+  } else {
+    canvas.SetTextAlign(TA_CENTER | TA_TOP);
+    canvas.RotateLabel(PosTitle, center, FTitle->Caption(), FOtherSide ? 270 : 90);
+  }
+}
+
+void TChartAxis::DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int row) {
+  const QStringList lines = TextShapeLines(label.Text);
+  const int lineHeight = canvas.TextHeight(QStringLiteral("W"));
+  const int out = Outward();
+  const int labelsRoom = FLabelsAlternate ? AxisLabelsSize() / 2 : 0;
+  const int across = PosLabels + out * row * labelsRoom;
+  if (FLabelsAngle != 0) {
+    canvas.RotateLabel(FHorizontal ? label.Pos : across, FHorizontal ? across : label.Pos, label.Text, FLabelsAngle);
+    return;
+  }
+  int x, y;
+  if (FHorizontal) {
+    canvas.SetTextAlign(TA_CENTER | (FOtherSide ? TA_BOTTOM : TA_TOP));
+    x = label.Pos;
+    y = FOtherSide ? across - (int(lines.size()) - 1) * lineHeight : across;
+  } else {
+    // Left axes right-align toward the axis, right axes left-align; the block of lines is
+    // centred on the tick.
+    canvas.SetTextAlign((FOtherSide ? TA_LEFT : TA_RIGHT) | TA_TOP);
+    x = across;
+    y = label.Pos - int(lines.size()) * lineHeight / 2;
+  }
+  for (const QString& line : lines) {
+    canvas.TextOut(x, y, line);
+    y += lineHeight;
+  }
+}
+
+void TChartAxis::Draw(bool calcPosAxis) {
+  if (!FChart || !FChart->AxisPanel().Canvas()) return;
+  TCanvas3D& canvas = *FChart->AxisPanel().Canvas();
+  const TRect chartRect = FChart->AxisPanel().ChartRect();
+  UpdateDateTime();
+  if (calcPosAxis) {
+    TRect rect = chartRect;
+    CalcAxisRect(rect, false);
+  }
+  DrawTitle(canvas);
+  GenerateLabels();
+  const int wall = FChart->AxisWallSize(*this);
+  const int out = Outward();
+  if (FAxisPen->Visible()) {
+    canvas.AssignVisiblePen(*FAxisPen);
+    const int pos = PosAxis + out * (wall + FAxisPen->HalfWidth());
+    if (FHorizontal)
+      canvas.Line(IStartPos, pos, IEndPos, pos);
+    else
+      canvas.Line(pos, IStartPos, pos, IEndPos);
+  }
+  if (FTicksPen->Visible() && FTickLength != 0) {
+    canvas.AssignVisiblePen(*FTicksPen);
+    for (int p : FTick) DrawAcross(canvas, p, PosAxis, PosAxis + out * FTickLength);
+  }
+  if (FGrid->Visible()) {
+    canvas.AssignVisiblePen(*FGrid);
+    std::vector<int> ticks = FTick;
+    std::sort(ticks.begin(), ticks.end());
+    std::vector<int> lines;
+    if (FGrid->Centered())
+      for (size_t t = 0; t + 1 < ticks.size(); ++t) lines.push_back((ticks[t] + ticks[t + 1]) / 2);
+    else
+      lines = ticks;
+    const size_t every = size_t(std::max(1, FGrid->DrawEvery()));  // below 1 counts as 1
+    const int from = FHorizontal ? chartRect.Top : chartRect.Left;
+    const int to = FHorizontal ? chartRect.Bottom : chartRect.Right;
+    for (size_t k = 0; k < lines.size(); k += every)
+      if (lines[k] > IStartPos && lines[k] < IEndPos) DrawAcross(canvas, lines[k], from, to);
+  }
+  if (FTicksInnerPen->Visible() && FTickInnerLength != 0) {
+    canvas.AssignVisiblePen(*FTicksInnerPen);
+    for (int p : FTick) DrawAcross(canvas, p, PosAxis, PosAxis - out * FTickInnerLength);
+  }
+  const std::vector<int> minor = MinorPositions();
+  if (FMinorTicksPen->Visible() && FMinorTickLength != 0) {
+    canvas.AssignVisiblePen(*FMinorTicksPen);
+    for (int p : minor) DrawAcross(canvas, p, PosAxis, PosAxis + out * FMinorTickLength);
+  }
+  if (FMinorGrid->Visible()) {
+    canvas.AssignVisiblePen(*FMinorGrid);
+    for (int p : minor)
+      DrawAcross(canvas, p, FHorizontal ? chartRect.Top : chartRect.Left, FHorizontal ? chartRect.Bottom : chartRect.Right);
+  }
+  if (!FLabelsBehind) {
+    canvas.AssignFont(*FLabelsFont);
+    canvas.SetBackMode(cbmTransparent);
+    int row = 0;
+    for (const TAxisLabel& label : FGenerated)
+      if (label.Value >= IMinimum && label.Value <= IMaximum) DrawAxisLabel(canvas, label, FLabelsAlternate ? row++ % 2 : 0);
   }
 }
 

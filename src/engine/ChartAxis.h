@@ -132,6 +132,8 @@ public:
   // An end or a scale setting of the axis changed: the series are told and the chart
   // repaints.
   virtual void AxisChanged(TChartAxis& axis) = 0;
+  // Pixels of the chart's wall along the axis (0 without walls).
+  virtual int AxisWallSize(const TChartAxis& axis) = 0;
   // The chart's OnGetAxisLabel: may change the text of a label (series null and index -1
   // for value labels).
   virtual void GetAxisLabel(TChartAxis& axis, TChartSeries* series, int index, QString& text) = 0;
@@ -322,6 +324,23 @@ public:
   // Generates the ticks and labels of the current scale (run at the start of drawing).
   void GenerateLabels();
   const std::vector<int>& Tick() const { return FTick; }
+  // The widest label the current scale generates (value styles: plus a space); 0 for
+  // styles without labels.
+  int MaxLabelsWidth();
+
+  // ---- room and drawing
+  // Room the axis line and the outer ticks take.
+  int AxisTicksSize() const;
+  // Room the labels take across the axis.
+  int AxisLabelsSize();
+  // With inflateChartRectangle the axis takes its room (title, labels, wall and ticks) from
+  // the side of `rect` and sets PosTitle and PosLabels; without it PosAxis, PosLabels and
+  // PosTitle are placed outward from the side of `rect`.
+  void CalcAxisRect(TRect& rect, bool inflateChartRectangle);
+  // Draws the title, line, ticks, grid, minor ticks and grid, and labels on the chart's
+  // canvas (in 2D); with calcPosAxis the positions come from the chart rectangle first.
+  void Draw(bool calcPosAxis);
+  int PosAxis = 0, PosLabels = 0, PosTitle = 0;
   const std::vector<TAxisLabel>& GeneratedLabels() const { return FGenerated; }
 
   void Assign(const TPersistent& source) override;
@@ -355,6 +374,16 @@ private:
   void GenerateValueLabels(double increment, TDateTimeStep step);
   void GenerateLogLabels();
   void GeneratePointLabels(TAxisLabelStyle style);
+  // +1 when the outside of the axis lies toward higher pixels (bottom and right axes).
+  int Outward() const;
+  int PositionOffset(const TRect& rect) const;
+  int TitleTextSize();
+  // The tick positions between (and around) the ticks of the labels.
+  std::vector<int> MinorPositions() const;
+  // A line from `from` to `to` across the axis at pixel p along it.
+  void DrawAcross(TCanvas3D& canvas, int p, int from, int to) const;
+  void DrawTitle(TCanvas3D& canvas);
+  void DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int row);
   // The text of point `index` of `series` as a label of this axis; empty for none.
   QString PointLabelText(TAxisLabelStyle style, TChartSeries& series, int index);
   TCanvas3D* LabelCanvas() const;

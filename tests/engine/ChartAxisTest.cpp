@@ -4,9 +4,12 @@
 #include "engine/ChartAxis.h"
 #include "engine/TestChart.h"
 #include "panel/PloConst.h"
+#include "support/CanvasSupport.h"
 #include "support/Errors.h"
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -29,6 +32,7 @@ public:
   double AxisSeriesMaximum(const TChartAxis&) override { return SeriesMaximum; }
   std::vector<TChartSeries*> AxisSeries(const TChartAxis&) override { return Series; }
   void AxisChanged(TChartAxis&) override { ++Changes; }
+  int AxisWallSize(const TChartAxis&) override { return WallSize; }
   void GetAxisLabel(TChartAxis& axis, TChartSeries* series, int index, QString& text) override {
     if (OnGetAxisLabel) OnGetAxisLabel(axis, series, index, text);
   }
@@ -36,6 +40,7 @@ public:
   double SeriesMinimum = 0, SeriesMaximum = 0;
   std::vector<TChartSeries*> Series;
   int Changes = 0;
+  int WallSize = 0;
   std::function<void(TChartAxis&, TChartSeries*, int, QString&)> OnGetAxisLabel;
 };
 
@@ -732,6 +737,194 @@ TEST_F(ChartAxisPointLabelTest, PointValuesOnTheMandatoryAxis) {
   bottom.GenerateLabels();
   ASSERT_EQ(bottom.GeneratedLabels().size(), 12u);
   EXPECT_EQ(bottom.GeneratedLabels()[2].Text, QStringLiteral("2")) << "the X value on the other axis";
+}
+
+// ---- room and drawing ----------------------------------------------------------------------
+
+class ChartAxisDrawTest : public ChartAxisTest {
+protected:
+  void SetUp() override {
+    ChartAxisTest::SetUp();
+    auto canvas = std::make_unique<test::TRecordingCanvas>();
+    Canvas = canvas.get();
+    Host->SetCanvas(std::move(canvas));
+    Host->SetChartRect(Span);
+  }
+  // The axis over the chart rectangle with labels every 25 from 0 to 100, drawn.
+  QStringList Draw(TChartAxis& axis) {
+    axis.SetIncrement(25);
+    axis.SetLabelStyle(talValue);
+    axis.SetMinMax(0, 100);
+    axis.InternalCalcPositions();
+    axis.AdjustMaxMin();
+    Canvas->Log.clear();
+    axis.Draw(true);
+    return Canvas->Log;
+  }
+  static QStringList Only(const QStringList& log, const QString& prefix) { return log.filter(QRegularExpression("^" + prefix)); }
+  int LineHeight(TChartAxis& axis) {
+    Canvas->AssignFont(*axis.LabelsFont());
+    return Canvas->TextHeight(QStringLiteral("W"));
+  }
+  test::TRecordingCanvas* Canvas = nullptr;
+};
+
+TEST_F(ChartAxisDrawTest, BottomAxisLineTicksGridMinorTicksAndLabels) {
+  // Line of width 2 half a pen below the rectangle; ticks 4 down; grid strictly inside;
+  // 3 minor ticks of 2 between ticks; labels centred under the line, ticks and pen (7).
+  EXPECT_EQ(Draw(*Axes->Bottom()),
+            QStringList({"Line(100,451,500,451)",
+                         "Line(500,450,500,454)", "Line(400,450,400,454)", "Line(300,450,300,454)",
+                         "Line(200,450,200,454)", "Line(100,450,100,454)",
+                         "Line(200,50,200,450)", "Line(300,50,300,450)", "Line(400,50,400,450)",
+                         "Line(125,450,125,452)", "Line(150,450,150,452)", "Line(175,450,175,452)",
+                         "Line(225,450,225,452)", "Line(250,450,250,452)", "Line(275,450,275,452)",
+                         "Line(325,450,325,452)", "Line(350,450,350,452)", "Line(375,450,375,452)",
+                         "Line(425,450,425,452)", "Line(450,450,450,452)", "Line(475,450,475,452)",
+                         "TextOut(500,457,100)", "TextOut(400,457,75)", "TextOut(300,457,50)",
+                         "TextOut(200,457,25)", "TextOut(100,457,0)"}));
+}
+
+TEST_F(ChartAxisDrawTest, EachSideDrawsOutward) {
+  struct Case {
+    const char* name;
+    TChartAxis* axis;
+    QString line, firstTick;
+  };
+  const Case cases[] = {
+      {"left", Axes->Left(), "Line(99,50,99,450)", "Line(100,50,96,50)"},
+      {"right", Axes->Right(), "Line(501,50,501,450)", "Line(500,50,504,50)"},
+      {"top", Axes->Top(), "Line(100,49,500,49)", "Line(500,50,500,46)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QStringList log = Draw(*c.axis);
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[0], c.line);
+    EXPECT_EQ(log[1], c.firstTick);
+  }
+}
+
+TEST_F(ChartAxisDrawTest, VerticalLabelsAreCentredOnTheirTicks) {
+  const QStringList left = Only(Draw(*Axes->Left()), "TextOut");
+  const int half = LineHeight(*Axes->Left()) / 2;
+  EXPECT_EQ(left, QStringList({QStringLiteral("TextOut(93,%1,100)").arg(50 - half),
+                               QStringLiteral("TextOut(93,%1,75)").arg(150 - half),
+                               QStringLiteral("TextOut(93,%1,50)").arg(250 - half),
+                               QStringLiteral("TextOut(93,%1,25)").arg(350 - half),
+                               QStringLiteral("TextOut(93,%1,0)").arg(450 - half)}));
+  EXPECT_EQ(Canvas->TextAlign(), TA_RIGHT | TA_TOP) << "left labels end at the ticks";
+  Only(Draw(*Axes->Right()), "TextOut");
+  EXPECT_EQ(Canvas->TextAlign(), TA_LEFT | TA_TOP);
+  Axes->Top()->SetLabelsMultiLine(true);
+  Axes->Top()->SetAxisValuesFormat(QStringLiteral("#,##0.###"));
+  Draw(*Axes->Top());
+  EXPECT_EQ(Canvas->TextAlign(), TA_CENTER | TA_BOTTOM) << "top labels stand on their row";
+}
+
+TEST_F(ChartAxisDrawTest, GridEveryNthTickCentredOrNone) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.Grid()->SetDrawEvery(2);
+  EXPECT_EQ(Only(Draw(axis), "Line\\(\\d+,50,"), QStringList({"Line(300,50,300,450)"}))
+      << "ticks 100, 300, 500: only 300 lies strictly inside";
+  axis.Grid()->SetDrawEvery(0);
+  EXPECT_EQ(Only(Draw(axis), "Line\\(\\d+,50,").size(), 3) << "below 1 counts as 1";
+  axis.Grid()->SetDrawEvery(1);
+  axis.Grid()->SetCentered(true);
+  EXPECT_EQ(Only(Draw(axis), "Line\\(\\d+,50,"),
+            QStringList({"Line(150,50,150,450)", "Line(250,50,250,450)", "Line(350,50,350,450)",
+                         "Line(450,50,450,450)"}));
+  axis.Grid()->SetVisible(false);
+  EXPECT_TRUE(Only(Draw(axis), "Line\\(\\d+,50,").isEmpty());
+}
+
+TEST_F(ChartAxisDrawTest, InnerTicksMinorGridAndHiddenParts) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.SetTickInnerLength(3);
+  axis.MinorGrid()->SetVisible(true);
+  axis.SetMinorTickCount(1);
+  const QStringList log = Draw(axis);
+  EXPECT_TRUE(log.contains("Line(300,450,300,447)")) << "inner ticks point into the chart";
+  EXPECT_TRUE(log.contains("Line(150,50,150,450)")) << "minor grid across the chart";
+  EXPECT_TRUE(log.contains("Line(150,450,150,452)"));
+  axis.Axis()->SetVisible(false);
+  axis.Ticks()->SetVisible(false);
+  axis.MinorTicks()->SetVisible(false);
+  axis.SetLabels(false);
+  const QStringList bare = Draw(axis);
+  EXPECT_FALSE(bare.contains("Line(100,451,500,451)"));
+  EXPECT_TRUE(Only(bare, "TextOut").isEmpty());
+  EXPECT_FALSE(bare.contains("Line(150,450,150,452)"));
+}
+
+TEST_F(ChartAxisDrawTest, RoomTakenFromTheChartRectangle) {
+  TChartAxis& bottom = *Axes->Bottom();
+  bottom.SetLabelStyle(talValue);
+  Scale(bottom, 0, 100, Span);
+  const int lineHeight = LineHeight(bottom);
+  TRect rect = Span;
+  bottom.CalcAxisRect(rect, true);
+  EXPECT_EQ(bottom.PosTitle, 450) << "no title";
+  EXPECT_EQ(bottom.PosLabels, 450 - lineHeight);
+  EXPECT_EQ(rect.Bottom, 450 - lineHeight - 7);
+  EXPECT_EQ(rect.Top, 50);
+
+  bottom.Title()->SetCaption(QStringLiteral("Time"));
+  bottom.SetLabelsSize(30);
+  Host->WallSize = 5;
+  rect = Span;
+  bottom.CalcAxisRect(rect, true);
+  Canvas->AssignFont(*bottom.Title()->Font());
+  const int titleHeight = Canvas->TextHeight(QStringLiteral("W"));
+  EXPECT_EQ(bottom.PosTitle, 450 - titleHeight);
+  EXPECT_EQ(bottom.PosLabels, 450 - titleHeight - 30);
+  EXPECT_EQ(rect.Bottom, 450 - titleHeight - 30 - 5 - 7);
+
+  bottom.SetLabelsSize(1000);
+  rect = Span;
+  bottom.CalcAxisRect(rect, true);
+  EXPECT_EQ(rect.Bottom, 51) << "never past the opposite side less one pixel";
+
+  TChartAxis& left = *Axes->Left();
+  left.SetLabelStyle(talValue);
+  left.SetIncrement(50);
+  Scale(left, 0, 100, Span);
+  rect = Span;
+  Host->WallSize = 0;
+  left.CalcAxisRect(rect, true);
+  Canvas->AssignFont(*left.LabelsFont());
+  const int widest = Canvas->TextWidth(QStringLiteral("100")) + Canvas->TextWidth(QStringLiteral(" "));
+  EXPECT_EQ(left.MaxLabelsWidth(), widest);
+  EXPECT_EQ(rect.Left, 100 + widest + 7);
+}
+
+TEST_F(ChartAxisDrawTest, PositionPercentMovesTheAxisIntoTheRectangle) {
+  TChartAxis& bottom = *Axes->Bottom();
+  bottom.SetPositionPercent(10);
+  TRect rect = Span;
+  bottom.CalcAxisRect(rect, false);
+  EXPECT_EQ(bottom.PosAxis, 410);
+  EXPECT_EQ(bottom.PosLabels, 417);
+  TChartAxis& right = *Axes->Right();
+  right.SetPositionUnits(muPixels);
+  right.SetPositionPercent(15);
+  right.CalcAxisRect(rect, false);
+  EXPECT_EQ(right.PosAxis, 485);
+  EXPECT_EQ(right.PosLabels, 492);
+}
+
+TEST_F(ChartAxisDrawTest, TitleCentredOrAtAnEnd) {
+  TChartAxis& bottom = *Axes->Bottom();
+  bottom.SetLabels(false);
+  bottom.Title()->SetCaption(QStringLiteral("Time"));
+  EXPECT_TRUE(Only(Draw(bottom), "TextOut").contains(QStringLiteral("TextOut(300,%1,Time)").arg(bottom.PosTitle)));
+  Canvas->AssignFont(*bottom.Title()->Font());
+  const int half = Canvas->TextWidth(QStringLiteral("Time")) / 2;
+  bottom.Title()->SetPosition(tpEnd);
+  EXPECT_TRUE(Only(Draw(bottom), "TextOut").contains(QStringLiteral("TextOut(%1,%2,Time)").arg(500 - half).arg(bottom.PosTitle)));
+  bottom.SetInverted(true);
+  EXPECT_TRUE(Only(Draw(bottom), "TextOut").contains(QStringLiteral("TextOut(%1,%2,Time)").arg(100 + half).arg(bottom.PosTitle)))
+      << "the end of an inverted axis is its start pixel";
 }
 
 }  // namespace
