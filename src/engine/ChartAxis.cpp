@@ -1,6 +1,8 @@
 #include "engine/ChartAxis.h"
 
 #include "panel/PloConst.h"
+#include "platform/Streaming.h"
+#include "platform/Streams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -249,6 +251,31 @@ void TChartAxis::SetMinMax(double aMin, double aMax) {
   if (changed) Changed();
 }
 
+void TChartAxis::Scroll(double offset, bool checkLimits) {
+  if (checkLimits && FChart) {
+    if (offset == 0) return;
+    if (offset > 0 && !(FMaximumValue + offset < FChart->AxisSeriesMaximum(*this))) return;
+    if (offset < 0 && !(FMinimumValue + offset > FChart->AxisSeriesMinimum(*this))) return;
+  }
+  FAutomatic = FAutomaticMinimum = FAutomaticMaximum = false;
+  FMinimumValue += offset;
+  FMaximumValue += offset;
+  Changed();
+}
+
+void TChartAxis::AdjustMaxMinRect(const TRect& rect) {
+  const int oldStart = IStartPos, oldEnd = IEndPos;
+  IStartPos += FHorizontal ? rect.Left : rect.Top;
+  IEndPos -= FHorizontal ? rect.Right : rect.Bottom;
+  IAxisSize = IEndPos - IStartPos;
+  CalcRanges();
+  IMaximum = CalcPosPoint(oldStart);
+  IMinimum = CalcPosPoint(oldEnd);
+  if (IMaximum < IMinimum) std::swap(IMaximum, IMinimum);
+  InternalCalcPositions();
+  CalcRanges();
+}
+
 void TChartAxis::SetMaximumOffset(int value) { SetAndNotify(FMaximumOffset, value, [this] { Changed(); }); }
 void TChartAxis::SetMinimumOffset(int value) { SetAndNotify(FMinimumOffset, value, [this] { Changed(); }); }
 void TChartAxis::SetMaximumRound(bool value) { SetAndNotify(FMaximumRound, value, [this] { Changed(); }); }
@@ -322,6 +349,7 @@ void TChartAxis::Assign(const TPersistent& source) {
     FMinimumValue = s->FMinimumValue;
     FMaximumValue = s->FMaximumValue;
     CopyPublishedProperties(source, *this);
+    FItems.CopyFrom(s->FItems);
     return;
   }
   TCollectionItem::Assign(source);
@@ -726,6 +754,10 @@ void TChartAxis::GenerateLogLabels() {
 void TChartAxis::GenerateLabels() {
   FTick.clear();
   FGenerated.clear();
+  if (!FItems.Automatic()) {
+    GenerateCustomLabels();
+    return;
+  }
   const TAxisLabelStyle style = CalcLabelStyle();
   if (style == talNone && !(FGrid->Visible() && FGrid->DrawAlways())) return;
   const double increment = CalcIncrement();
@@ -740,9 +772,39 @@ void TChartAxis::GenerateLabels() {
     if (FLogarithmic && FDesiredIncrement == 0)
       GenerateLogLabels();
     else
-      GenerateValueLabels(increment, step);
+      GenerateEventLabels(increment, step);
   } else {
     GeneratePointLabels(style);
+  }
+}
+
+// The chart's OnGetNextAxisLabel chooses the values; without it, or when it stops at the
+// first label, the value labels.
+void TChartAxis::GenerateEventLabels(double increment, TDateTimeStep step) {
+  double value = IMinimum;
+  bool stop = true;
+  if (!FChart || !FChart->GetNextAxisLabel(*this, 0, value, stop) || stop) {
+    GenerateValueLabels(increment, step);
+    return;
+  }
+  for (int index = 0; index <= 2000; ++index) {
+    if (index > 0) {
+      stop = true;
+      FChart->GetNextAxisLabel(*this, index, value, stop);
+      if (stop) return;
+    }
+    if (!(value >= IMinimum - 1e-7 && value <= IMaximum + 1e-7)) return;
+    AddValueLabel(value);
+  }
+}
+
+void TChartAxis::GenerateCustomLabels() {
+  for (int i = 0; i < FItems.Count(); ++i) {
+    TAxisItem& item = FItems.Item(i);
+    if (!(item.Value() >= IMinimum && item.Value() <= IMaximum)) continue;
+    item.LabelPos = CalcPosValue(item.Value());
+    if (!FTickOnLabelsOnly) FTick.push_back(item.LabelPos);
+    AddLabel(item.LabelPos, item.Text().isEmpty() ? LabelValue(item.Value()) : item.Text(), item.Value());
   }
 }
 
@@ -817,8 +879,15 @@ int TChartAxis::AxisTicksSize() const {
 }
 
 int TChartAxis::MaxLabelsWidth() {
-  const TAxisLabelStyle style = CalcLabelStyle();
   int widest = 0;
+  if (!FItems.Automatic()) {
+    for (int i = 0; i < FItems.Count(); ++i) {
+      const TAxisItem& item = FItems.Item(i);
+      widest = std::max(widest, MeasureLabel(item.Text().isEmpty() ? LabelValue(item.Value()) : item.Text(), false));
+    }
+    return widest;
+  }
+  const TAxisLabelStyle style = CalcLabelStyle();
   if (style == talValue || style == talPointValue) {
     const double increment = CalcIncrement();
     double value = FRoundFirstLabel ? increment * std::trunc(IMaximum / increment) : IMaximum;
@@ -943,26 +1012,28 @@ void TChartAxis::DrawTitle(TCanvas3D& canvas) {
 }
 
 void TChartAxis::DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int row) {
-  const QStringList lines = TextShapeLines(label.Text);
   const int lineHeight = canvas.TextHeight(QStringLiteral("W"));
   const int out = Outward();
   const int labelsRoom = FLabelsAlternate ? AxisLabelsSize() / 2 : 0;
   const int across = PosLabels + out * row * labelsRoom;
+  int x = FHorizontal ? label.Pos : across, y = FHorizontal ? across : label.Pos, z = IZPos;
+  QString text = label.Text;
+  bool drawLabel = true;
+  OnDrawLabel(this, x, y, z, text, drawLabel);
+  if (!drawLabel) return;
   if (FLabelsAngle != 0) {
-    canvas.RotateLabel(FHorizontal ? label.Pos : across, FHorizontal ? across : label.Pos, label.Text, FLabelsAngle);
+    canvas.RotateLabel(x, y, text, FLabelsAngle);
     return;
   }
-  int x, y;
+  const QStringList lines = TextShapeLines(text);
   if (FHorizontal) {
     canvas.SetTextAlign(TA_CENTER | (FOtherSide ? TA_BOTTOM : TA_TOP));
-    x = label.Pos;
-    y = FOtherSide ? across - (int(lines.size()) - 1) * lineHeight : across;
+    if (FOtherSide) y -= (int(lines.size()) - 1) * lineHeight;
   } else {
     // Left axes right-align toward the axis, right axes left-align; the block of lines is
     // centred on the tick.
     canvas.SetTextAlign((FOtherSide ? TA_LEFT : TA_RIGHT) | TA_TOP);
-    x = across;
-    y = label.Pos - int(lines.size()) * lineHeight / 2;
+    y -= int(lines.size()) * lineHeight / 2;
   }
   for (const QString& line : lines) {
     canvas.TextOut(x, y, line);
@@ -1033,6 +1104,67 @@ void TChartAxis::Draw(bool calcPosAxis) {
   }
 }
 
+bool TChartAxis::Clicked(int x, int y) const {
+  if (!FVisible || !FChart) return false;
+  const int along = FHorizontal ? x : y, across = FHorizontal ? y : x;
+  const int inner = PosAxis, outer = PosAxis + Outward() * std::max(std::abs(PosTitle - PosAxis), AxisTicksSize());
+  return along >= IStartPos && along <= IEndPos && across >= std::min(inner, outer) && across <= std::max(inner, outer);
+}
+
+void TChartAxis::DefineProperties(TFiler& filer) {
+  TCollectionItem::DefineProperties(filer);
+  filer.DefineBinaryProperty(
+      QStringLiteral("Items"),
+      [this](TStream& stream) {
+        FItems.Clear();
+        const int count = stream.ReadInt32("the axis item count");
+        TReader reader(stream);
+        for (int i = 0; i < count; ++i) reader.ReadProperties(FItems.Add(0));
+      },
+      [this](TStream& stream) {
+        stream.WriteInt32(FItems.Count());
+        TWriter writer(stream);
+        for (int i = 0; i < FItems.Count(); ++i) {
+          writer.WriteProperties(FItems.Item(i));
+          writer.WriteListEnd();
+        }
+      },
+      !FItems.Automatic());
+}
+
+// ---- custom items --------------------------------------------------------------------------
+
+void TAxisItem::Assign(const TPersistent& source) {
+  if (auto* s = dynamic_cast<const TAxisItem*>(&source)) {
+    CopyPublishedProperties(source, *this);
+    LabelPos = s->LabelPos;
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+PLO_PUBLISH(TAxisItem, TPersistent, table) {
+  table.String("Text", &TAxisItem::Text, &TAxisItem::SetText);
+  table.Float("Value", &TAxisItem::Value, &TAxisItem::SetValue, 0.0);
+}
+
+TAxisItem& TAxisItems::Add(double value, const QString& text) {
+  FAutomatic = false;
+  FItems.push_back(std::make_unique<TAxisItem>(value, text));
+  return *FItems.back();
+}
+
+void TAxisItems::Delete(int index) {
+  if (index >= 0 && index < Count()) FItems.erase(FItems.begin() + index);
+}
+
+void TAxisItems::CopyFrom(const TAxisItems& source) {
+  FAutomatic = source.FAutomatic;
+  if (source.FAutomatic) return;
+  FItems.clear();
+  for (const auto& item : source.FItems) Add(item->Value(), item->Text());
+}
+
 PLO_PUBLISH(TChartAxis, TCollectionItem, table) {
   using A = TChartAxis;
   table.Bool("Automatic", &A::Automatic, &A::SetAutomatic, true);
@@ -1095,6 +1227,7 @@ PLO_PUBLISH(TChartAxis, TCollectionItem, table) {
   table.Bool("UsePartnerAxis", &A::UsePartnerAxis, &A::SetUsePartnerAxis, false);
   table.Bool("Visible", &A::Visible, &A::SetVisible, true).InstanceDefault(&A::DefaultVisible);
   table.Float("ZPosition", &A::ZPosition, &A::SetZPosition, 0.0).InstanceDefault(&A::DefaultZPosition);
+  table.Event("OnDrawLabel", &A::OnDrawLabel);
 }
 
 // ---- depth axes ----------------------------------------------------------------------------
@@ -1162,7 +1295,7 @@ void TChartAxes::SetAutomatic(bool value) {
 void RegisterAxes() {
   RegisterClasses({&TChartAxis::StaticClass(), &TChartDepthAxis::StaticClass(), &TChartAxisPen::StaticClass(),
                    &TAxisGridPen::StaticClass(), &TChartAxisTitle::StaticClass(),
-                   &TChartCustomAxes::StaticClass()});
+                   &TChartCustomAxes::StaticClass(), &TAxisItem::StaticClass()});
 }
 
 }  // namespace plo

@@ -117,6 +117,44 @@ struct TAxisLabel {
   int Pos = 0;
 };
 
+// A custom label: its value and text (empty: the value's own label text); LabelPos is the
+// pixel it was last placed at.
+class TAxisItem : public TPersistent {
+  PLO_CLASS(TAxisItem)
+public:
+  TAxisItem() = default;
+  TAxisItem(double value, const QString& text) : FValue(value), FText(text) {}
+  double Value() const { return FValue; }
+  void SetValue(double value) { FValue = value; }
+  QString Text() const { return FText; }
+  void SetText(const QString& value) { FText = value; }
+  int LabelPos = 0;
+  void Assign(const TPersistent& source) override;
+
+private:
+  double FValue = 0;
+  QString FText;
+};
+
+// The labels of an axis: generated (Automatic) or the custom items added here.
+class TAxisItems {
+public:
+  bool Automatic() const { return FAutomatic; }
+  void SetAutomatic(bool value) { FAutomatic = value; }
+  int Count() const { return int(FItems.size()); }
+  TAxisItem& Item(int index) const { return *FItems.at(size_t(index)); }
+  // Adds a custom label and switches the generated labels off.
+  TAxisItem& Add(double value, const QString& text = QString());
+  void Clear() { FItems.clear(); }
+  void Delete(int index);
+  // The items of a source that has custom ones, and its Automatic.
+  void CopyFrom(const TAxisItems& source);
+
+private:
+  bool FAutomatic = true;
+  std::vector<std::unique_ptr<TAxisItem>> FItems;
+};
+
 // ---- the chart seen from an axis -------------------------------------------------------------
 
 class IAxisChart {
@@ -137,7 +175,13 @@ public:
   // The chart's OnGetAxisLabel: may change the text of a label (series null and index -1
   // for value labels).
   virtual void GetAxisLabel(TChartAxis& axis, TChartSeries* series, int index, QString& text) = 0;
+  // The chart's OnGetNextAxisLabel: false when the chart has none. Otherwise it may set the
+  // value of label number `index` and clear `stop` to have it drawn.
+  virtual bool GetNextAxisLabel(TChartAxis& axis, int index, double& value, bool& stop) = 0;
 };
+
+// Sender, x, y, z, text, draw: the last chance to move, change or suppress a label.
+using TAxisDrawLabelEvent = TEvent<TChartAxis*, int&, int&, int&, QString&, bool&>;
 
 // ---- the axis ------------------------------------------------------------------------------
 
@@ -168,6 +212,13 @@ public:
   // Both ends, in either order, switching the automatic ends off; equal ends are widened
   // by MinAxisRange each way.
   void SetMinMax(double aMin, double aMax);
+  // Moves both ends by offset (switching the automatic ends off); with checkLimits only
+  // while the moved end stays inside the series' extremes.
+  void Scroll(double offset, bool checkLimits);
+  // Room in pixels at the ends for a series: rect's Left/Right (horizontal axes) or
+  // Top/Bottom (vertical ones); the ends in effect widen so that the old span keeps
+  // mapping the values the shrunk span maps.
+  void AdjustMaxMinRect(const TRect& rect);
   int MaximumOffset() const { return FMaximumOffset; }
   void SetMaximumOffset(int value);
   int MinimumOffset() const { return FMinimumOffset; }
@@ -328,6 +379,10 @@ public:
   // styles without labels.
   int MaxLabelsWidth();
 
+  // The custom labels, or Automatic for generated ones.
+  TAxisItems& Items() { return FItems; }
+  TAxisDrawLabelEvent OnDrawLabel;
+
   // ---- room and drawing
   // Room the axis line and the outer ticks take.
   int AxisTicksSize() const;
@@ -341,6 +396,13 @@ public:
   // canvas (in 2D); with calcPosAxis the positions come from the chart rectangle first.
   void Draw(bool calcPosAxis);
   int PosAxis = 0, PosLabels = 0, PosTitle = 0;
+  // Whether (x, y) lies on the visible axis: along its span, between its line and its
+  // title position.
+  bool Clicked(int x, int y) const;
+
+  // The custom items as the binary property "Items" (a 32-bit count, then each item's
+  // published properties as a property list), only when they are custom.
+  void DefineProperties(TFiler& filer) override;
   const std::vector<TAxisLabel>& GeneratedLabels() const { return FGenerated; }
 
   void Assign(const TPersistent& source) override;
@@ -374,6 +436,8 @@ private:
   void GenerateValueLabels(double increment, TDateTimeStep step);
   void GenerateLogLabels();
   void GeneratePointLabels(TAxisLabelStyle style);
+  void GenerateEventLabels(double increment, TDateTimeStep step);
+  void GenerateCustomLabels();
   // +1 when the outside of the axis lies toward higher pixels (bottom and right axes).
   int Outward() const;
   int PositionOffset(const TRect& rect) const;
@@ -441,6 +505,7 @@ private:
   // The drawing in progress: tick pixels and generated labels.
   std::vector<int> FTick;
   std::vector<TAxisLabel> FGenerated;
+  TAxisItems FItems;
 };
 
 // A depth axis: hidden by default, labels as series titles; Inverted is shared with the

@@ -4,6 +4,8 @@
 #include "engine/ChartAxis.h"
 #include "engine/TestChart.h"
 #include "panel/PloConst.h"
+#include "platform/Streaming.h"
+#include "platform/Streams.h"
 #include "support/CanvasSupport.h"
 #include "support/Errors.h"
 
@@ -33,6 +35,12 @@ public:
   std::vector<TChartSeries*> AxisSeries(const TChartAxis&) override { return Series; }
   void AxisChanged(TChartAxis&) override { ++Changes; }
   int AxisWallSize(const TChartAxis&) override { return WallSize; }
+  bool GetNextAxisLabel(TChartAxis&, int index, double& value, bool& stop) override {
+    if (!OnGetNextAxisLabel) return false;
+    OnGetNextAxisLabel(index, value, stop);
+    return true;
+  }
+  std::function<void(int, double&, bool&)> OnGetNextAxisLabel;
   void GetAxisLabel(TChartAxis& axis, TChartSeries* series, int index, QString& text) override {
     if (OnGetAxisLabel) OnGetAxisLabel(axis, series, index, text);
   }
@@ -925,6 +933,159 @@ TEST_F(ChartAxisDrawTest, TitleCentredOrAtAnEnd) {
   bottom.SetInverted(true);
   EXPECT_TRUE(Only(Draw(bottom), "TextOut").contains(QStringLiteral("TextOut(%1,%2,Time)").arg(100 + half).arg(bottom.PosTitle)))
       << "the end of an inverted axis is its start pixel";
+}
+
+// ---- custom labels, the chart's label events, scrolling, room at the ends --------------------
+
+TEST_F(ChartAxisDrawTest, CustomLabelItems) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.Items().Add(10, QStringLiteral("low"));
+  axis.Items().Add(150, QStringLiteral("beyond"));
+  axis.Items().Add(60);
+  EXPECT_FALSE(axis.Items().Automatic());
+  const QStringList log = Draw(axis);
+  EXPECT_EQ(Only(log, "TextOut"), QStringList({"TextOut(140,457,low)", "TextOut(340,457,60)"}))
+      << "items outside the ends are left out; an empty text shows the value";
+  EXPECT_EQ(axis.Tick(), (std::vector<int>{140, 340}));
+  EXPECT_EQ(axis.Items().Item(0).LabelPos, 140);
+  Canvas->AssignFont(*axis.LabelsFont());
+  EXPECT_EQ(axis.MaxLabelsWidth(), Canvas->TextWidth(QStringLiteral("beyond")));
+  axis.Items().Delete(0);
+  EXPECT_EQ(axis.Items().Count(), 2);
+  axis.Items().Clear();
+  axis.Items().SetAutomatic(true);
+  EXPECT_EQ(Only(Draw(axis), "TextOut").size(), 5);
+}
+
+TEST_F(ChartAxisTest, CustomItemsAreStoredAndCopied) {
+  TChartAxis& axis = *Axes->Bottom();
+  TMemoryStream empty;
+  {
+    TWriter writer(empty);
+    writer.WriteProperties(axis);
+  }
+  EXPECT_FALSE(empty.Data().contains("Items")) << "generated labels store nothing";
+
+  axis.Items().Add(1.5, QStringLiteral("one and a half"));
+  axis.Items().Add(-2);
+  TMemoryStream stream;
+  {
+    TWriter writer(stream);
+    writer.WriteProperties(axis);
+    writer.WriteListEnd();
+  }
+  stream.SetPosition(0);
+  TChartAxis read(Host.get(), true, false);
+  TReader reader(stream);
+  reader.ReadProperties(read);
+  ASSERT_EQ(read.Items().Count(), 2);
+  EXPECT_FALSE(read.Items().Automatic());
+  EXPECT_EQ(read.Items().Item(0).Text(), QStringLiteral("one and a half"));
+  EXPECT_EQ(read.Items().Item(0).Value(), 1.5);
+  EXPECT_EQ(read.Items().Item(1).Value(), -2);
+
+  TChartAxis copy(Host.get(), true, false);
+  copy.Assign(axis);
+  ASSERT_EQ(copy.Items().Count(), 2);
+  EXPECT_EQ(copy.Items().Item(0).Text(), QStringLiteral("one and a half"));
+}
+
+TEST_F(ChartAxisTest, TheChartChoosesLabelValues) {
+  TChartAxis& axis = *Axes->Left();
+  axis.SetLabelStyle(talValue);
+  axis.SetIncrement(25);
+  Scale(axis, 0, 100);
+  std::vector<int> asked;
+  Host->OnGetNextAxisLabel = [&](int index, double& value, bool& stop) {
+    asked.push_back(index);
+    if (index < 3) {
+      value = index * index * 10;  // 0, 10, 40
+      stop = false;
+    }
+  };
+  EXPECT_EQ(LabelValues(axis), (std::vector<double>{0, 10, 40}));
+  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3}));
+  Host->OnGetNextAxisLabel = [](int, double&, bool&) {};  // stops at once: the value labels
+  EXPECT_EQ(LabelValues(axis), (std::vector<double>{100, 75, 50, 25, 0}));
+  Host->OnGetNextAxisLabel = [](int index, double& value, bool& stop) {
+    value = index == 0 ? 50 : 1000;  // the first value outside the ends ends the labels
+    stop = false;
+  };
+  EXPECT_EQ(LabelValues(axis), (std::vector<double>{50}));
+  int calls = 0;
+  Host->OnGetNextAxisLabel = [&](int, double& value, bool& stop) {
+    ++calls;
+    value = 50;
+    stop = false;
+  };
+  LabelValues(axis);
+  EXPECT_EQ(calls, 2001) << "at most 2001 labels";
+}
+
+TEST_F(ChartAxisTest, ScrollMovesBothEndsWithinTheSeries) {
+  TChartAxis& axis = *Axes->Bottom();
+  Host->SeriesMinimum = 0;
+  Host->SeriesMaximum = 100;
+  axis.SetMinMax(10, 20);
+  axis.Scroll(5, true);
+  EXPECT_EQ(axis.Minimum(), 15);
+  EXPECT_EQ(axis.Maximum(), 25);
+  axis.Scroll(80, true);
+  EXPECT_EQ(axis.Maximum(), 25) << "would pass the series' maximum";
+  axis.Scroll(-15, true);
+  EXPECT_EQ(axis.Minimum(), 15) << "would reach the series' minimum";
+  axis.Scroll(80, false);
+  EXPECT_EQ(axis.Maximum(), 105);
+  Axes->Left()->Scroll(1, false);
+  EXPECT_FALSE(Axes->Left()->Automatic());
+}
+
+TEST_F(ChartAxisTest, RoomAtTheEndsWidensTheScale) {
+  TChartAxis& axis = *Axes->Bottom();
+  Host->SetChartRect(Span);
+  axis.SetMinMax(0, 100);
+  axis.InternalCalcPositions();
+  axis.AdjustMaxMin();
+  axis.AdjustMaxMinRect(TRect(40, 0, 40, 0));  // 40 pixels each side: 0 … 100 over 320 pixels
+  EXPECT_EQ(axis.IStartPos, 100);
+  EXPECT_EQ(axis.IEndPos, 500);
+  EXPECT_DOUBLE_EQ(axis.IMinimum, -12.5);
+  EXPECT_DOUBLE_EQ(axis.IMaximum, 112.5);
+  EXPECT_EQ(axis.CalcPosValue(0), 140);
+  EXPECT_EQ(axis.CalcPosValue(100), 460);
+  TChartAxis& left = *Axes->Left();
+  left.SetMinMax(0, 100);
+  left.InternalCalcPositions();
+  left.AdjustMaxMin();
+  left.AdjustMaxMinRect(TRect(0, 0, 0, 80));
+  EXPECT_EQ(left.CalcPosValue(0), 370) << "room below the minimum";
+  EXPECT_EQ(left.CalcPosValue(100), 50);
+}
+
+TEST_F(ChartAxisDrawTest, ClickedOnTheAxisAndItsLabels) {
+  TChartAxis& axis = *Axes->Bottom();
+  Draw(axis);
+  EXPECT_TRUE(axis.Clicked(300, 452));
+  EXPECT_TRUE(axis.Clicked(300, axis.PosTitle));
+  EXPECT_FALSE(axis.Clicked(300, 440)) << "inside the chart";
+  EXPECT_FALSE(axis.Clicked(520, 452)) << "beyond the end";
+  axis.SetVisible(false);
+  EXPECT_FALSE(axis.Clicked(300, 452));
+}
+
+TEST_F(ChartAxisDrawTest, OnDrawLabelMovesChangesOrSuppresses) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.OnDrawLabel = [](TChartAxis*, int& x, int& y, int&, QString& text, bool& draw) {
+    if (text == QStringLiteral("50")) draw = false;
+    if (text == QStringLiteral("25")) {
+      text = QStringLiteral("quarter");
+      x += 3;
+      y += 1;
+    }
+  };
+  EXPECT_EQ(Only(Draw(axis), "TextOut"),
+            QStringList({"TextOut(500,457,100)", "TextOut(400,457,75)", "TextOut(203,458,quarter)",
+                         "TextOut(100,457,0)"}));
 }
 
 }  // namespace
