@@ -1022,6 +1022,12 @@ void TChartAxis::DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int r
   OnDrawLabel(this, x, y, z, text, drawLabel);
   if (!drawLabel) return;
   if (FLabelsAngle != 0) {
+    // The rotated text keeps its end at the tick (its start on top and right axes), its
+    // line centred on the tick: the anchor moves back half a line across the text.
+    canvas.SetTextAlign((FOtherSide ? TA_LEFT : TA_RIGHT) | TA_TOP);
+    const double angle = FLabelsAngle * M_PI / 180;
+    x -= int(Round(std::sin(angle) * lineHeight / 2));
+    y -= int(Round(std::cos(angle) * lineHeight / 2));
     canvas.RotateLabel(x, y, text, FLabelsAngle);
     return;
   }

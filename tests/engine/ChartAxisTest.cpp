@@ -1088,5 +1088,56 @@ TEST_F(ChartAxisDrawTest, OnDrawLabelMovesChangesOrSuppresses) {
                          "TextOut(100,457,0)"}));
 }
 
+// Logs rotated text with the alignment it is anchored by.
+class TRotationCanvas : public test::TRecordingCanvas {
+public:
+  void RotateLabel(int x, int y, const QString& text, double angle, bool) override {
+    Log << QStringLiteral("RotateLabel(%1,%2,%3,%4,%5)").arg(x).arg(y).arg(text).arg(angle).arg(TextAlign());
+  }
+};
+
+TEST_F(ChartAxisTest, RotatedLabelsKeepTheirEndAtTheTick) {
+  auto owned = std::make_unique<TRotationCanvas>();
+  TRotationCanvas* canvas = owned.get();
+  Host->SetCanvas(std::move(owned));
+  Host->SetChartRect(Span);
+  struct Case {
+    const char* name;
+    TChartAxis* axis;
+    int angle;
+    int align;
+  };
+  const Case cases[] = {{"bottom 90", Axes->Bottom(), 90, TA_RIGHT | TA_TOP},
+                        {"bottom 45", Axes->Bottom(), 45, TA_RIGHT | TA_TOP},
+                        {"top 90", Axes->Top(), 90, TA_LEFT | TA_TOP},
+                        {"left 30", Axes->Left(), 30, TA_RIGHT | TA_TOP},
+                        {"right 300", Axes->Right(), 300, TA_LEFT | TA_TOP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TChartAxis& axis = *c.axis;
+    axis.SetLabelsAngle(c.angle);
+    axis.SetLabelStyle(talValue);
+    axis.SetIncrement(50);
+    axis.SetMinMax(0, 100);
+    axis.InternalCalcPositions();
+    axis.AdjustMaxMin();
+    canvas->Log.clear();
+    axis.Draw(true);
+    canvas->AssignFont(*axis.LabelsFont());
+    const int h = canvas->TextHeight(QStringLiteral("W"));
+    const double a = c.angle * M_PI / 180;
+    const int tick = axis.CalcPosValue(50);
+    const int x = axis.Horizontal() ? tick : axis.PosLabels, y = axis.Horizontal() ? axis.PosLabels : tick;
+    EXPECT_TRUE(canvas->Log.contains(QStringLiteral("RotateLabel(%1,%2,50,%3,%4)")
+                                         .arg(x - Round(std::sin(a) * h / 2))
+                                         .arg(y - Round(std::cos(a) * h / 2))
+                                         .arg(c.angle)
+                                         .arg(c.align)))
+        << canvas->Log.join(QLatin1Char(' ')).toStdString();
+  }
+  Axes->Bottom()->SetLabelsAngle(-90);
+  EXPECT_EQ(Axes->Bottom()->LabelsAngle(), 270) << "normalised to 0 … 359";
+}
+
 }  // namespace
 }  // namespace plo
