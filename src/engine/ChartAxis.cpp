@@ -163,8 +163,15 @@ PLO_PUBLISH(TChartAxisTitle, TCustomTextShape, table) {
 // ---- TChartAxis: settings ----------------------------------------------------------------
 
 TChartAxis::TChartAxis(TCollection* collection) : TCollectionItem(collection) {
-  if (auto* axes = dynamic_cast<TChartCustomAxes*>(collection)) FChart = axes->Chart();
+  auto* axes = dynamic_cast<TChartCustomAxes*>(collection);
+  if (axes) FChart = axes->Chart();
   Init();
+  if (axes && axes->Master()) {
+    FMaster = axes->Master();
+    FHorizontal = FDefaultHorizontal = FMaster->Horizontal();
+    FOtherSide = FDefaultOtherSide = FMaster->OtherSide();
+    FGrid->SetVisible(false);
+  }
 }
 
 TChartAxis::TChartAxis(IAxisChart* chart, bool horizontal, bool otherSide) : TCollectionItem(nullptr), FChart(chart) {
@@ -186,6 +193,7 @@ void TChartAxis::Init() {
   FTicksInnerPen = std::make_unique<TDarkGrayPen>(changed);
   FMinorTicksPen = std::make_unique<TDarkGrayPen>(changed);
   FTitle = std::make_unique<TChartAxisTitle>();
+  FSubAxes = std::make_unique<TChartCustomAxes>(FChart, this);
 }
 
 void TChartAxis::Changed() {
@@ -248,6 +256,7 @@ void TChartAxis::SetMinMax(double aMin, double aMax) {
   const bool changed = low != FMinimumValue || high != FMaximumValue;
   FMinimumValue = low;
   FMaximumValue = high;
+  FSubAxes->ResetScales(*this);
   if (changed) Changed();
 }
 
@@ -274,6 +283,12 @@ void TChartAxis::AdjustMaxMinRect(const TRect& rect) {
   if (IMaximum < IMinimum) std::swap(IMaximum, IMinimum);
   InternalCalcPositions();
   CalcRanges();
+  for (int i = 0; i < FSubAxes->Count(); ++i) {
+    TChartAxis& sub = *FSubAxes->Axis(i);
+    sub.IMinimum = IMinimum;
+    sub.IMaximum = IMaximum;
+    sub.CalcRanges();
+  }
 }
 
 void TChartAxis::SetMaximumOffset(int value) { SetAndNotify(FMaximumOffset, value, [this] { Changed(); }); }
@@ -299,7 +314,10 @@ void TChartAxis::SetLogarithmicBase(double value) {
   SetAndNotify(FLogarithmicBase, value, [this] { Changed(); });
 }
 
-void TChartAxis::SetInverted(bool value) { SetAndNotify(FInverted, value, [this] { Changed(); }); }
+void TChartAxis::SetInverted(bool value) {
+  SetAndNotify(FInverted, value, [this] { Changed(); });
+  if (FMaster) FMaster->SetInverted(value);
+}
 void TChartAxis::SetHorizontal(bool value) { SetAndNotify(FHorizontal, value, [this] { Changed(); }); }
 void TChartAxis::SetOtherSide(bool value) { SetAndNotify(FOtherSide, value, [this] { Repaint(); }); }
 void TChartAxis::SetVisible(bool value) { SetAndNotify(FVisible, value, [this] { Repaint(); }); }
@@ -420,7 +438,8 @@ void TChartAxis::CalcPositions(const TRect& chartRect, int depth3D) {
 
 bool TChartAxis::IsDateTime() const {
   if (!FChart || IDepthAxis) return false;
-  const std::vector<TChartSeries*> series = FChart->AxisSeries(*this);
+  std::vector<TChartSeries*> series = FChart->AxisSeries(*this);
+  if (series.empty() && FMaster) series = FChart->AxisSeries(*FMaster);
   if (series.empty()) return false;
   const TChartValueList* list = FHorizontal ? series.front()->XValues() : series.front()->YValues();
   return list && list->DateTime();
@@ -623,6 +642,7 @@ double TChartAxis::CalcIncrementFor(int labels) const {
 
 TAxisLabelStyle TChartAxis::CalcLabelStyle() const {
   if (FLabelStyle != talAuto) return FLabelStyle;
+  if (FMaster) return FMaster->CalcLabelStyle();
   if (!FChart) return talNone;
   const std::vector<TChartSeries*> series = FChart->AxisSeries(*this);
   if (IDepthAxis) {
@@ -935,6 +955,8 @@ int TChartAxis::TitleTextSize() {
 }
 
 void TChartAxis::CalcAxisRect(TRect& rect, bool inflateChartRectangle) {
+  for (int i = 0; i < FSubAxes->Count(); ++i)
+    if (FSubAxes->Axis(i)->Visible()) FSubAxes->Axis(i)->CalcAxisRect(rect, inflateChartRectangle);
   int& side = FHorizontal ? (FOtherSide ? rect.Top : rect.Bottom) : (FOtherSide ? rect.Right : rect.Left);
   const int opposite = FHorizontal ? (FOtherSide ? rect.Bottom : rect.Top) : (FOtherSide ? rect.Left : rect.Right);
   const int out = Outward();
@@ -1108,6 +1130,8 @@ void TChartAxis::Draw(bool calcPosAxis) {
     for (const TAxisLabel& label : FGenerated)
       if (label.Value >= IMinimum && label.Value <= IMaximum) DrawAxisLabel(canvas, label, FLabelsAlternate ? row++ % 2 : 0);
   }
+  for (int i = 0; i < FSubAxes->Count(); ++i)
+    if (FSubAxes->Axis(i)->Visible()) FSubAxes->Axis(i)->Draw(calcPosAxis);
 }
 
 bool TChartAxis::Clicked(int x, int y) const {
@@ -1223,6 +1247,9 @@ PLO_PUBLISH(TChartAxis, TCollectionItem, table) {
   table.Enum("PositionUnits", &A::PositionUnits, &A::SetPositionUnits, muPercent);
   table.Bool("RoundFirstLabel", &A::RoundFirstLabel, &A::SetRoundFirstLabel, true);
   table.Float("StartPosition", &A::StartPosition, &A::SetStartPosition, 0.0);
+  table.Collection("SubAxes", [](A& a) -> TPersistent* { return a.SubAxes(); }).Stored([](const A& a) {
+    return a.SubAxes()->Count() > 0;
+  });
   table.Integer("TickInnerLength", &A::TickInnerLength, &A::SetTickInnerLength, 0);
   table.Integer("TickLength", &A::TickLength, &A::SetTickLength, 4);
   table.Bool("TickOnLabelsOnly", &A::TickOnLabelsOnly, &A::SetTickOnLabelsOnly, true);
@@ -1264,8 +1291,13 @@ PLO_PUBLISH(TChartDepthAxis, TChartAxis, table) {
 
 // ---- collections ---------------------------------------------------------------------------
 
-TChartCustomAxes::TChartCustomAxes(IAxisChart* chart, TPersistent* owner)
-    : TCollection(TChartAxis::StaticClass(), owner), FChart(chart) {}
+TChartCustomAxes::TChartCustomAxes(IAxisChart* chart, TChartAxis* master)
+    : TCollection(TChartAxis::StaticClass(), master), FChart(chart), FMaster(master) {}
+
+void TChartCustomAxes::ResetScales(const TChartAxis& axis) {
+  for (int i = 0; i < Count(); ++i)
+    if (Axis(i)->Master() == &axis) Axis(i)->SetMinMax(axis.Minimum(), axis.Maximum());
+}
 
 PLO_PUBLISH(TChartCustomAxes, TCollection, table) {}
 

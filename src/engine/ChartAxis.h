@@ -24,6 +24,7 @@
 namespace plo {
 
 class TChartAxis;
+class TChartCustomAxes;
 class TChartSeries;
 
 PLO_ENUM(TAxisLabelStyle, talAuto, talNone, talValue, talMark, talText, talPointValue)
@@ -195,6 +196,10 @@ public:
   ~TChartAxis() override;
 
   IAxisChart* ParentChart() const { return FChart; }
+  // The axis whose side this sub-axis shares (null for other axes).
+  TChartAxis* Master() const { return FMaster; }
+  // Axes sharing this axis' side, scaled to its ends.
+  TChartCustomAxes* SubAxes() const { return FSubAxes.get(); }
 
   // ---- ends
   bool Automatic() const { return FAutomatic; }
@@ -506,6 +511,8 @@ private:
   std::vector<int> FTick;
   std::vector<TAxisLabel> FGenerated;
   TAxisItems FItems;
+  TChartAxis* FMaster = nullptr;
+  std::unique_ptr<TChartCustomAxes> FSubAxes;
 };
 
 // A depth axis: hidden by default, labels as series titles; Inverted is shared with the
@@ -526,16 +533,22 @@ private:
   TChartDepthAxis* FPartner = nullptr;
 };
 
-// The chart's custom axes (and an axis' sub-axes).
+// The chart's custom axes, and an axis' sub-axes: an axis added to the sub-axes of a
+// master takes the master's side and hides its grid.
 class TChartCustomAxes : public TCollection {
   PLO_CLASS(TChartCustomAxes)
 public:
-  explicit TChartCustomAxes(IAxisChart* chart = nullptr, TPersistent* owner = nullptr);
+  explicit TChartCustomAxes(IAxisChart* chart = nullptr, TChartAxis* master = nullptr);
   IAxisChart* Chart() const { return FChart; }
+  TChartAxis* Master() const { return FMaster; }
   TChartAxis* Axis(int index) const { return ItemAs<TChartAxis>(index); }
+  TChartAxis* AddAxis() { return static_cast<TChartAxis*>(Add()); }
+  // Every axis whose master is `axis` takes its ends.
+  void ResetScales(const TChartAxis& axis);
 
 private:
   IAxisChart* FChart;
+  TChartAxis* FMaster;
 };
 
 // All axes of one chart: the four standard axes and the two depth axes, created with it.

@@ -1139,5 +1139,48 @@ TEST_F(ChartAxisTest, RotatedLabelsKeepTheirEndAtTheTick) {
   EXPECT_EQ(Axes->Bottom()->LabelsAngle(), 270) << "normalised to 0 … 359";
 }
 
+// ---- sub-axes --------------------------------------------------------------------------------
+
+TEST_F(ChartAxisTest, SubAxesShareTheirMastersSideAndScale) {
+  TChartAxis& master = *Axes->Right();
+  TChartAxis& sub = *master.SubAxes()->AddAxis();
+  EXPECT_EQ(sub.Master(), &master);
+  EXPECT_FALSE(sub.Horizontal());
+  EXPECT_TRUE(sub.OtherSide());
+  EXPECT_FALSE(sub.Grid()->Visible());
+  EXPECT_TRUE(master.Grid()->Visible());
+  master.SetMinMax(-4, 8);
+  EXPECT_EQ(sub.Minimum(), -4);
+  EXPECT_EQ(sub.Maximum(), 8);
+  EXPECT_FALSE(sub.Automatic());
+  sub.SetInverted(true);
+  EXPECT_TRUE(master.Inverted()) << "inverting a sub-axis inverts its master";
+  master.SetLabelStyle(talNone);
+  EXPECT_EQ(sub.CalcLabelStyle(), talNone) << "the master decides the automatic style";
+  const TPropInfo* subAxes = TChartAxis::StaticClass().FindProperty(QStringLiteral("SubAxes"));
+  EXPECT_TRUE(subAxes->IsStored(master));
+  EXPECT_FALSE(subAxes->IsStored(*Axes->Left()));
+}
+
+TEST_F(ChartAxisTest, SubAxesTakeTheirRoomFirstAndTheMastersEnds) {
+  Host->SetChartRect(Span);
+  TChartAxis& master = *Axes->Bottom();
+  TChartAxis& sub = *master.SubAxes()->AddAxis();
+  sub.SetLabelsSize(20);
+  sub.SetLabelStyle(talValue);
+  master.SetLabelsSize(30);
+  master.SetLabelStyle(talValue);
+  TRect rect = Span;
+  master.CalcAxisRect(rect, true);
+  EXPECT_EQ(sub.PosLabels, 450 - 20);
+  EXPECT_EQ(master.PosLabels, 450 - 20 - 7 - 30);
+  master.SetMinMax(0, 100);
+  master.InternalCalcPositions();
+  master.AdjustMaxMin();
+  master.AdjustMaxMinRect(TRect(40, 0, 40, 0));
+  EXPECT_DOUBLE_EQ(sub.IMinimum, -12.5);
+  EXPECT_DOUBLE_EQ(sub.IMaximum, 112.5);
+}
+
 }  // namespace
 }  // namespace plo
