@@ -793,8 +793,26 @@ void TChartAxis::GenerateLabels() {
       GenerateLogLabels();
     else
       GenerateEventLabels(increment, step);
+  } else if (style == talText && IDepthAxis && static_cast<TChartDepthAxis*>(this)->LabelsAsSeriesTitles()) {
+    GenerateSeriesTitleLabels();
   } else {
     GeneratePointLabels(style);
+  }
+}
+
+// Series k of the depth axis' series sits in the depth slot between k and k + 1 from the
+// back: its title labels the slot's middle.
+void TChartAxis::GenerateSeriesTitleLabels() {
+  const std::vector<TChartSeries*> series = FChart->AxisSeries(*this);
+  if (series.empty()) return;
+  for (int64_t k = Trunc(IMinimum); k <= Trunc(IMaximum); ++k) {
+    const double value = IMaximum - double(k) - 0.5;
+    const int pos = CalcYPosValue(value);
+    if (!FTickOnLabelsOnly) FTick.push_back(pos);
+    if (!FLabels || k < 0 || k >= int64_t(series.size())) continue;
+    QString text = series[size_t(k)]->Title();
+    FChart->GetAxisLabel(*this, nullptr, int(k), text);
+    AddLabel(pos, text, value);
   }
 }
 
@@ -1059,8 +1077,18 @@ void TChartAxis::DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int r
     if (FOtherSide) y -= (int(lines.size()) - 1) * lineHeight;
   } else {
     // Left axes right-align toward the axis, right axes left-align; the block of lines is
-    // centred on the tick.
-    canvas.SetTextAlign((FOtherSide ? TA_LEFT : TA_RIGHT) | TA_TOP);
+    // centred on the tick. alCenter centres the labels in their room, alOpposite aligns
+    // them to its far side.
+    const int room = FLabelsAlign == alDefault ? 0 : FLabelsSize != 0 ? FLabelsSize : AxisLabelsSize();
+    if (FLabelsAlign == alCenter) {
+      canvas.SetTextAlign(TA_CENTER | TA_TOP);
+      x += out * room / 2;
+    } else if (FLabelsAlign == alOpposite) {
+      canvas.SetTextAlign((FOtherSide ? TA_RIGHT : TA_LEFT) | TA_TOP);
+      x += out * room;
+    } else {
+      canvas.SetTextAlign((FOtherSide ? TA_LEFT : TA_RIGHT) | TA_TOP);
+    }
     y -= int(lines.size()) * lineHeight / 2;
   }
   for (const QString& line : lines) {

@@ -443,6 +443,7 @@ private:
   void GeneratePointLabels(TAxisLabelStyle style);
   void GenerateEventLabels(double increment, TDateTimeStep step);
   void GenerateCustomLabels();
+  void GenerateSeriesTitleLabels();
   // +1 when the outside of the axis lies toward higher pixels (bottom and right axes).
   int Outward() const;
   int PositionOffset(const TRect& rect) const;

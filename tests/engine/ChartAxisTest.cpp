@@ -1182,5 +1182,41 @@ TEST_F(ChartAxisTest, SubAxesTakeTheirRoomFirstAndTheMastersEnds) {
   EXPECT_DOUBLE_EQ(sub.IMaximum, 112.5);
 }
 
+TEST_F(ChartAxisDrawTest, VerticalLabelsAlignedInTheirRoom) {
+  TChartAxis& left = *Axes->Left();
+  left.SetLabelsSize(60);
+  struct Case {
+    TAxisLabelAlign align;
+    int x, textAlign;
+  };
+  // The room runs from 93 (after line and ticks) out to 33.
+  for (const Case& c : {Case{alDefault, 93, TA_RIGHT | TA_TOP}, Case{alCenter, 63, TA_CENTER | TA_TOP},
+                        Case{alOpposite, 33, TA_LEFT | TA_TOP}}) {
+    left.SetLabelsAlign(c.align);
+    const QStringList texts = Only(Draw(left), "TextOut");
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.front().startsWith(QStringLiteral("TextOut(%1,").arg(c.x))) << texts.front().toStdString();
+    EXPECT_EQ(Canvas->TextAlign(), c.textAlign);
+  }
+}
+
+TEST_F(ChartAxisTest, DepthAxisLabelsAreSeriesTitles) {
+  test::TRectSeries a(nullptr), b(nullptr);
+  a.SetTitle(QStringLiteral("front"));
+  b.SetTitle(QStringLiteral("back"));
+  a.AddXY(0, 1);
+  b.AddXY(0, 2);
+  Host->Series = {&a, &b};
+  TChartDepthAxis& depth = *Axes->Depth();
+  ASSERT_EQ(depth.CalcLabelStyle(), talText);
+  Scale(depth, 0, 2, Span, 100);
+  depth.GenerateLabels();
+  ASSERT_EQ(depth.GeneratedLabels().size(), 2u);
+  EXPECT_EQ(depth.GeneratedLabels()[0].Text, QStringLiteral("front"));
+  EXPECT_EQ(depth.GeneratedLabels()[0].Pos, 75) << "the middle of the slot of series 0";
+  EXPECT_EQ(depth.GeneratedLabels()[1].Text, QStringLiteral("back"));
+  EXPECT_EQ(depth.GeneratedLabels()[1].Pos, 25);
+}
+
 }  // namespace
 }  // namespace plo
