@@ -788,7 +788,8 @@ void TChartAxis::GenerateLabels() {
   }
   const bool calendarStep = step >= dtHalfMonth && step <= dtOneYear;
   if (!((increment > 0 || calendarStep) && IMaximum >= IMinimum)) return;
-  if (style == talValue || style == talNone) {
+  if (style == talNone) return;  // only labels switched off keep ticks for the grid (DrawAlways)
+  if (style == talValue) {
     if (FLogarithmic && FDesiredIncrement == 0)
       GenerateLogLabels();
     else
@@ -1054,8 +1055,8 @@ void TChartAxis::DrawTitle(TCanvas3D& canvas) {
 void TChartAxis::DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int row) {
   const int lineHeight = canvas.TextHeight(QStringLiteral("W"));
   const int out = Outward();
-  const int labelsRoom = FLabelsAlternate ? AxisLabelsSize() / 2 : 0;
-  const int across = PosLabels + out * row * labelsRoom;
+  // An alternate row lies half the (doubled) labels' room further out.
+  const int across = PosLabels + out * row * (FLabelsRoom / 2);
   int x = FHorizontal ? label.Pos : across, y = FHorizontal ? across : label.Pos, z = IZPos;
   QString text = label.Text;
   bool drawLabel = true;
@@ -1079,13 +1080,12 @@ void TChartAxis::DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int r
     // Left axes right-align toward the axis, right axes left-align; the block of lines is
     // centred on the tick. alCenter centres the labels in their room, alOpposite aligns
     // them to its far side.
-    const int room = FLabelsAlign == alDefault ? 0 : FLabelsSize != 0 ? FLabelsSize : AxisLabelsSize();
     if (FLabelsAlign == alCenter) {
       canvas.SetTextAlign(TA_CENTER | TA_TOP);
-      x += out * room / 2;
+      x += out * FLabelsRoom / 2;
     } else if (FLabelsAlign == alOpposite) {
       canvas.SetTextAlign((FOtherSide ? TA_RIGHT : TA_LEFT) | TA_TOP);
-      x += out * room;
+      x += out * FLabelsRoom;
     } else {
       canvas.SetTextAlign((FOtherSide ? TA_LEFT : TA_RIGHT) | TA_TOP);
     }
@@ -1107,6 +1107,9 @@ void TChartAxis::Draw(bool calcPosAxis) {
     CalcAxisRect(rect, false);
   }
   DrawTitle(canvas);
+  // Measured once per drawing: only alternate rows and aligned labels need it.
+  FLabelsRoom = 0;
+  if (FLabelsAlternate || FLabelsAlign != alDefault) FLabelsRoom = FLabelsSize != 0 ? FLabelsSize : AxisLabelsSize();
   GenerateLabels();
   const int wall = FChart->AxisWallSize(*this);
   const int out = Outward();
@@ -1347,6 +1350,12 @@ std::vector<TChartAxis*> TChartAxes::Items() const {
   std::vector<TChartAxis*> items{FLeft.get(), FTop.get(), FRight.get(), FBottom.get(), FDepth.get(), FDepthTop.get()};
   for (int i = 0; i < FCustom->Count(); ++i) items.push_back(FCustom->Axis(i));
   return items;
+}
+
+TChartAxis* TChartAxes::Clicked(int x, int y) const {
+  for (TChartAxis* a : Items())
+    if (a->Visible() && a->Clicked(x, y)) return a;
+  return nullptr;
 }
 
 bool TChartAxes::Automatic() const {

@@ -508,7 +508,9 @@ private:
   double FAxisSizeRange = 0;
   double FLogMin = 0, FLogMax = 0, FRangeLog = 0, FAxisLogSizeRange = 0;
 
-  // The drawing in progress: tick pixels and generated labels.
+  // The drawing in progress: tick pixels, generated labels, and the labels' room across
+  // the axis where alternate rows or alignment need it.
+  int FLabelsRoom = 0;
   std::vector<int> FTick;
   std::vector<TAxisLabel> FGenerated;
   TAxisItems FItems;
@@ -570,6 +572,8 @@ public:
   bool Automatic() const;
   void SetAutomatic(bool value);
   void Reset() { SetAutomatic(true); }
+  // The first visible axis, in list order, that (x, y) lies on; null when none.
+  TChartAxis* Clicked(int x, int y) const;
 
 private:
   std::unique_ptr<TChartAxis> FLeft, FTop, FRight, FBottom;

@@ -1069,8 +1069,38 @@ TEST_F(ChartAxisDrawTest, ClickedOnTheAxisAndItsLabels) {
   EXPECT_TRUE(axis.Clicked(300, axis.PosTitle));
   EXPECT_FALSE(axis.Clicked(300, 440)) << "inside the chart";
   EXPECT_FALSE(axis.Clicked(520, 452)) << "beyond the end";
+  EXPECT_EQ(Axes->Clicked(300, 452), &axis);
+  EXPECT_EQ(Axes->Clicked(300, 300), nullptr);
   axis.SetVisible(false);
   EXPECT_FALSE(axis.Clicked(300, 452));
+  EXPECT_EQ(Axes->Clicked(300, 452), nullptr);
+}
+
+TEST_F(ChartAxisDrawTest, AlternateLabelsTakeTwoRows) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.SetLabelsAlternate(true);
+  axis.SetLabelsSize(40);
+  // Two rows hold twice the labels: half the increment, every other label 20 pixels out.
+  EXPECT_EQ(Only(Draw(axis), "TextOut"),
+            QStringList({"TextOut(500,457,100)", "TextOut(450,477,87.5)", "TextOut(400,457,75)",
+                         "TextOut(350,477,62.5)", "TextOut(300,457,50)", "TextOut(250,477,37.5)",
+                         "TextOut(200,457,25)", "TextOut(150,477,12.5)", "TextOut(100,457,0)"}));
+}
+
+TEST_F(ChartAxisDrawTest, GridWithoutLabels) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.SetLabels(false);
+  EXPECT_TRUE(Only(Draw(axis), "Line\\(\\d+,50,").isEmpty()) << "no labels, no ticks, no grid";
+  axis.Grid()->SetDrawAlways(true);
+  EXPECT_EQ(Only(Draw(axis), "Line\\(\\d+,50,").size(), 3) << "DrawAlways keeps the grid";
+  EXPECT_TRUE(Only(Draw(axis), "TextOut").isEmpty());
+  axis.SetLabelStyle(talNone);
+  axis.SetIncrement(25);
+  axis.SetMinMax(0, 100);
+  axis.AdjustMaxMin();
+  Canvas->Log.clear();
+  axis.Draw(true);
+  EXPECT_TRUE(Only(Canvas->Log, "Line\\(\\d+,50,").isEmpty()) << "no label style: nothing to draw the grid at";
 }
 
 TEST_F(ChartAxisDrawTest, OnDrawLabelMovesChangesOrSuppresses) {
