@@ -30,6 +30,7 @@ public:
   std::vector<TChartSeries*> AxisSeries(const TChartAxis&) override { return {&Series}; }
   void AxisChanged(TChartAxis&) override {}
   int AxisWallSize(const TChartAxis&) override { return 0; }
+  bool AxisBehind() override { return true; }
   void GetAxisLabel(TChartAxis&, TChartSeries*, int, QString&) override {}
   bool GetNextAxisLabel(TChartAxis&, int, double&, bool&) override { return false; }
   TChartSeries Series;

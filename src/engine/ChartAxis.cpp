@@ -1027,11 +1027,42 @@ std::vector<int> TChartAxis::MinorPositions() const {
   return positions;
 }
 
-void TChartAxis::DrawAcross(TCanvas3D& canvas, int p, int from, int to) const {
-  if (FHorizontal)
-    canvas.Line(p, from, p, to);
+void TChartAxis::DrawLine(TCanvas3D& canvas, int x0, int y0, int x1, int y1, int z) const {
+  if (F3D)
+    canvas.LineWithZ(x0, y0, x1, y1, z);
   else
-    canvas.Line(from, p, to, p);
+    canvas.Line(x0, y0, x1, y1);
+}
+
+void TChartAxis::DrawAcross(TCanvas3D& canvas, int p, int from, int to, int z) const {
+  if (FHorizontal)
+    DrawLine(canvas, p, from, p, to, z);
+  else
+    DrawLine(canvas, from, p, to, p, z);
+}
+
+// A grid line at p: in 2D across the chart; in 3D on the back wall with the axes behind
+// (and along the floor or side wall from the grid's depth to the back), else at the front.
+void TChartAxis::DrawGridLine(TCanvas3D& canvas, int p, const TRect& chartRect) const {
+  const int from = FHorizontal ? chartRect.Top : chartRect.Left;
+  const int to = FHorizontal ? chartRect.Bottom : chartRect.Right;
+  if (!F3D) {
+    DrawAcross(canvas, p, from, to, 0);
+    return;
+  }
+  const int depth = FChart->AxisPanel().Width3D();
+  if (!FChart->AxisBehind()) {
+    DrawAcross(canvas, p, from, to, 0);
+    return;
+  }
+  DrawAcross(canvas, p, from, to, depth);
+  const int gridZ = int(Round(FGrid->ZPosition() / 100 * depth));
+  if (gridZ != depth) {
+    if (FHorizontal)
+      canvas.ZLine3D(p, chartRect.Bottom, gridZ, depth);
+    else
+      canvas.ZLine3D(chartRect.Left, p, gridZ, depth);
+  }
 }
 
 void TChartAxis::DrawTitle(TCanvas3D& canvas) {
@@ -1069,7 +1100,10 @@ void TChartAxis::DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int r
     const double angle = FLabelsAngle * M_PI / 180;
     x -= int(Round(std::sin(angle) * lineHeight / 2));
     y -= int(Round(std::cos(angle) * lineHeight / 2));
-    canvas.RotateLabel(x, y, text, FLabelsAngle);
+    if (F3D)
+      canvas.RotateLabel3D(x, y, z, text, FLabelsAngle);
+    else
+      canvas.RotateLabel(x, y, text, FLabelsAngle);
     return;
   }
   const QStringList lines = TextShapeLines(text);
@@ -1092,7 +1126,10 @@ void TChartAxis::DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int r
     y -= int(lines.size()) * lineHeight / 2;
   }
   for (const QString& line : lines) {
-    canvas.TextOut(x, y, line);
+    if (F3D)
+      canvas.TextOut3D(x, y, z, line);
+    else
+      canvas.TextOut(x, y, line);
     y += lineHeight;
   }
 }
@@ -1102,6 +1139,7 @@ void TChartAxis::Draw(bool calcPosAxis) {
   TCanvas3D& canvas = *FChart->AxisPanel().Canvas();
   const TRect chartRect = FChart->AxisPanel().ChartRect();
   UpdateDateTime();
+  F3D = FChart->AxisPanel().View3D();
   if (calcPosAxis) {
     TRect rect = chartRect;
     CalcAxisRect(rect, false);
@@ -1117,13 +1155,13 @@ void TChartAxis::Draw(bool calcPosAxis) {
     canvas.AssignVisiblePen(*FAxisPen);
     const int pos = PosAxis + out * (wall + FAxisPen->HalfWidth());
     if (FHorizontal)
-      canvas.Line(IStartPos, pos, IEndPos, pos);
+      DrawLine(canvas, IStartPos, pos, IEndPos, pos, IZPos);
     else
-      canvas.Line(pos, IStartPos, pos, IEndPos);
+      DrawLine(canvas, pos, IStartPos, pos, IEndPos, IZPos);
   }
   if (FTicksPen->Visible() && FTickLength != 0) {
     canvas.AssignVisiblePen(*FTicksPen);
-    for (int p : FTick) DrawAcross(canvas, p, PosAxis, PosAxis + out * FTickLength);
+    for (int p : FTick) DrawAcross(canvas, p, PosAxis, PosAxis + out * FTickLength, IZPos);
   }
   if (FGrid->Visible()) {
     canvas.AssignVisiblePen(*FGrid);
@@ -1135,24 +1173,21 @@ void TChartAxis::Draw(bool calcPosAxis) {
     else
       lines = ticks;
     const size_t every = size_t(std::max(1, FGrid->DrawEvery()));  // below 1 counts as 1
-    const int from = FHorizontal ? chartRect.Top : chartRect.Left;
-    const int to = FHorizontal ? chartRect.Bottom : chartRect.Right;
     for (size_t k = 0; k < lines.size(); k += every)
-      if (lines[k] > IStartPos && lines[k] < IEndPos) DrawAcross(canvas, lines[k], from, to);
+      if (lines[k] > IStartPos && lines[k] < IEndPos) DrawGridLine(canvas, lines[k], chartRect);
   }
   if (FTicksInnerPen->Visible() && FTickInnerLength != 0) {
     canvas.AssignVisiblePen(*FTicksInnerPen);
-    for (int p : FTick) DrawAcross(canvas, p, PosAxis, PosAxis - out * FTickInnerLength);
+    for (int p : FTick) DrawAcross(canvas, p, PosAxis, PosAxis - out * FTickInnerLength, IZPos);
   }
   const std::vector<int> minor = MinorPositions();
   if (FMinorTicksPen->Visible() && FMinorTickLength != 0) {
     canvas.AssignVisiblePen(*FMinorTicksPen);
-    for (int p : minor) DrawAcross(canvas, p, PosAxis, PosAxis + out * FMinorTickLength);
+    for (int p : minor) DrawAcross(canvas, p, PosAxis, PosAxis + out * FMinorTickLength, IZPos);
   }
   if (FMinorGrid->Visible()) {
     canvas.AssignVisiblePen(*FMinorGrid);
-    for (int p : minor)
-      DrawAcross(canvas, p, FHorizontal ? chartRect.Top : chartRect.Left, FHorizontal ? chartRect.Bottom : chartRect.Right);
+    for (int p : minor) DrawGridLine(canvas, p, chartRect);
   }
   if (!FLabelsBehind) {
     canvas.AssignFont(*FLabelsFont);

@@ -173,6 +173,8 @@ public:
   virtual void AxisChanged(TChartAxis& axis) = 0;
   // Pixels of the chart's wall along the axis (0 without walls).
   virtual int AxisWallSize(const TChartAxis& axis) = 0;
+  // The chart's AxisBehind: in 3D, grid lines on the back walls instead of at the front.
+  virtual bool AxisBehind() = 0;
   // The chart's OnGetAxisLabel: may change the text of a label (series null and index -1
   // for value labels).
   virtual void GetAxisLabel(TChartAxis& axis, TChartSeries* series, int index, QString& text) = 0;
@@ -450,8 +452,11 @@ private:
   int TitleTextSize();
   // The tick positions between (and around) the ticks of the labels.
   std::vector<int> MinorPositions() const;
-  // A line from `from` to `to` across the axis at pixel p along it.
-  void DrawAcross(TCanvas3D& canvas, int p, int from, int to) const;
+  // A line at depth z in 3D drawings.
+  void DrawLine(TCanvas3D& canvas, int x0, int y0, int x1, int y1, int z) const;
+  // A line from `from` to `to` across the axis at pixel p along it, at depth z.
+  void DrawAcross(TCanvas3D& canvas, int p, int from, int to, int z) const;
+  void DrawGridLine(TCanvas3D& canvas, int p, const TRect& chartRect) const;
   void DrawTitle(TCanvas3D& canvas);
   void DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int row);
   // The text of point `index` of `series` as a label of this axis; empty for none.
@@ -511,6 +516,7 @@ private:
   // The drawing in progress: tick pixels, generated labels, and the labels' room across
   // the axis where alternate rows or alignment need it.
   int FLabelsRoom = 0;
+  bool F3D = false;  // the drawing in progress is in 3D
   std::vector<int> FTick;
   std::vector<TAxisLabel> FGenerated;
   TAxisItems FItems;

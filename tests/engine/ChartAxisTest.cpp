@@ -35,6 +35,7 @@ public:
   std::vector<TChartSeries*> AxisSeries(const TChartAxis&) override { return Series; }
   void AxisChanged(TChartAxis&) override { ++Changes; }
   int AxisWallSize(const TChartAxis&) override { return WallSize; }
+  bool AxisBehind() override { return Behind; }
   bool GetNextAxisLabel(TChartAxis&, int index, double& value, bool& stop) override {
     if (!OnGetNextAxisLabel) return false;
     OnGetNextAxisLabel(index, value, stop);
@@ -49,6 +50,7 @@ public:
   std::vector<TChartSeries*> Series;
   int Changes = 0;
   int WallSize = 0;
+  bool Behind = true;
   std::function<void(TChartAxis&, TChartSeries*, int, QString&)> OnGetAxisLabel;
 };
 
@@ -1246,6 +1248,31 @@ TEST_F(ChartAxisTest, DepthAxisLabelsAreSeriesTitles) {
   EXPECT_EQ(depth.GeneratedLabels()[0].Pos, 75) << "the middle of the slot of series 0";
   EXPECT_EQ(depth.GeneratedLabels()[1].Text, QStringLiteral("back"));
   EXPECT_EQ(depth.GeneratedLabels()[1].Pos, 25);
+}
+
+TEST_F(ChartAxisDrawTest, InThreeDimensionsAtTheAxisDepthWithTheGridOnTheBackWall) {
+  TBitmap target(600, 500);
+  Host->SetView3D(true);
+  Host->SetWidth3D(100);
+  const TRect bounds(0, 0, 600, 500);
+  Canvas->Projection(100, Canvas->InitWindow(&target.Canvas(), Host->View3DOptions(), clWhite, true, bounds), bounds);
+  const auto at = [this](int x, int y, int z) {
+    const TPoint p = Canvas->Calculate3DPosition(x, y, z);
+    return QStringLiteral("%1,%2").arg(p.X).arg(p.Y);
+  };
+  ASSERT_NE(at(200, 50, 100), at(200, 50, 0)) << "the projection shows depth";
+  TChartAxis& axis = *Axes->Bottom();
+  axis.SetZPosition(50);
+  const QStringList log = Draw(axis);
+  EXPECT_EQ(axis.IZPos, 50);
+  EXPECT_TRUE(log.contains(QStringLiteral("Line(%1,%2)").arg(at(100, 451, 50), at(500, 451, 50)))) << "the line";
+  EXPECT_TRUE(log.contains(QStringLiteral("Line(%1,%2)").arg(at(300, 450, 50), at(300, 454, 50)))) << "a tick";
+  EXPECT_TRUE(log.contains(QStringLiteral("Line(%1,%2)").arg(at(300, 50, 100), at(300, 450, 100))))
+      << "a grid line on the back wall";
+  EXPECT_TRUE(log.contains(QStringLiteral("TextOut(%1,50)").arg(at(300, 457, 50)))) << "a label";
+  Host->Behind = false;
+  EXPECT_TRUE(Draw(axis).contains(QStringLiteral("Line(%1,%2)").arg(at(300, 50, 0), at(300, 450, 0))))
+      << "axes in front: the grid at the front";
 }
 
 }  // namespace
