@@ -1126,12 +1126,54 @@ void TChartAxis::DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int r
     y -= int(lines.size()) * lineHeight / 2;
   }
   for (const QString& line : lines) {
-    if (F3D)
-      canvas.TextOut3D(x, y, z, line);
-    else
-      canvas.TextOut(x, y, line);
+    DrawLabelLine(canvas, x, y, z, line);
     y += lineHeight;
   }
+}
+
+void TChartAxis::TextAt(TCanvas3D& canvas, int x, int y, int z, const QString& text) const {
+  if (F3D)
+    canvas.TextOut3D(x, y, z, text);
+  else
+    canvas.TextOut(x, y, text);
+}
+
+// With LabelsExponent, "1.5E+3" is drawn as the mantissa and, after it, the exponent at
+// 3/4 of the font size raised by half a line less 2 pixels; the block moves a tenth of its
+// width back and half a line down (horizontal axes) or an eighth of a line down (vertical).
+void TChartAxis::DrawLabelLine(TCanvas3D& canvas, int x, int y, int z, const QString& line) const {
+  const qsizetype e = FLabelsExponent ? line.indexOf(QLatin1Char('E')) : -1;
+  if (e < 0) {
+    TextAt(canvas, x, y, z, line);
+    return;
+  }
+  const QString mantissa = line.left(e), exponent = line.mid(e + 1);
+  const int lineHeight = canvas.TextHeight(QStringLiteral("W"));
+  const int mantissaWidth = canvas.TextWidth(mantissa);
+  TPloFont& font = *canvas.Font();
+  const int size = font.Size();
+  font.SetSize(size * 3 / 4);
+  const int exponentWidth = canvas.TextWidth(exponent);
+  font.SetSize(size);
+  const int width = mantissaWidth + exponentWidth;
+  const int align = canvas.TextAlign();
+  int left = x;
+  if ((align & TA_CENTER) == TA_CENTER)
+    left -= width / 2;
+  else if (align & TA_RIGHT)
+    left -= width;
+  if (FHorizontal) {
+    left -= width / 10;
+    y += lineHeight / 2;
+  } else {
+    y += lineHeight / 8;
+  }
+  canvas.SetTextAlign(TA_LEFT | (align & TA_BOTTOM));
+  TextAt(canvas, left, y, z, mantissa);
+  font.SetSize(size * 3 / 4);
+  TextAt(canvas, left + mantissaWidth, y - (lineHeight / 2 - 2), z, exponent);
+  font.SetSize(size);
+  canvas.SetTextAlign(align);
 }
 
 void TChartAxis::Draw(bool calcPosAxis) {

@@ -459,6 +459,8 @@ private:
   void DrawGridLine(TCanvas3D& canvas, int p, const TRect& chartRect) const;
   void DrawTitle(TCanvas3D& canvas);
   void DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int row);
+  void DrawLabelLine(TCanvas3D& canvas, int x, int y, int z, const QString& line) const;
+  void TextAt(TCanvas3D& canvas, int x, int y, int z, const QString& text) const;
   // The text of point `index` of `series` as a label of this axis; empty for none.
   QString PointLabelText(TAxisLabelStyle style, TChartSeries& series, int index);
   TCanvas3D* LabelCanvas() const;

@@ -1275,5 +1275,23 @@ TEST_F(ChartAxisDrawTest, InThreeDimensionsAtTheAxisDepthWithTheGridOnTheBackWal
       << "axes in front: the grid at the front";
 }
 
+TEST_F(ChartAxisDrawTest, ExponentsAsSuperscript) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.SetAxisValuesFormat(QStringLiteral("0.0E+0"));
+  EXPECT_TRUE(Only(Draw(axis), "TextOut").contains(QStringLiteral("TextOut(300,457,5.0E+1)"))) << "one text without";
+  axis.SetLabelsExponent(true);
+  const QStringList texts = Only(Draw(axis), "TextOut");
+  Canvas->AssignFont(*axis.LabelsFont());
+  const int h = Canvas->TextHeight(QStringLiteral("W"));
+  const int mantissa = Canvas->TextWidth(QStringLiteral("5.0"));
+  Canvas->Font()->SetSize(axis.LabelsFont()->Size() * 3 / 4);
+  const int exponent = Canvas->TextWidth(QStringLiteral("+1"));
+  const int width = mantissa + exponent;
+  const int left = 300 - width / 2 - width / 10, y = 457 + h / 2;
+  EXPECT_TRUE(texts.contains(QStringLiteral("TextOut(%1,%2,5.0)").arg(left).arg(y))) << texts.join(' ').toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("TextOut(%1,%2,+1)").arg(left + mantissa).arg(y - (h / 2 - 2))));
+  EXPECT_EQ(Canvas->TextAlign(), TA_CENTER | TA_TOP) << "the alignment is restored";
+}
+
 }  // namespace
 }  // namespace plo
