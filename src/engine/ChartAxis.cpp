@@ -1044,8 +1044,9 @@ void TChartAxis::DrawAcross(TCanvas3D& canvas, int p, int from, int to, int z) c
 // A grid line at p: in 2D across the chart; in 3D on the back wall with the axes behind
 // (and along the floor or side wall from the grid's depth to the back), else at the front.
 void TChartAxis::DrawGridLine(TCanvas3D& canvas, int p, const TRect& chartRect) const {
-  const int from = FHorizontal ? chartRect.Top : chartRect.Left;
-  const int to = FHorizontal ? chartRect.Bottom : chartRect.Right;
+  const bool partner = FUsePartnerAxis && FPartnerAxis;
+  const int from = partner ? FPartnerAxis->IStartPos : FHorizontal ? chartRect.Top : chartRect.Left;
+  const int to = partner ? FPartnerAxis->IEndPos : FHorizontal ? chartRect.Bottom : chartRect.Right;
   if (!F3D) {
     DrawAcross(canvas, p, from, to, 0);
     return;

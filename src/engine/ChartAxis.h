@@ -331,6 +331,10 @@ public:
   void SetTitleSize(int value);
   bool UsePartnerAxis() const { return FUsePartnerAxis; }
   void SetUsePartnerAxis(bool value);
+  // With UsePartnerAxis, grid lines span only this axis' pixel span (not stored: an axis
+  // reference has no name to be stored by).
+  TChartAxis* PartnerAxis() const { return FPartnerAxis; }
+  void SetPartnerAxis(TChartAxis* value) { FPartnerAxis = value; }
 
   // ---- ends in effect and pixel span
   // The ends from the series where automatic, then the derived scale and the rounding of
@@ -508,6 +512,7 @@ private:
   std::unique_ptr<TChartAxisTitle> FTitle;
   int FTitleSize = 0;
   bool FUsePartnerAxis = false;
+  TChartAxis* FPartnerAxis = nullptr;
 
   // Derived from the ends in effect and the pixel span.
   double FRange = 0;

@@ -844,8 +844,17 @@ TEST_F(ChartAxisDrawTest, GridEveryNthTickCentredOrNone) {
   EXPECT_EQ(Only(Draw(axis), "Line\\(\\d+,50,"),
             QStringList({"Line(150,50,150,450)", "Line(250,50,250,450)", "Line(350,50,350,450)",
                          "Line(450,50,450,450)"}));
+  axis.Grid()->SetCentered(false);
+  TChartAxis& partner = *Axes->Left();
+  partner.SetStartPosition(25);
+  partner.SetEndPosition(50);
+  partner.InternalCalcPositions();
+  axis.SetPartnerAxis(&partner);
+  axis.SetUsePartnerAxis(true);
+  EXPECT_TRUE(Draw(axis).contains(QStringLiteral("Line(300,150,300,250)"))) << "only across the partner's span";
   axis.Grid()->SetVisible(false);
   EXPECT_TRUE(Only(Draw(axis), "Line\\(\\d+,50,").isEmpty());
+  EXPECT_FALSE(Draw(axis).contains(QStringLiteral("Line(300,150,300,250)")));
 }
 
 TEST_F(ChartAxisDrawTest, InnerTicksMinorGridAndHiddenParts) {
