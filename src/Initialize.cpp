@@ -3,6 +3,7 @@
 #include "canvas/Attributes.h"
 #include "canvas/CanvasRegistry.h"
 #include "canvas/VisualBlock.h"
+#include "engine/ChartAxis.h"
 #include "engine/ChartSeries.h"
 #include "engine/SeriesMarks.h"
 #include "engine/SeriesPointer.h"
@@ -50,6 +51,7 @@ void PloInitialize() {
   RegisterSeriesPointer();
   RegisterSeriesMarks();
   RegisterSeriesDataClasses();
+  RegisterAxes();
 }
 
 void PloEnsureInitialized() {

@@ -40,4 +40,11 @@ QString PloMsgDuplicatePaintStage = QStringLiteral("Paint stage %s exists alread
 // Series marks
 QString PloMsgSeriesNumberedTitle = QStringLiteral("Series%d");
 
+// Axes
+QString PloMsgAxisMinAboveMax = QStringLiteral("Axis Minimum Value must be <= Maximum");
+QString PloMsgAxisMaxBelowMin = QStringLiteral("Axis Maximum Value must be >= Minimum");
+QString PloMsgAxisIncrementNegative = QStringLiteral("Axis increment must be >= 0");
+QString PloMsgAxisLogBase = QStringLiteral("Axis Logarithmic Base should be <> 1 and > 0");
+QString PloMsgAxisLogNegative = QStringLiteral("Logarithmic Axis Min and Max values should be >= 0");
+
 }  // namespace plo::PloConst

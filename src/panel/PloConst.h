@@ -46,4 +46,11 @@ extern QString PloMsgDuplicatePaintStage;       // "Paint stage %s exists alread
 // Series marks
 extern QString PloMsgSeriesNumberedTitle;       // "Series%d": an unnamed, untitled series by its place
 
+// Axes
+extern QString PloMsgAxisMinAboveMax;           // "Axis Minimum Value must be <= Maximum"
+extern QString PloMsgAxisMaxBelowMin;           // "Axis Maximum Value must be >= Minimum"
+extern QString PloMsgAxisIncrementNegative;     // "Axis increment must be >= 0"
+extern QString PloMsgAxisLogBase;               // "Axis Logarithmic Base should be <> 1 and > 0"
+extern QString PloMsgAxisLogNegative;           // "Logarithmic Axis Min and Max values should be >= 0"
+
 }  // namespace plo::PloConst

@@ -221,7 +221,13 @@ TEST_P(ClassConformance, StoresStreamsAndCopiesByItsTable) {
     TSubject changed(info);
     const QVariant before = GetPropValue(*changed.Object(), v.Path);
     const QVariant value = OtherValue(*v.Prop, before);
-    SetPropValue(*changed.Object(), v.Path, value);
+    try {
+      SetPropValue(*changed.Object(), v.Path, value);
+    } catch (const Exception&) {
+      // A setter that refuses the value against another property (an axis minimum above
+      // its maximum) leaves nothing to check here either.
+      continue;
+    }
     // A setter that keeps its value (a clamp, a rule tied to another property) leaves
     // nothing to check here; the class's own tests cover the rule.
     if (GetPropValue(*changed.Object(), v.Path) != value) continue;

@@ -1,0 +1,78 @@
+// Axis layout: the increment and the label texts of a numeric and of a date-time bottom
+// axis across a Full HD chart (the work an axis does before it draws). Baseline in the same
+// run: formatting the same numbers with QString::number, the cheapest label text there is.
+#include "BenchSupport.h"
+#include "engine/ChartAxis.h"
+#include "engine/ChartSeries.h"
+#include "panel/PloPanel.h"
+
+#include <benchmark/benchmark.h>
+
+namespace plo {
+namespace {
+
+using bench::App;
+using bench::H;
+using bench::W;
+
+// A chart rectangle over the whole picture and one series deciding whether the bottom
+// axis shows dates.
+class TAxisBenchChart : public TCustomPloPanelExtended, public IAxisChart {
+public:
+  explicit TAxisBenchChart(bool dates) : TCustomPloPanelExtended(nullptr), Series(nullptr) {
+    SetView3D(false);
+    SetChartRect(TRect(0, 0, W, H));
+    Series.XValues()->SetDateTime(dates);
+  }
+  TCustomPloPanel& AxisPanel() override { return *this; }
+  double AxisSeriesMinimum(const TChartAxis&) override { return 0; }
+  double AxisSeriesMaximum(const TChartAxis&) override { return 0; }
+  std::vector<TChartSeries*> AxisSeries(const TChartAxis&) override { return {&Series}; }
+  void AxisChanged(TChartAxis&) override {}
+  int AxisWallSize(const TChartAxis&) override { return 0; }
+  bool AxisBehind() override { return true; }
+  void GetAxisLabel(TChartAxis&, TChartSeries*, int, QString&) override {}
+  bool GetNextAxisLabel(TChartAxis&, int, double&, bool&) override { return false; }
+  TChartSeries Series;
+};
+
+void AxisLabels(benchmark::State& state, bool dates, double min, double max) {
+  App();
+  PloEnsureInitialized();
+  TAxisBenchChart chart(dates);
+  TChartAxes axes(&chart);
+  TChartAxis& axis = *axes.Bottom();
+  axis.SetMinMax(min, max);
+  size_t labels = 0;
+  for (auto _ : state) {
+    axis.UpdateDateTime();
+    axis.InternalCalcPositions();
+    axis.AdjustMaxMin();
+    axis.GenerateLabels();
+    labels = axis.GeneratedLabels().size();
+    benchmark::DoNotOptimize(labels);
+  }
+  state.counters["labels"] = double(labels);
+}
+
+void BM_NumericAxis(benchmark::State& state) { AxisLabels(state, false, -1234.5, 98765.4321); }
+void BM_DateTimeAxis(benchmark::State& state) {
+  AxisLabels(state, true, EncodeDate(2024, 1, 1), EncodeDate(2025, 3, 17) + 0.5);
+}
+
+// 25 label texts (about what 1920 pixels hold) the cheapest way.
+void BM_BaselineNumberTexts(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int i = 0; i < 25; ++i) {
+      QString text = QString::number(-1234.5 + i * 4000.0, 'f', 3);
+      benchmark::DoNotOptimize(text);
+    }
+  }
+}
+
+BENCHMARK(BM_BaselineNumberTexts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NumericAxis)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DateTimeAxis)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace plo

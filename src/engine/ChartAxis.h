@@ -1,0 +1,599 @@
+#pragma once
+// Axes: an axis maps values to pixels along one side of the chart rectangle (or along the
+// depth of the 3D box), chooses a readable label increment, and generates its labels.
+//
+// An axis lives in its chart's axis list (TChartAxes) and asks the chart, through
+// IAxisChart, only for what the chart knows: the panel it draws on (canvas, ChartRect,
+// 3D depth), the extremes of the series attached to it, those series, and the chart's
+// label events. The axis panel implements IAxisChart; everything about scales, positions,
+// increments and label texts is the axis' own.
+//
+// Units: values are axis units (days for date-time axes); positions are panel client
+// pixels, depth positions pixels from the front of the 3D box.
+#include "canvas/Attributes.h"
+#include "canvas/Projection3D.h"  // MaxPixelPos: positions saturate to it
+#include "engine/ChartException.h"
+#include "engine/ChartSeries.h"  // LabelLineBreak
+#include "engine/TextShape.h"
+#include "platform/SysUtils.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace plo {
+
+class TChartAxis;
+class TChartCustomAxes;
+class TChartSeries;
+
+PLO_ENUM(TAxisLabelStyle, talAuto, talNone, talValue, talMark, talText, talPointValue)
+PLO_ENUM(TAxisLabelAlign, alDefault, alOpposite, alCenter)
+PLO_ENUM(TAxisLabelsPosition, lpAtTick, lpBeforeTick, lpAfterTick, lpCenter)
+PLO_ENUM(TAxisLineMode, lmLine, lmCylinder, lmRectangle)
+PLO_ENUM(TAxisTitlePosition, tpStart, tpCenter, tpEnd)
+PLO_ENUM(TDateTimeStep, dtOneMicroSecond, dtOneMillisecond, dtOneSecond, dtFiveSeconds, dtTenSeconds,
+         dtFifteenSeconds, dtThirtySeconds, dtOneMinute, dtFiveMinutes, dtTenMinutes, dtFifteenMinutes,
+         dtThirtyMinutes, dtOneHour, dtTwoHours, dtSixHours, dtTwelveHours, dtOneDay, dtTwoDays, dtThreeDays,
+         dtOneWeek, dtHalfMonth, dtOneMonth, dtTwoMonths, dtThreeMonths, dtFourMonths, dtSixMonths, dtOneYear,
+         dtNone)
+
+// The smallest increment an axis uses.
+inline constexpr double MinAxisIncrement = 1e-12;
+// SetMinMax widens equal ends by this much each way.
+inline constexpr double MinAxisRange = 1e-10;
+
+// The length of a date-time step in days (0 for dtNone).
+double DateTimeStepValue(TDateTimeStep step);
+// The next value of the 1-2-5 series above x: 0.3 → 0.5, 1 → 2, 5 → 10, 7 → 10. Infinite,
+// zero, negative and NaN x give 1.
+double NextStep(double x);
+// The step after the largest step ≤ x; dtOneYear's value from dtSixMonths up and below one
+// microsecond.
+double NextDateTimeStep(double x);
+// The step within one microsecond of x (searching from dtOneYear down), dtNone when none.
+TDateTimeStep FindDateTimeStep(double x);
+// x moved to the step's calendar boundary: whole days, weeks starting on Monday,
+// half months (day 1 or 15), first of the month, 1 January.
+double RoundDateToStep(TDateTimeStep step, double x);
+
+// ---- sub-objects ---------------------------------------------------------------------------
+
+// The axis line: a pen of width 2 drawn as a line, a cylinder or a box.
+class TChartAxisPen : public TPloPen {
+  PLO_CLASS(TChartAxisPen)
+public:
+  explicit TChartAxisPen(TNotifyEvent onChange = {});
+  TAxisLineMode LineMode() const { return FLineMode; }
+  void SetLineMode(TAxisLineMode value);
+  void Assign(const TPersistent& source) override;
+
+private:
+  TAxisLineMode FLineMode = lmLine;
+};
+
+// Grid lines: silver; DrawEvery-th tick (below 1 counts as 1), Centered between ticks,
+// DrawAlways even without labels, ZPosition percent of the 3D depth for the side wall.
+class TAxisGridPen : public TPloPen {
+  PLO_CLASS(TAxisGridPen)
+public:
+  explicit TAxisGridPen(TNotifyEvent onChange = {});
+  bool Centered() const { return FCentered; }
+  void SetCentered(bool value);
+  bool DrawAlways() const { return FDrawAlways; }
+  void SetDrawAlways(bool value);
+  int DrawEvery() const { return FDrawEvery; }
+  void SetDrawEvery(int value);
+  double ZPosition() const { return FZPosition; }
+  void SetZPosition(double value);
+  void Assign(const TPersistent& source) override;
+
+private:
+  bool FCentered = false;
+  bool FDrawAlways = false;
+  int FDrawEvery = 1;
+  double FZPosition = 0;
+};
+
+// The axis title: a text shape whose Caption is its text, placed at the start, centre or
+// end of the axis.
+class TChartAxisTitle : public TCustomTextShape {
+  PLO_CLASS(TChartAxisTitle)
+public:
+  explicit TChartAxisTitle(TCustomPloPanel* parent = nullptr);
+  QString Caption() const { return Text(); }
+  void SetCaption(const QString& value) { SetText(value); }
+  TAxisTitlePosition Position() const { return FPosition; }
+  void SetPosition(TAxisTitlePosition value);
+  void Assign(const TPersistent& source) override;
+
+private:
+  TAxisTitlePosition FPosition = tpCenter;
+};
+
+// One generated label: its text, value and pixel.
+struct TAxisLabel {
+  QString Text;
+  double Value = 0;
+  int Pos = 0;
+};
+
+// A custom label: its value and text (empty: the value's own label text); LabelPos is the
+// pixel it was last placed at.
+class TAxisItem : public TPersistent {
+  PLO_CLASS(TAxisItem)
+public:
+  TAxisItem() = default;
+  TAxisItem(double value, const QString& text) : FValue(value), FText(text) {}
+  double Value() const { return FValue; }
+  void SetValue(double value) { FValue = value; }
+  QString Text() const { return FText; }
+  void SetText(const QString& value) { FText = value; }
+  int LabelPos = 0;
+  void Assign(const TPersistent& source) override;
+
+private:
+  double FValue = 0;
+  QString FText;
+};
+
+// The labels of an axis: generated (Automatic) or the custom items added here.
+class TAxisItems {
+public:
+  bool Automatic() const { return FAutomatic; }
+  void SetAutomatic(bool value) { FAutomatic = value; }
+  int Count() const { return int(FItems.size()); }
+  TAxisItem& Item(int index) const { return *FItems.at(size_t(index)); }
+  // Adds a custom label and switches the generated labels off.
+  TAxisItem& Add(double value, const QString& text = QString());
+  void Clear() { FItems.clear(); }
+  void Delete(int index);
+  // The items of a source that has custom ones, and its Automatic.
+  void CopyFrom(const TAxisItems& source);
+
+private:
+  bool FAutomatic = true;
+  std::vector<std::unique_ptr<TAxisItem>> FItems;
+};
+
+// ---- the chart seen from an axis -------------------------------------------------------------
+
+class IAxisChart {
+public:
+  virtual ~IAxisChart() = default;
+  // The panel the axis draws on: canvas, ChartRect, Width3D (the 3D depth), View3D.
+  virtual TCustomPloPanel& AxisPanel() = 0;
+  // The extremes of the active series attached to the axis, along the axis' dimension.
+  virtual double AxisSeriesMinimum(const TChartAxis& axis) = 0;
+  virtual double AxisSeriesMaximum(const TChartAxis& axis) = 0;
+  // The active series attached to the axis, in chart order.
+  virtual std::vector<TChartSeries*> AxisSeries(const TChartAxis& axis) = 0;
+  // An end or a scale setting of the axis changed: the series are told and the chart
+  // repaints.
+  virtual void AxisChanged(TChartAxis& axis) = 0;
+  // Pixels of the chart's wall along the axis (0 without walls).
+  virtual int AxisWallSize(const TChartAxis& axis) = 0;
+  // The chart's AxisBehind: in 3D, grid lines on the back walls instead of at the front.
+  virtual bool AxisBehind() = 0;
+  // The chart's OnGetAxisLabel: may change the text of a label (series null and index -1
+  // for value labels).
+  virtual void GetAxisLabel(TChartAxis& axis, TChartSeries* series, int index, QString& text) = 0;
+  // The chart's OnGetNextAxisLabel: false when the chart has none. Otherwise it may set the
+  // value of label number `index` and clear `stop` to have it drawn.
+  virtual bool GetNextAxisLabel(TChartAxis& axis, int index, double& value, bool& stop) = 0;
+};
+
+// Sender, x, y, z, text, draw: the last chance to move, change or suppress a label.
+using TAxisDrawLabelEvent = TEvent<TChartAxis*, int&, int&, int&, QString&, bool&>;
+
+// ---- the axis ------------------------------------------------------------------------------
+
+class TChartAxis : public TCollectionItem {
+  PLO_CLASS(TChartAxis)
+public:
+  // A custom axis in a collection; its chart is the collection's IAxisChart owner, if any.
+  explicit TChartAxis(TCollection* collection);
+  // A standard axis of a chart (no collection).
+  TChartAxis(IAxisChart* chart, bool horizontal, bool otherSide);
+  ~TChartAxis() override;
+
+  IAxisChart* ParentChart() const { return FChart; }
+  // The axis whose side this sub-axis shares (null for other axes).
+  TChartAxis* Master() const { return FMaster; }
+  // Axes sharing this axis' side, scaled to its ends.
+  TChartCustomAxes* SubAxes() const { return FSubAxes.get(); }
+
+  // ---- ends
+  bool Automatic() const { return FAutomatic; }
+  void SetAutomatic(bool value);
+  bool AutomaticMaximum() const { return FAutomaticMaximum; }
+  void SetAutomaticMaximum(bool value);
+  bool AutomaticMinimum() const { return FAutomaticMinimum; }
+  void SetAutomaticMinimum(bool value);
+  double Maximum() const { return FMaximumValue; }
+  // Raises AxisException (keeping the axis) when value < Minimum, except while reading.
+  void SetMaximum(double value);
+  double Minimum() const { return FMinimumValue; }
+  // Raises AxisException (keeping the axis) when value > Maximum, except while reading.
+  void SetMinimum(double value);
+  // Both ends, in either order, switching the automatic ends off; equal ends are widened
+  // by MinAxisRange each way.
+  void SetMinMax(double aMin, double aMax);
+  // Moves both ends by offset (switching the automatic ends off); with checkLimits only
+  // while the moved end stays inside the series' extremes.
+  void Scroll(double offset, bool checkLimits);
+  // Room in pixels at the ends for a series: rect's Left/Right (horizontal axes) or
+  // Top/Bottom (vertical ones); the ends in effect widen so that the old span keeps
+  // mapping the values the shrunk span maps.
+  void AdjustMaxMinRect(const TRect& rect);
+  int MaximumOffset() const { return FMaximumOffset; }
+  void SetMaximumOffset(int value);
+  int MinimumOffset() const { return FMinimumOffset; }
+  void SetMinimumOffset(int value);
+  bool MaximumRound() const { return FMaximumRound; }
+  void SetMaximumRound(bool value);
+  bool MinimumRound() const { return FMinimumRound; }
+  void SetMinimumRound(bool value);
+
+  // ---- scale
+  double Increment() const { return FDesiredIncrement; }
+  // Raises AxisException for a negative or NaN increment.
+  void SetIncrement(double value);
+  bool Logarithmic() const { return FLogarithmic; }
+  // Raises AxisException when switching on while an end in effect is negative.
+  void SetLogarithmic(bool value);
+  double LogarithmicBase() const { return FLogarithmicBase; }
+  // Raises AxisException for 1, zero, negative and NaN bases.
+  void SetLogarithmicBase(double value);
+  bool Inverted() const { return FInverted; }
+  virtual void SetInverted(bool value);
+  bool Horizontal() const { return FHorizontal; }
+  void SetHorizontal(bool value);
+  bool OtherSide() const { return FOtherSide; }
+  void SetOtherSide(bool value);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value);
+  bool DefaultVisible() const { return FDefaultVisible; }
+  bool DefaultHorizontal() const { return FDefaultHorizontal; }
+  bool DefaultOtherSide() const { return FDefaultOtherSide; }
+  double DefaultZPosition() const { return FDefaultZPosition; }
+  bool IsDepthAxis() const { return IDepthAxis; }
+
+  // ---- placement settings
+  double StartPosition() const { return FStartPosition; }
+  void SetStartPosition(double value);
+  double EndPosition() const { return FEndPosition; }
+  void SetEndPosition(double value);
+  double PositionPercent() const { return FPositionPercent; }
+  void SetPositionPercent(double value);
+  TPloUnits PositionUnits() const { return FPositionUnits; }
+  void SetPositionUnits(TPloUnits value);
+  double ZPosition() const { return FZPosition; }
+  void SetZPosition(double value);
+
+  // ---- label settings
+  QString AxisValuesFormat() const { return FAxisValuesFormat; }
+  void SetAxisValuesFormat(const QString& value);
+  QString DateTimeFormat() const { return FDateTimeFormat; }
+  void SetDateTimeFormat(const QString& value);
+  bool ExactDateTime() const { return FExactDateTime; }
+  void SetExactDateTime(bool value);
+  bool Labels() const { return FLabels; }
+  void SetLabels(bool value);
+  TAxisLabelAlign LabelsAlign() const { return FLabelsAlign; }
+  void SetLabelsAlign(TAxisLabelAlign value);
+  bool LabelsAlternate() const { return FLabelsAlternate; }
+  void SetLabelsAlternate(bool value);
+  int LabelsAngle() const { return FLabelsAngle; }
+  // Normalised to 0 … 359.
+  void SetLabelsAngle(int value);
+  bool LabelsBehind() const { return FLabelsBehind; }
+  void SetLabelsBehind(bool value);
+  bool LabelsExponent() const { return FLabelsExponent; }
+  void SetLabelsExponent(bool value);
+  TPloFont* LabelsFont() const { return FLabelsFont.get(); }
+  bool LabelsGridIgnoresLabelSize() const { return FLabelsGridIgnoresSize; }
+  void SetLabelsGridIgnoresLabelSize(bool value);
+  bool LabelsMultiLine() const { return FLabelsMultiLine; }
+  void SetLabelsMultiLine(bool value);
+  bool LabelsOnAxis() const { return FLabelsOnAxis; }
+  void SetLabelsOnAxis(bool value);
+  TAxisLabelsPosition LabelsPosition() const { return FLabelsPosition; }
+  void SetLabelsPosition(TAxisLabelsPosition value);
+  int LabelsSeparation() const { return FLabelsSeparation; }
+  void SetLabelsSeparation(int value);
+  int LabelsSize() const { return FLabelsSize; }
+  void SetLabelsSize(int value);
+  TAxisLabelStyle LabelStyle() const { return FLabelStyle; }
+  void SetLabelStyle(TAxisLabelStyle value);
+  bool RoundFirstLabel() const { return FRoundFirstLabel; }
+  void SetRoundFirstLabel(bool value);
+
+  // ---- lines and ticks
+  TChartAxisPen* Axis() const { return FAxisPen.get(); }
+  TAxisGridPen* Grid() const { return FGrid.get(); }
+  TPloHiddenPen* MinorGrid() const { return FMinorGrid.get(); }
+  TDarkGrayPen* Ticks() const { return FTicksPen.get(); }
+  TDarkGrayPen* TicksInner() const { return FTicksInnerPen.get(); }
+  TDarkGrayPen* MinorTicks() const { return FMinorTicksPen.get(); }
+  int TickLength() const { return FTickLength; }
+  void SetTickLength(int value);
+  int TickInnerLength() const { return FTickInnerLength; }
+  void SetTickInnerLength(int value);
+  int MinorTickLength() const { return FMinorTickLength; }
+  void SetMinorTickLength(int value);
+  int MinorTickCount() const { return FMinorTickCount; }
+  void SetMinorTickCount(int value);
+  bool TickOnLabelsOnly() const { return FTickOnLabelsOnly; }
+  void SetTickOnLabelsOnly(bool value);
+  TChartAxisTitle* Title() const { return FTitle.get(); }
+  int TitleSize() const { return FTitleSize; }
+  void SetTitleSize(int value);
+  bool UsePartnerAxis() const { return FUsePartnerAxis; }
+  void SetUsePartnerAxis(bool value);
+  // With UsePartnerAxis, grid lines span only this axis' pixel span (not stored: an axis
+  // reference has no name to be stored by).
+  TChartAxis* PartnerAxis() const { return FPartnerAxis; }
+  void SetPartnerAxis(TChartAxis* value) { FPartnerAxis = value; }
+
+  // ---- ends in effect and pixel span
+  // The ends from the series where automatic, then the derived scale and the rounding of
+  // automatic ends to the increment.
+  void AdjustMaxMin();
+  // The automatic ends from the chart's series; manual ends are returned as they are.
+  void CalcMinMax(double& aMin, double& aMax) const;
+  // The pixel span from the chart rectangle (depth axes: 0 … the 3D depth).
+  void InternalCalcPositions();
+  // Like InternalCalcPositions, from an explicit rectangle and 3D depth.
+  void CalcPositions(const TRect& chartRect, int depth3D);
+  // Labels are date-times: the first attached series' value list along this axis decides.
+  bool IsDateTime() const;
+  // Refreshes the date-time flag the labels and increments use.
+  void UpdateDateTime() { IAxisDateTime = IsDateTime(); }
+  bool AxisDateTime() const { return IAxisDateTime; }
+
+  double IMinimum = 0, IMaximum = 0;  // the ends in effect
+  int IStartPos = 0, IEndPos = 0, IAxisSize = 0, ICenterPos = 0, IZPos = 0;
+
+  // ---- positions
+  // Value → pixel: saturated to ±MaxPixelPos, NaN at IStartPos; a zero range gives
+  // ICenterPos.
+  int CalcXPosValue(double value) const;
+  int CalcYPosValue(double value) const;
+  int CalcPosValue(double value) const { return FHorizontal ? CalcXPosValue(value) : CalcYPosValue(value); }
+  // Pixel → value.
+  double CalcPosPoint(int pos) const;
+  // Pixels covered by a value span.
+  int CalcSizeValue(double value) const { return CalcSizeValue(IMinimum, IMinimum + value); }
+  int CalcSizeValue(double start, double finish) const;
+  double Range() const { return FRange; }
+
+  // ---- increments and labels
+  // The label increment in value units for the label room along the axis.
+  double CalcIncrement();
+  // The increment for labels `maxLabelSize` pixels long along the axis.
+  double CalcXYIncrement(int maxLabelSize) const;
+  TAxisLabelStyle CalcLabelStyle() const;
+  // The text of a value label.
+  virtual QString LabelValue(double value);
+  // Label size along a horizontal (vertical) axis, from the label font on the chart canvas.
+  int LabelWidth(double value);
+  int LabelHeight(double value);
+  // Steps a label value one increment down (or up), on calendar boundaries for date-time
+  // axes with ExactDateTime and steps of half a month or longer. Unchanged when the step
+  // does not change the value.
+  double StepDateTime(double value, double increment, TDateTimeStep step, bool up = false) const;
+  // Generates the ticks and labels of the current scale (run at the start of drawing).
+  void GenerateLabels();
+  const std::vector<int>& Tick() const { return FTick; }
+  // The widest label the current scale generates (value styles: plus a space); 0 for
+  // styles without labels.
+  int MaxLabelsWidth();
+
+  // The custom labels, or Automatic for generated ones.
+  TAxisItems& Items() { return FItems; }
+  TAxisDrawLabelEvent OnDrawLabel;
+
+  // ---- room and drawing
+  // Room the axis line and the outer ticks take.
+  int AxisTicksSize() const;
+  // Room the labels take across the axis.
+  int AxisLabelsSize();
+  // With inflateChartRectangle the axis takes its room (title, labels, wall and ticks) from
+  // the side of `rect` and sets PosTitle and PosLabels; without it PosAxis, PosLabels and
+  // PosTitle are placed outward from the side of `rect`.
+  void CalcAxisRect(TRect& rect, bool inflateChartRectangle);
+  // Draws the title, line, ticks, grid, minor ticks and grid, and labels on the chart's
+  // canvas (in 2D); with calcPosAxis the positions come from the chart rectangle first.
+  void Draw(bool calcPosAxis);
+  int PosAxis = 0, PosLabels = 0, PosTitle = 0;
+  // Whether (x, y) lies on the visible axis: along its span, between its line and its
+  // title position.
+  bool Clicked(int x, int y) const;
+
+  // The custom items as the binary property "Items" (a 32-bit count, then each item's
+  // published properties as a property list), only when they are custom.
+  void DefineProperties(TFiler& filer) override;
+  const std::vector<TAxisLabel>& GeneratedLabels() const { return FGenerated; }
+
+  void Assign(const TPersistent& source) override;
+
+protected:
+  void Changed();
+  // The chart repaints; no series is told.
+  void Repaint();
+  bool Reading() const;
+
+  // Depth axes are hidden by default.
+  void SetDefaultVisible(bool value) { FVisible = FDefaultVisible = value; }
+
+  IAxisChart* FChart = nullptr;
+  bool IDepthAxis = false;
+  bool IAxisDateTime = false;
+
+private:
+  void Init();
+  void CalcRanges();
+  double CalcIncrementFor(int labels) const;
+  int MaxLabelSizeAlongAxis(double low, double high);
+  int LabelSizeAlongAxis(double value);
+  // The size of a label's text on the label font: with linesAcross its line count times
+  // the line height, else its widest line.
+  int MeasureLabel(const QString& text, bool linesAcross);
+  bool FewPointsOnAxis(int labels) const;
+  int InternalCalcPos(double offset, int origin, int sign) const;
+  void AddValueLabel(double value);
+  void AddLabel(int pos, const QString& text, double value);
+  void GenerateValueLabels(double increment, TDateTimeStep step);
+  void GenerateLogLabels();
+  void GeneratePointLabels(TAxisLabelStyle style);
+  void GenerateEventLabels(double increment, TDateTimeStep step);
+  void GenerateCustomLabels();
+  void GenerateSeriesTitleLabels();
+  // +1 when the outside of the axis lies toward higher pixels (bottom and right axes).
+  int Outward() const;
+  int PositionOffset(const TRect& rect) const;
+  int TitleTextSize();
+  // The tick positions between (and around) the ticks of the labels.
+  std::vector<int> MinorPositions() const;
+  // A line at depth z in 3D drawings.
+  void DrawLine(TCanvas3D& canvas, int x0, int y0, int x1, int y1, int z) const;
+  // A line from `from` to `to` across the axis at pixel p along it, at depth z.
+  void DrawAcross(TCanvas3D& canvas, int p, int from, int to, int z) const;
+  void DrawGridLine(TCanvas3D& canvas, int p, const TRect& chartRect) const;
+  void DrawTitle(TCanvas3D& canvas);
+  void DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int row);
+  void DrawLabelLine(TCanvas3D& canvas, int x, int y, int z, const QString& line) const;
+  void TextAt(TCanvas3D& canvas, int x, int y, int z, const QString& text) const;
+  // The text of point `index` of `series` as a label of this axis; empty for none.
+  QString PointLabelText(TAxisLabelStyle style, TChartSeries& series, int index);
+  TCanvas3D* LabelCanvas() const;
+
+  bool FAutomatic = true, FAutomaticMaximum = true, FAutomaticMinimum = true;
+  double FMaximumValue = 0, FMinimumValue = 0;
+  int FMaximumOffset = 0, FMinimumOffset = 0;
+  bool FMaximumRound = false, FMinimumRound = false;
+  double FDesiredIncrement = 0;
+  bool FLogarithmic = false;
+  double FLogarithmicBase = 10;
+  bool FInverted = false;
+  bool FHorizontal = false, FDefaultHorizontal = false;
+  bool FOtherSide = false, FDefaultOtherSide = false;
+  bool FVisible = true, FDefaultVisible = true;
+  double FStartPosition = 0, FEndPosition = 100, FPositionPercent = 0;
+  TPloUnits FPositionUnits = muPercent;
+  double FZPosition = 0, FDefaultZPosition = 0;
+
+  QString FAxisValuesFormat;
+  QString FDateTimeFormat;
+  bool FExactDateTime = true;
+  bool FLabels = true;
+  TAxisLabelAlign FLabelsAlign = alDefault;
+  bool FLabelsAlternate = false;
+  int FLabelsAngle = 0;
+  bool FLabelsBehind = false;
+  bool FLabelsExponent = false;
+  std::unique_ptr<TPloFont> FLabelsFont;
+  bool FLabelsGridIgnoresSize = false;
+  bool FLabelsMultiLine = false;
+  bool FLabelsOnAxis = true;
+  TAxisLabelsPosition FLabelsPosition = lpAtTick;
+  int FLabelsSeparation = 10;
+  int FLabelsSize = 0;
+  TAxisLabelStyle FLabelStyle = talAuto;
+  bool FRoundFirstLabel = true;
+
+  std::unique_ptr<TChartAxisPen> FAxisPen;
+  std::unique_ptr<TAxisGridPen> FGrid;
+  std::unique_ptr<TPloHiddenPen> FMinorGrid;
+  std::unique_ptr<TDarkGrayPen> FTicksPen, FTicksInnerPen, FMinorTicksPen;
+  int FTickLength = 4, FTickInnerLength = 0, FMinorTickLength = 2, FMinorTickCount = 3;
+  bool FTickOnLabelsOnly = true;
+  std::unique_ptr<TChartAxisTitle> FTitle;
+  int FTitleSize = 0;
+  bool FUsePartnerAxis = false;
+  TChartAxis* FPartnerAxis = nullptr;
+
+  // Derived from the ends in effect and the pixel span.
+  double FRange = 0;
+  bool FRangeZero = true;
+  double FAxisSizeRange = 0;
+  double FLogMin = 0, FLogMax = 0, FRangeLog = 0, FAxisLogSizeRange = 0;
+
+  // The drawing in progress: tick pixels, generated labels, and the labels' room across
+  // the axis where alternate rows or alignment need it.
+  int FLabelsRoom = 0;
+  bool F3D = false;  // the drawing in progress is in 3D
+  std::vector<int> FTick;
+  std::vector<TAxisLabel> FGenerated;
+  TAxisItems FItems;
+  TChartAxis* FMaster = nullptr;
+  std::unique_ptr<TChartCustomAxes> FSubAxes;
+};
+
+// A depth axis: hidden by default, labels as series titles; Inverted is shared with the
+// other depth axis of the chart.
+class TChartDepthAxis : public TChartAxis {
+  PLO_CLASS(TChartDepthAxis)
+public:
+  explicit TChartDepthAxis(TCollection* collection);
+  TChartDepthAxis(IAxisChart* chart, bool otherSide);
+  bool LabelsAsSeriesTitles() const { return FLabelsAsSeriesTitles; }
+  void SetLabelsAsSeriesTitles(bool value);
+  // The other depth axis whose Inverted follows this one's.
+  void SetPartner(TChartDepthAxis* partner) { FPartner = partner; }
+  void SetInverted(bool value) override;
+
+private:
+  bool FLabelsAsSeriesTitles = true;
+  TChartDepthAxis* FPartner = nullptr;
+};
+
+// The chart's custom axes, and an axis' sub-axes: an axis added to the sub-axes of a
+// master takes the master's side and hides its grid.
+class TChartCustomAxes : public TCollection {
+  PLO_CLASS(TChartCustomAxes)
+public:
+  explicit TChartCustomAxes(IAxisChart* chart = nullptr, TChartAxis* master = nullptr);
+  IAxisChart* Chart() const { return FChart; }
+  TChartAxis* Master() const { return FMaster; }
+  TChartAxis* Axis(int index) const { return ItemAs<TChartAxis>(index); }
+  TChartAxis* AddAxis() { return static_cast<TChartAxis*>(Add()); }
+  // Every axis whose master is `axis` takes its ends.
+  void ResetScales(const TChartAxis& axis);
+
+private:
+  IAxisChart* FChart;
+  TChartAxis* FMaster;
+};
+
+// All axes of one chart: the four standard axes and the two depth axes, created with it.
+class TChartAxes {
+public:
+  explicit TChartAxes(IAxisChart* chart);
+  ~TChartAxes();
+  TChartAxis* Left() const { return FLeft.get(); }
+  TChartAxis* Top() const { return FTop.get(); }
+  TChartAxis* Right() const { return FRight.get(); }
+  TChartAxis* Bottom() const { return FBottom.get(); }
+  TChartDepthAxis* Depth() const { return FDepth.get(); }
+  TChartDepthAxis* DepthTop() const { return FDepthTop.get(); }
+  TChartCustomAxes* CustomAxes() const { return FCustom.get(); }
+  // The standard axes in creation order, then the custom axes.
+  std::vector<TChartAxis*> Items() const;
+  // True when every axis is automatic; setting it sets every axis'.
+  bool Automatic() const;
+  void SetAutomatic(bool value);
+  void Reset() { SetAutomatic(true); }
+  // The first visible axis, in list order, that (x, y) lies on; null when none.
+  TChartAxis* Clicked(int x, int y) const;
+
+private:
+  std::unique_ptr<TChartAxis> FLeft, FTop, FRight, FBottom;
+  std::unique_ptr<TChartDepthAxis> FDepth, FDepthTop;
+  std::unique_ptr<TChartCustomAxes> FCustom;
+};
+
+void RegisterAxes();
+
+}  // namespace plo
