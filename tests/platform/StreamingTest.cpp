@@ -915,7 +915,9 @@ TEST_F(StreamingTest, EveryValueTheWriterEmitsReadsBackFromTheTextBitForBit) {
     auto* w = new TTestWidget(&form);
     w->SetName(QStringLiteral("W"));
     w->SetRatio(v);
-    auto* back = static_cast<TTestWidget*>(ReadForm(ToBinary(ToText(WriteBinary(&form))))->FindComponent(QStringLiteral("W")));
+    const std::unique_ptr<TTestForm> read = ReadForm(ToBinary(ToText(WriteBinary(&form))));
+    auto* back = static_cast<TTestWidget*>(read->FindComponent(QStringLiteral("W")));
+    ASSERT_NE(back, nullptr);
     EXPECT_EQ(std::bit_cast<uint64_t>(back->Ratio()), std::bit_cast<uint64_t>(v));
   }
 }
