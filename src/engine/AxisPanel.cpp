@@ -1,0 +1,494 @@
+#include "engine/AxisPanel.h"
+
+#include "canvas/Canvas3D.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plo {
+
+TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
+    : TCustomPloPanelExtended(owner), FSeriesList(this), FAxes(this) {
+  TPaintStages& stages = PaintStages();
+  stages.Add(QStringLiteral("Layout"), [this](const TRect&) {
+    for (TChartSeries* s : ActiveSeries()) s->DoBeforeDrawChart();
+    CalcSeriesZOrder();
+    CalcSize3DWalls();
+    LayoutAxes();
+  });
+  stages.Add(PaintStage::Walls, [this](const TRect&) { DrawWalls(); });
+  stages.Add(PaintStage::Axes, [this](const TRect&) {
+    if (FAxisBehind) DrawAxes();
+  });
+  stages.Add(PaintStage::Series, [this](const TRect&) {
+    OnBeforeDrawSeries(this);
+    DrawSeries();
+    if (!FAxisBehind) DrawAxes();
+  });
+  stages.Add(PaintStage::Marks, [this](const TRect&) { DrawMarksOnTop(); });
+}
+
+TCustomAxisPanel::~TCustomAxisPanel() { FreeAllSeries(); }
+
+// ---- series membership ----------------------------------------------------------------------
+
+std::vector<TChartSeries*> TCustomAxisPanel::ActiveSeries() const {
+  std::vector<TChartSeries*> active;
+  for (TChartSeries* s : FSeriesList)
+    if (s->Active()) active.push_back(s);
+  return active;
+}
+
+int TCustomAxisPanel::CountActiveSeries() const { return int(ActiveSeries().size()); }
+
+TChartSeries* TCustomAxisPanel::AddSeries(TChartSeries* series) {
+  series->SetParentChart(this);
+  return series;
+}
+
+void TCustomAxisPanel::AddSeries(const std::vector<TChartSeries*>& series) {
+  for (TChartSeries* s : series) AddSeries(s);
+}
+
+void TCustomAxisPanel::InsertSeries(TChartSeries& series) {
+  if (FSeriesList.IndexOf(&series) >= 0) return;
+  series.AddedToChart(*this);
+  FSeriesList.Add(&series);
+  BroadcastSeriesEvent(seAdd, series);
+  OnAddSeries(this, &series);
+  Invalidate();
+}
+
+void TCustomAxisPanel::RemoveSeries(TChartSeries& series) { RemoveSeries(FSeriesList.IndexOf(&series)); }
+
+void TCustomAxisPanel::RemoveSeries(int index) {
+  if (index < 0) return;
+  TChartSeries* series = FSeriesList[index];
+  BroadcastSeriesEvent(seRemove, *series);
+  series->RemovedFromChart();
+  FSeriesList.Delete(index);
+  OnRemoveSeries(this, series);
+  BroadcastSeriesEvent(seAfterRemove, *series);
+  Invalidate();
+}
+
+void TCustomAxisPanel::FreeAllSeries(const TClassInfo* seriesClass) {
+  for (TChartSeries* s : FSeriesList.Items()) {
+    if (seriesClass && !s->InheritsFrom(*seriesClass)) continue;
+    RemoveSeries(*s);
+    // A detail series belongs to its master's detail list, which frees it.
+    if (!s->ParentSeries) delete s;
+  }
+}
+
+void TCustomAxisPanel::ExchangeSeries(int a, int b) {
+  const auto skipInternal = [this](int index) {
+    for (int i = index; i < SeriesCount(); ++i)
+      if (!FSeriesList[i]->IInternalUse) return i;
+    return index;
+  };
+  a = skipInternal(a);
+  b = skipInternal(b);
+  TChartSeries* first = FSeriesList[a];
+  TChartSeries* second = FSeriesList[b];
+  FSeriesList.Exchange(a, b);
+  // Stored in the new order: the series swap places among their owner's components too.
+  if (first->Owner() && first->Owner() == second->Owner()) {
+    const int firstPlace = first->ComponentIndex(), secondPlace = second->ComponentIndex();
+    first->SetComponentIndex(secondPlace);
+    second->SetComponentIndex(firstPlace);
+  }
+  BroadcastSeriesEvent(seSwap, *first);
+  Invalidate();
+}
+
+void TCustomAxisPanel::ExchangeSeries(TChartSeries* a, TChartSeries* b) {
+  const int ia = FSeriesList.IndexOf(a), ib = FSeriesList.IndexOf(b);
+  if (ia >= 0 && ib >= 0) {
+    ExchangeSeries(ia, ib);
+    return;
+  }
+  ISeriesChart* chartOfA = a->ParentChart();
+  ISeriesChart* chartOfB = b->ParentChart();
+  a->SetParentChart(chartOfB);
+  b->SetParentChart(chartOfA);
+}
+
+TChartSeries* TCustomAxisPanel::GetAxisSeries(const TChartAxis& axis) const {
+  TChartSeries* any = nullptr;
+  for (TChartSeries* s : FSeriesList) {
+    if (!IsAxisSeries(axis, *s)) continue;
+    if (s->Active()) return s;
+    if (!any) any = s;
+  }
+  return any;
+}
+
+int TCustomAxisPanel::GetMaxValuesCount() const {
+  int most = 0;
+  for (TChartSeries* s : ActiveSeries()) most = std::max(most, s->Count());
+  return most;
+}
+
+void TCustomAxisPanel::BroadcastSeriesEvent(TChartSeriesEvent event, TCustomChartSeries& series) {
+  if (DoNotBroadcast) return;
+  TPloSeriesEvent e;
+  e.Event = event;
+  e.Series = &series;
+  BroadcastPloEvent(e);
+}
+
+bool TCustomAxisPanel::ChartDrawValue(TChartSeries& series, int valueIndex) {
+  if (!OnDrawValue) return false;
+  OnDrawValue(series, valueIndex);
+  return true;
+}
+
+// The data sources arrive with the chart's data-source handling; a series refills itself.
+void TCustomAxisPanel::CheckDatasource(TChartSeries&) {}
+
+// ---- palette ---------------------------------------------------------------------------------
+
+TColor TCustomAxisPanel::GetDefaultColor(int index) const {
+  return PaletteColor(ColorPalette.empty() ? DefaultColorPalette() : ColorPalette, index);
+}
+
+bool TCustomAxisPanel::IsFreeSeriesColor(TColor color, bool checkBackground, const TChartSeries* series) const {
+  if (checkBackground && color == GetBackColor()) return false;
+  return std::none_of(FSeriesList.begin(), FSeriesList.end(),
+                      [&](const TChartSeries* s) { return s != series && s->SeriesColor() == color; });
+}
+
+TColor TCustomAxisPanel::GetFreeSeriesColor(bool checkBackground, TChartSeries* series) {
+  const int entries = ColorPalette.empty() ? int(DefaultColorPalette().size()) : int(ColorPalette.size());
+  // The last entry is never tried: a chart whose earlier colours are taken continues with
+  // the colour for its series count.
+  for (int i = 0; i < entries - 1; ++i) {
+    const TColor color = GetDefaultColor(i);
+    if (IsFreeSeriesColor(color, checkBackground, series)) return color;
+  }
+  return GetDefaultColor(SeriesCount());
+}
+
+// ---- axes ------------------------------------------------------------------------------------
+
+std::vector<TChartAxis*> TCustomAxisPanel::AxesList() const {
+  std::vector<TChartAxis*> axes{BottomAxis(), TopAxis(), LeftAxis(), RightAxis(), DepthAxis(), DepthTopAxis()};
+  for (int i = 0; i < CustomAxes()->Count(); ++i) axes.push_back(CustomAxes()->Axis(i));
+  return axes;
+}
+
+// A series on a custom axis is drawn on the standard axis of that direction until series
+// name their custom axes.
+TChartAxis* TCustomAxisPanel::SeriesHorizAxis(const TChartSeries& series) const {
+  return series.HorizAxis() == aTopAxis ? TopAxis() : BottomAxis();
+}
+
+TChartAxis* TCustomAxisPanel::SeriesVertAxis(const TChartSeries& series) const {
+  return series.VertAxis() == aRightAxis ? RightAxis() : LeftAxis();
+}
+
+bool TCustomAxisPanel::IsAxisSeries(const TChartAxis& axis, const TChartSeries& series) const {
+  if (axis.IsDepthAxis()) return true;
+  if (axis.Horizontal())
+    return series.HorizAxis() == aBothHorizAxis || SeriesHorizAxis(series) == &axis;
+  return series.VertAxis() == aBothVertAxis || SeriesVertAxis(series) == &axis;
+}
+
+int TCustomAxisPanel::CalcXPosValue(const TChartSeries& series, double value) const {
+  return SeriesHorizAxis(series)->CalcXPosValue(value);
+}
+
+int TCustomAxisPanel::CalcYPosValue(const TChartSeries& series, double value) const {
+  return SeriesVertAxis(series)->CalcYPosValue(value);
+}
+
+double TCustomAxisPanel::XScreenToValue(const TChartSeries& series, int x) const {
+  return SeriesHorizAxis(series)->CalcPosPoint(x);
+}
+
+double TCustomAxisPanel::YScreenToValue(const TChartSeries& series, int y) const {
+  return SeriesVertAxis(series)->CalcPosPoint(y);
+}
+
+std::vector<TChartSeries*> TCustomAxisPanel::AxisSeries(const TChartAxis& axis) {
+  std::vector<TChartSeries*> series;
+  for (TChartSeries* s : ActiveSeries())
+    if (IsAxisSeries(axis, *s)) series.push_back(s);
+  return series;
+}
+
+void TCustomAxisPanel::AxisChanged(TChartAxis&) { Invalidate(); }
+
+int TCustomAxisPanel::AxisWallSize(const TChartAxis&) { return 0; }
+
+void TCustomAxisPanel::GetAxisLabel(TChartAxis& axis, TChartSeries* series, int index, QString& text) {
+  OnGetAxisLabel(&axis, series, index, text);
+}
+
+bool TCustomAxisPanel::GetNextAxisLabel(TChartAxis& axis, int index, double& value, bool& stop) {
+  if (!OnGetNextAxisLabel) return false;
+  OnGetNextAxisLabel(&axis, index, value, stop);
+  return true;
+}
+
+// ---- settings --------------------------------------------------------------------------------
+
+void TCustomAxisPanel::SetChart3DPercent(int value) {
+  value = std::clamp(value, 1, 100);
+  if (F3DPercent == value) return;
+  F3DPercent = value;
+  Invalidate();
+}
+
+void TCustomAxisPanel::SetAxisBehind(bool value) {
+  if (FAxisBehind == value) return;
+  FAxisBehind = value;
+  Invalidate();
+}
+
+void TCustomAxisPanel::SetAxisVisible(bool value) {
+  if (FAxisVisible == value) return;
+  FAxisVisible = value;
+  Invalidate();
+}
+
+void TCustomAxisPanel::SetClipPoints(bool value) {
+  if (FClipPoints == value) return;
+  FClipPoints = value;
+  Invalidate();
+}
+
+void TCustomAxisPanel::SetView3DWalls(bool value) {
+  if (FView3DWalls == value) return;
+  FView3DWalls = value;
+  Invalidate();
+}
+
+// ---- extremes --------------------------------------------------------------------------------
+
+std::vector<TChartSeries*> TCustomAxisPanel::ContributingSeries(const TChartAxis& axis) const {
+  std::vector<TChartSeries*> active, attached;
+  for (TChartSeries* s : FSeriesList) {
+    if (!IsAxisSeries(axis, *s)) continue;
+    attached.push_back(s);
+    if (s->Active()) active.push_back(s);
+  }
+  return active.empty() ? attached : active;
+}
+
+double TCustomAxisPanel::DepthExtreme(const TChartDepthAxis& axis, bool maximum) const {
+  if (axis.LabelStyle() != talValue && axis.LabelsAsSeriesTitles()) return maximum ? FMaxZOrder + 0.5 : -0.5;
+  double result = 0;
+  bool first = true;
+  for (TChartSeries* s : ActiveSeries()) {
+    const double v = maximum ? s->MaxZValue() : s->MinZValue();
+    if (first || (maximum ? v > result : v < result)) result = v;
+    first = false;
+  }
+  return result;
+}
+
+// The first contributing value replaces the starting 0; later ones only when beyond it.
+// Series without points contribute nothing.
+double TCustomAxisPanel::SeriesExtreme(const TChartAxis& axis, bool xValues, bool maximum) const {
+  if (axis.IsDepthAxis()) return DepthExtreme(static_cast<const TChartDepthAxis&>(axis), maximum);
+  double result = 0;
+  bool first = true;
+  for (TChartSeries* s : ContributingSeries(axis)) {
+    if (s->Count() == 0) continue;
+    const double v = xValues ? (maximum ? s->MaxXValue() : s->MinXValue()) : (maximum ? s->MaxYValue() : s->MinYValue());
+    if (first || (maximum ? v > result : v < result)) result = v;
+    first = false;
+  }
+  return result;
+}
+
+double TCustomAxisPanel::MinXValue(const TChartAxis& axis) const { return SeriesExtreme(axis, true, false); }
+double TCustomAxisPanel::MaxXValue(const TChartAxis& axis) const { return SeriesExtreme(axis, true, true); }
+double TCustomAxisPanel::MinYValue(const TChartAxis& axis) const { return SeriesExtreme(axis, false, false); }
+double TCustomAxisPanel::MaxYValue(const TChartAxis& axis) const { return SeriesExtreme(axis, false, true); }
+
+double TCustomAxisPanel::AxisSeriesMinimum(const TChartAxis& axis) {
+  return axis.Horizontal() ? MinXValue(axis) : MinYValue(axis);
+}
+
+double TCustomAxisPanel::AxisSeriesMaximum(const TChartAxis& axis) {
+  return axis.Horizontal() ? MaxXValue(axis) : MaxYValue(axis);
+}
+
+// ---- layout ----------------------------------------------------------------------------------
+
+// No active series shows every axis; otherwise the active series up to the first one on
+// the axis must all use axes.
+bool TCustomAxisPanel::AxisShownBySeries(const TChartAxis& axis) const {
+  const std::vector<TChartSeries*> active = ActiveSeries();
+  if (active.empty()) return true;
+  for (TChartSeries* s : active) {
+    if (!s->UseAxis()) return false;
+    if (IsAxisSeries(axis, *s)) return true;
+  }
+  return false;
+}
+
+bool TCustomAxisPanel::IsAxisShown(const TChartAxis& axis) const {
+  return std::find(FShownAxes.begin(), FShownAxes.end(), &axis) != FShownAxes.end();
+}
+
+void TCustomAxisPanel::ShowAxes() {
+  FShownAxes.clear();
+  if (!FAxisVisible) return;
+  for (TChartAxis* axis : AxesList()) {
+    if (!axis->Visible()) continue;
+    if (axis->IsDepthAxis() ? View3D() : AxisShownBySeries(*axis)) FShownAxes.push_back(axis);
+  }
+}
+
+void TCustomAxisPanel::LayoutAxes() {
+  ShowAxes();
+  const std::vector<TChartAxis*> axes = AxesList();
+  for (TChartAxis* axis : axes) axis->AdjustMaxMin();
+  for (TChartAxis* axis : axes) axis->InternalCalcPositions();
+  // Only the bottom, top, left, right and depth axes take room; the others are placed
+  // inside what remains.
+  constexpr int AxesTakingRoom = 5;
+  TRect r = ChartRect();
+  for (size_t i = 0; i < axes.size(); ++i) {
+    if (!IsAxisShown(*axes[i])) continue;
+    TRect room = r;
+    axes[i]->CalcAxisRect(room, i < AxesTakingRoom);
+    const TRect overlap = IntersectRect(room, r);
+    if (!overlap.IsEmpty()) r = overlap;
+  }
+  PlaceChartRect(r);
+  for (TChartAxis* axis : axes) axis->InternalCalcPositions();
+  // Pixels the series need beyond their first and last points, at automatic ends.
+  for (TChartAxis* axis : axes) {
+    if (axis->IsDepthAxis() && !View3D()) continue;
+    if (!axis->Automatic() && !axis->AutomaticMinimum() && !axis->AutomaticMaximum()) continue;
+    int low = 0, high = 0;
+    for (TChartSeries* s : AxisSeries(*axis)) {
+      if (axis->IsDepthAxis()) continue;
+      if (axis->Horizontal())
+        s->CalcHorizMargins(low, high);
+      else
+        s->CalcVerticalMargins(high, low);
+    }
+    low += axis->Inverted() ? axis->MaximumOffset() : axis->MinimumOffset();
+    high += axis->Inverted() ? axis->MinimumOffset() : axis->MaximumOffset();
+    if (low == 0 && high == 0) continue;
+    axis->AdjustMaxMinRect(axis->Horizontal() ? TRect(low, 0, high, 0) : TRect(0, high, 0, low));
+  }
+}
+
+// ---- depth -----------------------------------------------------------------------------------
+
+void TCustomAxisPanel::CalcSeriesZOrder() {
+  FMaxZOrder = 0;
+  if (!ApplyZOrder() || !View3D()) return;
+  FMaxZOrder = -1;
+  std::vector<TChartSeries*> slotted;
+  for (TChartSeries* s : ActiveSeries()) {
+    if (s->IInternalUse) continue;
+    slotted.push_back(s);
+    if (s->StoredZOrder() == -1)
+      s->IZOrder = ++FMaxZOrder;
+    else
+      FMaxZOrder = std::max(FMaxZOrder, s->StoredZOrder());
+  }
+  // The first series lies at the back, unless the depth axis is inverted.
+  if (DepthAxis()->Inverted()) return;
+  for (TChartSeries* s : slotted) s->IZOrder = FMaxZOrder - s->ZOrder();
+}
+
+void TCustomAxisPanel::CalcSize3DWalls() {
+  if (!View3D()) {
+    FSeriesWidth3D = FSeriesHeight3D = 0;
+    SetWidth3D(0);
+    SetHeight3D(0);
+    return;
+  }
+  const int slotCount = ApplyZOrder() ? std::max(1, FMaxZOrder + 1) : 1;
+  TView3DOptions& view = *View3DOptions();
+  double f = F3DPercent / 1000.0;
+  if (!view.Orthogonal()) f *= 2;
+  double ratio = 1;
+  if (view.Orthogonal()) {
+    const int angle = view.OrthoAngle() > 90 ? 180 - view.OrthoAngle() : view.OrthoAngle();
+    ratio = std::tan(angle * M_PI / 180);
+  }
+  if (CustomWidth3D) {
+    FSeriesWidth3D = int(Round(double(Width3D()) / slotCount));
+    FSeriesHeight3D = int(Round(FSeriesWidth3D / f));
+    SetHeight3D(int(Round(double(FSeriesHeight3D) / slotCount)));
+    return;
+  }
+  FSeriesWidth3D = int(Round(ChartWidth() * f));
+  if (ratio > 1) FSeriesWidth3D = int(Round(FSeriesWidth3D / ratio));
+  FSeriesHeight3D = int(Round(FSeriesWidth3D * ratio));
+  SetHeight3D(slotCount * FSeriesHeight3D);
+  SetWidth3D(slotCount * FSeriesWidth3D);
+}
+
+// ---- paint -----------------------------------------------------------------------------------
+
+void TCustomAxisPanel::DrawAxes() {
+  if (!FAxisVisible) return;
+  OnBeforeDrawAxes(this);
+  for (TChartAxis* axis : AxesList())
+    if (IsAxisShown(*axis)) axis->Draw(true);
+}
+
+std::vector<TChartSeries*> TCustomAxisPanel::SeriesInDrawOrder() const {
+  std::vector<TChartSeries*> series = FSeriesList.Items();
+  if (DepthAxis()->Inverted()) std::reverse(series.begin(), series.end());
+  return series;
+}
+
+void TCustomAxisPanel::DrawSeries() {
+  for (TChartSeries* s : SeriesInDrawOrder())
+    if (s->Active()) DrawOneSeries(*s);
+}
+
+void TCustomAxisPanel::DrawOneSeries(TChartSeries& series) {
+  series.CalcFirstLastVisibleIndex();
+  if (series.FirstValueIndex() < 0) return;
+  TCanvas3D& canvas = *Canvas();
+  const bool clip = FClipPoints && series.UseAxis();
+  if (clip) {
+    TRect r = ChartRect();
+    --r.Top;
+    ++r.Bottom;
+    canvas.ClipCube(r, 0, Width3D());
+  }
+  series.DoBeforeDrawValues();
+  series.DrawAllValues();
+  if (clip) canvas.UnClipRectangle();
+  if (!series.MarksOnTop()) series.DrawMarks();
+  series.DoAfterDrawValues();
+}
+
+void TCustomAxisPanel::DrawMarksOnTop() {
+  for (TChartSeries* s : SeriesInDrawOrder())
+    if (s->Active() && s->MarksOnTop()) s->DrawMarks();
+}
+
+PLO_PUBLISH(TCustomAxisPanel, TCustomPloPanelExtended, table) {
+  using P = TCustomAxisPanel;
+  table.Integer("Chart3DPercent", &P::Chart3DPercent, &P::SetChart3DPercent, 15);
+  table.Bool("AxisBehind", [](const P& p) { return const_cast<P&>(p).AxisBehind(); }, &P::SetAxisBehind, true);
+  table.Bool("AxisVisible", &P::AxisVisible, &P::SetAxisVisible, true);
+  table.Bool("ClipPoints", &P::ClipPoints, &P::SetClipPoints, true);
+  table.Bool("View3DWalls", &P::View3DWalls, &P::SetView3DWalls, true);
+  table.Object("LeftAxis", &P::LeftAxis);
+  table.Object("RightAxis", &P::RightAxis);
+  table.Object("TopAxis", &P::TopAxis);
+  table.Object("BottomAxis", &P::BottomAxis);
+  table.Object("DepthAxis", &P::DepthAxis);
+  table.Object("DepthTopAxis", &P::DepthTopAxis);
+  table.Collection("CustomAxes", &P::CustomAxes);
+}
+
+void RegisterAxisPanel() { RegisterClasses({&TCustomAxisPanel::StaticClass()}); }
+
+}  // namespace plo
