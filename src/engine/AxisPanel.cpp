@@ -1,6 +1,7 @@
 #include "engine/AxisPanel.h"
 
 #include "canvas/Canvas3D.h"
+#include "panel/PloConst.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,7 @@
 namespace plo {
 
 TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
-    : TCustomPloPanelExtended(owner), FSeriesList(this), FAxes(this) {
+    : TCustomPloPanelExtended(owner), FSeriesList(this), FAxes(this), FPage(std::make_unique<TChartPage>(this)) {
   TPaintStages& stages = PaintStages();
   stages.Add(QStringLiteral("Layout"), [this](const TRect&) {
     for (TChartSeries* s : ActiveSeries()) s->DoBeforeDrawChart();
@@ -289,17 +290,48 @@ double TCustomAxisPanel::DepthExtreme(const TChartDepthAxis& axis, bool maximum)
   return result;
 }
 
+double TCustomAxisPanel::PageExtreme(const TChartAxis& axis, bool xValues, bool maximum) const {
+  TChartSeries* longest = nullptr;
+  for (TChartSeries* s : ContributingSeries(axis))
+    if (!longest || s->Count() > longest->Count()) longest = s;
+  const auto [firstIndex, lastIndex] = FPage->SeriesRange(*longest);
+  if (firstIndex < 0) return 0;  // no points: nothing to show
+  const TChartValueList& values = xValues ? *longest->XValues() : *longest->YValues();
+  const double first = values[firstIndex], last = values[lastIndex];
+  if (!maximum) return first;
+  const int points = FPage->MaxPointsPerPage(), onPage = lastIndex - firstIndex + 1;
+  // A short last page keeps the scale of full pages.
+  if (FPage->ScaleLastPage() || onPage >= points) return last;
+  return first == last ? first + double(points) / onPage : first + (last - first) * points / onPage;
+}
+
 // The first contributing value replaces the starting 0; later ones only when beyond it.
 // Series without points contribute nothing.
 double TCustomAxisPanel::SeriesExtreme(const TChartAxis& axis, bool xValues, bool maximum) const {
   if (axis.IsDepthAxis()) return DepthExtreme(static_cast<const TChartDepthAxis&>(axis), maximum);
+  if (FPage->Paged()) {
+    const TChartSeries* s = GetAxisSeries(axis);
+    // The axis shows the series' not-mandatory values: X of vertical series, Y of
+    // horizontal ones.
+    if (xValues == (!s || s->YMandatory)) return PageExtreme(axis, xValues, maximum);
+  }
+  const bool pageScaled = FPage->Paged() && FPage->AutoScale();
   double result = 0;
   bool first = true;
-  for (TChartSeries* s : ContributingSeries(axis)) {
-    if (s->Count() == 0) continue;
-    const double v = xValues ? (maximum ? s->MaxXValue() : s->MinXValue()) : (maximum ? s->MaxYValue() : s->MinYValue());
+  const auto take = [&](double v) {
     if (first || (maximum ? v > result : v < result)) result = v;
     first = false;
+  };
+  for (TChartSeries* s : ContributingSeries(axis)) {
+    if (s->Count() == 0) continue;
+    if (pageScaled) {
+      if (s->Count() < FPage->FirstValueIndex()) continue;
+      const TChartValueList& values = xValues ? *s->XValues() : *s->YValues();
+      const int end = std::min(s->Count(), FPage->FirstValueIndex() + FPage->MaxPointsPerPage());
+      for (int i = FPage->FirstValueIndex(); i < end; ++i) take(values[i]);
+      continue;
+    }
+    take(xValues ? (maximum ? s->MaxXValue() : s->MinXValue()) : (maximum ? s->MaxYValue() : s->MinYValue()));
   }
   return result;
 }
@@ -473,6 +505,96 @@ void TCustomAxisPanel::DrawMarksOnTop() {
     if (s->Active() && s->MarksOnTop()) s->DrawMarks();
 }
 
+// ---- pages -----------------------------------------------------------------------------------
+
+void TChartPage::Changed() {
+  if (IParent) IParent->Invalidate();
+}
+
+void TChartPage::SetAutoScale(bool value) {
+  if (FAutoScale == value) return;
+  FAutoScale = value;
+  Changed();
+}
+
+void TChartPage::SetScaleLastPage(bool value) {
+  if (FScaleLastPage == value) return;
+  FScaleLastPage = value;
+  Changed();
+}
+
+void TChartPage::SetCurrent(int value) {
+  // A stored chart reads its pages before its series.
+  const TComponentState state = IParent ? IParent->ComponentState() : TComponentState();
+  if (!state.Contains(csReading) && !state.Contains(csLoading)) value = std::clamp(value, 1, Count());
+  if (FCurrent == value) return;
+  FCurrent = value;
+  Changed();
+  if (IParent) IParent->OnPageChange(IParent);
+}
+
+void TChartPage::SetMaxPointsPerPage(int value) {
+  if (value < 0) throw ChartException(PloConst::PloMsgMaxPointsPerPage);
+  if (FPointsPerPage == value) return;
+  FPointsPerPage = value;
+  Changed();
+  if (FCurrent > Count()) SetCurrent(Count());
+}
+
+int TChartPage::AxisPageCount(const TChartAxis& axis) const {
+  int most = 0;
+  for (TChartSeries* s : IParent->AxisSeries(const_cast<TChartAxis&>(axis))) most = std::max(most, s->Count());
+  return most == 0 ? 1 : (most + FPointsPerPage - 1) / FPointsPerPage;
+}
+
+int TChartPage::Count() const {
+  if (!Paged() || !IParent || IParent->SeriesCount() == 0) return 1;
+  const bool vertical = IParent->Series(0)->YMandatory;
+  const TChartAxis& a = vertical ? *IParent->TopAxis() : *IParent->LeftAxis();
+  const TChartAxis& b = vertical ? *IParent->BottomAxis() : *IParent->RightAxis();
+  return std::max(AxisPageCount(a), AxisPageCount(b));
+}
+
+void TChartPage::NextPage() {
+  if (Paged() && FCurrent < Count()) SetCurrent(FCurrent + 1);
+}
+
+void TChartPage::PreviousPage() {
+  if (Paged() && FCurrent > 1) SetCurrent(FCurrent - 1);
+}
+
+std::pair<int, int> TChartPage::SeriesRange(const TChartSeries& series) const {
+  const int count = series.Count();
+  if (count == 0) return {-1, -1};
+  if (!Paged()) return {0, count - 1};
+  int first = FirstValueIndex();
+  // Beyond the points: the last page that has any.
+  if (first >= count) first = (count - 1) / FPointsPerPage * FPointsPerPage;
+  int last = first + FPointsPerPage - 1;
+  if (last >= count) last = first + count % FPointsPerPage - 1;
+  return {first, last};
+}
+
+void TChartPage::Assign(const TPersistent& source) {
+  if (const auto* p = dynamic_cast<const TChartPage*>(&source)) {
+    FAutoScale = p->FAutoScale;
+    FCurrent = p->FCurrent;
+    FPointsPerPage = p->FPointsPerPage;
+    FScaleLastPage = p->FScaleLastPage;
+    Changed();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+PLO_PUBLISH(TChartPage, TPersistent, table) {
+  using P = TChartPage;
+  table.Bool("AutoScale", &P::AutoScale, &P::SetAutoScale, false);
+  table.Integer("Current", &P::Current, &P::SetCurrent, 1);
+  table.Integer("MaxPointsPerPage", &P::MaxPointsPerPage, &P::SetMaxPointsPerPage, 0);
+  table.Bool("ScaleLastPage", &P::ScaleLastPage, &P::SetScaleLastPage, true);
+}
+
 PLO_PUBLISH(TCustomAxisPanel, TCustomPloPanelExtended, table) {
   using P = TCustomAxisPanel;
   table.Integer("Chart3DPercent", &P::Chart3DPercent, &P::SetChart3DPercent, 15);
@@ -487,8 +609,9 @@ PLO_PUBLISH(TCustomAxisPanel, TCustomPloPanelExtended, table) {
   table.Object("DepthAxis", &P::DepthAxis);
   table.Object("DepthTopAxis", &P::DepthTopAxis);
   table.Collection("CustomAxes", &P::CustomAxes);
+  table.Object("Pages", &P::Pages);
 }
 
-void RegisterAxisPanel() { RegisterClasses({&TCustomAxisPanel::StaticClass()}); }
+void RegisterAxisPanel() { RegisterClasses({&TCustomAxisPanel::StaticClass(), &TChartPage::StaticClass()}); }
 
 }  // namespace plo

@@ -21,6 +21,50 @@ namespace plo {
 
 class TCustomAxisPanel;
 
+// Pages: the chart shows MaxPointsPerPage points at a time (0: no pages), page Current
+// (1-based) of Count.
+class TChartPage : public TPersistent {
+  PLO_CLASS(TChartPage)
+public:
+  explicit TChartPage(TCustomAxisPanel* parent = nullptr) : IParent(parent) {}
+  TCustomAxisPanel* Parent() const { return IParent; }
+
+  bool AutoScale() const { return FAutoScale; }
+  void SetAutoScale(bool value);
+  int Current() const { return FCurrent; }
+  // Clamped to 1 … Count; a change repaints and fires the chart's OnPageChange.
+  void SetCurrent(int value);
+  int MaxPointsPerPage() const { return FPointsPerPage; }
+  // Raises ChartException (keeping the pages) when negative; pulls Current back to Count.
+  void SetMaxPointsPerPage(int value);
+  bool ScaleLastPage() const { return FScaleLastPage; }
+  void SetScaleLastPage(bool value);
+
+  // 1 without pages or series; else the pages the longest active series of the first
+  // series' value axes needs.
+  int Count() const;
+  bool Paged() const { return FPointsPerPage >= 1; }
+  // The index of the first point of the current page.
+  int FirstValueIndex() const { return (FCurrent - 1) * FPointsPerPage; }
+  void NextPage();
+  void PreviousPage();
+  // The first and last point index of a series on the current page; (-1, -1) without
+  // points, every point without pages.
+  std::pair<int, int> SeriesRange(const TChartSeries& series) const;
+
+  void Assign(const TPersistent& source) override;
+
+private:
+  void Changed();
+  int AxisPageCount(const TChartAxis& axis) const;
+
+  TCustomAxisPanel* IParent;
+  bool FAutoScale = false;
+  int FCurrent = 1;
+  int FPointsPerPage = 0;
+  bool FScaleLastPage = true;
+};
+
 // Sender, series: after a series joined or left the chart.
 using TChartSeriesNotifyEvent = TEvent<TCustomAxisPanel*, TChartSeries*>;
 // Sender axis, series (null for value labels), point index (-1), the text to change.
@@ -101,6 +145,7 @@ public:
   int MaxZOrder() const { return FMaxZOrder; }
   int SeriesWidth3D() const { return FSeriesWidth3D; }
   int SeriesHeight3D() const { return FSeriesHeight3D; }
+  TChartPage* Pages() const { return FPage.get(); }
 
   // ---- extremes over the series attached to an axis (0 when none contributes)
   double MinXValue(const TChartAxis& axis) const;
@@ -122,6 +167,7 @@ public:
   TChartSeriesNotifyEvent OnAddSeries;
   TChartSeriesNotifyEvent OnRemoveSeries;
   TNotifyEv OnBeforeDrawAxes;
+  TNotifyEv OnPageChange;
   TNotifyEv OnBeforeDrawSeries;
   TAxisGetLabelEvent OnGetAxisLabel;
   TAxisGetNextLabelEvent OnGetNextAxisLabel;
@@ -172,6 +218,9 @@ private:
   std::vector<TChartSeries*> ContributingSeries(const TChartAxis& axis) const;
   double DepthExtreme(const TChartDepthAxis& axis, bool maximum) const;
   double SeriesExtreme(const TChartAxis& axis, bool xValues, bool maximum) const;
+  // The extreme from the page of the attached series with the most points, for the
+  // axis showing the series' not-mandatory values.
+  double PageExtreme(const TChartAxis& axis, bool xValues, bool maximum) const;
   bool AxisShownBySeries(const TChartAxis& axis) const;
   // The series in their drawing order: first to last, or reversed by an inverted depth
   // axis.
@@ -180,6 +229,7 @@ private:
 
   TChartSeriesList FSeriesList;
   TChartAxes FAxes;
+  std::unique_ptr<TChartPage> FPage;
   std::vector<const TChartAxis*> FShownAxes;
   int F3DPercent = 15;
   bool FAxisBehind = true;

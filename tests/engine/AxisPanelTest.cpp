@@ -6,7 +6,9 @@
 #include "engine/SeriesMarks.h"
 #include "engine/TestChart.h"
 
+#include "panel/PloConst.h"
 #include "support/CanvasSupport.h"
+#include "support/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -332,6 +334,71 @@ TEST_F(AxisPanelTest, DepthAxesShowOnlyIn3D) {
   Chart->SetView3D(true);
   Chart->ShowAxes();
   EXPECT_TRUE(Chart->IsAxisShown(*Chart->DepthAxis()));
+}
+
+// ---- pages ---------------------------------------------------------------------------------
+
+class AxisPanelPagesTest : public AxisPanelTest {
+protected:
+  void SetUp() override {
+    AxisPanelTest::SetUp();
+    std::vector<double> ys;
+    for (int i = 0; i < 25; ++i) ys.push_back(100 + i);
+    Long = NewSeries(QStringLiteral("Long"), ys);  // x 0 … 24
+    Chart->Pages()->SetMaxPointsPerPage(10);
+  }
+  TRectSeries* Long = nullptr;
+};
+
+TEST_F(AxisPanelPagesTest, TwentyFivePointsMakeThreePagesAndCurrentIsClamped) {
+  TChartPage& pages = *Chart->Pages();
+  EXPECT_EQ(pages.Count(), 3);
+  int changes = 0;
+  Chart->OnPageChange = [&](TPersistent*) { ++changes; };
+  pages.SetCurrent(0);
+  EXPECT_EQ(pages.Current(), 1);
+  pages.SetCurrent(99);
+  EXPECT_EQ(pages.Current(), 3);
+  EXPECT_EQ(changes, 1);
+  pages.NextPage();  // on the last page already
+  EXPECT_EQ(pages.Current(), 3);
+  pages.PreviousPage();
+  EXPECT_EQ(pages.Current(), 2);
+  EXPECT_EQ(pages.FirstValueIndex(), 10);
+  // Fewer points per page would make more pages; more pulls Current back.
+  pages.SetMaxPointsPerPage(20);
+  EXPECT_EQ(pages.Count(), 2);
+  pages.SetMaxPointsPerPage(30);
+  EXPECT_EQ(pages.Current(), 1);
+}
+
+TEST_F(AxisPanelPagesTest, ANegativePageSizeIsRefusedAndKeepsThePages) {
+  EXPECT_EQ(test::ErrorOf<ChartException>([&] { Chart->Pages()->SetMaxPointsPerPage(-1); }),
+            PloConst::PloMsgMaxPointsPerPage);
+  EXPECT_EQ(Chart->Pages()->MaxPointsPerPage(), 10);
+}
+
+TEST_F(AxisPanelPagesTest, TheLastPageShowsTheRestAndCanKeepTheScaleOfFullPages) {
+  Chart->Pages()->SetCurrent(3);
+  EXPECT_EQ(Chart->Pages()->SeriesRange(*Long), std::make_pair(20, 24));
+  EXPECT_EQ(Chart->MinXValue(*Chart->BottomAxis()), 20);
+  EXPECT_EQ(Chart->MaxXValue(*Chart->BottomAxis()), 24);
+  Chart->Pages()->SetScaleLastPage(false);
+  EXPECT_EQ(Chart->MaxXValue(*Chart->BottomAxis()), 28);  // 20 + 4 × 10 / 5
+  // The value axis spans every point unless the pages scale it.
+  EXPECT_EQ(Chart->MinYValue(*Chart->LeftAxis()), 100);
+  Chart->Pages()->SetAutoScale(true);
+  EXPECT_EQ(Chart->MinYValue(*Chart->LeftAxis()), 120);
+  EXPECT_EQ(Chart->MaxYValue(*Chart->LeftAxis()), 124);
+}
+
+TEST_F(AxisPanelPagesTest, SeriesWithoutPointsContributeNothingToAPage) {
+  Long->Clear();
+  NewSeries(QStringLiteral("Empty"));
+  EXPECT_EQ(Chart->Pages()->SeriesRange(*Long), std::make_pair(-1, -1));
+  EXPECT_EQ(Chart->MinXValue(*Chart->BottomAxis()), 0);
+  EXPECT_EQ(Chart->MaxXValue(*Chart->BottomAxis()), 0);
+  EXPECT_EQ(Chart->Pages()->Count(), 1);
 }
 
 // ---- layout --------------------------------------------------------------------------------
