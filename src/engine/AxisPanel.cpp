@@ -12,6 +12,8 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
     : TCustomPloPanelExtended(owner), FSeriesList(this), FAxes(this), FPage(std::make_unique<TChartPage>(this)) {
   TPaintStages& stages = PaintStages();
   stages.Add(QStringLiteral("Layout"), [this](const TRect&) {
+    const int rotation = View3DOptions()->Rotation();
+    InvertedRotation = View3D() && !Canvas()->SupportsFullRotation() && rotation > 89 && rotation < 270;
     for (TChartSeries* s : ActiveSeries()) s->DoBeforeDrawChart();
     CalcSeriesZOrder();
     CalcSize3DWalls();
@@ -471,33 +473,84 @@ void TCustomAxisPanel::DrawAxes() {
     if (IsAxisShown(*axis)) axis->Draw(true);
 }
 
+// First to last, unless the depth axis runs the other way than the view: then the last
+// series, in front, is drawn first.
 std::vector<TChartSeries*> TCustomAxisPanel::SeriesInDrawOrder() const {
   std::vector<TChartSeries*> series = FSeriesList.Items();
-  if (DepthAxis()->Inverted()) std::reverse(series.begin(), series.end());
+  const bool forward = Canvas()->SupportsFullRotation() || DepthAxis()->Inverted() == InvertedRotation;
+  if (!forward) std::reverse(series.begin(), series.end());
   return series;
 }
 
 void TCustomAxisPanel::DrawSeries() {
-  for (TChartSeries* s : SeriesInDrawOrder())
-    if (s->Active()) DrawOneSeries(*s);
+  for (TChartSeries* s : SeriesInDrawOrder()) {
+    if (!s->Active()) continue;
+    const std::vector<TChartSeries*> slot = SlotSeries(*s);
+    if (slot.empty()) {
+      DrawOneSeries(*s);
+    } else if (slot.front() == s) {
+      DrawSlot(slot);
+    }
+  }
+}
+
+std::vector<TChartSeries*> TCustomAxisPanel::SlotSeries(const TChartSeries& series) const {
+  if (!View3D() || !ApplyZOrder() || Canvas()->SupportsFullRotation()) return {};
+  std::vector<TChartSeries*> slot;
+  for (TChartSeries* s : ActiveSeries())
+    if (s->ZOrder() == series.ZOrder()) slot.push_back(s);
+  if (slot.size() < 2) return {};
+  return slot;
+}
+
+void TCustomAxisPanel::ClipSeries(const TChartSeries& series) {
+  if (!FClipPoints || !series.UseAxis()) return;
+  TRect r = ChartRect();
+  --r.Top;
+  ++r.Bottom;
+  Canvas()->ClipCube(r, 0, Width3D());
 }
 
 void TCustomAxisPanel::DrawOneSeries(TChartSeries& series) {
   series.CalcFirstLastVisibleIndex();
   if (series.FirstValueIndex() < 0) return;
-  TCanvas3D& canvas = *Canvas();
-  const bool clip = FClipPoints && series.UseAxis();
-  if (clip) {
-    TRect r = ChartRect();
-    --r.Top;
-    ++r.Bottom;
-    canvas.ClipCube(r, 0, Width3D());
-  }
+  ClipSeries(series);
   series.DoBeforeDrawValues();
   series.DrawAllValues();
-  if (clip) canvas.UnClipRectangle();
+  if (FClipPoints && series.UseAxis()) Canvas()->UnClipRectangle();
   if (!series.MarksOnTop()) series.DrawMarks();
   series.DoAfterDrawValues();
+}
+
+// Bars of series sharing a slot stand side by side at each point: the points are drawn
+// index by index across the series, so that nearer bars cover farther ones.
+void TCustomAxisPanel::DrawSlot(const std::vector<TChartSeries*>& slot) {
+  TChartSeries& leader = *slot.front();
+  int first = -1, last = -1;
+  for (TChartSeries* s : slot) {
+    s->CalcFirstLastVisibleIndex();
+    if (s->FirstValueIndex() < 0) continue;
+    first = first < 0 ? s->FirstValueIndex() : std::min(first, s->FirstValueIndex());
+    last = std::max(last, s->LastValueIndex());
+  }
+  for (TChartSeries* s : slot) s->DoBeforeDrawValues();
+  ClipSeries(leader);
+  if (first >= 0) {
+    const bool forward = leader.DrawValuesForward();
+    std::vector<TChartSeries*> ordered = slot;
+    if (InvertedRotation) std::reverse(ordered.begin(), ordered.end());
+    for (int n = first; n <= last; ++n) {
+      const int i = forward ? n : first + last - n;
+      for (TChartSeries* s : ordered)
+        if (i < s->Count() && !s->HasZValues && !ChartDrawValue(*s, i)) s->DrawValue(i);
+    }
+  }
+  if (FClipPoints && leader.UseAxis()) Canvas()->UnClipRectangle();
+  for (TChartSeries* s : slot) {
+    if (s->FirstValueIndex() < 0) continue;
+    if (!s->MarksOnTop()) s->DrawMarks();
+    s->DoAfterDrawValues();
+  }
 }
 
 void TCustomAxisPanel::DrawMarksOnTop() {

@@ -174,6 +174,9 @@ public:
   std::function<void(TChartSeries&, int)> OnDrawValue;
   // Suppresses the series events to listeners.
   bool DoNotBroadcast = false;
+  // The 3D view is seen from behind (rotation strictly between 89 and 270 degrees on a
+  // canvas without full rotation); set at the start of each paint.
+  bool InvertedRotation = false;
 
   // ---- ISeriesChart
   TCustomPloPanel& ChartPanel() override { return *this; }
@@ -226,6 +229,12 @@ private:
   // axis.
   std::vector<TChartSeries*> SeriesInDrawOrder() const;
   void DrawOneSeries(TChartSeries& series);
+  // The active series in the series' depth slot, in list order, when it shares its slot
+  // with others and they are drawn together (3D, z ordering, no full rotation); else empty.
+  std::vector<TChartSeries*> SlotSeries(const TChartSeries& series) const;
+  // The series of one slot, point index by point index, drawn by the first of them.
+  void DrawSlot(const std::vector<TChartSeries*>& slot);
+  void ClipSeries(const TChartSeries& series);
 
   TChartSeriesList FSeriesList;
   TChartAxes FAxes;

@@ -540,6 +540,53 @@ TEST_F(AxisPanelTest, SeriesAreDrawnInListOrderReversedByAnInvertedDepthAxis) {
   EXPECT_EQ(DrawnSquares(Canvas->Log), reversed);
 }
 
+TEST_F(AxisPanelTest, SeenFromBehindTheSeriesOrderTurnsAroundWithTheDepthAxis) {
+  Chart->SetView3D(true);
+  Chart->View3DOptions()->SetOrthogonal(false);
+  NewSeries(QStringLiteral("A"), {1});
+  NewSeries(QStringLiteral("B"), {2});
+  QStringList drawn;
+  Chart->OnDrawValue = [&](TChartSeries& s, int) { drawn << s.Title(); };
+  const struct {
+    const char* Name;
+    int Rotation;
+    bool Inverted;
+    QStringList Expected;
+  } cases[] = {
+      {"front", 345, false, {QStringLiteral("A"), QStringLiteral("B")}},
+      {"front, inverted depth", 345, true, {QStringLiteral("B"), QStringLiteral("A")}},
+      {"behind", 180, false, {QStringLiteral("B"), QStringLiteral("A")}},
+      {"behind, inverted depth", 180, true, {QStringLiteral("A"), QStringLiteral("B")}},
+  };
+  for (const auto& c : cases) {
+    Chart->View3DOptions()->SetRotation(c.Rotation);
+    Chart->DepthAxis()->SetInverted(c.Inverted);
+    drawn.clear();
+    Paint();
+    EXPECT_EQ(drawn, c.Expected) << c.Name;
+  }
+}
+
+TEST_F(AxisPanelTest, SeriesSharingADepthSlotAreDrawnPointByPoint) {
+  Chart->SetView3D(true);
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {1, 2, 3});
+  TRectSeries* b = NewSeries(QStringLiteral("B"), {2, 3});
+  TRectSeries* own = NewSeries(QStringLiteral("C"), {4, 5});
+  a->SetZOrder(0);
+  b->SetZOrder(0);
+  own->SetZOrder(1);
+  QStringList drawn;
+  Chart->OnDrawValue = [&](TChartSeries& s, int i) { drawn << s.Title() + QString::number(i); };
+  Paint();
+  EXPECT_EQ(drawn, (QStringList{QStringLiteral("A0"), QStringLiteral("B0"), QStringLiteral("A1"), QStringLiteral("B1"),
+                                QStringLiteral("A2"), QStringLiteral("C0"), QStringLiteral("C1")}));
+  // Without z ordering each series draws its own points.
+  Chart->SetApplyZOrder(false);
+  drawn.clear();
+  Paint();
+  EXPECT_EQ(drawn.mid(0, 3), (QStringList{QStringLiteral("A0"), QStringLiteral("A1"), QStringLiteral("A2")}));
+}
+
 TEST_F(AxisPanelTest, AxesAreDrawnBeforeTheSeriesUnlessInFront) {
   NewSeries(QStringLiteral("A"), {1, 2});
   QStringList order;
