@@ -661,7 +661,7 @@ PLO_PUBLISH(TCustomAxisPanel, TCustomPloPanelExtended, table) {
   table.Object("BottomAxis", &P::BottomAxis);
   table.Object("DepthAxis", &P::DepthAxis);
   table.Object("DepthTopAxis", &P::DepthTopAxis);
-  table.Collection("CustomAxes", &P::CustomAxes);
+  table.Collection("CustomAxes", &P::CustomAxes).Stored([](const P& p) { return p.CustomAxes()->Count() > 0; });
   table.Object("Pages", &P::Pages);
 }
 
