@@ -33,6 +33,14 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
 
 TCustomAxisPanel::~TCustomAxisPanel() { FreeAllSeries(); }
 
+void TCustomAxisPanel::Assign(const TPersistent& source) {
+  TCustomPloPanelExtended::Assign(source);
+  if (const auto* s = dynamic_cast<const TCustomAxisPanel*>(&source)) {
+    ColorPalette = s->ColorPalette;
+    CustomWidth3D = s->CustomWidth3D;
+  }
+}
+
 // ---- series membership ----------------------------------------------------------------------
 
 std::vector<TChartSeries*> TCustomAxisPanel::ActiveSeries() const {

@@ -78,6 +78,9 @@ public:
   explicit TCustomAxisPanel(TComponent* owner);
   // Frees every series first (detail series are only taken out).
   ~TCustomAxisPanel() override;
+  // The published settings (axes, pages, 3D percent …) and the palette and custom 3D
+  // width; not the series.
+  void Assign(const TPersistent& source) override;
 
   // ---- series membership
   const TChartSeriesList& SeriesList() const { return FSeriesList; }

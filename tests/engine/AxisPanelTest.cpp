@@ -246,6 +246,40 @@ TEST_F(AxisPanelTest, OwnsTheStandardAxesInLayoutOrderAndPublishesThem) {
     EXPECT_NE(Chart->ClassType().FindProperty(QString::fromLatin1(name)), nullptr) << name;
 }
 
+TEST_F(AxisPanelTest, AssignCopiesTheSettingsAxesPagesAndPaletteButNotTheSeries) {
+  TTestAxisPanel source(nullptr);
+  source.SetChart3DPercent(40);
+  source.SetAxisBehind(false);
+  source.SetClipPoints(false);
+  source.LeftAxis()->SetInverted(true);
+  source.CustomAxes()->AddAxis();
+  source.Pages()->SetMaxPointsPerPage(7);
+  source.ColorPalette = {clRed, clBlue};
+  source.CustomWidth3D = true;
+  auto* s = new TRectSeries(&Form);
+  source.AddSeries(s);
+  Chart->Assign(source);
+  EXPECT_EQ(Chart->Chart3DPercent(), 40);
+  EXPECT_FALSE(Chart->AxisBehind());
+  EXPECT_FALSE(Chart->ClipPoints());
+  EXPECT_TRUE(Chart->LeftAxis()->Inverted());
+  EXPECT_EQ(Chart->CustomAxes()->Count(), 1);
+  EXPECT_EQ(Chart->Pages()->MaxPointsPerPage(), 7);
+  EXPECT_EQ(Chart->ColorPalette, source.ColorPalette);
+  EXPECT_TRUE(Chart->CustomWidth3D);
+  EXPECT_EQ(Chart->SeriesCount(), 0);
+  delete s;
+}
+
+TEST_F(AxisPanelTest, EachPaintPreparesEveryActiveSeriesOnce) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {1});
+  TRectSeries* off = NewSeries(QStringLiteral("Off"), {1});
+  off->SetActive(false);
+  Paint();
+  EXPECT_EQ(a->Preparations, 1);
+  EXPECT_EQ(off->Preparations, 0);
+}
+
 TEST_F(AxisPanelTest, Chart3DPercentIsClampedToOneToHundred) {
   const struct {
     const char* Name;
