@@ -404,18 +404,23 @@ void TCustomAxisPanel::LayoutAxes() {
   }
   PlaceChartRect(r);
   for (TChartAxis* axis : axes) axis->InternalCalcPositions();
-  // Pixels the series need beyond their first and last points, at automatic ends.
+  // Pixels the series need beyond their first and last points, at automatic ends only.
+  // `low` is the left (bottom) side: the minimum's end unless the axis is inverted.
   for (TChartAxis* axis : axes) {
     if (axis->IsDepthAxis() && !View3D()) continue;
-    if (!axis->Automatic() && !axis->AutomaticMinimum() && !axis->AutomaticMaximum()) continue;
+    const bool autoMin = axis->Automatic() || axis->AutomaticMinimum();
+    const bool autoMax = axis->Automatic() || axis->AutomaticMaximum();
+    if (!autoMin && !autoMax) continue;
     int low = 0, high = 0;
-    for (TChartSeries* s : AxisSeries(*axis)) {
-      if (axis->IsDepthAxis()) continue;
-      if (axis->Horizontal())
-        s->CalcHorizMargins(low, high);
-      else
-        s->CalcVerticalMargins(high, low);
-    }
+    if (!axis->IsDepthAxis())
+      for (TChartSeries* s : AxisSeries(*axis)) {
+        if (axis->Horizontal())
+          s->CalcHorizMargins(low, high);
+        else
+          s->CalcVerticalMargins(high, low);
+      }
+    if (!(axis->Inverted() ? autoMax : autoMin)) low = 0;
+    if (!(axis->Inverted() ? autoMin : autoMax)) high = 0;
     low += axis->Inverted() ? axis->MaximumOffset() : axis->MinimumOffset();
     high += axis->Inverted() ? axis->MinimumOffset() : axis->MaximumOffset();
     if (low == 0 && high == 0) continue;

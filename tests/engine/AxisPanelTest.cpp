@@ -467,6 +467,13 @@ TEST_F(AxisPanelTest, AxesAreScaledToTheSeriesWithRoomForTheirMargins) {
   EXPECT_EQ(a->CalcXPos(2), r.Right - TRectSeries::HalfSize - 1);
   EXPECT_EQ(a->CalcYPos(2), r.Top + TRectSeries::HalfSize + 1);
   EXPECT_EQ(a->CalcYPos(0), r.Bottom - TRectSeries::HalfSize - 1);
+
+  // A fixed end gets no room: the minimum sits on the axis' end.
+  Chart->LeftAxis()->SetAutomaticMinimum(false);
+  Chart->LeftAxis()->SetMinimum(10);
+  Paint();
+  EXPECT_EQ(a->CalcYPos(0), Chart->ChartRect().Bottom);
+  EXPECT_EQ(a->CalcYPos(2), Chart->ChartRect().Top + TRectSeries::HalfSize + 1);
 }
 
 // ---- depth ---------------------------------------------------------------------------------
