@@ -482,8 +482,11 @@ void TCustomAxisPanel::CalcSize3DWalls() {
 void TCustomAxisPanel::DrawAxes() {
   if (!FAxisVisible) return;
   OnBeforeDrawAxes(this);
+  TCanvas3D& canvas = *Canvas();
+  canvas.BeginGroup(PaintStage::Axes, nullptr, nullptr);
   for (TChartAxis* axis : AxesList())
     if (IsAxisShown(*axis)) axis->Draw(true);
+  canvas.EndGroup();
 }
 
 // First to last, unless the depth axis runs the other way than the view: then the last
@@ -496,6 +499,8 @@ std::vector<TChartSeries*> TCustomAxisPanel::SeriesInDrawOrder() const {
 }
 
 void TCustomAxisPanel::DrawSeries() {
+  TCanvas3D& canvas = *Canvas();
+  canvas.BeginGroup(PaintStage::Series, nullptr, nullptr);
   for (TChartSeries* s : SeriesInDrawOrder()) {
     if (!s->Active()) continue;
     const std::vector<TChartSeries*> slot = SlotSeries(*s);
@@ -505,6 +510,7 @@ void TCustomAxisPanel::DrawSeries() {
       DrawSlot(slot);
     }
   }
+  canvas.EndGroup();
 }
 
 std::vector<TChartSeries*> TCustomAxisPanel::SlotSeries(const TChartSeries& series) const {
@@ -527,12 +533,15 @@ void TCustomAxisPanel::ClipSeries(const TChartSeries& series) {
 void TCustomAxisPanel::DrawOneSeries(TChartSeries& series) {
   series.CalcFirstLastVisibleIndex();
   if (series.FirstValueIndex() < 0) return;
+  TCanvas3D& canvas = *Canvas();
   ClipSeries(series);
+  canvas.BeginGroup(series.Name(), nullptr, nullptr);
   series.DoBeforeDrawValues();
   series.DrawAllValues();
-  if (FClipPoints && series.UseAxis()) Canvas()->UnClipRectangle();
+  if (FClipPoints && series.UseAxis()) canvas.UnClipRectangle();
   if (!series.MarksOnTop()) series.DrawMarks();
   series.DoAfterDrawValues();
+  canvas.EndGroup();
 }
 
 // Bars of series sharing a slot stand side by side at each point: the points are drawn
@@ -567,8 +576,13 @@ void TCustomAxisPanel::DrawSlot(const std::vector<TChartSeries*>& slot) {
 }
 
 void TCustomAxisPanel::DrawMarksOnTop() {
-  for (TChartSeries* s : SeriesInDrawOrder())
-    if (s->Active() && s->MarksOnTop()) s->DrawMarks();
+  TCanvas3D& canvas = *Canvas();
+  for (TChartSeries* s : SeriesInDrawOrder()) {
+    if (!s->Active() || !s->MarksOnTop()) continue;
+    canvas.BeginGroup(s->Name() + QStringLiteral("_Top"), nullptr, nullptr);
+    s->DrawMarks();
+    canvas.EndGroup();
+  }
 }
 
 // ---- pages -----------------------------------------------------------------------------------

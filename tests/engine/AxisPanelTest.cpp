@@ -47,6 +47,16 @@ private:
   bool& FDestroyed;
 };
 
+// The recording canvas that also logs its groups, as "Begin name" and "End".
+class TGroupRecordingCanvas : public test::TRecordingCanvas {
+public:
+  TVisualBlock* BeginGroup(const QString& name, TVisualBlock* visual, TPloTransform* transform) override {
+    Log << QStringLiteral("Begin ") + name;
+    return TRecordingCanvas::BeginGroup(name, visual, transform);
+  }
+  void EndGroup() override { Log << QStringLiteral("End"); }
+};
+
 // Series events heard by a listener of the panel, as "event title".
 class TSeriesEventLog : public IPloEventListener {
 public:
@@ -65,7 +75,7 @@ protected:
     Chart->SetBevelOuter(bvNone);
     Chart->SetMarginUnits(muPixels);
     for (int i = 0; i < 4; ++i) Chart->SetMargin(i, 10);
-    auto canvas = std::make_unique<test::TRecordingCanvas>();
+    auto canvas = std::make_unique<TGroupRecordingCanvas>();
     Canvas = canvas.get();
     Chart->SetCanvas(std::move(canvas));
     Chart->SetView3D(false);
@@ -94,7 +104,7 @@ protected:
   TComponent Form{nullptr};
   TSeriesEventLog Events;
   std::unique_ptr<TTestAxisPanel> Chart;
-  test::TRecordingCanvas* Canvas = nullptr;
+  TGroupRecordingCanvas* Canvas = nullptr;
 };
 
 // ---- membership ----------------------------------------------------------------------------
@@ -626,6 +636,29 @@ TEST_F(AxisPanelTest, SeriesSharingADepthSlotAreDrawnPointByPoint) {
   drawn.clear();
   Paint();
   EXPECT_EQ(drawn.mid(0, 3), (QStringList{QStringLiteral("A0"), QStringLiteral("A1"), QStringLiteral("A2")}));
+}
+
+// The groups the paint opens, in order.
+QStringList Groups(const QStringList& log) {
+  QStringList groups;
+  for (const QString& entry : log)
+    if (entry.startsWith(QStringLiteral("Begin "))) groups << entry.mid(6);
+  return groups;
+}
+
+TEST_F(AxisPanelTest, AxesSeriesAndMarksOnTopDrawInTheirCanvasGroups) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {1, 2});
+  a->SetName(QStringLiteral("Series1"));
+  a->Marks()->SetVisible(true);
+  a->Marks()->SetOnTop(true);
+  Paint();
+  const QStringList groups = Groups(Canvas->Log);
+  const auto at = [&](const QString& name) { return groups.indexOf(name); };
+  ASSERT_GE(at(QStringLiteral("Axes")), 0);
+  EXPECT_LT(at(QStringLiteral("Axes")), at(QStringLiteral("Series")));
+  EXPECT_EQ(at(QStringLiteral("Series1")), at(QStringLiteral("Series")) + 1);
+  EXPECT_GT(at(QStringLiteral("Series1_Top")), at(QStringLiteral("Series1")));
+  EXPECT_EQ(Canvas->Log.count(QStringLiteral("End")), groups.size());  // every group closed
 }
 
 TEST_F(AxisPanelTest, AxesAreDrawnBeforeTheSeriesUnlessInFront) {
