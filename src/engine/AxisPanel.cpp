@@ -26,9 +26,12 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
   stages.Add(PaintStage::Series, [this](const TRect&) {
     OnBeforeDrawSeries(this);
     DrawSeries();
+  });
+  // Axes in front of the series come after everything the series draw.
+  stages.Add(PaintStage::Marks, [this](const TRect&) {
+    DrawMarksOnTop();
     if (!FAxisBehind) DrawAxes();
   });
-  stages.Add(PaintStage::Marks, [this](const TRect&) { DrawMarksOnTop(); });
 }
 
 TCustomAxisPanel::~TCustomAxisPanel() { FreeAllSeries(); }

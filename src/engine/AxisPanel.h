@@ -8,8 +8,9 @@
 // what they need of the chart through IAxisChart.
 //
 // Paint stages added after the background: Layout (axis visibility, room and spans, depth
-// slots, the 3D size), Walls (a hook that draws nothing here), Axes, Series, Marks. With
-// AxisBehind the axes are drawn before the series, otherwise after them.
+// slots, the 3D size), Walls (a hook that draws nothing here), Axes, Series, Marks (the
+// marks on top). The Axes stage draws the axes with AxisBehind; otherwise the Marks stage
+// draws them last, in front of the series and their marks.
 #include "engine/ChartAxis.h"
 #include "engine/SeriesChart.h"
 #include "engine/SeriesList.h"

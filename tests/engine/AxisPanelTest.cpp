@@ -671,12 +671,13 @@ TEST_F(AxisPanelTest, AxesAreDrawnBeforeTheSeriesUnlessInFront) {
   EXPECT_EQ(Chart->WallPaints, 1);
   order.clear();
   Chart->SetAxisBehind(false);
+  Chart->PaintStages().HookAfter(PaintStage::Series, [&] { order << QStringLiteral("series done"); });
   Paint();
-  EXPECT_EQ(order, (QStringList{QStringLiteral("series"), QStringLiteral("axes")}));
+  EXPECT_EQ(order, (QStringList{QStringLiteral("series"), QStringLiteral("series done"), QStringLiteral("axes")}));
   order.clear();
   Chart->SetAxisVisible(false);
   Paint();
-  EXPECT_EQ(order, QStringList{QStringLiteral("series")});
+  EXPECT_EQ(order, (QStringList{QStringLiteral("series"), QStringLiteral("series done")}));
 }
 
 TEST_F(AxisPanelTest, MarksOnTopComeAfterEverySeries) {
