@@ -3,6 +3,7 @@
 #include "canvas/Attributes.h"
 #include "canvas/CanvasRegistry.h"
 #include "canvas/VisualBlock.h"
+#include "engine/AxisPanel.h"
 #include "engine/ChartAxis.h"
 #include "engine/ChartSeries.h"
 #include "engine/SeriesMarks.h"
@@ -52,6 +53,7 @@ void PloInitialize() {
   RegisterSeriesMarks();
   RegisterSeriesDataClasses();
   RegisterAxes();
+  RegisterAxisPanel();
 }
 
 void PloEnsureInitialized() {

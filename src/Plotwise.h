@@ -15,6 +15,7 @@
 #include "canvas/View3DOptions.h"
 #include "canvas/VisualBlock.h"
 #include "chart/SeriesTypes.h"
+#include "engine/AxisPanel.h"
 #include "engine/ChartAxis.h"
 #include "engine/ChartException.h"
 #include "engine/ChartSeries.h"

@@ -278,9 +278,10 @@ void TChartAxis::AdjustMaxMinRect(const TRect& rect) {
   IEndPos -= FHorizontal ? rect.Right : rect.Bottom;
   IAxisSize = IEndPos - IStartPos;
   CalcRanges();
-  IMaximum = CalcPosPoint(oldStart);
-  IMinimum = CalcPosPoint(oldEnd);
-  if (IMaximum < IMinimum) std::swap(IMaximum, IMinimum);
+  // Both ends from the same scale: a vertical axis measures from its maximum.
+  const double atOldStart = CalcPosPoint(oldStart), atOldEnd = CalcPosPoint(oldEnd);
+  IMaximum = std::max(atOldStart, atOldEnd);
+  IMinimum = std::min(atOldStart, atOldEnd);
   InternalCalcPositions();
   CalcRanges();
   for (int i = 0; i < FSubAxes->Count(); ++i) {

@@ -47,4 +47,7 @@ QString PloMsgAxisIncrementNegative = QStringLiteral("Axis increment must be >= 
 QString PloMsgAxisLogBase = QStringLiteral("Axis Logarithmic Base should be <> 1 and > 0");
 QString PloMsgAxisLogNegative = QStringLiteral("Logarithmic Axis Min and Max values should be >= 0");
 
+// Axis panel
+QString PloMsgMaxPointsPerPage = QStringLiteral("MaxPointsPerPage must be >= 0");
+
 }  // namespace plo::PloConst

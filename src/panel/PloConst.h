@@ -53,4 +53,7 @@ extern QString PloMsgAxisIncrementNegative;     // "Axis increment must be >= 0"
 extern QString PloMsgAxisLogBase;               // "Axis Logarithmic Base should be <> 1 and > 0"
 extern QString PloMsgAxisLogNegative;           // "Logarithmic Axis Min and Max values should be >= 0"
 
+// Axis panel
+extern QString PloMsgMaxPointsPerPage;          // "MaxPointsPerPage must be >= 0"
+
 }  // namespace plo::PloConst

@@ -143,6 +143,7 @@ const std::map<QString, QStringList>& StoredAtDefaults() {
       {QStringLiteral("TForm"), bounds},
       {QStringLiteral("TCustomPloPanel"), chartPanel},
       {QStringLiteral("TCustomPloPanelExtended"), chartPanel},
+      {QStringLiteral("TCustomAxisPanel"), chartPanel},
       {QStringLiteral("TFont"), {QStringLiteral("Height")}},  // the size in device units has no default
       {QStringLiteral("TPloGradientColor"), {QStringLiteral("Offset")}},  // a stop's place has no default
   };

@@ -1071,6 +1071,15 @@ TEST_F(ChartAxisTest, RoomAtTheEndsWidensTheScale) {
   left.AdjustMaxMinRect(TRect(0, 0, 0, 80));
   EXPECT_EQ(left.CalcPosValue(0), 370) << "room below the minimum";
   EXPECT_EQ(left.CalcPosValue(100), 50);
+  // Room at both ends of a vertical axis: 0 … 100 over the 320 pixels between them.
+  left.SetMinMax(0, 100);
+  left.InternalCalcPositions();
+  left.AdjustMaxMin();
+  left.AdjustMaxMinRect(TRect(0, 40, 0, 40));
+  EXPECT_DOUBLE_EQ(left.IMinimum, -12.5);
+  EXPECT_DOUBLE_EQ(left.IMaximum, 112.5);
+  EXPECT_EQ(left.CalcPosValue(0), 410);
+  EXPECT_EQ(left.CalcPosValue(100), 90);
 }
 
 TEST_F(ChartAxisDrawTest, ClickedOnTheAxisAndItsLabels) {

@@ -1,0 +1,700 @@
+#include "engine/AxisPanel.h"
+
+#include "canvas/Canvas3D.h"
+#include "panel/PloConst.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plo {
+
+TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
+    : TCustomPloPanelExtended(owner), FSeriesList(this), FAxes(this), FPage(std::make_unique<TChartPage>(this)) {
+  TPaintStages& stages = PaintStages();
+  stages.Add(QStringLiteral("Layout"), [this](const TRect&) {
+    const int rotation = View3DOptions()->Rotation();
+    InvertedRotation = View3D() && !Canvas()->SupportsFullRotation() && rotation > 89 && rotation < 270;
+    for (TChartSeries* s : ActiveSeries()) s->DoBeforeDrawChart();
+    CalcSeriesZOrder();
+    CalcSize3DWalls();
+    LayoutAxes();
+  });
+  stages.Add(PaintStage::Walls, [this](const TRect&) { DrawWalls(); });
+  stages.Add(PaintStage::Axes, [this](const TRect&) {
+    if (FAxisBehind) DrawAxes();
+  });
+  stages.Add(PaintStage::Series, [this](const TRect&) {
+    OnBeforeDrawSeries(this);
+    DrawSeries();
+  });
+  // Axes in front of the series come after everything the series draw.
+  stages.Add(PaintStage::Marks, [this](const TRect&) {
+    DrawMarksOnTop();
+    if (!FAxisBehind) DrawAxes();
+  });
+}
+
+TCustomAxisPanel::~TCustomAxisPanel() { FreeAllSeries(); }
+
+void TCustomAxisPanel::Assign(const TPersistent& source) {
+  TCustomPloPanelExtended::Assign(source);
+  if (const auto* s = dynamic_cast<const TCustomAxisPanel*>(&source)) {
+    ColorPalette = s->ColorPalette;
+    CustomWidth3D = s->CustomWidth3D;
+  }
+}
+
+// ---- series membership ----------------------------------------------------------------------
+
+std::vector<TChartSeries*> TCustomAxisPanel::ActiveSeries() const {
+  std::vector<TChartSeries*> active;
+  for (TChartSeries* s : FSeriesList)
+    if (s->Active()) active.push_back(s);
+  return active;
+}
+
+int TCustomAxisPanel::CountActiveSeries() const { return int(ActiveSeries().size()); }
+
+TChartSeries* TCustomAxisPanel::AddSeries(TChartSeries* series) {
+  series->SetParentChart(this);
+  return series;
+}
+
+void TCustomAxisPanel::AddSeries(const std::vector<TChartSeries*>& series) {
+  for (TChartSeries* s : series) AddSeries(s);
+}
+
+void TCustomAxisPanel::InsertSeries(TChartSeries& series) {
+  if (FSeriesList.IndexOf(&series) >= 0) return;
+  series.AddedToChart(*this);
+  FSeriesList.Add(&series);
+  BroadcastSeriesEvent(seAdd, series);
+  OnAddSeries(this, &series);
+  Invalidate();
+}
+
+void TCustomAxisPanel::RemoveSeries(TChartSeries& series) { RemoveSeries(FSeriesList.IndexOf(&series)); }
+
+void TCustomAxisPanel::RemoveSeries(int index) {
+  if (index < 0) return;
+  TChartSeries* series = FSeriesList[index];
+  BroadcastSeriesEvent(seRemove, *series);
+  series->RemovedFromChart();
+  FSeriesList.Delete(index);
+  OnRemoveSeries(this, series);
+  BroadcastSeriesEvent(seAfterRemove, *series);
+  Invalidate();
+}
+
+void TCustomAxisPanel::FreeAllSeries(const TClassInfo* seriesClass) {
+  for (TChartSeries* s : FSeriesList.Items()) {
+    if (seriesClass && !s->InheritsFrom(*seriesClass)) continue;
+    RemoveSeries(*s);
+    // A detail series belongs to its master's detail list, which frees it.
+    if (!s->ParentSeries) delete s;
+  }
+}
+
+void TCustomAxisPanel::ExchangeSeries(int a, int b) {
+  const auto skipInternal = [this](int index) {
+    for (int i = index; i < SeriesCount(); ++i)
+      if (!FSeriesList[i]->IInternalUse) return i;
+    return index;
+  };
+  a = skipInternal(a);
+  b = skipInternal(b);
+  TChartSeries* first = FSeriesList[a];
+  TChartSeries* second = FSeriesList[b];
+  FSeriesList.Exchange(a, b);
+  // Stored in the new order: the series swap places among their owner's components too.
+  if (first->Owner() && first->Owner() == second->Owner()) {
+    const int firstPlace = first->ComponentIndex(), secondPlace = second->ComponentIndex();
+    first->SetComponentIndex(secondPlace);
+    second->SetComponentIndex(firstPlace);
+  }
+  BroadcastSeriesEvent(seSwap, *first);
+  Invalidate();
+}
+
+void TCustomAxisPanel::ExchangeSeries(TChartSeries* a, TChartSeries* b) {
+  const int ia = FSeriesList.IndexOf(a), ib = FSeriesList.IndexOf(b);
+  if (ia >= 0 && ib >= 0) {
+    ExchangeSeries(ia, ib);
+    return;
+  }
+  ISeriesChart* chartOfA = a->ParentChart();
+  ISeriesChart* chartOfB = b->ParentChart();
+  a->SetParentChart(chartOfB);
+  b->SetParentChart(chartOfA);
+}
+
+TChartSeries* TCustomAxisPanel::GetAxisSeries(const TChartAxis& axis) const {
+  TChartSeries* any = nullptr;
+  for (TChartSeries* s : FSeriesList) {
+    if (!IsAxisSeries(axis, *s)) continue;
+    if (s->Active()) return s;
+    if (!any) any = s;
+  }
+  return any;
+}
+
+int TCustomAxisPanel::GetMaxValuesCount() const {
+  int most = 0;
+  for (TChartSeries* s : ActiveSeries()) most = std::max(most, s->Count());
+  return most;
+}
+
+void TCustomAxisPanel::BroadcastSeriesEvent(TChartSeriesEvent event, TCustomChartSeries& series) {
+  if (DoNotBroadcast) return;
+  TPloSeriesEvent e;
+  e.Event = event;
+  e.Series = &series;
+  BroadcastPloEvent(e);
+}
+
+bool TCustomAxisPanel::ChartDrawValue(TChartSeries& series, int valueIndex) {
+  if (!OnDrawValue) return false;
+  OnDrawValue(series, valueIndex);
+  return true;
+}
+
+// The data sources arrive with the chart's data-source handling; a series refills itself.
+void TCustomAxisPanel::CheckDatasource(TChartSeries&) {}
+
+// ---- palette ---------------------------------------------------------------------------------
+
+TColor TCustomAxisPanel::GetDefaultColor(int index) const {
+  return PaletteColor(ColorPalette.empty() ? DefaultColorPalette() : ColorPalette, index);
+}
+
+bool TCustomAxisPanel::IsFreeSeriesColor(TColor color, bool checkBackground, const TChartSeries* series) const {
+  if (checkBackground && color == GetBackColor()) return false;
+  return std::none_of(FSeriesList.begin(), FSeriesList.end(),
+                      [&](const TChartSeries* s) { return s != series && s->SeriesColor() == color; });
+}
+
+TColor TCustomAxisPanel::GetFreeSeriesColor(bool checkBackground, TChartSeries* series) {
+  const int entries = ColorPalette.empty() ? int(DefaultColorPalette().size()) : int(ColorPalette.size());
+  // The last entry is never tried: a chart whose earlier colours are taken continues with
+  // the colour for its series count.
+  for (int i = 0; i < entries - 1; ++i) {
+    const TColor color = GetDefaultColor(i);
+    if (IsFreeSeriesColor(color, checkBackground, series)) return color;
+  }
+  return GetDefaultColor(SeriesCount());
+}
+
+// ---- axes ------------------------------------------------------------------------------------
+
+std::vector<TChartAxis*> TCustomAxisPanel::AxesList() const {
+  std::vector<TChartAxis*> axes{BottomAxis(), TopAxis(), LeftAxis(), RightAxis(), DepthAxis(), DepthTopAxis()};
+  for (int i = 0; i < CustomAxes()->Count(); ++i) axes.push_back(CustomAxes()->Axis(i));
+  return axes;
+}
+
+// A series on a custom axis is drawn on the standard axis of that direction until series
+// name their custom axes.
+TChartAxis* TCustomAxisPanel::SeriesHorizAxis(const TChartSeries& series) const {
+  return series.HorizAxis() == aTopAxis ? TopAxis() : BottomAxis();
+}
+
+TChartAxis* TCustomAxisPanel::SeriesVertAxis(const TChartSeries& series) const {
+  return series.VertAxis() == aRightAxis ? RightAxis() : LeftAxis();
+}
+
+bool TCustomAxisPanel::IsAxisSeries(const TChartAxis& axis, const TChartSeries& series) const {
+  if (axis.IsDepthAxis()) return true;
+  if (axis.Horizontal())
+    return series.HorizAxis() == aBothHorizAxis || SeriesHorizAxis(series) == &axis;
+  return series.VertAxis() == aBothVertAxis || SeriesVertAxis(series) == &axis;
+}
+
+int TCustomAxisPanel::CalcXPosValue(const TChartSeries& series, double value) const {
+  return SeriesHorizAxis(series)->CalcXPosValue(value);
+}
+
+int TCustomAxisPanel::CalcYPosValue(const TChartSeries& series, double value) const {
+  return SeriesVertAxis(series)->CalcYPosValue(value);
+}
+
+double TCustomAxisPanel::XScreenToValue(const TChartSeries& series, int x) const {
+  return SeriesHorizAxis(series)->CalcPosPoint(x);
+}
+
+double TCustomAxisPanel::YScreenToValue(const TChartSeries& series, int y) const {
+  return SeriesVertAxis(series)->CalcPosPoint(y);
+}
+
+std::vector<TChartSeries*> TCustomAxisPanel::AxisSeries(const TChartAxis& axis) {
+  std::vector<TChartSeries*> series;
+  for (TChartSeries* s : ActiveSeries())
+    if (IsAxisSeries(axis, *s)) series.push_back(s);
+  return series;
+}
+
+void TCustomAxisPanel::AxisChanged(TChartAxis&) { Invalidate(); }
+
+int TCustomAxisPanel::AxisWallSize(const TChartAxis&) { return 0; }
+
+void TCustomAxisPanel::GetAxisLabel(TChartAxis& axis, TChartSeries* series, int index, QString& text) {
+  OnGetAxisLabel(&axis, series, index, text);
+}
+
+bool TCustomAxisPanel::GetNextAxisLabel(TChartAxis& axis, int index, double& value, bool& stop) {
+  if (!OnGetNextAxisLabel) return false;
+  OnGetNextAxisLabel(&axis, index, value, stop);
+  return true;
+}
+
+// ---- settings --------------------------------------------------------------------------------
+
+void TCustomAxisPanel::SetChart3DPercent(int value) {
+  value = std::clamp(value, 1, 100);
+  if (F3DPercent == value) return;
+  F3DPercent = value;
+  Invalidate();
+}
+
+void TCustomAxisPanel::SetAxisBehind(bool value) {
+  if (FAxisBehind == value) return;
+  FAxisBehind = value;
+  Invalidate();
+}
+
+void TCustomAxisPanel::SetAxisVisible(bool value) {
+  if (FAxisVisible == value) return;
+  FAxisVisible = value;
+  Invalidate();
+}
+
+void TCustomAxisPanel::SetClipPoints(bool value) {
+  if (FClipPoints == value) return;
+  FClipPoints = value;
+  Invalidate();
+}
+
+void TCustomAxisPanel::SetView3DWalls(bool value) {
+  if (FView3DWalls == value) return;
+  FView3DWalls = value;
+  Invalidate();
+}
+
+// ---- extremes --------------------------------------------------------------------------------
+
+std::vector<TChartSeries*> TCustomAxisPanel::ContributingSeries(const TChartAxis& axis) const {
+  std::vector<TChartSeries*> active, attached;
+  for (TChartSeries* s : FSeriesList) {
+    if (!IsAxisSeries(axis, *s)) continue;
+    attached.push_back(s);
+    if (s->Active()) active.push_back(s);
+  }
+  return active.empty() ? attached : active;
+}
+
+double TCustomAxisPanel::DepthExtreme(const TChartDepthAxis& axis, bool maximum) const {
+  if (axis.LabelStyle() != talValue && axis.LabelsAsSeriesTitles()) return maximum ? FMaxZOrder + 0.5 : -0.5;
+  double result = 0;
+  bool first = true;
+  for (TChartSeries* s : ActiveSeries()) {
+    const double v = maximum ? s->MaxZValue() : s->MinZValue();
+    if (first || (maximum ? v > result : v < result)) result = v;
+    first = false;
+  }
+  return result;
+}
+
+double TCustomAxisPanel::PageExtreme(const TChartAxis& axis, bool xValues, bool maximum) const {
+  TChartSeries* longest = nullptr;
+  for (TChartSeries* s : ContributingSeries(axis))
+    if (!longest || s->Count() > longest->Count()) longest = s;
+  const auto [firstIndex, lastIndex] = FPage->SeriesRange(*longest);
+  if (firstIndex < 0) return 0;  // no points: nothing to show
+  const TChartValueList& values = xValues ? *longest->XValues() : *longest->YValues();
+  const double first = values[firstIndex], last = values[lastIndex];
+  if (!maximum) return first;
+  const int points = FPage->MaxPointsPerPage(), onPage = lastIndex - firstIndex + 1;
+  // A short last page keeps the scale of full pages.
+  if (FPage->ScaleLastPage() || onPage >= points) return last;
+  return first == last ? first + double(points) / onPage : first + (last - first) * points / onPage;
+}
+
+// The first contributing value replaces the starting 0; later ones only when beyond it.
+// Series without points contribute nothing.
+double TCustomAxisPanel::SeriesExtreme(const TChartAxis& axis, bool xValues, bool maximum) const {
+  if (axis.IsDepthAxis()) return DepthExtreme(static_cast<const TChartDepthAxis&>(axis), maximum);
+  if (FPage->Paged()) {
+    const TChartSeries* s = GetAxisSeries(axis);
+    // The axis shows the series' not-mandatory values: X of vertical series, Y of
+    // horizontal ones.
+    if (xValues == (!s || s->YMandatory)) return PageExtreme(axis, xValues, maximum);
+  }
+  const bool pageScaled = FPage->Paged() && FPage->AutoScale();
+  double result = 0;
+  bool first = true;
+  const auto take = [&](double v) {
+    if (first || (maximum ? v > result : v < result)) result = v;
+    first = false;
+  };
+  for (TChartSeries* s : ContributingSeries(axis)) {
+    if (s->Count() == 0) continue;
+    if (pageScaled) {
+      if (s->Count() < FPage->FirstValueIndex()) continue;
+      const TChartValueList& values = xValues ? *s->XValues() : *s->YValues();
+      const int end = std::min(s->Count(), FPage->FirstValueIndex() + FPage->MaxPointsPerPage());
+      for (int i = FPage->FirstValueIndex(); i < end; ++i) take(values[i]);
+      continue;
+    }
+    take(xValues ? (maximum ? s->MaxXValue() : s->MinXValue()) : (maximum ? s->MaxYValue() : s->MinYValue()));
+  }
+  return result;
+}
+
+double TCustomAxisPanel::MinXValue(const TChartAxis& axis) const { return SeriesExtreme(axis, true, false); }
+double TCustomAxisPanel::MaxXValue(const TChartAxis& axis) const { return SeriesExtreme(axis, true, true); }
+double TCustomAxisPanel::MinYValue(const TChartAxis& axis) const { return SeriesExtreme(axis, false, false); }
+double TCustomAxisPanel::MaxYValue(const TChartAxis& axis) const { return SeriesExtreme(axis, false, true); }
+
+double TCustomAxisPanel::AxisSeriesMinimum(const TChartAxis& axis) {
+  return axis.Horizontal() ? MinXValue(axis) : MinYValue(axis);
+}
+
+double TCustomAxisPanel::AxisSeriesMaximum(const TChartAxis& axis) {
+  return axis.Horizontal() ? MaxXValue(axis) : MaxYValue(axis);
+}
+
+// ---- layout ----------------------------------------------------------------------------------
+
+// No active series shows every axis; otherwise the active series up to the first one on
+// the axis must all use axes.
+bool TCustomAxisPanel::AxisShownBySeries(const TChartAxis& axis) const {
+  const std::vector<TChartSeries*> active = ActiveSeries();
+  if (active.empty()) return true;
+  for (TChartSeries* s : active) {
+    if (!s->UseAxis()) return false;
+    if (IsAxisSeries(axis, *s)) return true;
+  }
+  return false;
+}
+
+bool TCustomAxisPanel::IsAxisShown(const TChartAxis& axis) const {
+  return std::find(FShownAxes.begin(), FShownAxes.end(), &axis) != FShownAxes.end();
+}
+
+void TCustomAxisPanel::ShowAxes() {
+  FShownAxes.clear();
+  if (!FAxisVisible) return;
+  for (TChartAxis* axis : AxesList()) {
+    if (!axis->Visible()) continue;
+    if (axis->IsDepthAxis() ? View3D() : AxisShownBySeries(*axis)) FShownAxes.push_back(axis);
+  }
+}
+
+void TCustomAxisPanel::LayoutAxes() {
+  ShowAxes();
+  const std::vector<TChartAxis*> axes = AxesList();
+  for (TChartAxis* axis : axes) axis->AdjustMaxMin();
+  for (TChartAxis* axis : axes) axis->InternalCalcPositions();
+  // Only the bottom, top, left, right and depth axes take room; the others are placed
+  // inside what remains.
+  constexpr int AxesTakingRoom = 5;
+  TRect r = ChartRect();
+  for (size_t i = 0; i < axes.size(); ++i) {
+    if (!IsAxisShown(*axes[i])) continue;
+    TRect room = r;
+    axes[i]->CalcAxisRect(room, i < AxesTakingRoom);
+    const TRect overlap = IntersectRect(room, r);
+    if (!overlap.IsEmpty()) r = overlap;
+  }
+  PlaceChartRect(r);
+  for (TChartAxis* axis : axes) axis->InternalCalcPositions();
+  // Pixels the series need beyond their first and last points, at automatic ends only.
+  // `low` is the left (bottom) side: the minimum's end unless the axis is inverted.
+  for (TChartAxis* axis : axes) {
+    if (axis->IsDepthAxis() && !View3D()) continue;
+    const bool autoMin = axis->Automatic() || axis->AutomaticMinimum();
+    const bool autoMax = axis->Automatic() || axis->AutomaticMaximum();
+    if (!autoMin && !autoMax) continue;
+    int low = 0, high = 0;
+    if (!axis->IsDepthAxis())
+      for (TChartSeries* s : AxisSeries(*axis)) {
+        if (axis->Horizontal())
+          s->CalcHorizMargins(low, high);
+        else
+          s->CalcVerticalMargins(high, low);
+      }
+    if (!(axis->Inverted() ? autoMax : autoMin)) low = 0;
+    if (!(axis->Inverted() ? autoMin : autoMax)) high = 0;
+    low += axis->Inverted() ? axis->MaximumOffset() : axis->MinimumOffset();
+    high += axis->Inverted() ? axis->MinimumOffset() : axis->MaximumOffset();
+    if (low == 0 && high == 0) continue;
+    axis->AdjustMaxMinRect(axis->Horizontal() ? TRect(low, 0, high, 0) : TRect(0, high, 0, low));
+  }
+}
+
+// ---- depth -----------------------------------------------------------------------------------
+
+void TCustomAxisPanel::CalcSeriesZOrder() {
+  FMaxZOrder = 0;
+  if (!ApplyZOrder() || !View3D()) return;
+  FMaxZOrder = -1;
+  std::vector<TChartSeries*> slotted;
+  for (TChartSeries* s : ActiveSeries()) {
+    if (s->IInternalUse) continue;
+    slotted.push_back(s);
+    if (s->StoredZOrder() == -1)
+      s->IZOrder = ++FMaxZOrder;
+    else
+      FMaxZOrder = std::max(FMaxZOrder, s->StoredZOrder());
+  }
+  // The first series lies at the back, unless the depth axis is inverted.
+  if (DepthAxis()->Inverted()) return;
+  for (TChartSeries* s : slotted) s->IZOrder = FMaxZOrder - s->ZOrder();
+}
+
+void TCustomAxisPanel::CalcSize3DWalls() {
+  if (!View3D()) {
+    FSeriesWidth3D = FSeriesHeight3D = 0;
+    SetWidth3D(0);
+    SetHeight3D(0);
+    return;
+  }
+  const int slotCount = ApplyZOrder() ? std::max(1, FMaxZOrder + 1) : 1;
+  TView3DOptions& view = *View3DOptions();
+  double f = F3DPercent / 1000.0;
+  if (!view.Orthogonal()) f *= 2;
+  double ratio = 1;
+  if (view.Orthogonal()) {
+    const int angle = view.OrthoAngle() > 90 ? 180 - view.OrthoAngle() : view.OrthoAngle();
+    ratio = std::tan(angle * M_PI / 180);
+  }
+  if (CustomWidth3D) {
+    FSeriesWidth3D = int(Round(double(Width3D()) / slotCount));
+    FSeriesHeight3D = int(Round(FSeriesWidth3D / f));
+    SetHeight3D(int(Round(double(FSeriesHeight3D) / slotCount)));
+    return;
+  }
+  FSeriesWidth3D = int(Round(ChartWidth() * f));
+  if (ratio > 1) FSeriesWidth3D = int(Round(FSeriesWidth3D / ratio));
+  FSeriesHeight3D = int(Round(FSeriesWidth3D * ratio));
+  SetHeight3D(slotCount * FSeriesHeight3D);
+  SetWidth3D(slotCount * FSeriesWidth3D);
+}
+
+// ---- paint -----------------------------------------------------------------------------------
+
+void TCustomAxisPanel::DrawAxes() {
+  if (!FAxisVisible) return;
+  OnBeforeDrawAxes(this);
+  TCanvas3D& canvas = *Canvas();
+  canvas.BeginGroup(PaintStage::Axes, nullptr, nullptr);
+  for (TChartAxis* axis : AxesList())
+    if (IsAxisShown(*axis)) axis->Draw(true);
+  canvas.EndGroup();
+}
+
+// First to last, unless the depth axis runs the other way than the view: then the last
+// series, in front, is drawn first.
+std::vector<TChartSeries*> TCustomAxisPanel::SeriesInDrawOrder() const {
+  std::vector<TChartSeries*> series = FSeriesList.Items();
+  const bool forward = Canvas()->SupportsFullRotation() || DepthAxis()->Inverted() == InvertedRotation;
+  if (!forward) std::reverse(series.begin(), series.end());
+  return series;
+}
+
+void TCustomAxisPanel::DrawSeries() {
+  TCanvas3D& canvas = *Canvas();
+  canvas.BeginGroup(PaintStage::Series, nullptr, nullptr);
+  for (TChartSeries* s : SeriesInDrawOrder()) {
+    if (!s->Active()) continue;
+    const std::vector<TChartSeries*> slot = SlotSeries(*s);
+    if (slot.empty()) {
+      DrawOneSeries(*s);
+    } else if (slot.front() == s) {
+      DrawSlot(slot);
+    }
+  }
+  canvas.EndGroup();
+}
+
+std::vector<TChartSeries*> TCustomAxisPanel::SlotSeries(const TChartSeries& series) const {
+  if (!View3D() || !ApplyZOrder() || Canvas()->SupportsFullRotation()) return {};
+  std::vector<TChartSeries*> slot;
+  for (TChartSeries* s : ActiveSeries())
+    if (s->ZOrder() == series.ZOrder()) slot.push_back(s);
+  if (slot.size() < 2) return {};
+  return slot;
+}
+
+void TCustomAxisPanel::ClipSeries(const TChartSeries& series) {
+  if (!FClipPoints || !series.UseAxis()) return;
+  TRect r = ChartRect();
+  --r.Top;
+  ++r.Bottom;
+  Canvas()->ClipCube(r, 0, Width3D());
+}
+
+void TCustomAxisPanel::DrawOneSeries(TChartSeries& series) {
+  series.CalcFirstLastVisibleIndex();
+  if (series.FirstValueIndex() < 0) return;
+  TCanvas3D& canvas = *Canvas();
+  ClipSeries(series);
+  canvas.BeginGroup(series.Name(), nullptr, nullptr);
+  series.DoBeforeDrawValues();
+  series.DrawAllValues();
+  if (FClipPoints && series.UseAxis()) canvas.UnClipRectangle();
+  if (!series.MarksOnTop()) series.DrawMarks();
+  series.DoAfterDrawValues();
+  canvas.EndGroup();
+}
+
+// Bars of series sharing a slot stand side by side at each point: the points are drawn
+// index by index across the series, so that nearer bars cover farther ones.
+void TCustomAxisPanel::DrawSlot(const std::vector<TChartSeries*>& slot) {
+  TChartSeries& leader = *slot.front();
+  int first = -1, last = -1;
+  for (TChartSeries* s : slot) {
+    s->CalcFirstLastVisibleIndex();
+    if (s->FirstValueIndex() < 0) continue;
+    first = first < 0 ? s->FirstValueIndex() : std::min(first, s->FirstValueIndex());
+    last = std::max(last, s->LastValueIndex());
+  }
+  for (TChartSeries* s : slot) s->DoBeforeDrawValues();
+  ClipSeries(leader);
+  if (first >= 0) {
+    const bool forward = leader.DrawValuesForward();
+    std::vector<TChartSeries*> ordered = slot;
+    if (InvertedRotation) std::reverse(ordered.begin(), ordered.end());
+    for (int n = first; n <= last; ++n) {
+      const int i = forward ? n : first + last - n;
+      for (TChartSeries* s : ordered)
+        if (i < s->Count() && !s->HasZValues && !ChartDrawValue(*s, i)) s->DrawValue(i);
+    }
+  }
+  if (FClipPoints && leader.UseAxis()) Canvas()->UnClipRectangle();
+  for (TChartSeries* s : slot) {
+    if (s->FirstValueIndex() < 0) continue;
+    if (!s->MarksOnTop()) s->DrawMarks();
+    s->DoAfterDrawValues();
+  }
+}
+
+void TCustomAxisPanel::DrawMarksOnTop() {
+  TCanvas3D& canvas = *Canvas();
+  for (TChartSeries* s : SeriesInDrawOrder()) {
+    if (!s->Active() || !s->MarksOnTop()) continue;
+    canvas.BeginGroup(s->Name() + QStringLiteral("_Top"), nullptr, nullptr);
+    s->DrawMarks();
+    canvas.EndGroup();
+  }
+}
+
+// ---- pages -----------------------------------------------------------------------------------
+
+void TChartPage::Changed() {
+  if (IParent) IParent->Invalidate();
+}
+
+void TChartPage::SetAutoScale(bool value) {
+  if (FAutoScale == value) return;
+  FAutoScale = value;
+  Changed();
+}
+
+void TChartPage::SetScaleLastPage(bool value) {
+  if (FScaleLastPage == value) return;
+  FScaleLastPage = value;
+  Changed();
+}
+
+void TChartPage::SetCurrent(int value) {
+  // A stored chart reads its pages before its series.
+  const TComponentState state = IParent ? IParent->ComponentState() : TComponentState();
+  if (!state.Contains(csReading) && !state.Contains(csLoading)) value = std::clamp(value, 1, Count());
+  if (FCurrent == value) return;
+  FCurrent = value;
+  Changed();
+  if (IParent) IParent->OnPageChange(IParent);
+}
+
+void TChartPage::SetMaxPointsPerPage(int value) {
+  if (value < 0) throw ChartException(PloConst::PloMsgMaxPointsPerPage);
+  if (FPointsPerPage == value) return;
+  FPointsPerPage = value;
+  Changed();
+  if (FCurrent > Count()) SetCurrent(Count());
+}
+
+int TChartPage::AxisPageCount(const TChartAxis& axis) const {
+  int most = 0;
+  for (TChartSeries* s : IParent->AxisSeries(const_cast<TChartAxis&>(axis))) most = std::max(most, s->Count());
+  return most == 0 ? 1 : (most + FPointsPerPage - 1) / FPointsPerPage;
+}
+
+int TChartPage::Count() const {
+  if (!Paged() || !IParent || IParent->SeriesCount() == 0) return 1;
+  const bool vertical = IParent->Series(0)->YMandatory;
+  const TChartAxis& a = vertical ? *IParent->TopAxis() : *IParent->LeftAxis();
+  const TChartAxis& b = vertical ? *IParent->BottomAxis() : *IParent->RightAxis();
+  return std::max(AxisPageCount(a), AxisPageCount(b));
+}
+
+void TChartPage::NextPage() {
+  if (Paged() && FCurrent < Count()) SetCurrent(FCurrent + 1);
+}
+
+void TChartPage::PreviousPage() {
+  if (Paged() && FCurrent > 1) SetCurrent(FCurrent - 1);
+}
+
+std::pair<int, int> TChartPage::SeriesRange(const TChartSeries& series) const {
+  const int count = series.Count();
+  if (count == 0) return {-1, -1};
+  if (!Paged()) return {0, count - 1};
+  int first = FirstValueIndex();
+  // Beyond the points: the last page that has any.
+  if (first >= count) first = (count - 1) / FPointsPerPage * FPointsPerPage;
+  int last = first + FPointsPerPage - 1;
+  if (last >= count) last = first + count % FPointsPerPage - 1;
+  return {first, last};
+}
+
+void TChartPage::Assign(const TPersistent& source) {
+  if (const auto* p = dynamic_cast<const TChartPage*>(&source)) {
+    FAutoScale = p->FAutoScale;
+    FCurrent = p->FCurrent;
+    FPointsPerPage = p->FPointsPerPage;
+    FScaleLastPage = p->FScaleLastPage;
+    Changed();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+PLO_PUBLISH(TChartPage, TPersistent, table) {
+  using P = TChartPage;
+  table.Bool("AutoScale", &P::AutoScale, &P::SetAutoScale, false);
+  table.Integer("Current", &P::Current, &P::SetCurrent, 1);
+  table.Integer("MaxPointsPerPage", &P::MaxPointsPerPage, &P::SetMaxPointsPerPage, 0);
+  table.Bool("ScaleLastPage", &P::ScaleLastPage, &P::SetScaleLastPage, true);
+}
+
+PLO_PUBLISH(TCustomAxisPanel, TCustomPloPanelExtended, table) {
+  using P = TCustomAxisPanel;
+  table.Integer("Chart3DPercent", &P::Chart3DPercent, &P::SetChart3DPercent, 15);
+  table.Bool("AxisBehind", [](const P& p) { return const_cast<P&>(p).AxisBehind(); }, &P::SetAxisBehind, true);
+  table.Bool("AxisVisible", &P::AxisVisible, &P::SetAxisVisible, true);
+  table.Bool("ClipPoints", &P::ClipPoints, &P::SetClipPoints, true);
+  table.Bool("View3DWalls", &P::View3DWalls, &P::SetView3DWalls, true);
+  table.Object("LeftAxis", &P::LeftAxis);
+  table.Object("RightAxis", &P::RightAxis);
+  table.Object("TopAxis", &P::TopAxis);
+  table.Object("BottomAxis", &P::BottomAxis);
+  table.Object("DepthAxis", &P::DepthAxis);
+  table.Object("DepthTopAxis", &P::DepthTopAxis);
+  table.Collection("CustomAxes", &P::CustomAxes).Stored([](const P& p) { return p.CustomAxes()->Count() > 0; });
+  table.Object("Pages", &P::Pages);
+}
+
+void RegisterAxisPanel() { RegisterClasses({&TCustomAxisPanel::StaticClass(), &TChartPage::StaticClass()}); }
+
+}  // namespace plo

@@ -1,0 +1,258 @@
+#pragma once
+// The engine half of a chart: a panel that owns the series list and the axes, scales each
+// axis to the series attached to it, reserves the room the axes need, hands out palette
+// colours and depth slots, and paints walls, axes, series and marks in that order.
+//
+// Series enter and leave through their SetParentChart (ISeriesChart::InsertSeries and
+// RemoveSeries); the panel broadcasts each change to its listeners. The axes ask the panel
+// what they need of the chart through IAxisChart.
+//
+// Paint stages added after the background: Layout (axis visibility, room and spans, depth
+// slots, the 3D size), Walls (a hook that draws nothing here), Axes, Series, Marks (the
+// marks on top). The Axes stage draws the axes with AxisBehind; otherwise the Marks stage
+// draws them last, in front of the series and their marks.
+#include "engine/ChartAxis.h"
+#include "engine/SeriesChart.h"
+#include "engine/SeriesList.h"
+#include "panel/ColorPalettes.h"
+
+#include <vector>
+
+namespace plo {
+
+class TCustomAxisPanel;
+
+// Pages: the chart shows MaxPointsPerPage points at a time (0: no pages), page Current
+// (1-based) of Count.
+class TChartPage : public TPersistent {
+  PLO_CLASS(TChartPage)
+public:
+  explicit TChartPage(TCustomAxisPanel* parent = nullptr) : IParent(parent) {}
+  TCustomAxisPanel* Parent() const { return IParent; }
+
+  bool AutoScale() const { return FAutoScale; }
+  void SetAutoScale(bool value);
+  int Current() const { return FCurrent; }
+  // Clamped to 1 … Count; a change repaints and fires the chart's OnPageChange.
+  void SetCurrent(int value);
+  int MaxPointsPerPage() const { return FPointsPerPage; }
+  // Raises ChartException (keeping the pages) when negative; pulls Current back to Count.
+  void SetMaxPointsPerPage(int value);
+  bool ScaleLastPage() const { return FScaleLastPage; }
+  void SetScaleLastPage(bool value);
+
+  // 1 without pages or series; else the pages the longest active series of the first
+  // series' value axes needs.
+  int Count() const;
+  bool Paged() const { return FPointsPerPage >= 1; }
+  // The index of the first point of the current page.
+  int FirstValueIndex() const { return (FCurrent - 1) * FPointsPerPage; }
+  void NextPage();
+  void PreviousPage();
+  // The first and last point index of a series on the current page; (-1, -1) without
+  // points, every point without pages.
+  std::pair<int, int> SeriesRange(const TChartSeries& series) const;
+
+  void Assign(const TPersistent& source) override;
+
+private:
+  void Changed();
+  int AxisPageCount(const TChartAxis& axis) const;
+
+  TCustomAxisPanel* IParent;
+  bool FAutoScale = false;
+  int FCurrent = 1;
+  int FPointsPerPage = 0;
+  bool FScaleLastPage = true;
+};
+
+// Sender, series: after a series joined or left the chart.
+using TChartSeriesNotifyEvent = TEvent<TCustomAxisPanel*, TChartSeries*>;
+// Sender axis, series (null for value labels), point index (-1), the text to change.
+using TAxisGetLabelEvent = TEvent<TChartAxis*, TChartSeries*, int, QString&>;
+// Sender axis, label number, the label's value, stop.
+using TAxisGetNextLabelEvent = TEvent<TChartAxis*, int, double&, bool&>;
+
+class TCustomAxisPanel : public TCustomPloPanelExtended, public ISeriesChart, public IAxisChart {
+  PLO_CLASS(TCustomAxisPanel)
+public:
+  explicit TCustomAxisPanel(TComponent* owner);
+  // Frees every series first (detail series are only taken out).
+  ~TCustomAxisPanel() override;
+  // The published settings (axes, pages, 3D percent …) and the palette and custom 3D
+  // width; not the series.
+  void Assign(const TPersistent& source) override;
+
+  // ---- series membership
+  const TChartSeriesList& SeriesList() const { return FSeriesList; }
+  int SeriesCount() const { return FSeriesList.Count(); }
+  TChartSeries* Series(int index) const { return FSeriesList[index]; }
+  int CountActiveSeries() const;
+  // Puts the series into this chart (through its SetParentChart) and returns it.
+  TChartSeries* AddSeries(TChartSeries* series);
+  void AddSeries(const std::vector<TChartSeries*>& series);
+  // Takes the series at `index` out of the chart; a negative index does nothing.
+  void RemoveSeries(int index);
+  // Takes out every series of `seriesClass` (every series when null) and frees it, except
+  // detail series, which their master owns: those are only taken out.
+  void FreeAllSeries(const TClassInfo* seriesClass = nullptr);
+  // Exchanges two places of the series list; a place holding a series for internal use
+  // moves forward to the next one that is not (staying when there is none).
+  void ExchangeSeries(int a, int b);
+  // Two series of this chart exchange places; a series of another chart swaps charts.
+  void ExchangeSeries(TChartSeries* a, TChartSeries* b);
+  // The first active series on the axis, else the first series on it; null when none.
+  TChartSeries* GetAxisSeries(const TChartAxis& axis) const;
+  // The largest point count among the active series (0 when none).
+  int GetMaxValuesCount() const;
+
+  // ---- palette
+  // Empty: the library's default palette.
+  TColorArray ColorPalette;
+  // Whether no other series of the chart shows `color` (and, with checkBackground, the
+  // panel's back colour is another one).
+  virtual bool IsFreeSeriesColor(TColor color, bool checkBackground, const TChartSeries* series) const;
+
+  // ---- axes
+  TChartAxes& Axes() { return FAxes; }
+  TChartAxis* LeftAxis() const { return FAxes.Left(); }
+  TChartAxis* RightAxis() const { return FAxes.Right(); }
+  TChartAxis* TopAxis() const { return FAxes.Top(); }
+  TChartAxis* BottomAxis() const { return FAxes.Bottom(); }
+  TChartDepthAxis* DepthAxis() const { return FAxes.Depth(); }
+  TChartDepthAxis* DepthTopAxis() const { return FAxes.DepthTop(); }
+  TChartCustomAxes* CustomAxes() const { return FAxes.CustomAxes(); }
+  // Bottom, top, left, right, depth, depth-top, then the custom axes.
+  std::vector<TChartAxis*> AxesList() const;
+  // The horizontal (vertical) axis a series is drawn on.
+  TChartAxis* SeriesHorizAxis(const TChartSeries& series) const;
+  TChartAxis* SeriesVertAxis(const TChartSeries& series) const;
+  // The series is attached to the axis: its horizontal (vertical) axis, or both sides.
+  bool IsAxisSeries(const TChartAxis& axis, const TChartSeries& series) const;
+  // Whether the axis is shown, as the last layout found (ShowAxes computes it).
+  bool IsAxisShown(const TChartAxis& axis) const;
+
+  // ---- settings
+  int Chart3DPercent() const { return F3DPercent; }
+  // Clamped to 1 … 100.
+  void SetChart3DPercent(int value);
+  bool AxisBehind() override { return FAxisBehind; }
+  void SetAxisBehind(bool value);
+  bool AxisVisible() const { return FAxisVisible; }
+  void SetAxisVisible(bool value);
+  bool ClipPoints() const { return FClipPoints; }
+  void SetClipPoints(bool value);
+  bool View3DWalls() const { return FView3DWalls; }
+  void SetView3DWalls(bool value);
+  bool CustomWidth3D = false;
+  // Highest depth slot in use, and the depth (height) of one slot in pixels.
+  int MaxZOrder() const { return FMaxZOrder; }
+  int SeriesWidth3D() const { return FSeriesWidth3D; }
+  int SeriesHeight3D() const { return FSeriesHeight3D; }
+  TChartPage* Pages() const { return FPage.get(); }
+
+  // ---- extremes over the series attached to an axis (0 when none contributes)
+  double MinXValue(const TChartAxis& axis) const;
+  double MaxXValue(const TChartAxis& axis) const;
+  double MinYValue(const TChartAxis& axis) const;
+  double MaxYValue(const TChartAxis& axis) const;
+
+  // ---- layout
+  // Axis visibility (AxisVisible, the axis' Visible, depth axes only in 3D, series that
+  // use axes), then each shown axis takes its room from the chart rectangle.
+  void ShowAxes();
+  void LayoutAxes();
+  // Depth slots of the active series, highest in MaxZOrder.
+  void CalcSeriesZOrder();
+  // Width3D, Height3D and the slot sizes from the depth slots and Chart3DPercent.
+  void CalcSize3DWalls();
+
+  // ---- events
+  TChartSeriesNotifyEvent OnAddSeries;
+  TChartSeriesNotifyEvent OnRemoveSeries;
+  TNotifyEv OnBeforeDrawAxes;
+  TNotifyEv OnPageChange;
+  TNotifyEv OnBeforeDrawSeries;
+  TAxisGetLabelEvent OnGetAxisLabel;
+  TAxisGetNextLabelEvent OnGetNextAxisLabel;
+  std::function<void(TChartSeries&, int)> OnDrawValue;
+  // Suppresses the series events to listeners.
+  bool DoNotBroadcast = false;
+  // The 3D view is seen from behind (rotation strictly between 89 and 270 degrees on a
+  // canvas without full rotation); set at the start of each paint.
+  bool InvertedRotation = false;
+
+  // ---- ISeriesChart
+  TCustomPloPanel& ChartPanel() override { return *this; }
+  void BroadcastSeriesEvent(TChartSeriesEvent event, TCustomChartSeries& series) override;
+  // Palette entry `index`, repeating past the palette's end.
+  TColor GetDefaultColor(int index) const override;
+  // The first palette entry the chart reports free, never trying the last; when none is,
+  // GetDefaultColor(SeriesCount).
+  TColor GetFreeSeriesColor(bool checkBackground, TChartSeries* series) override;
+  int CalcXPosValue(const TChartSeries& series, double value) const override;
+  int CalcYPosValue(const TChartSeries& series, double value) const override;
+  double XScreenToValue(const TChartSeries& series, int x) const override;
+  double YScreenToValue(const TChartSeries& series, int y) const override;
+  void InsertSeries(TChartSeries& series) override;
+  void RemoveSeries(TChartSeries& series) override;
+  int SeriesIndexOf(const TChartSeries& series) const override { return FSeriesList.IndexOf(&series); }
+  bool ChartDrawValue(TChartSeries& series, int valueIndex) override;
+  void CheckDatasource(TChartSeries& series) override;
+
+  // ---- IAxisChart
+  TCustomPloPanel& AxisPanel() override { return *this; }
+  double AxisSeriesMinimum(const TChartAxis& axis) override;
+  double AxisSeriesMaximum(const TChartAxis& axis) override;
+  std::vector<TChartSeries*> AxisSeries(const TChartAxis& axis) override;
+  void AxisChanged(TChartAxis& axis) override;
+  // No walls here: the chart gives its walls' size.
+  int AxisWallSize(const TChartAxis& axis) override;
+  void GetAxisLabel(TChartAxis& axis, TChartSeries* series, int index, QString& text) override;
+  bool GetNextAxisLabel(TChartAxis& axis, int index, double& value, bool& stop) override;
+
+protected:
+  // The chart draws its walls here; nothing in this class.
+  virtual void DrawWalls() {}
+  void DrawAxes();
+  void DrawSeries();
+  void DrawMarksOnTop();
+
+private:
+  std::vector<TChartSeries*> ActiveSeries() const;
+  // The series that count for the axis: the active ones attached to it, or every one
+  // attached to it when none of those is active.
+  std::vector<TChartSeries*> ContributingSeries(const TChartAxis& axis) const;
+  double DepthExtreme(const TChartDepthAxis& axis, bool maximum) const;
+  double SeriesExtreme(const TChartAxis& axis, bool xValues, bool maximum) const;
+  // The extreme from the page of the attached series with the most points, for the
+  // axis showing the series' not-mandatory values.
+  double PageExtreme(const TChartAxis& axis, bool xValues, bool maximum) const;
+  bool AxisShownBySeries(const TChartAxis& axis) const;
+  // The series in their drawing order: first to last, or reversed by an inverted depth
+  // axis.
+  std::vector<TChartSeries*> SeriesInDrawOrder() const;
+  void DrawOneSeries(TChartSeries& series);
+  // The active series in the series' depth slot, in list order, when it shares its slot
+  // with others and they are drawn together (3D, z ordering, no full rotation); else empty.
+  std::vector<TChartSeries*> SlotSeries(const TChartSeries& series) const;
+  // The series of one slot, point index by point index, drawn by the first of them.
+  void DrawSlot(const std::vector<TChartSeries*>& slot);
+  void ClipSeries(const TChartSeries& series);
+
+  TChartSeriesList FSeriesList;
+  TChartAxes FAxes;
+  std::unique_ptr<TChartPage> FPage;
+  std::vector<const TChartAxis*> FShownAxes;
+  int F3DPercent = 15;
+  bool FAxisBehind = true;
+  bool FAxisVisible = true;
+  bool FClipPoints = true;
+  bool FView3DWalls = true;
+  int FMaxZOrder = 0;
+  int FSeriesWidth3D = 0, FSeriesHeight3D = 0;
+};
+
+void RegisterAxisPanel();
+
+}  // namespace plo

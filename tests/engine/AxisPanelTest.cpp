@@ -1,0 +1,702 @@
+// The axis panel: series membership and its events, palette colours, the axes it owns,
+// extremes per axis, axis visibility and room, depth slots and the 3D size, and the paint
+// order of axes, series and marks (checked with the recording canvas).
+#include "engine/AxisPanel.h"
+#include "engine/SeriesDetail.h"
+#include "engine/SeriesMarks.h"
+#include "engine/TestChart.h"
+
+#include "panel/PloConst.h"
+#include "support/CanvasSupport.h"
+#include "support/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace plo {
+namespace {
+
+using test::TRectSeries;
+
+// The axis panel as a chart without titles, legend or walls of its own: it only logs that
+// the walls' turn came.
+class TTestAxisPanel : public TCustomAxisPanel {
+public:
+  using TCustomAxisPanel::TCustomAxisPanel;
+  int WallPaints = 0;
+
+protected:
+  void DrawWalls() override { ++WallPaints; }
+};
+
+// A series drawn without axes (as a pie is).
+class TNoAxisSeries : public TRectSeries {
+public:
+  using TRectSeries::TRectSeries;
+  bool UseAxis() const override { return false; }
+};
+
+// A series that reports its destruction.
+class TWatchedSeries : public TRectSeries {
+public:
+  TWatchedSeries(TComponent* owner, bool& destroyed) : TRectSeries(owner), FDestroyed(destroyed) {}
+  ~TWatchedSeries() override { FDestroyed = true; }
+
+private:
+  bool& FDestroyed;
+};
+
+// The recording canvas that also logs its groups, as "Begin name" and "End".
+class TGroupRecordingCanvas : public test::TRecordingCanvas {
+public:
+  TVisualBlock* BeginGroup(const QString& name, TVisualBlock* visual, TPloTransform* transform) override {
+    Log << QStringLiteral("Begin ") + name;
+    return TRecordingCanvas::BeginGroup(name, visual, transform);
+  }
+  void EndGroup() override { Log << QStringLiteral("End"); }
+};
+
+// Series events heard by a listener of the panel, as "event title".
+class TSeriesEventLog : public IPloEventListener {
+public:
+  QStringList Log;
+  void PloEvent(TPloEvent& event) override {
+    if (auto* e = dynamic_cast<TPloSeriesEvent*>(&event))
+      Log << EnumInfo(e->Event).Name(e->Event) + QLatin1Char(' ') + e->Series->Title();
+  }
+};
+
+class AxisPanelTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Chart = std::make_unique<TTestAxisPanel>(nullptr);
+    Chart->SetBounds(0, 0, 400, 300);
+    Chart->SetBevelOuter(bvNone);
+    Chart->SetMarginUnits(muPixels);
+    for (int i = 0; i < 4; ++i) Chart->SetMargin(i, 10);
+    auto canvas = std::make_unique<TGroupRecordingCanvas>();
+    Canvas = canvas.get();
+    Chart->SetCanvas(std::move(canvas));
+    Chart->SetView3D(false);
+    Chart->AddListener(&Events);
+  }
+  // A series with points (x, y) = (i, ys[i]), titled, in the chart.
+  TRectSeries* NewSeries(const QString& title, const std::vector<double>& ys = {}) {
+    auto* s = new TRectSeries(&Form);
+    s->SetTitle(title);
+    for (size_t i = 0; i < ys.size(); ++i) s->AddXY(double(i), ys[i]);
+    Chart->AddSeries(s);
+    return s;
+  }
+  QStringList Titles() const {
+    QStringList titles;
+    for (TChartSeries* s : Chart->SeriesList()) titles << s->Title();
+    return titles;
+  }
+  void Paint() {
+    Canvas->Log.clear();
+    TBitmap target(Chart->Width(), Chart->Height());
+    Chart->Draw(&target.Canvas(), Chart->GetRectangle());
+  }
+
+  // The listener outlives the chart, which frees its series as it goes.
+  TComponent Form{nullptr};
+  TSeriesEventLog Events;
+  std::unique_ptr<TTestAxisPanel> Chart;
+  TGroupRecordingCanvas* Canvas = nullptr;
+};
+
+// ---- membership ----------------------------------------------------------------------------
+
+TEST_F(AxisPanelTest, AddingASeriesBroadcastsAndTellsTheChartOnceOnly) {
+  QStringList added;
+  Chart->OnAddSeries = [&](TCustomAxisPanel*, TChartSeries* s) { added << s->Title(); };
+  TRectSeries* a = NewSeries(QStringLiteral("A"));
+  Chart->AddSeries(a);  // already in: nothing more
+  a->SetParentChart(Chart.get());
+  EXPECT_EQ(Titles(), QStringList{QStringLiteral("A")});
+  EXPECT_EQ(a->ParentChart(), Chart.get());
+  EXPECT_EQ(added, QStringList{QStringLiteral("A")});
+  EXPECT_EQ(Events.Log.filter(QStringLiteral("seAdd")), QStringList{QStringLiteral("seAdd A")});
+}
+
+TEST_F(AxisPanelTest, RemovalRunsBroadcastThenSeriesThenEventThenAfterBroadcast) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"));
+  QStringList order;
+  struct TOrderLog : IPloEventListener {
+    QStringList* Order;
+    TCustomAxisPanel* Chart;
+    TRectSeries* Series;
+    void PloEvent(TPloEvent& event) override {
+      if (auto* e = dynamic_cast<TPloSeriesEvent*>(&event))
+        *Order << EnumInfo(e->Event).Name(e->Event) + (Series->ParentChart() ? QStringLiteral(" in chart") : QString());
+    }
+  } log;
+  log.Order = &order;
+  log.Chart = Chart.get();
+  log.Series = a;
+  Chart->AddListener(&log);
+  Chart->OnRemoveSeries = [&](TCustomAxisPanel* chart, TChartSeries* s) {
+    order << QStringLiteral("OnRemoveSeries listed=%1 in chart=%2")
+                 .arg(chart->SeriesIndexOf(*s))
+                 .arg(s->ParentChart() != nullptr);
+  };
+  Chart->RemoveSeries(0);
+  EXPECT_EQ(order, (QStringList{QStringLiteral("seRemove in chart"), QStringLiteral("OnRemoveSeries listed=-1 in chart=0"),
+                                QStringLiteral("seAfterRemove")}));
+  Chart->RemoveListener(&log);
+  delete a;
+}
+
+TEST_F(AxisPanelTest, RemovingANegativeIndexDoesNothing) {
+  NewSeries(QStringLiteral("A"));
+  Events.Log.clear();
+  Chart->RemoveSeries(-1);
+  EXPECT_EQ(Titles(), QStringList{QStringLiteral("A")});
+  EXPECT_TRUE(Events.Log.isEmpty());
+}
+
+TEST_F(AxisPanelTest, FreeAllSeriesTakesDetailSeriesOutWithoutFreeingThem) {
+  bool plainFreed = false;
+  auto* plain = new TWatchedSeries(&Form, plainFreed);
+  Chart->AddSeries(plain);
+  auto* master = new TRectSeries(&Form);
+  master->Add(std::vector<double>{1, 2, 3}, QStringLiteral("Cars"));
+  TChartSeries* detail = master->Detail()->Items(0);
+  Chart->AddSeries(detail);
+  ASSERT_EQ(Chart->SeriesCount(), 2);
+
+  // A class no series is of frees nothing.
+  Chart->FreeAllSeries(&TCustomAxisPanel::StaticClass());
+  EXPECT_EQ(Chart->SeriesCount(), 2);
+
+  Chart->FreeAllSeries();
+  EXPECT_EQ(Chart->SeriesCount(), 0);
+  EXPECT_TRUE(plainFreed);
+  EXPECT_EQ(master->Detail()->Items(0), detail);  // still its master's
+  EXPECT_EQ(detail->ParentChart(), nullptr);
+  delete master;
+}
+
+TEST_F(AxisPanelTest, ExchangeSeriesSwapsPlacesAndStoredOrderAndSkipsInternalSeries) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"));
+  TRectSeries* internal = NewSeries(QStringLiteral("I"));
+  internal->IInternalUse = true;
+  TRectSeries* b = NewSeries(QStringLiteral("B"));
+  TRectSeries* c = NewSeries(QStringLiteral("C"));
+  Events.Log.clear();
+
+  Chart->ExchangeSeries(0, 3);
+  EXPECT_EQ(Titles(), (QStringList{QStringLiteral("C"), QStringLiteral("I"), QStringLiteral("B"), QStringLiteral("A")}));
+  EXPECT_LT(c->ComponentIndex(), a->ComponentIndex());
+  EXPECT_EQ(Events.Log, QStringList{QStringLiteral("seSwap A")});  // the series at the first place
+
+  // Place 1 holds a series for internal use: the exchange takes the next one, B.
+  Chart->ExchangeSeries(1, 0);
+  EXPECT_EQ(Titles(), (QStringList{QStringLiteral("B"), QStringLiteral("I"), QStringLiteral("C"), QStringLiteral("A")}));
+
+  Chart->ExchangeSeries(a, b);
+  EXPECT_EQ(Titles(), (QStringList{QStringLiteral("A"), QStringLiteral("I"), QStringLiteral("C"), QStringLiteral("B")}));
+}
+
+TEST_F(AxisPanelTest, ExchangingWithASeriesOfAnotherChartSwapsTheirCharts) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"));
+  TTestAxisPanel other(nullptr);
+  auto* b = new TRectSeries(&Form);
+  b->SetTitle(QStringLiteral("B"));
+  other.AddSeries(b);
+  Chart->ExchangeSeries(a, b);
+  EXPECT_EQ(a->ParentChart(), &other);
+  EXPECT_EQ(b->ParentChart(), Chart.get());
+  EXPECT_EQ(Titles(), QStringList{QStringLiteral("B")});
+  delete a;  // before `other` goes
+}
+
+// ---- palette -------------------------------------------------------------------------------
+
+TEST_F(AxisPanelTest, DefaultColorsRepeatTheChartsPaletteOrTheLibrarysOne) {
+  EXPECT_EQ(Chart->GetDefaultColor(1), DefaultColorPalette()[1]);
+  Chart->ColorPalette = {clRed, clGreen, clBlue};
+  EXPECT_EQ(Chart->GetDefaultColor(4), clGreen);
+}
+
+TEST_F(AxisPanelTest, FreeColorSkipsTakenColorsButNeverTriesTheLastEntry) {
+  Chart->ColorPalette = {clRed, clGreen, clBlue};
+  TRectSeries* a = NewSeries(QStringLiteral("A"));
+  EXPECT_EQ(a->SeriesColor(), clRed);
+  TRectSeries* b = NewSeries(QStringLiteral("B"));
+  EXPECT_EQ(b->SeriesColor(), clGreen);
+  // Red and green are taken; blue, the last entry, is not tried: the colour for the
+  // series count (3 → red again) is the answer.
+  TRectSeries* c = NewSeries(QStringLiteral("C"));
+  EXPECT_EQ(c->SeriesColor(), Chart->GetDefaultColor(2));
+  EXPECT_EQ(Chart->GetFreeSeriesColor(false, nullptr), Chart->GetDefaultColor(3));
+}
+
+TEST_F(AxisPanelTest, TheBackgroundColorIsNotFreeWhenChecked) {
+  Chart->ColorPalette = {Chart->GetBackColor(), clGreen, clBlue};
+  EXPECT_EQ(Chart->GetFreeSeriesColor(true, nullptr), clGreen);
+  EXPECT_EQ(Chart->GetFreeSeriesColor(false, nullptr), Chart->GetBackColor());
+}
+
+// ---- axes ----------------------------------------------------------------------------------
+
+TEST_F(AxisPanelTest, OwnsTheStandardAxesInLayoutOrderAndPublishesThem) {
+  const std::vector<TChartAxis*> expected{Chart->BottomAxis(), Chart->TopAxis(),   Chart->LeftAxis(),
+                                          Chart->RightAxis(),  Chart->DepthAxis(), Chart->DepthTopAxis()};
+  EXPECT_EQ(Chart->AxesList(), expected);
+  TChartAxis* custom = Chart->CustomAxes()->AddAxis();
+  EXPECT_EQ(Chart->AxesList().back(), custom);
+  EXPECT_TRUE(Chart->BottomAxis()->Horizontal());
+  EXPECT_TRUE(Chart->TopAxis()->OtherSide());
+  EXPECT_FALSE(Chart->DepthAxis()->Visible());
+  for (const char* name : {"LeftAxis", "RightAxis", "TopAxis", "BottomAxis", "DepthAxis", "DepthTopAxis", "CustomAxes",
+                           "Chart3DPercent", "AxisBehind", "AxisVisible", "ClipPoints", "View3DWalls"})
+    EXPECT_NE(Chart->ClassType().FindProperty(QString::fromLatin1(name)), nullptr) << name;
+}
+
+TEST_F(AxisPanelTest, AssignCopiesTheSettingsAxesPagesAndPaletteButNotTheSeries) {
+  TTestAxisPanel source(nullptr);
+  source.SetChart3DPercent(40);
+  source.SetAxisBehind(false);
+  source.SetClipPoints(false);
+  source.LeftAxis()->SetInverted(true);
+  source.CustomAxes()->AddAxis();
+  source.Pages()->SetMaxPointsPerPage(7);
+  source.ColorPalette = {clRed, clBlue};
+  source.CustomWidth3D = true;
+  auto* s = new TRectSeries(&Form);
+  source.AddSeries(s);
+  Chart->Assign(source);
+  EXPECT_EQ(Chart->Chart3DPercent(), 40);
+  EXPECT_FALSE(Chart->AxisBehind());
+  EXPECT_FALSE(Chart->ClipPoints());
+  EXPECT_TRUE(Chart->LeftAxis()->Inverted());
+  EXPECT_EQ(Chart->CustomAxes()->Count(), 1);
+  EXPECT_EQ(Chart->Pages()->MaxPointsPerPage(), 7);
+  EXPECT_EQ(Chart->ColorPalette, source.ColorPalette);
+  EXPECT_TRUE(Chart->CustomWidth3D);
+  EXPECT_EQ(Chart->SeriesCount(), 0);
+  delete s;
+}
+
+TEST_F(AxisPanelTest, EachPaintPreparesEveryActiveSeriesOnce) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {1});
+  TRectSeries* off = NewSeries(QStringLiteral("Off"), {1});
+  off->SetActive(false);
+  Paint();
+  EXPECT_EQ(a->Preparations, 1);
+  EXPECT_EQ(off->Preparations, 0);
+}
+
+TEST_F(AxisPanelTest, Chart3DPercentIsClampedToOneToHundred) {
+  const struct {
+    const char* Name;
+    int Value, Expected;
+  } cases[] = {{"zero", 0, 1}, {"negative", -5, 1}, {"inside", 40, 40}, {"above", 250, 100}};
+  for (const auto& c : cases) {
+    Chart->SetChart3DPercent(c.Value);
+    EXPECT_EQ(Chart->Chart3DPercent(), c.Expected) << c.Name;
+  }
+}
+
+// ---- extremes ------------------------------------------------------------------------------
+
+TEST_F(AxisPanelTest, WithoutSeriesEveryExtremeIsZeroAndEveryAxisShows) {
+  for (TChartAxis* axis : {Chart->LeftAxis(), Chart->RightAxis(), Chart->TopAxis(), Chart->BottomAxis()}) {
+    EXPECT_EQ(Chart->MinXValue(*axis), 0);
+    EXPECT_EQ(Chart->MaxYValue(*axis), 0);
+  }
+  Chart->ShowAxes();
+  for (TChartAxis* axis : {Chart->LeftAxis(), Chart->RightAxis(), Chart->TopAxis(), Chart->BottomAxis()})
+    EXPECT_TRUE(Chart->IsAxisShown(*axis));
+  Chart->SetAxisVisible(false);
+  Chart->ShowAxes();
+  EXPECT_FALSE(Chart->IsAxisShown(*Chart->LeftAxis()));
+}
+
+TEST_F(AxisPanelTest, ExtremesSpanTheActiveSeriesOnTheAxisOnly) {
+  NewSeries(QStringLiteral("A"), {5, 7});           // x 0..1
+  TRectSeries* b = NewSeries(QStringLiteral("B"), {6, 9, 8});  // x 0..2
+  TRectSeries* right = NewSeries(QStringLiteral("R"), {-3, 100});
+  right->SetVertAxis(aRightAxis);
+  TRectSeries* off = NewSeries(QStringLiteral("Off"), {-50, 500});
+  off->SetActive(false);
+  NewSeries(QStringLiteral("Empty"));  // no points: contributes nothing (not its 0)
+
+  EXPECT_EQ(Chart->MinYValue(*Chart->LeftAxis()), 5);  // not the starting 0
+  EXPECT_EQ(Chart->MaxYValue(*Chart->LeftAxis()), 9);
+  EXPECT_EQ(Chart->MinYValue(*Chart->RightAxis()), -3);
+  EXPECT_EQ(Chart->MaxXValue(*Chart->BottomAxis()), 2);
+  EXPECT_EQ(Chart->AxisSeriesMaximum(*Chart->LeftAxis()), 9);
+  EXPECT_EQ(Chart->GetAxisSeries(*Chart->RightAxis()), right);
+
+  // Only inactive series on an axis: they count.
+  right->SetActive(false);
+  EXPECT_EQ(Chart->MaxYValue(*Chart->RightAxis()), 100);
+  // A series on both vertical axes counts for each.
+  b->SetVertAxis(aBothVertAxis);
+  EXPECT_EQ(Chart->MaxYValue(*Chart->RightAxis()), 9);
+  EXPECT_EQ(Chart->GetMaxValuesCount(), 3);
+}
+
+TEST_F(AxisPanelTest, DepthExtremesAreTheSlotsAroundTheSeriesTitles) {
+  Chart->SetView3D(true);
+  NewSeries(QStringLiteral("A"), {1});
+  NewSeries(QStringLiteral("B"), {2});
+  Chart->CalcSeriesZOrder();
+  EXPECT_EQ(Chart->MinXValue(*Chart->DepthAxis()), -0.5);
+  EXPECT_EQ(Chart->MaxXValue(*Chart->DepthAxis()), 1.5);
+  // Value labels: the series' own z extremes.
+  Chart->DepthAxis()->SetLabelStyle(talValue);
+  EXPECT_EQ(Chart->MinXValue(*Chart->DepthAxis()), 0);
+  EXPECT_EQ(Chart->MaxXValue(*Chart->DepthAxis()), 1);
+}
+
+TEST_F(AxisPanelTest, ASeriesWithoutAxesHidesTheStandardAxes) {
+  auto* pie = new TNoAxisSeries(&Form);
+  pie->AddXY(0, 1);
+  Chart->AddSeries(pie);
+  NewSeries(QStringLiteral("A"), {1, 2});
+  Chart->ShowAxes();
+  for (TChartAxis* axis : {Chart->LeftAxis(), Chart->RightAxis(), Chart->TopAxis(), Chart->BottomAxis()})
+    EXPECT_FALSE(Chart->IsAxisShown(*axis));
+  // Inactive, it hides nothing.
+  pie->SetActive(false);
+  Chart->ShowAxes();
+  EXPECT_TRUE(Chart->IsAxisShown(*Chart->LeftAxis()));
+  EXPECT_TRUE(Chart->IsAxisShown(*Chart->BottomAxis()));
+  // The right axis has no series of its own, and the first active series is on the left.
+  EXPECT_FALSE(Chart->IsAxisShown(*Chart->RightAxis()));
+}
+
+TEST_F(AxisPanelTest, DepthAxesShowOnlyIn3D) {
+  Chart->DepthAxis()->SetVisible(true);
+  Chart->ShowAxes();
+  EXPECT_FALSE(Chart->IsAxisShown(*Chart->DepthAxis()));
+  Chart->SetView3D(true);
+  Chart->ShowAxes();
+  EXPECT_TRUE(Chart->IsAxisShown(*Chart->DepthAxis()));
+}
+
+// ---- pages ---------------------------------------------------------------------------------
+
+class AxisPanelPagesTest : public AxisPanelTest {
+protected:
+  void SetUp() override {
+    AxisPanelTest::SetUp();
+    std::vector<double> ys;
+    for (int i = 0; i < 25; ++i) ys.push_back(100 + i);
+    Long = NewSeries(QStringLiteral("Long"), ys);  // x 0 … 24
+    Chart->Pages()->SetMaxPointsPerPage(10);
+  }
+  TRectSeries* Long = nullptr;
+};
+
+TEST_F(AxisPanelPagesTest, TwentyFivePointsMakeThreePagesAndCurrentIsClamped) {
+  TChartPage& pages = *Chart->Pages();
+  EXPECT_EQ(pages.Count(), 3);
+  int changes = 0;
+  Chart->OnPageChange = [&](TPersistent*) { ++changes; };
+  pages.SetCurrent(0);
+  EXPECT_EQ(pages.Current(), 1);
+  pages.SetCurrent(99);
+  EXPECT_EQ(pages.Current(), 3);
+  EXPECT_EQ(changes, 1);
+  pages.NextPage();  // on the last page already
+  EXPECT_EQ(pages.Current(), 3);
+  pages.PreviousPage();
+  EXPECT_EQ(pages.Current(), 2);
+  EXPECT_EQ(pages.FirstValueIndex(), 10);
+  // Fewer points per page would make more pages; more pulls Current back.
+  pages.SetMaxPointsPerPage(20);
+  EXPECT_EQ(pages.Count(), 2);
+  pages.SetMaxPointsPerPage(30);
+  EXPECT_EQ(pages.Current(), 1);
+}
+
+TEST_F(AxisPanelPagesTest, ANegativePageSizeIsRefusedAndKeepsThePages) {
+  EXPECT_EQ(test::ErrorOf<ChartException>([&] { Chart->Pages()->SetMaxPointsPerPage(-1); }),
+            PloConst::PloMsgMaxPointsPerPage);
+  EXPECT_EQ(Chart->Pages()->MaxPointsPerPage(), 10);
+}
+
+TEST_F(AxisPanelPagesTest, TheLastPageShowsTheRestAndCanKeepTheScaleOfFullPages) {
+  Chart->Pages()->SetCurrent(3);
+  EXPECT_EQ(Chart->Pages()->SeriesRange(*Long), std::make_pair(20, 24));
+  EXPECT_EQ(Chart->MinXValue(*Chart->BottomAxis()), 20);
+  EXPECT_EQ(Chart->MaxXValue(*Chart->BottomAxis()), 24);
+  Chart->Pages()->SetScaleLastPage(false);
+  EXPECT_EQ(Chart->MaxXValue(*Chart->BottomAxis()), 28);  // 20 + 4 × 10 / 5
+  // The value axis spans every point unless the pages scale it.
+  EXPECT_EQ(Chart->MinYValue(*Chart->LeftAxis()), 100);
+  Chart->Pages()->SetAutoScale(true);
+  EXPECT_EQ(Chart->MinYValue(*Chart->LeftAxis()), 120);
+  EXPECT_EQ(Chart->MaxYValue(*Chart->LeftAxis()), 124);
+}
+
+TEST_F(AxisPanelPagesTest, SeriesWithoutPointsContributeNothingToAPage) {
+  Long->Clear();
+  NewSeries(QStringLiteral("Empty"));
+  EXPECT_EQ(Chart->Pages()->SeriesRange(*Long), std::make_pair(-1, -1));
+  EXPECT_EQ(Chart->MinXValue(*Chart->BottomAxis()), 0);
+  EXPECT_EQ(Chart->MaxXValue(*Chart->BottomAxis()), 0);
+  EXPECT_EQ(Chart->Pages()->Count(), 1);
+}
+
+// ---- layout --------------------------------------------------------------------------------
+
+// Each shown axis takes the room its CalcAxisRect asks for, in layout order, from the
+// chart rectangle the panel computed.
+TEST_F(AxisPanelTest, ShownAxesTakeTheirRoomFromTheChartRectangle) {
+  NewSeries(QStringLiteral("A"), {10, 20, 30});
+  Paint();
+  const TRect laidOut = Chart->ChartRect();
+
+  // The same room, asked of the axes themselves over the panel's own rectangle.
+  TRect expected(10, 10, 390, 290);
+  Chart->BottomAxis()->CalcAxisRect(expected, true);
+  Chart->LeftAxis()->CalcAxisRect(expected, true);
+  EXPECT_EQ(laidOut, expected);
+  EXPECT_GT(laidOut.Left, 10);
+  EXPECT_LT(laidOut.Bottom, 290);
+  EXPECT_EQ(laidOut.Right, 390);  // the right axis is not shown: no room taken
+
+  Chart->LeftAxis()->SetVisible(false);
+  Paint();
+  EXPECT_EQ(Chart->ChartRect().Left, 10);
+}
+
+TEST_F(AxisPanelTest, AxesAreScaledToTheSeriesWithRoomForTheirMargins) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {10, 20, 30});
+  Paint();
+  // The squares' half size plus one pixel is left at both ends of each axis.
+  const TRect r = Chart->ChartRect();
+  EXPECT_EQ(a->CalcXPos(0), r.Left + TRectSeries::HalfSize + 1);
+  EXPECT_EQ(a->CalcXPos(2), r.Right - TRectSeries::HalfSize - 1);
+  EXPECT_EQ(a->CalcYPos(2), r.Top + TRectSeries::HalfSize + 1);
+  EXPECT_EQ(a->CalcYPos(0), r.Bottom - TRectSeries::HalfSize - 1);
+
+  // A fixed end gets no room: the minimum sits on the axis' end.
+  Chart->LeftAxis()->SetAutomaticMinimum(false);
+  Chart->LeftAxis()->SetMinimum(10);
+  Paint();
+  EXPECT_EQ(a->CalcYPos(0), Chart->ChartRect().Bottom);
+  EXPECT_EQ(a->CalcYPos(2), Chart->ChartRect().Top + TRectSeries::HalfSize + 1);
+}
+
+// ---- depth ---------------------------------------------------------------------------------
+
+TEST_F(AxisPanelTest, DepthSlotsPutTheFirstSeriesAtTheBackAndShareFixedSlots) {
+  Chart->SetView3D(true);
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {1});
+  TRectSeries* b = NewSeries(QStringLiteral("B"), {1});
+  TRectSeries* shared = NewSeries(QStringLiteral("Shares B"), {1});
+  shared->SetZOrder(1);
+  TRectSeries* internal = NewSeries(QStringLiteral("I"), {1});
+  internal->IInternalUse = true;
+  Chart->CalcSeriesZOrder();
+  EXPECT_EQ(Chart->MaxZOrder(), 1);
+  EXPECT_EQ(a->IZOrder, 1);  // back
+  EXPECT_EQ(b->IZOrder, 0);
+  EXPECT_EQ(shared->ZOrder(), 1);
+
+  Chart->DepthAxis()->SetInverted(true);
+  Chart->CalcSeriesZOrder();
+  EXPECT_EQ(a->IZOrder, 0);
+  EXPECT_EQ(b->IZOrder, 1);
+
+  Chart->SetView3D(false);
+  Chart->CalcSeriesZOrder();
+  EXPECT_EQ(Chart->MaxZOrder(), 0);
+}
+
+TEST_F(AxisPanelTest, WallSizesComeFromTheSlotsAndThe3DPercent) {
+  NewSeries(QStringLiteral("A"), {1});
+  NewSeries(QStringLiteral("B"), {1});
+  Chart->SetChartRect(TRect(0, 0, 400, 300));
+  Chart->CalcSize3DWalls();
+  EXPECT_EQ(Chart->Width3D(), 0);  // 2D
+  EXPECT_EQ(Chart->SeriesWidth3D(), 0);
+
+  Chart->SetView3D(true);
+  Chart->CalcSeriesZOrder();
+  const struct {
+    const char* Name;
+    bool Orthogonal;
+    int OrthoAngle;
+    int SeriesWidth, SeriesHeight;
+  } cases[] = {
+      // 400 × 15/1000 = 6; tan 45° = 1.
+      {"orthogonal 45", true, 45, 6, 6},
+      // tan 60° = 1.732: the width divided by it (6 / 1.732 → 3), the height 3 × 1.732 → 5.
+      {"orthogonal 60", true, 60, 3, 5},
+      // 180 - 120 = 60.
+      {"orthogonal 120", true, 120, 3, 5},
+      // Free rotation doubles the percent: 400 × 0.03 = 12, ratio 1.
+      {"rotated", false, 45, 12, 12},
+  };
+  for (const auto& c : cases) {
+    Chart->View3DOptions()->SetOrthogonal(c.Orthogonal);
+    Chart->View3DOptions()->SetOrthoAngle(c.OrthoAngle);
+    Chart->CalcSize3DWalls();
+    EXPECT_EQ(Chart->SeriesWidth3D(), c.SeriesWidth) << c.Name;
+    EXPECT_EQ(Chart->SeriesHeight3D(), c.SeriesHeight) << c.Name;
+    EXPECT_EQ(Chart->Width3D(), 2 * c.SeriesWidth) << c.Name;
+    EXPECT_EQ(Chart->Height3D(), 2 * c.SeriesHeight) << c.Name;
+  }
+}
+
+TEST_F(AxisPanelTest, ACustomDepthIsSharedOutAmongTheSlots) {
+  NewSeries(QStringLiteral("A"), {1});
+  NewSeries(QStringLiteral("B"), {1});
+  Chart->SetView3D(true);
+  Chart->CalcSeriesZOrder();
+  Chart->CustomWidth3D = true;
+  Chart->SetWidth3D(40);
+  Chart->CalcSize3DWalls();
+  EXPECT_EQ(Chart->SeriesWidth3D(), 20);    // 40 over 2 slots
+  EXPECT_EQ(Chart->SeriesHeight3D(), 1333);  // 20 / 0.015
+  EXPECT_EQ(Chart->Height3D(), 666);         // 1333 / 2, the half to the even neighbour
+}
+
+// ---- paint ---------------------------------------------------------------------------------
+
+// The left edge of each point square drawn, in drawing order (other rectangles are left
+// out by their size).
+QList<int> DrawnSquares(const QStringList& log) {
+  QList<int> lefts;
+  for (const QString& entry : log) {
+    if (!entry.startsWith(QStringLiteral("Rectangle("))) continue;
+    const QStringList n = entry.mid(10).chopped(1).split(QLatin1Char(','));
+    if (n.size() == 4 && n[2].toInt() - n[0].toInt() == 2 * TRectSeries::HalfSize + 1) lefts << n[0].toInt();
+  }
+  return lefts;
+}
+
+TEST_F(AxisPanelTest, SeriesAreDrawnInListOrderReversedByAnInvertedDepthAxis) {
+  Chart->LeftAxis()->SetVisible(false);
+  Chart->BottomAxis()->SetVisible(false);
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {1, 2});
+  TRectSeries* b = NewSeries(QStringLiteral("B"));
+  b->AddXY(0.5, 1.5);
+  Paint();
+  const QList<int> forward{a->Box(0).Left, a->Box(1).Left, b->Box(0).Left};
+  EXPECT_EQ(DrawnSquares(Canvas->Log), forward);
+
+  Chart->DepthAxis()->SetInverted(true);
+  Paint();
+  const QList<int> reversed{b->Box(0).Left, a->Box(0).Left, a->Box(1).Left};
+  EXPECT_EQ(DrawnSquares(Canvas->Log), reversed);
+}
+
+TEST_F(AxisPanelTest, SeenFromBehindTheSeriesOrderTurnsAroundWithTheDepthAxis) {
+  Chart->SetView3D(true);
+  Chart->View3DOptions()->SetOrthogonal(false);
+  NewSeries(QStringLiteral("A"), {1});
+  NewSeries(QStringLiteral("B"), {2});
+  QStringList drawn;
+  Chart->OnDrawValue = [&](TChartSeries& s, int) { drawn << s.Title(); };
+  const struct {
+    const char* Name;
+    int Rotation;
+    bool Inverted;
+    QStringList Expected;
+  } cases[] = {
+      {"front", 345, false, {QStringLiteral("A"), QStringLiteral("B")}},
+      {"front, inverted depth", 345, true, {QStringLiteral("B"), QStringLiteral("A")}},
+      {"behind", 180, false, {QStringLiteral("B"), QStringLiteral("A")}},
+      {"behind, inverted depth", 180, true, {QStringLiteral("A"), QStringLiteral("B")}},
+  };
+  for (const auto& c : cases) {
+    Chart->View3DOptions()->SetRotation(c.Rotation);
+    Chart->DepthAxis()->SetInverted(c.Inverted);
+    drawn.clear();
+    Paint();
+    EXPECT_EQ(drawn, c.Expected) << c.Name;
+  }
+}
+
+TEST_F(AxisPanelTest, SeriesSharingADepthSlotAreDrawnPointByPoint) {
+  Chart->SetView3D(true);
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {1, 2, 3});
+  TRectSeries* b = NewSeries(QStringLiteral("B"), {2, 3});
+  TRectSeries* own = NewSeries(QStringLiteral("C"), {4, 5});
+  a->SetZOrder(0);
+  b->SetZOrder(0);
+  own->SetZOrder(1);
+  QStringList drawn;
+  Chart->OnDrawValue = [&](TChartSeries& s, int i) { drawn << s.Title() + QString::number(i); };
+  Paint();
+  EXPECT_EQ(drawn, (QStringList{QStringLiteral("A0"), QStringLiteral("B0"), QStringLiteral("A1"), QStringLiteral("B1"),
+                                QStringLiteral("A2"), QStringLiteral("C0"), QStringLiteral("C1")}));
+  // Without z ordering each series draws its own points.
+  Chart->SetApplyZOrder(false);
+  drawn.clear();
+  Paint();
+  EXPECT_EQ(drawn.mid(0, 3), (QStringList{QStringLiteral("A0"), QStringLiteral("A1"), QStringLiteral("A2")}));
+}
+
+// The groups the paint opens, in order.
+QStringList Groups(const QStringList& log) {
+  QStringList groups;
+  for (const QString& entry : log)
+    if (entry.startsWith(QStringLiteral("Begin "))) groups << entry.mid(6);
+  return groups;
+}
+
+TEST_F(AxisPanelTest, AxesSeriesAndMarksOnTopDrawInTheirCanvasGroups) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {1, 2});
+  a->SetName(QStringLiteral("Series1"));
+  a->Marks()->SetVisible(true);
+  a->Marks()->SetOnTop(true);
+  Paint();
+  const QStringList groups = Groups(Canvas->Log);
+  const auto at = [&](const QString& name) { return groups.indexOf(name); };
+  ASSERT_GE(at(QStringLiteral("Axes")), 0);
+  EXPECT_LT(at(QStringLiteral("Axes")), at(QStringLiteral("Series")));
+  EXPECT_EQ(at(QStringLiteral("Series1")), at(QStringLiteral("Series")) + 1);
+  EXPECT_GT(at(QStringLiteral("Series1_Top")), at(QStringLiteral("Series1")));
+  EXPECT_EQ(Canvas->Log.count(QStringLiteral("End")), groups.size());  // every group closed
+}
+
+TEST_F(AxisPanelTest, AxesAreDrawnBeforeTheSeriesUnlessInFront) {
+  NewSeries(QStringLiteral("A"), {1, 2});
+  QStringList order;
+  Chart->OnBeforeDrawAxes = [&](TPersistent*) { order << QStringLiteral("axes"); };
+  Chart->OnBeforeDrawSeries = [&](TPersistent*) { order << QStringLiteral("series"); };
+  Paint();
+  EXPECT_EQ(order, (QStringList{QStringLiteral("axes"), QStringLiteral("series")}));
+  EXPECT_EQ(Chart->WallPaints, 1);
+  order.clear();
+  Chart->SetAxisBehind(false);
+  Chart->PaintStages().HookAfter(PaintStage::Series, [&] { order << QStringLiteral("series done"); });
+  Paint();
+  EXPECT_EQ(order, (QStringList{QStringLiteral("series"), QStringLiteral("series done"), QStringLiteral("axes")}));
+  order.clear();
+  Chart->SetAxisVisible(false);
+  Paint();
+  EXPECT_EQ(order, (QStringList{QStringLiteral("series"), QStringLiteral("series done")}));
+}
+
+TEST_F(AxisPanelTest, MarksOnTopComeAfterEverySeries) {
+  Chart->LeftAxis()->SetVisible(false);
+  Chart->BottomAxis()->SetVisible(false);
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {1, 2});
+  a->Marks()->SetVisible(true);
+  a->Marks()->SetOnTop(true);
+  TRectSeries* b = NewSeries(QStringLiteral("B"), {3});
+  Paint();
+  int lastSeriesSquare = -1, firstMarkText = -1;
+  for (int i = 0; i < Canvas->Log.size(); ++i) {
+    if (Canvas->Log[i].startsWith(QStringLiteral("Rectangle(%1,").arg(b->Box(0).Left))) lastSeriesSquare = i;
+    if (firstMarkText < 0 && Canvas->Log[i].startsWith(QStringLiteral("TextOut("))) firstMarkText = i;
+  }
+  ASSERT_GE(lastSeriesSquare, 0);
+  ASSERT_GE(firstMarkText, 0);
+  EXPECT_GT(firstMarkText, lastSeriesSquare);
+}
+
+}  // namespace
+}  // namespace plo
