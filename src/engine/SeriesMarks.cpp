@@ -447,12 +447,7 @@ PLO_PUBLISH(TSeriesMarksSymbol, TPloCustomShape, table) {
 TSeriesMarkShape::TSeriesMarkShape(TCustomPloPanel* parent) : TCustomTextShape(parent) {}
 
 void TSeriesMarkShape::SetStyle(TSeriesMarksStyle value) {
-  if (FMarkerStyle == value) return;
-  FMarkerStyle = value;
-  if (FParentChart)
-    FParentChart->Invalidate();
-  else if (IParent)
-    IParent->Repaint();
+  SetAndNotify(FMarkerStyle, value, [this] { Repaint(); });
 }
 
 void TSeriesMarkShape::Assign(const TPersistent& source) {
@@ -479,7 +474,6 @@ TSeriesMarks::TSeriesMarks(TChartSeries* series)
       FItems(this),
       FPositions(this),
       FSeries(series) {
-  IParent = this;
   FBrush->SetDefaultColor(MarksColor);
   FBrush->SetColor(MarksColor);
   FRoundSize = 4;

@@ -236,7 +236,6 @@ public:
 
   TSeriesMarksStyle Style() const { return FMarkerStyle; }
   void SetStyle(TSeriesMarksStyle value);
-  TSeriesMarks* IParent = nullptr;
 
   void Assign(const TPersistent& source) override;
 
