@@ -109,9 +109,9 @@ private:
 // ---- TAutomaticText ---------------------------------------------------------------------------
 
 void TAutomaticText::Change(bool& field, bool value) {
-  if (field == value) return;
-  field = value;
-  if (IOnChange) IOnChange(this);
+  SetAndNotify(field, value, [this] {
+    if (IOnChange) IOnChange(this);
+  });
 }
 
 void TAutomaticText::Assign(const TPersistent& source) {
