@@ -674,13 +674,12 @@ void TSeriesMarks::StorePosition(int index, TSeriesMarkPosition& position) {
   if (FOverlapIndex) FOverlapIndex->Set(index, OverlapBounds(index, stored));
 }
 
-void TSeriesMarks::DrawPointMark(int index, TColor color, TSeriesMarkPosition& position, const QString& text) {
+void TSeriesMarks::DrawPointMark(int index, TColor color, TSeriesMarkPosition& position) {
   StorePosition(index, position);
-  DrawItem(MarkShape(index), color, text, position);
+  DrawItem(MarkShape(index), color, position);
 }
 
-void TSeriesMarks::DrawItem(TCustomTextShape& shape, TColor color, const QString& text, TSeriesMarkPosition& position) {
-  (void)text;  // the shape holds it already
+void TSeriesMarks::DrawItem(TCustomTextShape& shape, TColor color, TSeriesMarkPosition& position) {
   if (!FParentChart) return;
   TCanvas3D& canvas = *FParentChart->Canvas();
   TRepaintSuspended suspended(FParentChart);
@@ -924,10 +923,10 @@ void TChartSeries::PrepareMarkPosition(TCustomTextShape& shape, const QString& t
   marks.Positions().MoveTo(position, xPos, yPos);
 }
 
-void TChartSeries::DrawMark(int valueIndex, const QString& text, TSeriesMarkPosition& position) {
+void TChartSeries::DrawMark(int valueIndex, const QString&, TSeriesMarkPosition& position) {
   TSeriesMarks& marks = *Marks();
   if (!marks.AutoPosition() || marks.AvoidOverlap(FirstValueIndex(), valueIndex, position))
-    marks.DrawPointMark(valueIndex, PointColor(valueIndex), position, text);
+    marks.DrawPointMark(valueIndex, PointColor(valueIndex), position);
 }
 
 bool TChartSeries::PointInChartRect(int valueIndex) const {
