@@ -738,6 +738,7 @@ TEST_F(ChartAxisPointLabelTest, APixelWithATickGetsNoLabelFromALaterPoint) {
     EXPECT_EQ(std::adjacent_find(ticks.begin(), ticks.end()), ticks.end()) << "a pixel ticked twice";
   };
 
+  axis.SetTickOnLabelsOnly(false);
   Scale(axis, 0, 11, TRect(0, 0, 5000, 100));
   axis.GenerateLabels();
   QStringList months;
