@@ -1,5 +1,6 @@
 // Axis layout: the increment and the label texts of a numeric and of a date-time bottom
-// axis across a Full HD chart (the work an axis does before it draws). Baseline in the same
+// axis, and the point labels of a long series, across a Full HD chart (the work an axis
+// does before it draws). Baseline in the same
 // run: formatting the same numbers with QString::number, the cheapest label text there is.
 #include "BenchSupport.h"
 #include "engine/ChartAxis.h"
@@ -60,6 +61,30 @@ void BM_DateTimeAxis(benchmark::State& state) {
   AxisLabels(state, true, EncodeDate(2024, 1, 1), EncodeDate(2025, 3, 17) + 0.5);
 }
 
+// Point labels (talText) of 10,000 points on a bottom axis 1920 pixels wide: most points
+// share a pixel with an earlier one, whose label is left out.
+void BM_PointLabelsAxis(benchmark::State& state) {
+  App();
+  PloEnsureInitialized();
+  TAxisBenchChart chart(false);
+  constexpr int Points = 10000;
+  for (int i = 0; i < Points; ++i) chart.Series.AddXY(i, i % 100, QString::number(i));
+  chart.Series.CalcFirstLastVisibleIndex();
+  TChartAxes axes(&chart);
+  TChartAxis& axis = *axes.Bottom();
+  axis.SetLabelStyle(talText);
+  axis.SetMinMax(0, Points - 1);
+  size_t labels = 0;
+  for (auto _ : state) {
+    axis.InternalCalcPositions();
+    axis.AdjustMaxMin();
+    axis.GenerateLabels();
+    labels = axis.GeneratedLabels().size();
+    benchmark::DoNotOptimize(labels);
+  }
+  state.counters["labels"] = double(labels);
+}
+
 // 25 label texts (about what 1920 pixels hold) the cheapest way.
 void BM_BaselineNumberTexts(benchmark::State& state) {
   for (auto _ : state) {
@@ -73,6 +98,7 @@ void BM_BaselineNumberTexts(benchmark::State& state) {
 BENCHMARK(BM_BaselineNumberTexts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NumericAxis)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DateTimeAxis)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PointLabelsAxis)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace plo

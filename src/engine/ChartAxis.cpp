@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 namespace plo {
 
@@ -874,6 +875,9 @@ void TChartAxis::GeneratePointLabels(TAxisLabelStyle style) {
   // Text that runs across the axis takes its line count times the line height.
   const bool across = FHorizontal ? (FLabelsAngle == 90 || FLabelsAngle == 270)
                                   : (FLabelsAngle == 0 || FLabelsAngle == 180);
+  // The positions in FTick: a point whose pixel already has a tick gets no label. Many
+  // points share a pixel, so this is looked up per point instead of searching FTick.
+  std::unordered_set<int> ticked;
   for (TChartSeries* s : series) {
     bool hasPrevious = false;
     int previousPos = 0, previousHalf = 0;
@@ -884,8 +888,11 @@ void TChartAxis::GeneratePointLabels(TAxisLabelStyle style) {
       const double value = FHorizontal ? (*s->XValues())[i] : (*s->YValues())[i];
       if (value < IMinimum || value > IMaximum) continue;
       const int pos = CalcPosValue(value);
-      if (std::find(FTick.begin(), FTick.end(), pos) != FTick.end()) continue;
-      if (!FTickOnLabelsOnly) FTick.push_back(pos);
+      if (ticked.contains(pos)) continue;
+      if (!FTickOnLabelsOnly) {
+        FTick.push_back(pos);
+        ticked.insert(pos);
+      }
       if (!FLabels) continue;
       // Half the label's room: its size plus the separation (percent of the size) on
       // both sides. A label that would reach into the previous one is left out.
@@ -895,6 +902,7 @@ void TChartAxis::GeneratePointLabels(TAxisLabelStyle style) {
       hasPrevious = true;
       previousPos = pos;
       previousHalf = half;
+      if (FTickOnLabelsOnly) ticked.insert(pos);  // AddLabel adds the tick
       AddLabel(pos, text, value);
     }
   }

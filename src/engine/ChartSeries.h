@@ -330,6 +330,7 @@ public:
   void PrepareMarkPosition(TCustomTextShape& shape, const QString& text, TSeriesMarkPosition& position, int xPos,
                            int yPos);
   // Places and draws one mark; series types move the position first and call this one.
+  // PrepareMarkPosition has given the mark shape `text` already.
   virtual void DrawMark(int valueIndex, const QString& text, TSeriesMarkPosition& position);
   // The point's pixel lies within the chart rectangle, edges included.
   virtual bool PointInChartRect(int valueIndex) const;

@@ -24,6 +24,28 @@ bool Overlap(const TRect& a, const TRect& b) {
   return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
 }
 
+// Per-point entries (positions, items) kept in a vector that may end before the last point.
+// Deleting points [start, start + quantity) removes the entries that exist.
+template <class T>
+void ErasePointEntries(std::vector<T>& entries, int start, int quantity) {
+  const int count = int(entries.size());
+  if (start >= count) return;
+  // Compared as a remainder, so that start + quantity cannot overflow.
+  const int end = quantity >= count - start ? count : start + quantity;
+  entries.erase(entries.begin() + start, entries.begin() + end);
+}
+
+// Swapping two points swaps their entries, growing the vector with empty ones when one
+// point lies beyond its end; nothing when neither point has an entry.
+template <class T>
+void SwapPointEntries(std::vector<T>& entries, int a, int b) {
+  const int count = int(entries.size());
+  if (a < 0 || b < 0 || (a >= count && b >= count)) return;
+  const int high = std::max(a, b);
+  if (high >= count) entries.resize(size_t(high) + 1);
+  std::swap(entries[size_t(a)], entries[size_t(b)]);
+}
+
 // Changes made while marks are drawn (texts, bounds, colours of the shapes) must not ask
 // the panel for another paint: its automatic repaint is off for the guard's life.
 class TRepaintSuspended {
@@ -109,9 +131,9 @@ private:
 // ---- TAutomaticText ---------------------------------------------------------------------------
 
 void TAutomaticText::Change(bool& field, bool value) {
-  if (field == value) return;
-  field = value;
-  if (IOnChange) IOnChange(this);
+  SetAndNotify(field, value, [this] {
+    if (IOnChange) IOnChange(this);
+  });
 }
 
 void TAutomaticText::Assign(const TPersistent& source) {
@@ -198,18 +220,9 @@ bool TSeriesMarksPositions::DrawnInLastPass(int index) const {
          FItems[size_t(index)].DrawnInPass == FPass;
 }
 
-void TSeriesMarksPositions::PointDeleted(int start, int quantity) {
-  if (start >= Count()) return;
-  const int end = quantity >= Count() - start ? Count() : start + quantity;
-  FItems.erase(FItems.begin() + start, FItems.begin() + end);
-}
+void TSeriesMarksPositions::PointDeleted(int start, int quantity) { ErasePointEntries(FItems, start, quantity); }
 
-void TSeriesMarksPositions::PointsSwapped(int a, int b) {
-  if (a < 0 || b < 0 || (a >= Count() && b >= Count())) return;
-  const int high = std::max(a, b);
-  if (high >= Count()) FItems.resize(size_t(high) + 1);
-  std::swap(FItems[size_t(a)], FItems[size_t(b)]);
-}
+void TSeriesMarksPositions::PointsSwapped(int a, int b) { SwapPointEntries(FItems, a, b); }
 
 // ---- TMarksItem and TMarksItems ---------------------------------------------------------------
 
@@ -307,18 +320,9 @@ void TMarksItems::Clear() {
   if (IMarks) IMarks->Repaint();
 }
 
-void TMarksItems::PointDeleted(int start, int quantity) {
-  if (start >= Count()) return;
-  const int end = quantity >= Count() - start ? Count() : start + quantity;
-  FItems.erase(FItems.begin() + start, FItems.begin() + end);
-}
+void TMarksItems::PointDeleted(int start, int quantity) { ErasePointEntries(FItems, start, quantity); }
 
-void TMarksItems::PointsSwapped(int a, int b) {
-  if (a < 0 || b < 0 || (a >= Count() && b >= Count())) return;
-  const int high = std::max(a, b);
-  if (high >= Count()) FItems.resize(size_t(high) + 1);
-  std::swap(FItems[size_t(a)], FItems[size_t(b)]);
-}
+void TMarksItems::PointsSwapped(int a, int b) { SwapPointEntries(FItems, a, b); }
 
 // ---- TCallout and TMarksCallout ---------------------------------------------------------------
 
@@ -447,12 +451,7 @@ PLO_PUBLISH(TSeriesMarksSymbol, TPloCustomShape, table) {
 TSeriesMarkShape::TSeriesMarkShape(TCustomPloPanel* parent) : TCustomTextShape(parent) {}
 
 void TSeriesMarkShape::SetStyle(TSeriesMarksStyle value) {
-  if (FMarkerStyle == value) return;
-  FMarkerStyle = value;
-  if (FParentChart)
-    FParentChart->Invalidate();
-  else if (IParent)
-    IParent->Repaint();
+  SetAndNotify(FMarkerStyle, value, [this] { Repaint(); });
 }
 
 void TSeriesMarkShape::Assign(const TPersistent& source) {
@@ -479,7 +478,6 @@ TSeriesMarks::TSeriesMarks(TChartSeries* series)
       FItems(this),
       FPositions(this),
       FSeries(series) {
-  IParent = this;
   FBrush->SetDefaultColor(MarksColor);
   FBrush->SetColor(MarksColor);
   FRoundSize = 4;
@@ -680,13 +678,12 @@ void TSeriesMarks::StorePosition(int index, TSeriesMarkPosition& position) {
   if (FOverlapIndex) FOverlapIndex->Set(index, OverlapBounds(index, stored));
 }
 
-void TSeriesMarks::DrawPointMark(int index, TColor color, TSeriesMarkPosition& position, const QString& text) {
+void TSeriesMarks::DrawPointMark(int index, TColor color, TSeriesMarkPosition& position) {
   StorePosition(index, position);
-  DrawItem(MarkShape(index), color, text, position);
+  DrawItem(MarkShape(index), color, position);
 }
 
-void TSeriesMarks::DrawItem(TCustomTextShape& shape, TColor color, const QString& text, TSeriesMarkPosition& position) {
-  (void)text;  // the shape holds it already
+void TSeriesMarks::DrawItem(TCustomTextShape& shape, TColor color, TSeriesMarkPosition& position) {
   if (!FParentChart) return;
   TCanvas3D& canvas = *FParentChart->Canvas();
   TRepaintSuspended suspended(FParentChart);
@@ -930,10 +927,10 @@ void TChartSeries::PrepareMarkPosition(TCustomTextShape& shape, const QString& t
   marks.Positions().MoveTo(position, xPos, yPos);
 }
 
-void TChartSeries::DrawMark(int valueIndex, const QString& text, TSeriesMarkPosition& position) {
+void TChartSeries::DrawMark(int valueIndex, const QString&, TSeriesMarkPosition& position) {
   TSeriesMarks& marks = *Marks();
   if (!marks.AutoPosition() || marks.AvoidOverlap(FirstValueIndex(), valueIndex, position))
-    marks.DrawPointMark(valueIndex, PointColor(valueIndex), position, text);
+    marks.DrawPointMark(valueIndex, PointColor(valueIndex), position);
 }
 
 bool TChartSeries::PointInChartRect(int valueIndex) const {

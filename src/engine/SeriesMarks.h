@@ -236,7 +236,6 @@ public:
 
   TSeriesMarksStyle Style() const { return FMarkerStyle; }
   void SetStyle(TSeriesMarksStyle value);
-  TSeriesMarks* IParent = nullptr;
 
   void Assign(const TPersistent& source) override;
 
@@ -307,7 +306,7 @@ public:
   int Clicked(int x, int y) const { return Clicked(TPoint(x, y)); }
   int Clicked(TPoint p) const;
   // Draws one mark whose shape holds its text already.
-  void DrawItem(TCustomTextShape& shape, TColor color, const QString& text, TSeriesMarkPosition& position);
+  void DrawItem(TCustomTextShape& shape, TColor color, TSeriesMarkPosition& position);
   // The marks' gradient defaults: right to left, silver to white.
   static void InitGradient(TCustomPloGradient& gradient);
 
@@ -323,7 +322,7 @@ private:
   TCustomTextShape& MarkShape(int index);
   // Keeps the placement of a drawn mark; a hand-placed entry replaces the placement.
   void StorePosition(int index, TSeriesMarkPosition& position);
-  void DrawPointMark(int index, TColor color, TSeriesMarkPosition& position, const QString& text);
+  void DrawPointMark(int index, TColor color, TSeriesMarkPosition& position);
   // The box of a placed mark grown by what its frame and shadow draw beyond it, projected.
   TRect OverlapBounds(int index, const TSeriesMarkPosition& position);
   // Moves the mark off the marks placed for earlier points, from index - 1 down to first:

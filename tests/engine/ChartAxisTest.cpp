@@ -720,6 +720,47 @@ TEST_F(ChartAxisPointLabelTest, OnANarrowAxisOnlyLabelsThatDoNotOverlapThePrevio
   EXPECT_EQ(axis.GeneratedLabels().size(), 12u) << "separation 0 draws every label";
 }
 
+TEST_F(ChartAxisPointLabelTest, APixelWithATickGetsNoLabelFromALaterPoint) {
+  // A second series on the same X values: every pixel it would label is one of the months'.
+  test::TRectSeries others(nullptr);
+  for (int i = 0; i < 12; ++i) others.AddXY(i, 1, QStringLiteral("Other %1").arg(i));
+  others.CalcFirstLastVisibleIndex();
+  Host->Series = {Months.get(), &others};
+  TChartAxis& axis = *Axes->Bottom();
+  const auto labelTexts = [&] {
+    QStringList texts;
+    for (const TAxisLabel& l : axis.GeneratedLabels()) texts << l.Text;
+    return texts;
+  };
+  const auto expectOneTickPerPixel = [&] {
+    std::vector<int> ticks = axis.Tick();
+    std::sort(ticks.begin(), ticks.end());
+    EXPECT_EQ(std::adjacent_find(ticks.begin(), ticks.end()), ticks.end()) << "a pixel ticked twice";
+  };
+
+  axis.SetTickOnLabelsOnly(false);
+  Scale(axis, 0, 11, TRect(0, 0, 5000, 100));
+  axis.GenerateLabels();
+  QStringList months;
+  for (int i = 0; i < 12; ++i) months << Months->Labels()[i];
+  EXPECT_EQ(labelTexts(), months) << "only the first series labels the shared pixels";
+  EXPECT_EQ(axis.Tick().size(), 12u);
+  expectOneTickPerPixel();
+
+  // With ticks on labels only, a month left out for room leaves its pixel without a tick,
+  // so the later series may label it.
+  axis.SetTickOnLabelsOnly(true);
+  Scale(axis, 0, 11, TRect(0, 0, 300, 100));
+  axis.GenerateLabels();
+  const QStringList texts = labelTexts();
+  ASSERT_FALSE(texts.isEmpty());
+  EXPECT_EQ(texts.front(), QStringLiteral("January"));
+  EXPECT_FALSE(texts.filter(QStringLiteral("Other")).isEmpty()) << texts.join(QLatin1Char(',')).toStdString();
+  ASSERT_EQ(axis.Tick().size(), axis.GeneratedLabels().size());
+  for (size_t i = 0; i < axis.Tick().size(); ++i) EXPECT_EQ(axis.Tick()[i], axis.GeneratedLabels()[i].Pos);
+  expectOneTickPerPixel();
+}
+
 TEST_F(ChartAxisPointLabelTest, ThePointsOutsideTheRangeAndTheChartsTexts) {
   TChartAxis& axis = *Axes->Bottom();
   Host->OnGetAxisLabel = [](TChartAxis&, TChartSeries* series, int index, QString& text) {
