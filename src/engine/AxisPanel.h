@@ -125,8 +125,8 @@ public:
   // Bottom, top, left, right, depth, depth-top, then the custom axes.
   std::vector<TChartAxis*> AxesList() const;
   // The horizontal (vertical) axis a series is drawn on.
-  TChartAxis* SeriesHorizAxis(const TChartSeries& series) const;
-  TChartAxis* SeriesVertAxis(const TChartSeries& series) const;
+  TChartAxis* SeriesHorizAxis(const TChartSeries& series) const override;
+  TChartAxis* SeriesVertAxis(const TChartSeries& series) const override;
   // The series is attached to the axis: its horizontal (vertical) axis, or both sides.
   bool IsAxisSeries(const TChartAxis& axis, const TChartSeries& series) const;
   // Whether the axis is shown, as the last layout found (ShowAxes computes it).

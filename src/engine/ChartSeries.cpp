@@ -1,5 +1,6 @@
 #include "engine/ChartSeries.h"
 
+#include "engine/ChartAxis.h"
 #include "engine/SeriesDetail.h"
 #include "panel/ColorPalettes.h"
 #include "panel/PloConst.h"
@@ -817,12 +818,64 @@ void TChartSeries::SourcePointDeleted(TChartSeries* source, int valueIndex) {
 
 // ---- ranges ----
 
+namespace {
+
+// The axis values at the two edges of the chart rectangle along `axis`: {at the minimum's
+// edge, at the maximum's edge}. The minimum's edge is the left (bottom) one unless the axis
+// is inverted; MinimumOffset and MaximumOffset move the edges outward by that many pixels.
+std::pair<double, double> EdgeValues(const TChartAxis& axis, const TRect& chartRect) {
+  int minEdge = axis.Horizontal() ? chartRect.Left : chartRect.Bottom;
+  int maxEdge = axis.Horizontal() ? chartRect.Right : chartRect.Top;
+  if (axis.Inverted()) std::swap(minEdge, maxEdge);
+  const int outwardAtMin = minEdge <= maxEdge ? -1 : 1;
+  return {axis.CalcPosPoint(minEdge + outwardAtMin * axis.MinimumOffset()),
+          axis.CalcPosPoint(maxEdge - outwardAtMin * axis.MaximumOffset())};
+}
+
+// Within the axis' ends in effect, both included (a null value never is).
+bool WithinAxis(const TChartAxis& axis, double value) { return value >= axis.IMinimum && value <= axis.IMaximum; }
+
+}  // namespace
+
+TChartAxis* TChartSeries::MandatoryAxis() const {
+  if (!FParent) return nullptr;
+  return YMandatory ? FParent->SeriesVertAxis(*this) : FParent->SeriesHorizAxis(*this);
+}
+
+TChartAxis* TChartSeries::NotMandatoryAxis() const {
+  if (!FParent) return nullptr;
+  return YMandatory ? FParent->SeriesHorizAxis(*this) : FParent->SeriesVertAxis(*this);
+}
+
+// Points are ordered along the not-mandatory axis: the range runs from the first point at
+// or past the axis' start to the first point at or past its end, less that point when it
+// lies beyond the end (kept with DrawBetweenPoints, whose drawing joins it to the last
+// visible point). A plain forward scan: it stops at the range's end, and it gives the same
+// range for a list whose Order is set but whose values are not (or not yet) sorted.
 void TChartSeries::CalcFirstLastVisibleIndex() {
   FFirstVisibleIndex = FLastVisibleIndex = -1;
-  if (Count() == 0) return;
-  // Cutting the range to the visible axis range arrives with the axes.
-  FFirstVisibleIndex = 0;
-  FLastVisibleIndex = Count() - 1;
+  const int count = Count();
+  if (count == 0) return;
+  const TChartAxis* axis = NotMandatoryAxis();
+  if (!CalcVisiblePoints || !axis || NotMandatoryValueList->Order() == loNone) {
+    FFirstVisibleIndex = 0;
+    FLastVisibleIndex = count - 1;
+    return;
+  }
+  const TChartValueList& values = *NotMandatoryValueList;
+  const auto [start, end] = EdgeValues(*axis, FParent->ChartPanel().ChartRect());
+  int first = 0;
+  while (first < count && !(values[first] >= start)) ++first;
+  if (first == count) return;
+  int last = count - 1;
+  if (values[last] > end) {
+    last = first;
+    while (last < count - 1 && !(values[last] >= end)) ++last;
+    if (!DrawBetweenPoints)
+      while (last > 0 && values[last] > end) --last;
+  }
+  FFirstVisibleIndex = first;
+  FLastVisibleIndex = last;
 }
 
 void TChartSeries::DrawAllValues() {
@@ -835,9 +888,23 @@ void TChartSeries::DrawAllValues() {
 }
 
 int TChartSeries::VisibleCount() const {
-  if (FFirstVisibleIndex == -1 || FLastVisibleIndex == -1) return 0;
-  if (FFirstVisibleIndex == 0 && FLastVisibleIndex == Count() - 1) return Count();
-  return std::max(0, FLastVisibleIndex - FFirstVisibleIndex + 1);
+  const int first = FFirstVisibleIndex, last = FLastVisibleIndex;
+  if (first == -1 || last == -1) return 0;
+  if (first == 0 && last == Count() - 1) return Count();
+  const TChartAxis* horiz = FParent ? FParent->SeriesHorizAxis(*this) : nullptr;
+  const TChartAxis* vert = FParent ? FParent->SeriesVertAxis(*this) : nullptr;
+  // A range cut by axes the series no longer has (it left its chart): its length.
+  if (!horiz || !vert) return std::max(0, last - first + 1);
+  int result = 0;
+  if (NotMandatoryValueList->Order() != loNone) {
+    const TChartAxis& axis = *MandatoryAxis();
+    for (int i = first; i <= last; ++i)
+      if (WithinAxis(axis, (*MandatoryValueList)[i])) ++result;
+    return result;
+  }
+  for (int i = 0; i < Count(); ++i)
+    if (WithinAxis(*horiz, (*FX)[i]) && WithinAxis(*vert, (*FY)[i])) ++result;
+  return result;
 }
 
 void TChartSeries::SetZOrder(int value) {

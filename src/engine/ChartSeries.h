@@ -288,8 +288,16 @@ public:
   void CalcVerticalMargins(int&, int&) const override {}
   int FirstValueIndex() const { return FFirstVisibleIndex; }
   int LastValueIndex() const { return FLastVisibleIndex; }
+  // The points inside the not-mandatory axis' visible range when that list is ordered
+  // (and CalcVisiblePoints); every point otherwise, and without a chart.
   void CalcFirstLastVisibleIndex() override;
+  // The points of the visible range that lie inside the axes' ends: Count when the range
+  // covers every point; with an ordered not-mandatory list the range's points whose
+  // mandatory value is within its axis, else every point within both axes.
   int VisibleCount() const;
+  // The axis the mandatory (not-mandatory) values are drawn on; null without a chart.
+  TChartAxis* MandatoryAxis() const;
+  TChartAxis* NotMandatoryAxis() const;
   int ZOrder() const { return FZOrder == -1 ? IZOrder : FZOrder; }
   void SetZOrder(int value);
   int StoredZOrder() const { return FZOrder; }

@@ -31,6 +31,7 @@ namespace plo {
 class TCustomChartSeries;
 class TChartSeries;
 class ISeriesChart;
+class TChartAxis;
 
 PLO_ENUM(TChartSeriesEvent, seAdd, seRemove, seChangeTitle, seChangeColor, seSwap, seChangeActive, seDataChanged,
          seAfterRemove)
@@ -118,6 +119,10 @@ public:
   virtual int CalcYPosValue(const TChartSeries& series, double value) const = 0;
   virtual double XScreenToValue(const TChartSeries& series, int x) const = 0;
   virtual double YScreenToValue(const TChartSeries& series, int y) const = 0;
+  // The axes themselves, for what a series reads of their scale (the visible range); null
+  // for a chart without axis objects.
+  virtual TChartAxis* SeriesHorizAxis(const TChartSeries& series) const = 0;
+  virtual TChartAxis* SeriesVertAxis(const TChartSeries& series) const = 0;
 
   // ---- the series list and data
   // Puts the series into the chart's list and runs its AddedToChart; takes it out (its

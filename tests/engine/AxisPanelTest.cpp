@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace plo {
 namespace {
@@ -696,6 +698,143 @@ TEST_F(AxisPanelTest, MarksOnTopComeAfterEverySeries) {
   ASSERT_GE(lastSeriesSquare, 0);
   ASSERT_GE(firstMarkText, 0);
   EXPECT_GT(firstMarkText, lastSeriesSquare);
+}
+
+// ---- the visible range ---------------------------------------------------------------------
+
+// A series whose points run up the vertical axis: Y places them, X is their value.
+class TUprightSeries : public TRectSeries {
+public:
+  explicit TUprightSeries(TComponent* owner) : TRectSeries(owner) {
+    YMandatory = false;
+    MandatoryValueList = XValues();
+    NotMandatoryValueList = YValues();
+  }
+};
+
+// Points at `Positions` along the series' not-mandatory axis, scaled to AxisMin … AxisMax;
+// every value is 5 (inside its axis, 0 … 10) except the null ones.
+struct TVisibleRangeCase {
+  const char* Name;
+  std::vector<double> Positions;
+  TChartListOrder Order = loAscending;
+  double AxisMin = 0, AxisMax = 0;
+  int First = -1, Last = -1, VisibleCount = 0;
+  bool Inverted = false;
+  bool Upright = false;
+  bool DrawBetweenPoints = false;
+  bool CalcVisiblePoints = true;
+  std::vector<int> NullValues = {};
+};
+
+void PrintTo(const TVisibleRangeCase& c, std::ostream* os) { *os << c.Name; }
+
+const std::vector<double> ZeroToNine{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+const std::vector<double> NineToZero{9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+const double Null = std::nan("");
+
+const TVisibleRangeCase VisibleRangeCases[] = {
+    {.Name = "AscendingCutToTheAxis", .Positions = ZeroToNine, .AxisMin = 2.5, .AxisMax = 6.5, .First = 3, .Last = 6,
+     .VisibleCount = 4},
+    {.Name = "PointsOnTheAxisEndsAreIn", .Positions = ZeroToNine, .AxisMin = 3, .AxisMax = 6, .First = 3, .Last = 6,
+     .VisibleCount = 4},
+    {.Name = "DrawBetweenPointsKeepsThePointPastTheEnd", .Positions = ZeroToNine, .AxisMin = 2.5, .AxisMax = 6.5,
+     .First = 3, .Last = 7, .VisibleCount = 5, .DrawBetweenPoints = true},
+    {.Name = "InvertedAxis", .Positions = ZeroToNine, .AxisMin = 2.5, .AxisMax = 6.5, .First = 3, .Last = 6,
+     .VisibleCount = 4, .Inverted = true},
+    {.Name = "UprightAlongTheVerticalAxis", .Positions = ZeroToNine, .AxisMin = 2.5, .AxisMax = 6.5, .First = 3,
+     .Last = 6, .VisibleCount = 4, .Upright = true},
+    {.Name = "UprightAlongAnInvertedVerticalAxis", .Positions = ZeroToNine, .AxisMin = 2.5, .AxisMax = 6.5,
+     .First = 3, .Last = 6, .VisibleCount = 4, .Inverted = true, .Upright = true},
+    {.Name = "AxisCoversEveryPoint", .Positions = ZeroToNine, .AxisMin = -1, .AxisMax = 20, .First = 0, .Last = 9,
+     .VisibleCount = 10},
+    {.Name = "EveryPointBeforeTheAxis", .Positions = ZeroToNine, .AxisMin = 20, .AxisMax = 30},
+    // The end is stepped back to index 0 at the lowest: the first point stays in.
+    {.Name = "EveryPointPastTheAxisKeepsTheFirst", .Positions = ZeroToNine, .AxisMin = -10, .AxisMax = -5,
+     .First = 0, .Last = 0, .VisibleCount = 1},
+    {.Name = "AxisBetweenTwoPointsIsEmpty", .Positions = ZeroToNine, .AxisMin = 3.2, .AxisMax = 3.8, .First = 4,
+     .Last = 3, .VisibleCount = 0},
+    // Descending positions: the first is past the start and the last not past the end.
+    {.Name = "DescendingIsNotCut", .Positions = NineToZero, .Order = loDescending, .AxisMin = 2.5, .AxisMax = 6.5,
+     .First = 0, .Last = 9, .VisibleCount = 10},
+    {.Name = "DescendingEveryPointBeforeTheAxis", .Positions = NineToZero, .Order = loDescending, .AxisMin = 20,
+     .AxisMax = 30},
+    {.Name = "UnorderedIsNotCut", .Positions = {5, 1, 9, 3, 7}, .Order = loNone, .AxisMin = 2.5, .AxisMax = 6.5,
+     .First = 0, .Last = 4, .VisibleCount = 5},
+    {.Name = "CalcVisiblePointsOffIsNotCut", .Positions = ZeroToNine, .AxisMin = 2.5, .AxisMax = 6.5, .First = 0,
+     .Last = 9, .VisibleCount = 10, .CalcVisiblePoints = false},
+    {.Name = "NullValuesAreNotCounted", .Positions = ZeroToNine, .AxisMin = 2.5, .AxisMax = 6.5, .First = 3,
+     .Last = 6, .VisibleCount = 2, .NullValues = {4, 5}},
+    // A null position goes last and is never past the end: the range runs to it.
+    {.Name = "NullPositionRunsTheRangeToTheEnd", .Positions = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, Null},
+     .AxisMin = 2.5, .AxisMax = 6.5, .First = 3, .Last = 10, .VisibleCount = 8},
+};
+
+class AxisPanelVisibleRangeTest : public AxisPanelTest, public ::testing::WithParamInterface<TVisibleRangeCase> {};
+
+TEST_P(AxisPanelVisibleRangeTest, CutsThePointsToTheAxisRange) {
+  const TVisibleRangeCase& c = GetParam();
+  TRectSeries* s = c.Upright ? new TUprightSeries(&Form) : new TRectSeries(&Form);
+  s->NotMandatoryValueList->SetOrder(c.Order);
+  s->MandatoryValueList->SetOrder(loNone);
+  s->DrawBetweenPoints = c.DrawBetweenPoints;
+  s->CalcVisiblePoints = c.CalcVisiblePoints;
+  for (size_t i = 0; i < c.Positions.size(); ++i) {
+    const bool isNull = std::find(c.NullValues.begin(), c.NullValues.end(), int(i)) != c.NullValues.end();
+    const double value = isNull ? Null : 5;
+    if (c.Upright)
+      s->AddXY(value, c.Positions[i]);
+    else
+      s->AddXY(c.Positions[i], value);
+  }
+  ASSERT_EQ(s->NotMandatoryValueList->First(), c.Positions.front()) << "points were added in order";
+  Chart->AddSeries(s);
+  TChartAxis& positions = *s->NotMandatoryAxis();
+  positions.SetMinMax(c.AxisMin, c.AxisMax);
+  positions.SetInverted(c.Inverted);
+  s->MandatoryAxis()->SetMinMax(0, 10);
+  Paint();
+  EXPECT_EQ(s->FirstValueIndex(), c.First);
+  EXPECT_EQ(s->LastValueIndex(), c.Last);
+  EXPECT_EQ(s->VisibleCount(), c.VisibleCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AxisPanelVisibleRangeTest, ::testing::ValuesIn(VisibleRangeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(AxisPanelTest, AxisOffsetsWidenTheVisibleRangeByTheirPixels) {
+  TRectSeries* s = NewSeries(QStringLiteral("A"), std::vector<double>(10, 5));
+  TChartAxis& axis = *Chart->BottomAxis();
+  axis.SetMinMax(2.5, 6.5);
+  Chart->LeftAxis()->SetMinMax(0, 10);
+  Paint();
+  // Three quarters of a unit at each end: the edges move to about 1.75 and 7.25.
+  const int offset = axis.CalcSizeValue(0.75);
+  axis.SetMinimumOffset(offset);
+  axis.SetMaximumOffset(offset);
+  Paint();
+  EXPECT_EQ(s->FirstValueIndex(), 2);
+  EXPECT_EQ(s->LastValueIndex(), 7);
+  EXPECT_EQ(s->VisibleCount(), 6);
+
+  // Inverted, the minimum's offset still widens the minimum's end (now the right one).
+  axis.SetMaximumOffset(0);
+  axis.SetInverted(true);
+  Paint();
+  EXPECT_EQ(s->FirstValueIndex(), 2);
+  EXPECT_EQ(s->LastValueIndex(), 6);
+}
+
+TEST_F(AxisPanelTest, WithoutAChartTheVisibleRangeIsEveryPoint) {
+  TRectSeries* s = NewSeries(QStringLiteral("A"), std::vector<double>(10, 5));
+  Chart->BottomAxis()->SetMinMax(2.5, 6.5);
+  Paint();
+  ASSERT_EQ(s->VisibleCount(), 4);
+  s->SetParentChart(nullptr);
+  s->CalcFirstLastVisibleIndex();
+  EXPECT_EQ(s->FirstValueIndex(), 0);
+  EXPECT_EQ(s->LastValueIndex(), 9);
+  EXPECT_EQ(s->VisibleCount(), 10);
 }
 
 }  // namespace

@@ -115,6 +115,9 @@ public:
     }
     return GetDefaultColor(SeriesList.Count());
   }
+  // Linear axes without axis objects: a series draws its whole range.
+  TChartAxis* SeriesHorizAxis(const TChartSeries&) const override { return nullptr; }
+  TChartAxis* SeriesVertAxis(const TChartSeries&) const override { return nullptr; }
   int CalcXPosValue(const TChartSeries&, double value) const override {
     return PlotRect.Left + Scaled(value - XMin, PlotRect.Width(), XMax - XMin);
   }
