@@ -20,6 +20,7 @@ namespace plo {
 namespace {
 
 using test::TRectSeries;
+using test::TSeriesEventLog;
 
 // The axis panel as a chart without titles, legend or walls of its own: it only logs that
 // the walls' turn came.
@@ -57,16 +58,6 @@ public:
     return TRecordingCanvas::BeginGroup(name, visual, transform);
   }
   void EndGroup() override { Log << QStringLiteral("End"); }
-};
-
-// Series events heard by a listener of the panel, as "event title".
-class TSeriesEventLog : public IPloEventListener {
-public:
-  QStringList Log;
-  void PloEvent(TPloEvent& event) override {
-    if (auto* e = dynamic_cast<TPloSeriesEvent*>(&event))
-      Log << EnumInfo(e->Event).Name(e->Event) + QLatin1Char(' ') + e->Series->Title();
-  }
 };
 
 class AxisPanelTest : public ::testing::Test {

@@ -16,17 +16,8 @@ namespace plo {
 namespace {
 
 using test::TRectSeries;
+using test::TSeriesEventLog;
 using test::TTestChart;
-
-// Series events heard by a listener of the chart's panel, as "event title".
-class TSeriesEventLog : public IPloEventListener {
-public:
-  QStringList Log;
-  void PloEvent(TPloEvent& event) override {
-    if (auto* e = dynamic_cast<TPloSeriesEvent*>(&event))
-      Log << EnumInfo(e->Event).Name(e->Event) + QLatin1Char(' ') + e->Series->Title();
-  }
-};
 
 class SeriesChartTest : public ::testing::Test {
 protected:

@@ -15,6 +15,16 @@
 
 namespace plo::test {
 
+// Series events heard by a listener of a chart's panel, as "event title".
+class TSeriesEventLog : public IPloEventListener {
+public:
+  QStringList Log;
+  void PloEvent(TPloEvent& event) override {
+    if (auto* e = dynamic_cast<TPloSeriesEvent*>(&event))
+      Log << EnumInfo(e->Event).Name(e->Event) + QLatin1Char(' ') + e->Series->Title();
+  }
+};
+
 class TRectSeries : public TChartSeries {
 public:
   using TChartSeries::TChartSeries;
