@@ -247,14 +247,13 @@ void TPloCustomShapePosition::SetCustomPosition(bool value) {
   SetAndNotify(FCustomPosition, value, [this] { Repaint(); });
 }
 
-void TPloCustomShapePosition::SetLeft(int value) {
-  SetCustomPosition(true);
-  if (FShapeBounds.Left != value) MoveTo(value, FShapeBounds.Top);
-}
+void TPloCustomShapePosition::SetLeft(int value) { MoveToCustom(value, FShapeBounds.Top); }
+void TPloCustomShapePosition::SetTop(int value) { MoveToCustom(FShapeBounds.Left, value); }
 
-void TPloCustomShapePosition::SetTop(int value) {
-  SetCustomPosition(true);
-  if (FShapeBounds.Top != value) MoveTo(FShapeBounds.Left, value);
+void TPloCustomShapePosition::MoveToCustom(int x, int y) {
+  if (FCustomPosition && FShapeBounds.Left == x && FShapeBounds.Top == y) return;
+  FCustomPosition = true;
+  MoveTo(x, y);
 }
 
 void TPloCustomShapePosition::Assign(const TPersistent& source) {

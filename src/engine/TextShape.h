@@ -147,6 +147,9 @@ public:
   void Assign(const TPersistent& source) override;
 
 private:
+  // Sets CustomPosition and moves the bounds, with one repaint.
+  void MoveToCustom(int x, int y);
+
   bool FCustomPosition = false;
   bool FDefaultCustom = false;
 };
