@@ -1,5 +1,6 @@
 #include "chart/ChartWall.h"
 
+#include "canvas/PloCanvas3D.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -61,10 +62,24 @@ void TCustomChartWall::Blended(TCanvas3D& canvas, const std::vector<TPoint>& cor
     return;
   }
   // A canvas with alpha draws see-through itself; others blend the wall's screen box.
-  std::unique_ptr<TPloBlend> blend =
-      canvas.BeginBlending(canvas.SupportsAlpha() ? TRect() : BoundingBox(corners), FTransparency);
+  const TRect area = BoundingBox(corners);
+  std::unique_ptr<TPloBlend> blend = canvas.BeginBlending(canvas.SupportsAlpha() ? TRect() : area, FTransparency);
   draw();
   canvas.EndBlending(std::move(blend));
+  FilterBlendedArea(canvas, area);
+}
+
+void TCustomChartWall::FilterBlendedArea(TCanvas3D& canvas, const TRect& area) const {
+  if (area.IsEmpty() || !FPicture || FPicture->HasGraphic() || !FPicture->HasFilters()) return;
+  auto* plain = dynamic_cast<TPloCanvas3D*>(&canvas);
+  TBitmap* buffer = plain ? plain->Bitmap() : nullptr;
+  if (!buffer) return;
+  const TRect inside = IntersectRect(area, TRect(0, 0, buffer->Width(), buffer->Height()));
+  if (inside.IsEmpty()) return;
+  TFilterItems& filters = *FPicture->Filters();
+  for (int i = 0; i < filters.Count(); ++i)
+    if (filters.Item(i)->Enabled())
+      filters.Item(i)->Apply(*buffer, TRect(inside.Left, inside.Top, inside.Right - 1, inside.Bottom - 1));
 }
 
 const TGraphic* TCustomChartWall::PictureGraphic() {

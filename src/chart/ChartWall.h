@@ -49,7 +49,9 @@ protected:
   bool DarkSides() const;
   // Runs `draw` blended by Transparency when the wall is opaque and partly see-through;
   // `corners` are the wall's projected corners (the blended area on canvases without alpha).
+  // A picture with filters but no image then filters the blended area.
   void Blended(TCanvas3D& canvas, const std::vector<TPoint>& corners, const std::function<void()>& draw) const;
+  void FilterBlendedArea(TCanvas3D& canvas, const TRect& area) const;
   // The picture's graphic, or null when the wall has no valid picture.
   const TGraphic* PictureGraphic();
 

@@ -344,6 +344,29 @@ TEST_F(ChartWallPaintTest, TransparencyBlendsAnOpaqueWallWithWhatIsBehind) {
   EXPECT_NEAR(c.blue(), 128, 2);
 }
 
+TEST_F(ChartWallPaintTest, APictureOfFiltersOnlyFiltersTheBlendedWall) {
+  Chart->SetView3D(false);
+  TChartBackWall& back = *Chart->Walls.Back();
+  back.SetTransparent(false);
+  back.SetColor(clBlue);
+  back.SetTransparency(50);
+  back.Frame()->SetColor(clBlack);
+  // Just inside the frame at x = 10, and in the middle.
+  const QImage plain = Paint();
+  back.Picture()->Filters()->Add(TBlurFilter::StaticClass());
+  const QImage blurred = Paint();
+  EXPECT_LT(blurred.pixelColor(11, 150).lightness(), plain.pixelColor(11, 150).lightness())
+      << "the black frame bleeds inward";
+  EXPECT_EQ(blurred.pixelColor(200, 150), plain.pixelColor(200, 150)) << "an even area stays";
+  EXPECT_EQ(blurred.pixelColor(5, 150), QColor(Qt::red)) << "outside the wall nothing changes";
+
+  // Without transparency nothing is blended, so nothing is filtered.
+  back.SetTransparency(0);
+  const QImage opaque = Paint();
+  back.Picture()->Filters()->Clear();
+  EXPECT_EQ(opaque, Paint());
+}
+
 TEST_F(ChartWallPaintTest, PicturesCoverTheBackAndSideWalls) {
   TBitmap lime(8, 8);
   lime.Canvas().Brush()->SetColor(clLime);
