@@ -82,6 +82,12 @@ void TCustomChartWall::FilterBlendedArea(TCanvas3D& canvas, const TRect& area) c
       filters.Item(i)->Apply(*buffer, TRect(inside.Left, inside.Top, inside.Right - 1, inside.Bottom - 1));
 }
 
+void TCustomChartWall::DrawShadowAndEmboss(TCanvas3D& canvas, const std::vector<TPoint>& corners) const {
+  if (FBrush->Style() == bsClear) return;
+  if (FShadow->ShouldDraw()) FShadow->Draw(canvas, corners);
+  if (FEmboss && FEmboss->ShouldDraw()) FEmboss->Draw(canvas, corners);
+}
+
 const TGraphic* TCustomChartWall::PictureGraphic() {
   if (!FPicture || !FPicture->HasGraphic()) return nullptr;
   return FPicture->Filtered();
@@ -233,16 +239,22 @@ void TChartWalls::PaintBack() {
   int top, bottom;
   VerticalExtent(wall, top, bottom);
   TRect rect;
-  // The shadow and emboss first; they leave their own pen and brush on the canvas.
-  auto shadowThenPrepare = [&](int z) {
-    if (!wall.Transparent()) wall.DrawShadowAndEmboss(canvas, rect, 0, z);
+  // The shadow and emboss first; they leave their own pen and brush on the canvas. In a
+  // view that is not orthogonal they follow the plane's projected corners.
+  auto shadowThenPrepare = [&](int z, const std::vector<TPoint>& corners) {
+    if (!wall.Transparent()) {
+      if (!corners.empty() && !canvas.IsOrthogonal())
+        wall.DrawShadowAndEmboss(canvas, corners);
+      else
+        wall.DrawShadowAndEmboss(canvas, rect, 0, z);
+    }
     wall.PrepareCanvas(*FChart, canvas);
   };
   InGroup(canvas, QStringLiteral("Back"), [&] {
     if (!FChart->View3D()) {
       rect = TRect(r.Left, top, r.Right + 1, wall.EndPosition() == 100 ? bottom + 1 : bottom);
       wall.Blended(canvas, {rect.TopLeft(), rect.BottomRight()}, [&] {
-        shadowThenPrepare(0);
+        shadowThenPrepare(0, {});
         if (round)
           canvas.RoundRect(rect.Left, rect.Top, rect.Right, rect.Bottom, wall.RoundSize(), wall.RoundSize());
         else if (fullRotation)
@@ -258,7 +270,7 @@ void TChartWalls::PaintBack() {
           canvas.Calculate3DPosition(rect.Right, rect.Bottom, depth),
           canvas.Calculate3DPosition(rect.Left, rect.Bottom, depth)};
       wall.Blended(canvas, corners, [&] {
-        shadowThenPrepare(depth);
+        shadowThenPrepare(depth, corners);
         if (wall.Size() == 0) {
           if (round)
             canvas.RoundRectWithZ(rect, wall.RoundSize(), wall.RoundSize(), depth);

@@ -52,6 +52,9 @@ protected:
   // A picture with filters but no image then filters the blended area.
   void Blended(TCanvas3D& canvas, const std::vector<TPoint>& corners, const std::function<void()>& draw) const;
   void FilterBlendedArea(TCanvas3D& canvas, const TRect& area) const;
+  // The shadow and emboss of a plane seen at a slant: its projected corners shifted.
+  using TPloCustomShape::DrawShadowAndEmboss;
+  void DrawShadowAndEmboss(TCanvas3D& canvas, const std::vector<TPoint>& corners) const;
   // The picture's graphic, or null when the wall has no valid picture.
   const TGraphic* PictureGraphic();
 

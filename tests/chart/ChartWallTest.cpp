@@ -278,6 +278,25 @@ TEST_F(ChartWallPaintTest, FlatChartBackWallIsOnePixelWiderAndTallerUnlessCut) {
   EXPECT_EQ(backOnly(), QStringList({"RoundRect(10,10,391,291,16,16)"}));
 }
 
+TEST_F(ChartWallPaintTest, TheBackWallsShadowFollowsItsProjectedCornersInAFreeView) {
+  Record();
+  Chart->View3DOptions()->SetOrthogonal(false);
+  TChartBackWall& back = *Chart->Walls.Back();
+  back.SetTransparent(false);
+  back.Shadow()->SetVisible(true);
+  back.Shadow()->SetSmooth(false);
+  back.Shadow()->SetSize(3);
+  const QStringList shadows = Walls(QStringLiteral("Polygon"));
+  QStringList corners;
+  for (const TPoint& p : {TPoint(10, 10), TPoint(390, 10), TPoint(390, 290), TPoint(10, 290)}) {
+    const TPoint q = Chart->Canvas()->Calculate3DPosition(p.X, p.Y, 40);
+    corners << QStringLiteral("%1,%2").arg(q.X + 3).arg(q.Y + 3);
+  }
+  ASSERT_GE(shadows.size(), 2);
+  EXPECT_EQ(shadows[0], QStringLiteral("Begin Back"));
+  EXPECT_EQ(shadows[1], QStringLiteral("Polygon(%1)").arg(corners.join(u','))) << "first in the back wall's group";
+}
+
 struct TFacingCase {
   const char* Name;
   int OrthoAngle;
