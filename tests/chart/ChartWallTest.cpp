@@ -399,5 +399,21 @@ TEST_F(ChartWallPaintTest, PicturesCoverTheBackAndSideWalls) {
   EXPECT_EQ(At(image, 200, 290, 20), QColor(Qt::green)) << "bottom";
 }
 
+TEST_F(ChartWallPaintTest, TheChartsBackImageInsideIsDrawnInTheBackWallPastItsFrame) {
+  Chart->SetView3D(false);
+  TBitmap lime(8, 8);
+  lime.Canvas().Brush()->SetColor(clLime);
+  lime.Canvas().FillRect(TRect(0, 0, 8, 8));
+  Chart->BackImage()->SetGraphic(&lime);
+  Chart->SetBackImageInside(true);
+  Chart->Walls.Back()->Frame()->SetColor(clBlack);
+  const QImage image = Paint();
+  EXPECT_EQ(image.pixelColor(200, 150), QColor(Qt::green));
+  EXPECT_EQ(image.pixelColor(5, 150), QColor(Qt::red)) << "not behind the whole panel";
+  EXPECT_EQ(image.pixelColor(10, 150), QColor(Qt::black)) << "one pixel right of the wall's left frame";
+  EXPECT_EQ(image.pixelColor(200, 10), QColor(Qt::black)) << "one pixel below its top frame";
+  EXPECT_EQ(image.pixelColor(11, 11), QColor(Qt::green));
+}
+
 }  // namespace
 }  // namespace plo
