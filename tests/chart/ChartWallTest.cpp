@@ -3,6 +3,7 @@
 // front of the series, and each wall's geometry in 2D and 3D (recording canvas) and colours
 // (pixels on the plain canvas).
 #include "chart/TitlesWallsHost.h"
+#include "support/EachCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -414,6 +415,46 @@ TEST_F(ChartWallPaintTest, TheChartsBackImageInsideIsDrawnInTheBackWallPastItsFr
   EXPECT_EQ(image.pixelColor(200, 10), QColor(Qt::black)) << "one pixel below its top frame";
   EXPECT_EQ(image.pixelColor(11, 11), QColor(Qt::green));
 }
+
+// The colours and the blend by pixels on the plain and the anti-aliased canvas.
+class WallsOnEachCanvas : public test::EachCanvas {};
+
+TEST_P(WallsOnEachCanvas, ColoursAndTransparency) {
+  TTitlesWallsHost chart(nullptr);
+  chart.SetCanvasName(CanvasClass());
+  chart.SetBounds(0, 0, 400, 300);
+  chart.SetBevelOuter(bvNone);
+  chart.SetMarginUnits(muPixels);
+  for (int i = 0; i < 4; ++i) chart.SetMargin(i, 10);
+  chart.SetAxisVisible(false);
+  chart.CustomWidth3D = true;
+  chart.SetWidth3D(40);
+  chart.SetColor(clRed);
+  chart.Walls.Back()->SetTransparent(false);
+  auto paint = [&] {
+    TBitmap target(400, 300);
+    chart.Draw(&target.Canvas(), chart.GetRectangle());
+    return target.Image();
+  };
+  auto at = [&](const QImage& image, int x, int y, int z) {
+    const TPoint p = chart.Canvas()->Calculate3DPosition(x, y, z);
+    return image.pixelColor(p.X, p.Y);
+  };
+  const QImage image = paint();
+  EXPECT_EQ(at(image, 10, 150, 20), ColorToQColor(LightYellow)) << "left";
+  EXPECT_EQ(at(image, 200, 290, 20), QColor(Qt::white)) << "bottom";
+  EXPECT_EQ(at(image, 200, 150, 40), ColorToQColor(clSilver)) << "back";
+
+  chart.SetView3D(false);
+  chart.Walls.Back()->SetColor(clBlue);
+  chart.Walls.Back()->SetTransparency(50);
+  const QColor c = paint().pixelColor(200, 150);
+  EXPECT_NEAR(c.red(), 128, 2);
+  EXPECT_EQ(c.green(), 0);
+  EXPECT_NEAR(c.blue(), 128, 2);
+}
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(WallsOnEachCanvas);
 
 }  // namespace
 }  // namespace plo
