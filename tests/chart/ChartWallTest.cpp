@@ -66,6 +66,33 @@ TEST(ChartWallDefaults, TheDefaultColourIsSetWithTheColourAndWithoutARepaint) {
   EXPECT_EQ(chart.Repaints, 0);
 }
 
+TEST(ChartWallDefaults, SettersRepaintOnlyOnAChange) {
+  TTitlesWallsHost chart(nullptr);
+  TChartWall& wall = *chart.Walls.Left();
+  struct TStep {
+    const char* Name;
+    std::function<void(bool)> Set;  // false: the current value, true: another
+  };
+  const TStep steps[] = {
+      {"AutoHide", [&](bool other) { wall.SetAutoHide(other); }},
+      {"Dark3D", [&](bool other) { wall.SetDark3D(!other); }},
+      {"EndPosition", [&](bool other) { wall.SetEndPosition(other ? 90 : 100); }},
+      {"StartPosition", [&](bool other) { wall.SetStartPosition(other ? 10 : 0); }},
+      {"Size", [&](bool other) { wall.SetSize(other ? 3 : 0); }},
+      {"Transparency", [&](bool other) { wall.SetTransparency(other ? 20 : 0); }},
+      {"Color", [&](bool other) { wall.SetColor(other ? clGreen : LightYellow); }},
+      {"Pen", [&](bool other) { wall.Frame()->SetWidth(other ? 2 : 1); }},
+  };
+  for (const TStep& s : steps) {
+    SCOPED_TRACE(s.Name);
+    chart.Repaints = 0;
+    s.Set(false);
+    EXPECT_EQ(chart.Repaints, 0);
+    s.Set(true);
+    EXPECT_EQ(chart.Repaints, 1);
+  }
+}
+
 TEST(ChartWallAssign, CopiesTheWallSettingsThenTheShape) {
   TChartLeftWall source, copy;
   source.SetAutoHide(true);
