@@ -3,6 +3,8 @@
 #include "canvas/Attributes.h"
 #include "canvas/CanvasRegistry.h"
 #include "canvas/VisualBlock.h"
+#include "chart/ChartTitle.h"
+#include "chart/ChartWall.h"
 #include "engine/AxisPanel.h"
 #include "engine/ChartAxis.h"
 #include "engine/ChartSeries.h"
@@ -54,6 +56,8 @@ void PloInitialize() {
   RegisterSeriesDataClasses();
   RegisterAxes();
   RegisterAxisPanel();
+  RegisterChartTitles();
+  RegisterChartWalls();
 }
 
 void PloEnsureInitialized() {

@@ -14,6 +14,8 @@
 #include "canvas/Projection3D.h"
 #include "canvas/View3DOptions.h"
 #include "canvas/VisualBlock.h"
+#include "chart/ChartTitle.h"
+#include "chart/ChartWall.h"
 #include "chart/SeriesTypes.h"
 #include "engine/AxisPanel.h"
 #include "engine/ChartAxis.h"
