@@ -298,6 +298,19 @@ TWinControl* FindControl(const QWidget* widget) {
   return w ? w->Control() : nullptr;
 }
 
+void PaintOnWindow(TCanvas& canvas, QWidget* window, const std::function<void()>& paint) {
+  struct TDeviceScope {
+    TCanvas& C;
+    TDeviceScope(TCanvas& c, QWidget* w) : C(c) {
+      C.SetDevice(w);
+      C.SelectClipRegion(std::nullopt);
+      C.SetWorldTransform(QTransform());
+    }
+    ~TDeviceScope() { C.SetDevice(nullptr); }
+  } scope(canvas, window);
+  paint();
+}
+
 // ---- TControl --------------------------------------------------------------------------
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {
@@ -984,22 +997,12 @@ void TCustomControl::Paint() {}
 
 void TCustomControl::PaintWindow(const TRect& updateRect) {
   TWinControl::PaintWindow(updateRect);
-  // Each paint starts on a fresh device state: no clip, no transform left from a paint
-  // that failed half-way.
-  struct TPaintScope {
-    TCustomControl& C;
-    explicit TPaintScope(TCustomControl& c) : C(c) {
-      C.FCanvas->SetDevice(C.Handle());
-      C.FCanvas->SelectClipRegion(std::nullopt);
-      C.FCanvas->SetWorldTransform(QTransform());
-      C.FPainting = true;
-    }
-    ~TPaintScope() {
-      C.FPainting = false;
-      C.FCanvas->SetDevice(nullptr);
-    }
-  } scope(*this);
-  Paint();
+  struct TPaintingFlag {
+    bool& Flag;
+    explicit TPaintingFlag(bool& flag) : Flag(flag) { Flag = true; }
+    ~TPaintingFlag() { Flag = false; }
+  } painting(FPainting);
+  PaintOnWindow(*FCanvas, Handle(), [this] { Paint(); });
 }
 
 PLO_PUBLISH(TCustomControl, TWinControl, table) {}

@@ -168,6 +168,11 @@ private:
 // widget's own (its signal calls Click), so such controls leave csClickEvents out.
 bool ForwardWindowEvent(TWinControl* control, QEvent* event);
 
+// Inside a paint event of `window`: runs `paint` with `canvas` drawing on the window from a
+// fresh device state (no clip, no transform left by a paint that failed half-way). The
+// canvas has no device afterwards, also when `paint` raises.
+void PaintOnWindow(TCanvas& canvas, QWidget* window, const std::function<void()>& paint);
+
 // ---- TControl --------------------------------------------------------------------------
 
 class TControl : public TComponent {

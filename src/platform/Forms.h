@@ -155,6 +155,10 @@ private:
   bool FHandling = false;
 };
 
+// The height of the buttons in a window's caption, in pixels at 96 pixels per inch (the
+// system metric that controls measure their own small buttons by).
+constexpr int CaptionButtonHeight = 18;
+
 class TScreen {
 public:
   TScreen();
