@@ -166,7 +166,11 @@ PLO_PUBLISH(TCheckBox, TWidgetControl, table) {
 
 // ---- TLabel ------------------------------------------------------------------------------
 
-TLabel::TLabel(TComponent* owner) : TWidgetControl(owner) { SetBounds(0, 0, 65, 17); }
+TLabel::TLabel(TComponent* owner) : TWidgetControl(owner) {
+  // A label's widget has no click of its own: a click is a press and release on it.
+  SetControlStyle(ControlStyle() + TControlStyle{csClickEvents});
+  SetBounds(0, 0, 65, 17);
+}
 
 QWidget* TLabel::CreateWidget(QWidget* parentWidget) {
   auto* label = new TNativeWidget<QLabel>(this, parentWidget);
