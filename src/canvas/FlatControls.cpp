@@ -38,12 +38,12 @@ void TComboFlat::MouseLeave() {
 }
 
 void TComboFlat::DoEnter() {
-  Invalidate();
+  SetMouseInControl(true);
   TComboBox::DoEnter();
 }
 
 void TComboFlat::DoExit() {
-  Invalidate();
+  SetMouseInControl(false);
   TComboBox::DoExit();
 }
 

@@ -25,7 +25,8 @@ public:
   QString CurrentItem() const;
   // The object stored with the selected item; null when nothing is selected.
   void* SelectedObject() const;
-  // The mouse is over the control (the flat look is off meanwhile).
+  // The mouse came over the control or it took the focus, and has not left or lost it
+  // since (the flat look is off meanwhile).
   bool MouseInControl() const { return FMouseInControl; }
 
   void MouseEnter() override;

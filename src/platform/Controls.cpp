@@ -224,6 +224,17 @@ struct TWindowEvents {
   }
 };
 
+namespace {
+
+// Tab and Shift+Tab move the focus before any window sees them as keys.
+bool IsFocusKey(const QEvent* event) {
+  const auto* k = static_cast<const QKeyEvent*>(event);
+  return (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+         !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+}  // namespace
+
 bool ForwardWindowEvent(TWinControl* control, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress: TWindowEvents::MouseDown(control, static_cast<QMouseEvent*>(event), false); break;
@@ -231,8 +242,10 @@ bool ForwardWindowEvent(TWinControl* control, QEvent* event) {
     case QEvent::MouseButtonRelease: TWindowEvents::MouseUp(control, static_cast<QMouseEvent*>(event)); break;
     case QEvent::MouseMove: TWindowEvents::MouseMove(control, static_cast<QMouseEvent*>(event)); break;
     case QEvent::Wheel: return TWindowEvents::Wheel(control, static_cast<QWheelEvent*>(event));
-    case QEvent::KeyPress: return TWindowEvents::KeyDown(control, static_cast<QKeyEvent*>(event));
-    case QEvent::KeyRelease: return TWindowEvents::KeyUp(control, static_cast<QKeyEvent*>(event));
+    case QEvent::KeyPress:
+      return !IsFocusKey(event) && TWindowEvents::KeyDown(control, static_cast<QKeyEvent*>(event));
+    case QEvent::KeyRelease:
+      return !IsFocusKey(event) && TWindowEvents::KeyUp(control, static_cast<QKeyEvent*>(event));
     case QEvent::FocusIn: TWindowEvents::Enter(control); break;
     case QEvent::FocusOut: TWindowEvents::Exit(control); break;
     case QEvent::Enter: TWindowEvents::MouseEnter(control); break;

@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "platform/Forms.h"
+
 #include <QColorDialog>
 
 #include <algorithm>
@@ -8,10 +10,12 @@ namespace plo {
 
 namespace {
 
-// Qt's dialogs, run modal.
+// Qt's dialogs, run modal. Where no one could answer them (offscreen, minimal) they are
+// cancelled at once instead of waiting forever.
 class TQtDialogProvider : public TDialogProvider {
 public:
   std::optional<TColor> ChooseColor(TColor color, bool fullOpen, std::vector<TColor>& customColors) override {
+    if (!InteractiveDisplay()) return std::nullopt;
     (void)fullOpen;  // Qt's colour dialog always shows its custom colours
     // Qt keeps the custom colours process-wide; each dialog starts from the caller's.
     const int slotCount = QColorDialog::customCount();

@@ -99,6 +99,9 @@ public:
   explicit TForm(TComponent* owner) : TCustomForm(owner) {}
 };
 
+// False on the offscreen and minimal platforms, where no one could answer a modal window.
+bool InteractiveDisplay();
+
 // Receives an exception that reached the event loop: the sender is the control (or other
 // object) whose handler raised it.
 using TExceptionEvent = TEvent<TPersistent*, const std::exception&>;

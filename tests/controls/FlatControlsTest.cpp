@@ -158,6 +158,7 @@ TEST_F(FlatControlsTest, ComboFlatCoversItsBorderUnlessHoveredOrFocused) {
   EXPECT_FALSE(combo->MouseInControl());
   EXPECT_EQ(PixelOf(w->grab().toImage(), 0, 10), ColorToRGB(clBtnFace)) << "flat again";
   combo->SetFocus();
+  EXPECT_TRUE(combo->MouseInControl()) << "the focus counts as the mouse";
   expectPlatformBorder("focused");
 }
 
@@ -346,6 +347,14 @@ TEST(ColorDialogTest, ExecuteAsksTheProviderFromItsColourAndKeepsTheAnswer) {
   EXPECT_EQ(dialog.CustomColors, (std::vector<TColor>{clRed, clAqua}));
   EXPECT_EQ(dialogs.CustomColorsBefore, std::vector<TColor>{clRed});
   EXPECT_FALSE(dialogs.AskedFullOpen);
+}
+
+TEST(ColorDialogTest, QtsDialogIsCancelledWhereNoOneCouldAnswerIt) {
+  ASSERT_FALSE(InteractiveDisplay()) << "the tests run offscreen";
+  TColorDialog dialog(nullptr);
+  dialog.SetColor(clGreen);
+  EXPECT_FALSE(dialog.Execute());
+  EXPECT_EQ(dialog.Color(), clGreen);
 }
 
 }  // namespace plo

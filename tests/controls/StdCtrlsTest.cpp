@@ -285,7 +285,11 @@ TEST_F(StdCtrlsTest, EnabledVisibleFontAndTabOrderReachTheWidgets) {
   EXPECT_EQ(combo->TabOrder(), 1);
   box->SetFocus();
   EXPECT_TRUE(box->Focused());
+  QStringList keys;
+  box->OnKeyDown = [&](TPersistent*, int& key, TShiftState) { keys << QString::number(key); };
+  QTest::keyClick(box->Handle(), Qt::Key_A);
   QTest::keyClick(box->Handle(), Qt::Key_Tab);
+  EXPECT_EQ(keys, QStringList{"65"}) << "Tab moves the focus and is no key of the control";
   EXPECT_TRUE(combo->Focused());
   QTest::keyClick(combo->Handle(), Qt::Key_Tab);
   EXPECT_TRUE(button->Focused());
