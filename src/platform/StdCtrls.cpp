@@ -271,6 +271,15 @@ QWidget* TCustomComboBox::CreateWidget(QWidget* parentWidget) {
 
 void TCustomComboBox::InitializeHandle() {
   TWidgetControl::InitializeHandle();
+  UpdateWidgetItems();
+}
+
+void TCustomComboBox::UpdateWidgetItems() {
+  if (!HandleAllocated()) return;
+  QComboBox* combo = Combo();
+  const QSignalBlocker blocker(combo);
+  combo->clear();
+  for (int i = 0; i < FItems->Count(); ++i) combo->addItem(FItems->Strings(i));
   UpdateWidget();
 }
 
@@ -279,8 +288,6 @@ void TCustomComboBox::UpdateWidget() {
   QComboBox* combo = Combo();
   const QSignalBlocker blocker(combo);
   combo->setEditable(FStyle == csDropDown);
-  combo->clear();
-  for (int i = 0; i < FItems->Count(); ++i) combo->addItem(FItems->Strings(i));
   combo->setCurrentIndex(FItemIndex);
   if (FStyle == csDropDown) combo->setEditText(FEditText);
   combo->setMaxVisibleItems(FDropDownCount);
@@ -289,7 +296,7 @@ void TCustomComboBox::UpdateWidget() {
 
 void TCustomComboBox::ItemsChanged() {
   if (FItemIndex >= FItems->Count()) FItemIndex = -1;
-  UpdateWidget();
+  UpdateWidgetItems();
 }
 
 void TCustomComboBox::SetItemIndex(int value) {

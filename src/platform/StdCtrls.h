@@ -179,8 +179,9 @@ protected:
 private:
   QComboBox* Combo();
   void ItemsChanged();
-  // Copies items, selection, text and list settings into the widget, without its signals
-  // (they report the user's input only).
+  // Copy the items (and then the rest), or the selection, text and list settings, into
+  // the widget, without its signals: they report the user's input only.
+  void UpdateWidgetItems();
   void UpdateWidget();
   void WidgetIndexChanged(int index);
   void WidgetTextEdited(const QString& text);

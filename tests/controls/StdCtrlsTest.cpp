@@ -187,6 +187,20 @@ TEST_F(StdCtrlsTest, ComboBoxListFollowsItsItemsAndReportsTheUsersChoice) {
   EXPECT_EQ(w->count(), 2);
 }
 
+TEST_F(StdCtrlsTest, ComboBoxIsFreedWithoutReportingAChange) {
+  for (TComboBoxStyle style : {csDropDown, csDropDownList}) {
+    auto* combo = Make<TComboBox>(QStringLiteral("ComboBox1"), TRect(10, 10, 110, 31));
+    combo->SetStyle(style);
+    combo->Items()->Add(QStringLiteral("Sum"));
+    combo->SetItemIndex(0);
+    combo->HandleNeeded();
+    int changes = 0;
+    combo->OnChange = [&](TPersistent*) { ++changes; };
+    delete combo;
+    EXPECT_EQ(changes, 0) << EnumInfo(style).Name(style).toStdString();
+  }
+}
+
 TEST_F(StdCtrlsTest, EditableComboBoxTakesTypedTextAndSelectsTheItemItEquals) {
   auto* combo = Make<TComboBox>(QStringLiteral("ComboBox1"), TRect(10, 10, 110, 31));
   combo->Items()->Add(QStringLiteral("Min"));
