@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPaintEvent>
@@ -393,7 +392,6 @@ TRadioGroup::~TRadioGroup() {
 
 QWidget* TRadioGroup::CreateWidget(QWidget* parentWidget) {
   auto* box = new TNativeWidget<QGroupBox>(this, parentWidget);
-  new QGridLayout(box);
   FButtons = new QButtonGroup(box);
   QObject::connect(FButtons, &QButtonGroup::idClicked, box,
                    [this](int index) { ProtectedCall(this, [&] { ButtonClicked(index); }); });
@@ -409,20 +407,44 @@ void TRadioGroup::ApplyCaption() { static_cast<QGroupBox*>(Handle())->setTitle(C
 
 void TRadioGroup::ArrangeButtons() {
   if (!HandleAllocated() || !FButtons) return;
-  QWidget* box = Handle();
-  auto* grid = static_cast<QGridLayout*>(box->layout());
   for (QAbstractButton* b : FButtons->buttons()) {
     FButtons->removeButton(b);
     delete b;
   }
-  const int count = FItems->Count();
-  const int rows = std::max(1, (count + FColumns - 1) / FColumns);
-  for (int i = 0; i < count; ++i) {
-    auto* button = new QRadioButton(FItems->Strings(i), box);
+  for (int i = 0; i < FItems->Count(); ++i) {
+    auto* button = new QRadioButton(FItems->Strings(i), Handle());
     FButtons->addButton(button, i);
-    grid->addWidget(button, i % rows, i / rows);
+    button->show();
   }
+  PlaceButtons();
   UpdateChecked();
+}
+
+void TRadioGroup::PlaceButtons() {
+  if (!HandleAllocated() || !FButtons) return;
+  const int count = FItems->Count();
+  if (count == 0) return;
+  // Inside the frame and below the caption (the style's contents rectangle), the rows
+  // share the height evenly (what is left over goes half above, half below) and the
+  // columns the width.
+  const QRect area = Handle()->contentsRect();
+  const int rows = (count + FColumns - 1) / FColumns;
+  const int rowHeight = area.height() / rows;
+  const int top = area.top() + (area.height() % rows) / 2;
+  const int columnWidth = area.width() / FColumns;
+  for (int i = 0; i < count; ++i)
+    if (QAbstractButton* b = FButtons->button(i))
+      b->setGeometry(area.left() + (i / rows) * columnWidth, top + (i % rows) * rowHeight, columnWidth, rowHeight);
+}
+
+void TRadioGroup::BoundsChanged() {
+  TWidgetControl::BoundsChanged();
+  PlaceButtons();
+}
+
+void TRadioGroup::FontChanged() {
+  TWidgetControl::FontChanged();
+  PlaceButtons();
 }
 
 void TRadioGroup::UpdateChecked() {
@@ -448,7 +470,7 @@ void TRadioGroup::SetColumns(int value) {
   value = std::clamp(value, 1, 16);
   if (value == FColumns) return;
   FColumns = value;
-  ArrangeButtons();
+  PlaceButtons();
 }
 
 QWidget* TRadioGroup::ItemButton(int index) {

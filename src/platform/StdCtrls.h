@@ -229,10 +229,14 @@ protected:
   QWidget* CreateWidget(QWidget* parentWidget) override;
   void InitializeHandle() override;
   void ApplyCaption() override;
+  void BoundsChanged() override;
+  void FontChanged() override;
 
 private:
-  // Rebuilds the radio buttons from the items, in the columns.
+  // Rebuilds the radio buttons from the items.
   void ArrangeButtons();
+  // Places the buttons in the columns, below the caption.
+  void PlaceButtons();
   void UpdateChecked();
   void ButtonClicked(int index);
 

@@ -230,16 +230,24 @@ TEST_F(StdCtrlsTest, RadioGroupFillsItsColumnsAndClicksOnAnotherItem) {
   auto* box = qobject_cast<QGroupBox*>(group->Handle());
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->title(), QStringLiteral("View:"));
-  QApplication::processEvents();  // the layout places the buttons
   auto button = [&](int i) { return static_cast<QAbstractButton*>(group->ItemButton(i)); };
   ASSERT_TRUE(button(0) && button(3));
   EXPECT_EQ(button(0)->text(), QStringLiteral("Master"));
   EXPECT_TRUE(button(0)->isChecked());
-  // Two items per column, the first column filled first.
-  EXPECT_EQ(button(1)->x(), button(0)->x());
-  EXPECT_GT(button(1)->y(), button(0)->y());
-  EXPECT_GT(button(2)->x(), button(0)->x());
-  EXPECT_EQ(button(2)->y(), button(0)->y());
+  // Two items per column, the first column filled first, side by side and one above the
+  // other without overlapping, below the caption and inside the group.
+  const QRect first = button(0)->geometry(), below = button(1)->geometry(), right = button(2)->geometry();
+  EXPECT_EQ(below.left(), first.left());
+  EXPECT_EQ(below.top(), first.bottom() + 1);
+  EXPECT_EQ(right.top(), first.top());
+  EXPECT_EQ(right.left(), first.right() + 1);
+  EXPECT_GT(first.top(), QFontMetrics(box->font()).height()) << "below the caption";
+  EXPECT_TRUE(box->contentsRect().contains(button(3)->geometry())) << "inside the frame";
+  group->SetColumns(1);
+  EXPECT_EQ(button(2)->x(), first.x()) << "one column: all below each other";
+  EXPECT_GT(button(3)->y(), button(2)->y());
+  EXPECT_TRUE(box->contentsRect().contains(button(3)->geometry()));
+  group->SetColumns(2);
 
   QList<int> clicks;
   group->OnClick = [&](TPersistent* sender) { clicks << (sender == group ? group->ItemIndex() : -100); };
