@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,33 @@ TEST_F(StdCtrlsTest, ComboBoxListFollowsItsItemsAndReportsTheUsersChoice) {
   combo->Items()->Delete(2);
   EXPECT_EQ(combo->ItemIndex(), -1) << "the selected item went";
   EXPECT_EQ(w->count(), 2);
+}
+
+TEST_F(StdCtrlsTest, TheControlsHandlersSeeTheInputFirstAndMayConsumeIt) {
+  auto* combo = Make<TComboBox>(QStringLiteral("ComboBox1"), TRect(10, 10, 110, 31));
+  combo->SetStyle(csDropDownList);
+  for (const char* item : {"Sum", "Count", "Average", "Min"}) combo->Items()->Add(QString::fromLatin1(item));
+  combo->SetItemIndex(1);
+  QWidget* w = combo->Handle();
+  bool consume = true;
+  combo->OnKeyDown = [&](TPersistent*, int& key, TShiftState) {
+    if (consume && key == VK_DOWN) key = 0;
+  };
+  combo->OnMouseWheel = [&](TPersistent*, TShiftState, int, TPoint, bool& handled) { handled = consume; };
+  auto wheel = [&](int delta) {
+    QWheelEvent e(QPointF(20, 10), QPointF(w->mapToGlobal(QPoint(20, 10))), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+  };
+  combo->SetFocus();
+  QTest::keyClick(w, Qt::Key_Down);
+  wheel(-120);
+  EXPECT_EQ(combo->ItemIndex(), 1) << "key and wheel consumed by the handlers";
+  consume = false;
+  QTest::keyClick(w, Qt::Key_Down);
+  EXPECT_EQ(combo->ItemIndex(), 2) << "the key goes on to the widget";
+  wheel(-120);
+  EXPECT_EQ(combo->ItemIndex(), 3) << "the wheel goes on to the widget";
 }
 
 TEST_F(StdCtrlsTest, ComboBoxIsFreedWithoutReportingAChange) {
