@@ -2,6 +2,7 @@
 
 #include "canvas/Attributes.h"
 #include "canvas/CanvasRegistry.h"
+#include "canvas/FlatControls.h"
 #include "canvas/VisualBlock.h"
 #include "chart/ChartTitle.h"
 #include "chart/ChartWall.h"
@@ -16,9 +17,11 @@
 #include "panel/Shapes.h"
 #include "panel/Zoom.h"
 #include "platform/Component.h"
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/Metafile.h"
+#include "platform/StdCtrls.h"
 
 #include <mutex>
 
@@ -43,9 +46,12 @@ void PloInitialize() {
   RegisterMetafile();
   RegisterControls();
   RegisterForms();
+  RegisterStdCtrls();
+  RegisterDialogs();
   RegisterAttributes();
   RegisterBaseFilters();
   RegisterCanvases();
+  RegisterFlatControls();
   RegisterVisualBlock();
   RegisterZoomClasses();
   RegisterPanelClasses();

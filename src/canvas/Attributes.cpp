@@ -595,11 +595,7 @@ PLO_PUBLISH(TPloEmboss, TPloShadow, table) {
 
 // ---- fonts ---------------------------------------------------------------------------------
 
-namespace {
-
 bool JapaneseUser() { return QLocale::system().language() == QLocale::Japanese; }
-
-}  // namespace
 
 QString PloDefaultFontName() {
   static const QString name = [] {

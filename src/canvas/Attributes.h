@@ -409,6 +409,8 @@ public:
 
 // ---- fonts ---------------------------------------------------------------------------------
 
+// Whether the user's primary language is Japanese.
+bool JapaneseUser();
 // The process-wide default face and size (from the message table; 9 points and the
 // Japanese Gothic face when the user's language is Japanese).
 QString PloDefaultFontName();

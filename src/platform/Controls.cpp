@@ -142,114 +142,186 @@ void ProtectedCall(TPersistent* sender, const std::function<void()>& fn) noexcep
 
 // ---- the window widget ---------------------------------------------------------------
 
-// The QWidget of a TWinControl: forwards Qt's events to the control, each under
-// ProtectedCall. It never outlives the control (the control deletes it), and the control
-// holds it through a QPointer in case Qt deletes it first (with a parent widget).
-class TControlWidget : public QWidget {
-public:
-  TControlWidget(TWinControl* control, QWidget* parent) : QWidget(parent), FControl(control) {
-    setMouseTracking(true);
-    setAttribute(Qt::WA_InputMethodEnabled, false);
-  }
-  TWinControl* Control() const { return FControl; }
-  // The control is going away: events that arrive while the widget is deleted go nowhere.
-  void Detach() { FControl = nullptr; }
-
-protected:
-  bool event(QEvent* e) override {
-    if (!FControl) return false;
-    return QWidget::event(e);
-  }
-  void paintEvent(QPaintEvent* e) override {
-    const TRect r = TRect::FromQRect(e->rect());
-    ProtectedCall(FControl, [&] { FControl->PaintWindow(r); });
-  }
-  void mousePressEvent(QMouseEvent* e) override { Press(e, false); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { Press(e, true); }
-  void mouseReleaseEvent(QMouseEvent* e) override {
+// Qt's events translated to the control's window handlers, each under ProtectedCall: the
+// one translation that the library's own window widget and the wrapped standard widgets
+// share.
+struct TWindowEvents {
+  // False when the button is none of the three the library knows.
+  static bool MouseDown(TWinControl* c, const QMouseEvent* e, bool doubleClick) {
     const auto b = QtToMouseButton(e->button());
-    if (!b) return QWidget::mouseReleaseEvent(e);
+    if (!b) return false;
     const QPoint p = e->position().toPoint();
     const TShiftState s = QtToShiftState(e->modifiers(), e->buttons());
-    ProtectedCall(FControl, [&] { FControl->WindowMouseUp(*b, s, p.x(), p.y()); });
+    ProtectedCall(c, [&] { c->WindowMouseDown(*b, s, p.x(), p.y(), doubleClick); });
+    return true;
   }
-  void mouseMoveEvent(QMouseEvent* e) override {
+  static bool MouseUp(TWinControl* c, const QMouseEvent* e) {
+    const auto b = QtToMouseButton(e->button());
+    if (!b) return false;
     const QPoint p = e->position().toPoint();
     const TShiftState s = QtToShiftState(e->modifiers(), e->buttons());
-    ProtectedCall(FControl, [&] { FControl->WindowMouseMove(s, p.x(), p.y()); });
+    ProtectedCall(c, [&] { c->WindowMouseUp(*b, s, p.x(), p.y()); });
+    return true;
   }
-  void wheelEvent(QWheelEvent* e) override {
+  static void MouseMove(TWinControl* c, const QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    const TShiftState s = QtToShiftState(e->modifiers(), e->buttons());
+    ProtectedCall(c, [&] { c->WindowMouseMove(s, p.x(), p.y()); });
+  }
+  // True when the control or one of its parents handled the wheel (WindowMouseWheel walks
+  // up the parents).
+  static bool Wheel(TWinControl* c, const QWheelEvent* e) {
     const QPoint angle = e->angleDelta();
     const int delta = angle.y() != 0 ? angle.y() : angle.x();
     const QPoint p = e->position().toPoint();
     const TShiftState s = QtToShiftState(e->modifiers(), e->buttons());
-    // The control and, while unhandled, its parents see the wheel (WindowMouseWheel
-    // walks up); Qt must not pass it on a second time.
-    ProtectedCall(FControl, [&] { FControl->WindowMouseWheel(s, delta, TPoint(p.x(), p.y())); });
-    e->accept();
+    bool handled = false;
+    ProtectedCall(c, [&] { handled = c->WindowMouseWheel(s, delta, TPoint(p.x(), p.y())); });
+    return handled;
   }
-  void keyPressEvent(QKeyEvent* e) override {
+  // The key as a virtual key, then its characters; true when the control consumed either.
+  static bool KeyDown(TWinControl* c, const QKeyEvent* e) {
     int key = QtKeyToVirtualKey(e->key(), e->modifiers());
     const TShiftState s = QtToShiftState(e->modifiers());
     const QString text = e->text();
-    ProtectedCall(FControl, [&] {
-      if (key != 0 && !FControl->WindowKeyDown(key, s)) return;
-      for (QChar c : text) {
-        if (c.isNull()) continue;
-        QChar ch = c;
-        FControl->WindowKeyPress(ch);
+    bool consumed = false;
+    ProtectedCall(c, [&] {
+      if (key != 0 && !c->WindowKeyDown(key, s)) {
+        consumed = true;
+        return;
+      }
+      for (QChar ch : text) {
+        if (ch.isNull()) continue;
+        if (!c->WindowKeyPress(ch)) consumed = true;
       }
     });
+    return consumed;
   }
-  void keyReleaseEvent(QKeyEvent* e) override {
+  static bool KeyUp(TWinControl* c, const QKeyEvent* e) {
     int key = QtKeyToVirtualKey(e->key(), e->modifiers());
     const TShiftState s = QtToShiftState(e->modifiers());
-    if (key == 0) return;
-    ProtectedCall(FControl, [&] { FControl->WindowKeyUp(key, s); });
+    if (key == 0) return false;
+    bool consumed = false;
+    ProtectedCall(c, [&] { consumed = !c->WindowKeyUp(key, s); });
+    return consumed;
   }
+  static void Enter(TWinControl* c) { ProtectedCall(c, [&] { c->DoEnter(); }); }
+  static void Exit(TWinControl* c) { ProtectedCall(c, [&] { c->DoExit(); }); }
+  static void MouseEnter(TWinControl* c) { ProtectedCall(c, [&] { c->MouseEnter(); }); }
+  static void MouseLeave(TWinControl* c) { ProtectedCall(c, [&] { c->MouseLeave(); }); }
+  static void Resized(TWinControl* c, QSize size) {
+    ProtectedCall(c, [&] { c->WindowResized(size.width(), size.height()); });
+  }
+  static void Moved(TWinControl* c, QPoint pos) { ProtectedCall(c, [&] { c->WindowMoved(pos.x(), pos.y()); }); }
+  static void Paint(TWinControl* c, const QRect& rect) {
+    const TRect r = TRect::FromQRect(rect);
+    ProtectedCall(c, [&] { c->PaintWindow(r); });
+  }
+  static bool CloseQuery(TWinControl* c) {
+    bool close = true;
+    ProtectedCall(c, [&] { close = c->WindowCloseQuery(); });
+    return close;
+  }
+};
+
+namespace {
+
+// Tab and Shift+Tab move the focus before any window sees them as keys.
+bool IsFocusKey(const QEvent* event) {
+  const auto* k = static_cast<const QKeyEvent*>(event);
+  return (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+         !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+}  // namespace
+
+bool ForwardWindowEvent(TWinControl* control, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: TWindowEvents::MouseDown(control, static_cast<QMouseEvent*>(event), false); break;
+    case QEvent::MouseButtonDblClick: TWindowEvents::MouseDown(control, static_cast<QMouseEvent*>(event), true); break;
+    case QEvent::MouseButtonRelease: TWindowEvents::MouseUp(control, static_cast<QMouseEvent*>(event)); break;
+    case QEvent::MouseMove: TWindowEvents::MouseMove(control, static_cast<QMouseEvent*>(event)); break;
+    case QEvent::Wheel: return TWindowEvents::Wheel(control, static_cast<QWheelEvent*>(event));
+    case QEvent::KeyPress:
+      return !IsFocusKey(event) && TWindowEvents::KeyDown(control, static_cast<QKeyEvent*>(event));
+    case QEvent::KeyRelease:
+      return !IsFocusKey(event) && TWindowEvents::KeyUp(control, static_cast<QKeyEvent*>(event));
+    case QEvent::FocusIn: TWindowEvents::Enter(control); break;
+    case QEvent::FocusOut: TWindowEvents::Exit(control); break;
+    case QEvent::Enter: TWindowEvents::MouseEnter(control); break;
+    case QEvent::Leave: TWindowEvents::MouseLeave(control); break;
+    case QEvent::Resize: TWindowEvents::Resized(control, static_cast<QResizeEvent*>(event)->size()); break;
+    case QEvent::Move: TWindowEvents::Moved(control, static_cast<QMoveEvent*>(event)->pos()); break;
+    default: break;
+  }
+  return false;
+}
+
+// The QWidget of a TWinControl: forwards Qt's events to the control. It never outlives
+// the control (the control deletes it), and the control holds it through a QPointer in
+// case Qt deletes it first (with a parent widget).
+class TControlWidget : public QWidget, public TControlWindow {
+public:
+  TControlWidget(TWinControl* control, QWidget* parent) : QWidget(parent), TControlWindow(control) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+  }
+
+protected:
+  bool event(QEvent* e) override {
+    if (!Control()) return false;
+    return QWidget::event(e);
+  }
+  void paintEvent(QPaintEvent* e) override { TWindowEvents::Paint(Control(), e->rect()); }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (!TWindowEvents::MouseDown(Control(), e, false)) QWidget::mousePressEvent(e);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (!TWindowEvents::MouseDown(Control(), e, true)) QWidget::mouseDoubleClickEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!TWindowEvents::MouseUp(Control(), e)) QWidget::mouseReleaseEvent(e);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override { TWindowEvents::MouseMove(Control(), e); }
+  void wheelEvent(QWheelEvent* e) override {
+    // The control and, while unhandled, its parents see the wheel; Qt must not pass it
+    // on a second time.
+    TWindowEvents::Wheel(Control(), e);
+    e->accept();
+  }
+  void keyPressEvent(QKeyEvent* e) override { TWindowEvents::KeyDown(Control(), e); }
+  void keyReleaseEvent(QKeyEvent* e) override { TWindowEvents::KeyUp(Control(), e); }
   void focusInEvent(QFocusEvent* e) override {
     QWidget::focusInEvent(e);
-    ProtectedCall(FControl, [&] { FControl->DoEnter(); });
+    TWindowEvents::Enter(Control());
   }
   void focusOutEvent(QFocusEvent* e) override {
     QWidget::focusOutEvent(e);
-    ProtectedCall(FControl, [&] { FControl->DoExit(); });
+    TWindowEvents::Exit(Control());
   }
-  void enterEvent(QEnterEvent*) override {
-    ProtectedCall(FControl, [&] { FControl->MouseEnter(); });
-  }
-  void leaveEvent(QEvent*) override {
-    ProtectedCall(FControl, [&] { FControl->MouseLeave(); });
-  }
-  void resizeEvent(QResizeEvent* e) override {
-    const QSize s = e->size();
-    ProtectedCall(FControl, [&] { FControl->WindowResized(s.width(), s.height()); });
-  }
-  void moveEvent(QMoveEvent*) override {
-    const QPoint p = pos();
-    ProtectedCall(FControl, [&] { FControl->WindowMoved(p.x(), p.y()); });
-  }
-  void closeEvent(QCloseEvent* e) override {
-    bool close = true;
-    ProtectedCall(FControl, [&] { close = FControl->WindowCloseQuery(); });
-    e->setAccepted(close);
-  }
-
-private:
-  void Press(QMouseEvent* e, bool doubleClick) {
-    const auto b = QtToMouseButton(e->button());
-    if (!b) return QWidget::mousePressEvent(e);
-    const QPoint p = e->position().toPoint();
-    const TShiftState s = QtToShiftState(e->modifiers(), e->buttons());
-    ProtectedCall(FControl, [&] { FControl->WindowMouseDown(*b, s, p.x(), p.y(), doubleClick); });
-  }
-
-  TWinControl* FControl;
+  void enterEvent(QEnterEvent*) override { TWindowEvents::MouseEnter(Control()); }
+  void leaveEvent(QEvent*) override { TWindowEvents::MouseLeave(Control()); }
+  void resizeEvent(QResizeEvent* e) override { TWindowEvents::Resized(Control(), e->size()); }
+  void moveEvent(QMoveEvent*) override { TWindowEvents::Moved(Control(), pos()); }
+  void closeEvent(QCloseEvent* e) override { e->setAccepted(TWindowEvents::CloseQuery(Control())); }
 };
 
 TWinControl* FindControl(const QWidget* widget) {
-  auto* w = dynamic_cast<const TControlWidget*>(widget);
+  auto* w = dynamic_cast<const TControlWindow*>(widget);
   return w ? w->Control() : nullptr;
+}
+
+void PaintOnWindow(TCanvas& canvas, QWidget* window, const std::function<void()>& paint) {
+  struct TDeviceScope {
+    TCanvas& C;
+    TDeviceScope(TCanvas& c, QWidget* w) : C(c) {
+      C.SetDevice(w);
+      C.SelectClipRegion(std::nullopt);
+      C.SetWorldTransform(QTransform());
+    }
+    ~TDeviceScope() { C.SetDevice(nullptr); }
+  } scope(canvas, window);
+  paint();
 }
 
 // ---- TControl --------------------------------------------------------------------------
@@ -636,7 +708,7 @@ void TWinControl::DestroyHandle() {
     if (auto* w = dynamic_cast<TWinControl*>(c)) w->DestroyHandle();
   QWidget* w = FHandle.data();
   FHandle.clear();
-  if (auto* own = dynamic_cast<TControlWidget*>(w)) own->Detach();
+  if (auto* own = dynamic_cast<TControlWindow*>(w)) own->Detach();
   delete w;
 }
 
@@ -938,22 +1010,12 @@ void TCustomControl::Paint() {}
 
 void TCustomControl::PaintWindow(const TRect& updateRect) {
   TWinControl::PaintWindow(updateRect);
-  // Each paint starts on a fresh device state: no clip, no transform left from a paint
-  // that failed half-way.
-  struct TPaintScope {
-    TCustomControl& C;
-    explicit TPaintScope(TCustomControl& c) : C(c) {
-      C.FCanvas->SetDevice(C.Handle());
-      C.FCanvas->SelectClipRegion(std::nullopt);
-      C.FCanvas->SetWorldTransform(QTransform());
-      C.FPainting = true;
-    }
-    ~TPaintScope() {
-      C.FPainting = false;
-      C.FCanvas->SetDevice(nullptr);
-    }
-  } scope(*this);
-  Paint();
+  struct TPaintingFlag {
+    bool& Flag;
+    explicit TPaintingFlag(bool& flag) : Flag(flag) { Flag = true; }
+    ~TPaintingFlag() { Flag = false; }
+  } painting(FPainting);
+  PaintOnWindow(*FCanvas, Handle(), [this] { Paint(); });
 }
 
 PLO_PUBLISH(TCustomControl, TWinControl, table) {}

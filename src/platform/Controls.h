@@ -21,6 +21,7 @@
 
 class QWidget;
 class QCursor;
+class QEvent;
 
 namespace plo {
 
@@ -143,6 +144,34 @@ using TKeyPressEvent = TEvent<TPersistent*, QChar&>;
 // Runs `fn`; any exception it raises is handed to Application's handler. Every place where
 // Qt calls into the library goes through it.
 void ProtectedCall(TPersistent* sender, const std::function<void()>& fn) noexcept;
+
+// The link from a window widget back to its control. Every widget a TWinControl creates
+// (its own, or a standard Qt widget it wraps) carries one: FindControl follows it, and the
+// control cuts it before deleting the widget, so late events go nowhere.
+class TControlWindow {
+public:
+  explicit TControlWindow(TWinControl* control) : FControl(control) {}
+  virtual ~TControlWindow() = default;
+  TControlWindow(const TControlWindow&) = delete;
+  TControlWindow& operator=(const TControlWindow&) = delete;
+  TWinControl* Control() const { return FControl; }
+  void Detach() { FControl = nullptr; }
+
+private:
+  TWinControl* FControl;
+};
+
+// For a wrapped standard Qt widget: hands one of its Qt events to the control's handlers
+// (mouse, wheel, keys, focus, enter and leave, size and position), each under
+// ProtectedCall, before the widget itself sees it. True when the control consumed it (a
+// key it set to 0, a wheel it handled): the widget must not see it then. Clicks are the
+// widget's own (its signal calls Click), so such controls leave csClickEvents out.
+bool ForwardWindowEvent(TWinControl* control, QEvent* event);
+
+// Inside a paint event of `window`: runs `paint` with `canvas` drawing on the window from a
+// fresh device state (no clip, no transform left by a paint that failed half-way). The
+// canvas has no device afterwards, also when `paint` raises.
+void PaintOnWindow(TCanvas& canvas, QWidget* window, const std::function<void()>& paint);
 
 // ---- TControl --------------------------------------------------------------------------
 
@@ -363,7 +392,7 @@ public:
 
 protected:
   friend class TControl;
-  friend class TControlWidget;
+  friend struct TWindowEvents;
   // Creates the window widget; descendants that wrap a Qt widget override it.
   virtual QWidget* CreateWidget(QWidget* parentWidget);
   // The window exists: copy the control's state into it.

@@ -201,10 +201,12 @@ TCustomForm* GetParentForm(TControl* control) {
 
 // ---- TApplication ------------------------------------------------------------------------
 
-TApplication::TApplication(TComponent* owner) : TComponent(owner) {
+bool InteractiveDisplay() {
   const QString platform = QGuiApplication::platformName();
-  FShowMessageBoxes = !(platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"));
+  return !(platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"));
 }
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner), FShowMessageBoxes(InteractiveDisplay()) {}
 
 TApplication::~TApplication() = default;
 

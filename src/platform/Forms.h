@@ -99,6 +99,9 @@ public:
   explicit TForm(TComponent* owner) : TCustomForm(owner) {}
 };
 
+// False on the offscreen and minimal platforms, where no one could answer a modal window.
+bool InteractiveDisplay();
+
 // Receives an exception that reached the event loop: the sender is the control (or other
 // object) whose handler raised it.
 using TExceptionEvent = TEvent<TPersistent*, const std::exception&>;
@@ -154,6 +157,10 @@ private:
   bool FShowMessageBoxes = true;
   bool FHandling = false;
 };
+
+// The height of the buttons in a window's caption, in pixels at 96 pixels per inch (the
+// system metric that controls measure their own small buttons by).
+constexpr int CaptionButtonHeight = 18;
 
 class TScreen {
 public:

@@ -141,6 +141,13 @@ const std::map<QString, QStringList>& StoredAtDefaults() {
       {QStringLiteral("TCustomPanel"), bounds},
       {QStringLiteral("TCustomForm"), bounds},
       {QStringLiteral("TForm"), bounds},
+      // Standard controls store their size unless their class gives it a default (push
+      // buttons 75 x 25, the flat combo box's height 21).
+      {QStringLiteral("TCheckBox"), bounds},
+      {QStringLiteral("TLabel"), bounds},
+      {QStringLiteral("TComboBox"), bounds},
+      {QStringLiteral("TRadioGroup"), bounds},
+      {QStringLiteral("TComboFlat"), {QStringLiteral("Width")}},
       {QStringLiteral("TCustomPloPanel"), chartPanel},
       {QStringLiteral("TCustomPloPanelExtended"), chartPanel},
       {QStringLiteral("TCustomAxisPanel"), chartPanel},

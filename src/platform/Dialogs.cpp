@@ -1,0 +1,58 @@
+#include "platform/Dialogs.h"
+
+#include "platform/Forms.h"
+
+#include <QColorDialog>
+
+#include <algorithm>
+
+namespace plo {
+
+namespace {
+
+// Qt's dialogs, run modal. Where no one could answer them (offscreen, minimal) they are
+// cancelled at once instead of waiting forever.
+class TQtDialogProvider : public TDialogProvider {
+public:
+  std::optional<TColor> ChooseColor(TColor color, bool fullOpen, std::vector<TColor>& customColors) override {
+    if (!InteractiveDisplay()) return std::nullopt;
+    (void)fullOpen;  // Qt's colour dialog always shows its custom colours
+    // Qt keeps the custom colours process-wide; each dialog starts from the caller's.
+    const int slotCount = QColorDialog::customCount();
+    for (int i = 0; i < slotCount; ++i)
+      QColorDialog::setCustomColor(i, i < int(customColors.size()) ? ColorToQColor(customColors[size_t(i)])
+                                                                   : QColor(Qt::white));
+    QColorDialog dialog(ColorToQColor(color));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    customColors.resize(size_t(slotCount));
+    for (int i = 0; i < slotCount; ++i) customColors[size_t(i)] = QColorToColor(QColorDialog::customColor(i));
+    return QColorToColor(dialog.selectedColor());
+  }
+};
+
+TDialogProvider* Provider = nullptr;
+
+}  // namespace
+
+TDialogProvider& DialogProvider() {
+  static TQtDialogProvider qtDialogs;
+  return Provider ? *Provider : qtDialogs;
+}
+
+void SetDialogProvider(TDialogProvider* provider) { Provider = provider; }
+
+bool TColorDialog::Execute() {
+  const std::optional<TColor> chosen = DialogProvider().ChooseColor(FColor, FOptions.Contains(cdFullOpen), CustomColors);
+  if (!chosen) return false;
+  FColor = *chosen;
+  return true;
+}
+
+PLO_PUBLISH(TColorDialog, TComponent, table) {
+  table.Color("Color", &TColorDialog::Color, &TColorDialog::SetColor, clBlack);
+  table.Set("Options", &TColorDialog::Options, &TColorDialog::SetOptions, TColorDialogOptions{});
+}
+
+void RegisterDialogs() { RegisterClasses({&TColorDialog::StaticClass()}); }
+
+}  // namespace plo

@@ -1,0 +1,54 @@
+#pragma once
+// The modal dialogs the library opens. All of them go through one dialog provider, which a
+// program or a test may replace: a test answers the dialogs itself, with no window manager
+// and no one to click. The provider in place by default shows Qt's dialogs.
+#include "platform/Component.h"
+#include "platform/Colors.h"
+
+#include <optional>
+#include <vector>
+
+namespace plo {
+
+class TDialogProvider {
+public:
+  virtual ~TDialogProvider() = default;
+  // Asks for a colour, starting at `color`; nullopt when the user cancels. `fullOpen` shows
+  // the custom-colour part expanded. `customColors` are the dialog's custom colours: they
+  // are loaded into it and, when the user confirms, replaced by the ones it has then.
+  virtual std::optional<TColor> ChooseColor(TColor color, bool fullOpen, std::vector<TColor>& customColors) = 0;
+};
+
+// The provider in use.
+TDialogProvider& DialogProvider();
+// Puts `provider` in place (not owned: it must outlive its use); null puts the default
+// back.
+void SetDialogProvider(TDialogProvider* provider);
+
+PLO_ENUM(TColorDialogOption, cdFullOpen)
+using TColorDialogOptions = TSet<TColorDialogOption>;
+
+// The colour dialog as a component: Execute asks the provider, starting at Color.
+class TColorDialog : public TComponent {
+  PLO_CLASS(TColorDialog)
+public:
+  explicit TColorDialog(TComponent* owner) : TComponent(owner) {}
+
+  TColor Color() const { return FColor; }
+  void SetColor(TColor value) { FColor = value; }
+  TColorDialogOptions Options() const { return FOptions; }
+  void SetOptions(TColorDialogOptions value) { FOptions = value; }
+  // Loaded into the dialog, and updated from it when the user confirms.
+  std::vector<TColor> CustomColors;
+
+  // True when the user confirmed; Color is then the chosen colour.
+  bool Execute();
+
+private:
+  TColor FColor = clBlack;
+  TColorDialogOptions FOptions;
+};
+
+void RegisterDialogs();
+
+}  // namespace plo
