@@ -161,6 +161,34 @@ PLO_PUBLISH(TChartAxisTitle, TCustomTextShape, table) {
       .InstanceDefault(&TCustomTextShape::DefaultTextAlignment);
 }
 
+TAxisLabelsFormat::TAxisLabelsFormat(TCustomPloPanel* parent) : TCustomTextShape(parent) {
+  SetDefaultTransparent(true);
+  SetDefaultTextAlignment(taCenter);
+}
+
+int TAxisLabelsFormat::ExtraSize() const {
+  if (!Visible() || Transparent()) return 0;
+  int size = Frame()->Visible() ? 2 * Frame()->Width() : 0;
+  if (Shadow()->ShouldDraw()) size += Shadow()->Size();
+  return size;
+}
+
+void TAxisLabelsFormat::DrawBackground(TCanvas3D& canvas, const TRect& rect, int angle, int z) {
+  TPloCustomShape::DrawBackground(canvas, rect, angle, z);
+}
+
+PLO_PUBLISH(TAxisLabelsFormat, TCustomTextShape, table) {
+  using S = TCustomTextShape;
+  PublishShapeProperties(table);
+  table.Object("Margins", &S::Margins);
+  table.Enum("TextAlignment", &S::TextAlignment, &S::SetTextAlignment, taCenter)
+      .InstanceDefault(&S::DefaultTextAlignment);
+}
+
+TAxisBackShape::TAxisBackShape(TCustomPloPanel* parent) : TPloCustomShape(parent) { SetDefaultVisible(false); }
+
+PLO_PUBLISH(TAxisBackShape, TPloCustomShape, table) { PublishShapeProperties(table); }
+
 // ---- TChartAxis: settings ----------------------------------------------------------------
 
 TChartAxis::TChartAxis(TCollection* collection) : TCollectionItem(collection) {
@@ -194,6 +222,9 @@ void TChartAxis::Init() {
   FTicksInnerPen = std::make_unique<TDarkGrayPen>(changed);
   FMinorTicksPen = std::make_unique<TDarkGrayPen>(changed);
   FTitle = std::make_unique<TChartAxisTitle>();
+  FShape = std::make_unique<TAxisBackShape>();
+  FLabelsAutomatic = std::make_unique<TAutomaticText>(changed);
+  FLabelsAutomatic->SetDefaultTrim(false);
   FSubAxes = std::make_unique<TChartCustomAxes>(FChart, this);
 }
 
@@ -656,6 +687,7 @@ TAxisLabelStyle TChartAxis::CalcLabelStyle() const {
   for (TChartSeries* s : series) {
     const bool alongNotMandatory = s->YMandatory ? FHorizontal : !FHorizontal;
     if (!alongNotMandatory || s->HasZValues) continue;
+    if (s->AxisPointValueLabels()) return talPointValue;
     for (int i = 0; i < s->Labels().Count(); ++i)
       if (!s->Labels()[i].isEmpty()) return talText;
     return talValue;
@@ -700,7 +732,7 @@ double TChartAxis::StepDateTime(double value, double increment, TDateTimeStep st
   return result;
 }
 
-void TChartAxis::AddLabel(int pos, const QString& text, double value) {
+void TChartAxis::AddLabel(int pos, const QString& text, double value, TAxisLabelsFormat* format) {
   if (FTickOnLabelsOnly) FTick.push_back(pos);
   if (FLabelsPosition != lpAtTick) {
     TCanvas3D* canvas = LabelCanvas();
@@ -708,7 +740,7 @@ void TChartAxis::AddLabel(int pos, const QString& text, double value) {
     pos += FLabelsPosition == lpAfterTick ? half : -half;
   }
   if (!FLabels) return;
-  FGenerated.push_back({text, value, pos});
+  FGenerated.push_back({text, value, pos, format});
   // Labels behind the series are drawn as they are generated, before anything else.
   if (FLabelsBehind && FChart && FChart->AxisPanel().Canvas()) {
     TCanvas3D& canvas = *FChart->AxisPanel().Canvas();
@@ -748,6 +780,7 @@ void TChartAxis::GenerateValueLabels(double increment, TDateTimeStep step) {
   // A minimum of 0.3 reached as 0.30000000000000004 down from above still gets its label.
   const double limit = IMinimum >= 0 ? IMinimum * (1 - 1e-12) / (1 + 1e-12) : IMinimum;
   while (value >= limit) {
+    OnNextLabelValue(this, value);
     AddValueLabel(value);
     const double next = StepDateTime(value, increment, step);
     if (next == value) break;
@@ -845,13 +878,17 @@ void TChartAxis::GenerateCustomLabels() {
     if (!(item.Value() >= IMinimum && item.Value() <= IMaximum)) continue;
     item.LabelPos = CalcPosValue(item.Value());
     if (!FTickOnLabelsOnly) FTick.push_back(item.LabelPos);
-    AddLabel(item.LabelPos, item.Text().isEmpty() ? LabelValue(item.Value()) : item.Text(), item.Value());
+    TAxisLabelsFormat* format = item.HasFormat() ? item.Format() : nullptr;
+    if (format && !format->Visible()) continue;
+    AddLabel(item.LabelPos, item.Text().isEmpty() ? LabelValue(item.Value()) : item.Text(), item.Value(), format);
   }
 }
 
 QString TChartAxis::PointLabelText(TAxisLabelStyle style, TChartSeries& series, int index) {
   QString text;
-  if (style == talText) {
+  if (style == talMark) {
+    text = series.GetMarkText(index);
+  } else if (style == talText) {
     text = series.Labels()[index];
   } else if (style == talPointValue) {
     // The mandatory value on the series' mandatory axis (vertical for vertical series).
@@ -883,9 +920,9 @@ void TChartAxis::GeneratePointLabels(TAxisLabelStyle style) {
     int previousPos = 0, previousHalf = 0;
     for (int i = first; i <= last; ++i) {
       if (i < s->FirstValueIndex() || i > s->LastValueIndex()) continue;
-      const QString text = PointLabelText(style, *s, i);
+      QString text = PointLabelText(style, *s, i);
       if (text.isEmpty()) continue;
-      const double value = FHorizontal ? (*s->XValues())[i] : (*s->YValues())[i];
+      const double value = s->AxisPointValueLabels() ? i : FHorizontal ? (*s->XValues())[i] : (*s->YValues())[i];
       if (value < IMinimum || value > IMaximum) continue;
       const int pos = CalcPosValue(value);
       if (ticked.contains(pos)) continue;
@@ -895,10 +932,21 @@ void TChartAxis::GeneratePointLabels(TAxisLabelStyle style) {
       }
       if (!FLabels) continue;
       // Half the label's room: its size plus the separation (percent of the size) on
-      // both sides. A label that would reach into the previous one is left out.
-      const int size = MeasureLabel(text, across);
-      const int half = (size + size * FLabelsSeparation / 50) / 2;
-      if (FLabelsSeparation != 0 && hasPrevious && std::abs(pos - previousPos) < half + previousHalf) continue;
+      // both sides. A label that would reach into the previous one loses characters from
+      // its end with Trim, else it is left out.
+      const auto halfRoom = [&] {
+        const int size = MeasureLabel(text, across);
+        return (size + size * FLabelsSeparation / 50) / 2;
+      };
+      int half = halfRoom();
+      if (FLabelsSeparation != 0 && hasPrevious) {
+        const auto fits = [&] { return std::abs(pos - previousPos) >= half + previousHalf; };
+        while (!fits() && FLabelsAutomatic->Trim() && !text.isEmpty()) {
+          text.chop(1);
+          half = halfRoom();
+        }
+        if (!fits() || text.isEmpty()) continue;
+      }
       hasPrevious = true;
       previousPos = pos;
       previousHalf = half;
@@ -946,6 +994,9 @@ int TChartAxis::MaxLabelsWidth() {
       value = next;
     }
     if (TCanvas3D* canvas = LabelCanvas()) widest += canvas->TextWidth(QStringLiteral(" "));
+  } else if (style == talMark && FChart) {
+    if (!LabelCanvas()) return 0;
+    for (TChartSeries* s : FChart->AxisSeries(*this)) widest = std::max(widest, s->MaxMarkWidth());
   } else if (style == talText && FChart) {
     for (TChartSeries* s : FChart->AxisSeries(*this))
       for (int i = 0; i < s->Count(); ++i) widest = std::max(widest, MeasureLabel(PointLabelText(style, *s, i), false));
@@ -971,7 +1022,7 @@ int TChartAxis::AxisLabelsSize() {
     for (TChartSeries* s : FChart->AxisSeries(*this))
       for (int i = 0; i < s->Count(); ++i)
         lines = std::max(lines, int(TextShapeLines(PointLabelText(talText, *s, i)).size()));
-  size *= lines;
+  size = size * lines + LabelsFormat()->ExtraSize();
   return FLabelsAlternate ? size * 2 : size;
 }
 
@@ -1000,6 +1051,7 @@ void TChartAxis::CalcAxisRect(TRect& rect, bool inflateChartRectangle) {
     side -= out * room;
     side = out > 0 ? std::max(side, opposite + 1) : std::min(side, opposite - 1);
   };
+  take(IExtraSpace);
   if (FTitle->Visible() && !FTitle->Caption().isEmpty()) take(FTitleSize != 0 ? FTitleSize : TitleTextSize());
   PosTitle = side;
   if (FLabels) take(FLabelsSize != 0 ? FLabelsSize : AxisLabelsSize());
@@ -1135,10 +1187,53 @@ void TChartAxis::DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int r
     }
     y -= int(lines.size()) * lineHeight / 2;
   }
+  TAxisLabelsFormat& format = label.Format ? *label.Format : *LabelsFormat();
+  if (!format.Visible()) return;
+  const TRect rect = LabelRect(canvas, x, y, lines);
+  if (BackShapeClips() && !(rect.Left >= FBackRect.Left && rect.Right <= FBackRect.Right &&
+                            rect.Top >= FBackRect.Top && rect.Bottom <= FBackRect.Bottom))
+    return;
+  if (!format.Transparent()) {
+    // The box around the lines, its frame outside them; the text's font and alignment
+    // are selected again after it.
+    const int frame = format.Frame()->Visible() ? format.Frame()->Width() : 0;
+    const int align = canvas.TextAlign();
+    format.Draw(canvas, InflateRect(rect, frame, frame), 0, z);
+    canvas.AssignFont(*FLabelsFont);
+    canvas.SetBackMode(cbmTransparent);
+    canvas.SetTextAlign(align);
+  }
   for (const QString& line : lines) {
     DrawLabelLine(canvas, x, y, z, line);
     y += lineHeight;
   }
+}
+
+TRect TChartAxis::LabelRect(TCanvas3D& canvas, int x, int y, const QStringList& lines) const {
+  const int lineHeight = canvas.TextHeight(QStringLiteral("W"));
+  int width = 0;
+  for (const QString& line : lines) width = std::max(width, canvas.TextWidth(line));
+  const int align = canvas.TextAlign();
+  int left = x;
+  if ((align & TA_CENTER) == TA_CENTER)
+    left -= width / 2;
+  else if (align & TA_RIGHT)
+    left -= width;
+  const int top = (align & TA_BOTTOM) ? y - lineHeight : y;
+  return TRect(left, top, left + width, top + int(lines.size()) * lineHeight);
+}
+
+bool TChartAxis::BackShapeClips() const { return FShape->Visible() && !FShape->Transparent() && !F3D; }
+
+TRect TChartAxis::BackShapeRect(TCanvas3D& canvas) {
+  if (!FShape->ShapeBounds().IsEmpty()) return FShape->ShapeBounds();
+  // Labels are centred on their ticks: half the widest label (horizontal axes) or half a
+  // line (vertical ones) reaches beyond an end tick.
+  canvas.AssignFont(*FLabelsFont);
+  const int beyond = (FHorizontal ? MaxLabelsWidth() : canvas.TextHeight(QStringLiteral("W"))) / 2 + 1;
+  const int inner = std::min(PosAxis, PosTitle), outer = std::max(PosAxis, PosTitle);
+  if (FHorizontal) return TRect(IStartPos - beyond, inner, IEndPos + beyond, outer);
+  return TRect(inner, IStartPos - beyond, outer, IEndPos + beyond);
 }
 
 void TChartAxis::TextAt(TCanvas3D& canvas, int x, int y, int z, const QString& text) const {
@@ -1196,6 +1291,10 @@ void TChartAxis::Draw(bool calcPosAxis) {
     TRect rect = chartRect;
     CalcAxisRect(rect, false);
   }
+  if (FShape->Visible()) {
+    FBackRect = BackShapeRect(canvas);
+    FShape->Draw(canvas, FBackRect, 0, IZPos);
+  }
   DrawTitle(canvas);
   // Measured once per drawing: only alternate rows and aligned labels need it.
   FLabelsRoom = 0;
@@ -1204,18 +1303,23 @@ void TChartAxis::Draw(bool calcPosAxis) {
   const int wall = FChart->AxisWallSize(*this);
   const int out = Outward();
   if (FAxisPen->Visible()) {
-    canvas.AssignVisiblePen(*FAxisPen);
-    const int pos = PosAxis + out * (wall + FAxisPen->HalfWidth());
-    if (FHorizontal)
-      DrawLine(canvas, IStartPos, pos, IEndPos, pos, IZPos);
-    else
-      DrawLine(canvas, pos, IStartPos, pos, IEndPos, IZPos);
+    if (OnDrawAxis) {
+      OnDrawAxis(this);
+    } else {
+      canvas.AssignVisiblePen(*FAxisPen);
+      const int pos = PosAxis + out * (wall + FAxisPen->HalfWidth());
+      if (FHorizontal)
+        DrawLine(canvas, IStartPos, pos, IEndPos, pos, IZPos);
+      else
+        DrawLine(canvas, pos, IStartPos, pos, IEndPos, IZPos);
+    }
   }
   if (FTicksPen->Visible() && FTickLength != 0) {
     canvas.AssignVisiblePen(*FTicksPen);
     for (int p : FTick) DrawAcross(canvas, p, PosAxis, PosAxis + out * FTickLength, IZPos);
   }
-  if (FGrid->Visible()) {
+  OnDrawGrids(this);
+  if (FGrid->Visible() && FGridInDrawing) {
     canvas.AssignVisiblePen(*FGrid);
     std::vector<int> ticks = FTick;
     std::sort(ticks.begin(), ticks.end());
@@ -1252,6 +1356,49 @@ void TChartAxis::Draw(bool calcPosAxis) {
     if (FSubAxes->Axis(i)->Visible()) FSubAxes->Axis(i)->Draw(calcPosAxis);
 }
 
+void TChartAxis::CustomDraw(int posLabels, int posTitle, int posAxis, bool gridVisible) {
+  const int oldLabels = PosLabels, oldTitle = PosTitle, oldAxis = PosAxis;
+  PosLabels = posLabels;
+  PosTitle = posTitle;
+  PosAxis = posAxis;
+  FGridInDrawing = gridVisible;
+  Draw(false);
+  FGridInDrawing = true;
+  PosLabels = oldLabels;
+  PosTitle = oldTitle;
+  PosAxis = oldAxis;
+}
+
+void TChartAxis::CustomDrawMinMax(int posLabels, int posTitle, int posAxis, bool gridVisible, double minimum,
+                                  double maximum, double increment) {
+  const double oldMinimum = IMinimum, oldMaximum = IMaximum, oldIncrement = FDesiredIncrement;
+  IMinimum = minimum;
+  IMaximum = maximum;
+  FDesiredIncrement = increment;
+  CalcRanges();
+  CustomDraw(posLabels, posTitle, posAxis, gridVisible);
+  IMinimum = oldMinimum;
+  IMaximum = oldMaximum;
+  FDesiredIncrement = oldIncrement;
+  CalcRanges();
+}
+
+void TChartAxis::CustomDrawMinMaxStartEnd(int posLabels, int posTitle, int posAxis, bool gridVisible,
+                                          double minimum, double maximum, double increment, int startPos,
+                                          int endPos) {
+  const int oldStart = IStartPos, oldEnd = IEndPos;
+  const auto span = [this](int start, int end) {
+    IStartPos = start;
+    IEndPos = end;
+    IAxisSize = IEndPos - IStartPos;
+    ICenterPos = (IStartPos + IEndPos) / 2;
+  };
+  span(startPos, endPos);
+  CustomDrawMinMax(posLabels, posTitle, posAxis, gridVisible, minimum, maximum, increment);
+  span(oldStart, oldEnd);
+  CalcRanges();
+}
+
 bool TChartAxis::Clicked(int x, int y) const {
   if (!FVisible || !FChart) return false;
   const int along = FHorizontal ? x : y, across = FHorizontal ? y : x;
@@ -1282,19 +1429,28 @@ void TChartAxis::DefineProperties(TFiler& filer) {
 
 // ---- custom items --------------------------------------------------------------------------
 
+TAxisLabelsFormat* TAxisItem::Format() {
+  if (!FFormat) FFormat = std::make_unique<TAxisLabelsFormat>();
+  return FFormat.get();
+}
+
 void TAxisItem::Assign(const TPersistent& source) {
   if (auto* s = dynamic_cast<const TAxisItem*>(&source)) {
     CopyPublishedProperties(source, *this);
     LabelPos = s->LabelPos;
+    if (!s->HasFormat()) FFormat.reset();
     return;
   }
   TPersistent::Assign(source);
 }
 
 PLO_PUBLISH(TAxisItem, TPersistent, table) {
+  table.Object("Format", [](TAxisItem& i) -> TPersistent* { return i.Format(); }, &TAxisItem::HasFormat);
   table.String("Text", &TAxisItem::Text, &TAxisItem::SetText);
   table.Float("Value", &TAxisItem::Value, &TAxisItem::SetValue, 0.0);
 }
+
+TAxisItems::TAxisItems() : FFormat(std::make_unique<TAxisLabelsFormat>()) {}
 
 TAxisItem& TAxisItems::Add(double value, const QString& text) {
   FAutomatic = false;
@@ -1307,10 +1463,11 @@ void TAxisItems::Delete(int index) {
 }
 
 void TAxisItems::CopyFrom(const TAxisItems& source) {
+  FFormat->Assign(*source.FFormat);
   FAutomatic = source.FAutomatic;
   if (source.FAutomatic) return;
   FItems.clear();
-  for (const auto& item : source.FItems) Add(item->Value(), item->Text());
+  for (const auto& item : source.FItems) Add(0).Assign(*item);
 }
 
 PLO_PUBLISH(TChartAxis, TCollectionItem, table) {
@@ -1334,7 +1491,9 @@ PLO_PUBLISH(TChartAxis, TCollectionItem, table) {
   table.Integer("LabelsAngle", &A::LabelsAngle, &A::SetLabelsAngle, 0);
   table.Bool("LabelsBehind", &A::LabelsBehind, &A::SetLabelsBehind, false);
   table.Bool("LabelsExponent", &A::LabelsExponent, &A::SetLabelsExponent, false);
+  table.Object("LabelsAutomatic", &A::LabelsAutomatic);
   table.Object("LabelsFont", &A::LabelsFont);
+  table.Object("LabelsFormat", &A::LabelsFormat);
   table.Bool("LabelsGridIgnoresLabelSize", &A::LabelsGridIgnoresLabelSize, &A::SetLabelsGridIgnoresLabelSize,
              false);
   table.Bool("LabelsMultiLine", &A::LabelsMultiLine, &A::SetLabelsMultiLine, false);
@@ -1364,6 +1523,7 @@ PLO_PUBLISH(TChartAxis, TCollectionItem, table) {
   table.Float("PositionPercent", &A::PositionPercent, &A::SetPositionPercent, 0.0);
   table.Enum("PositionUnits", &A::PositionUnits, &A::SetPositionUnits, muPercent);
   table.Bool("RoundFirstLabel", &A::RoundFirstLabel, &A::SetRoundFirstLabel, true);
+  table.Object("Shape", &A::Shape);
   table.Float("StartPosition", &A::StartPosition, &A::SetStartPosition, 0.0);
   table.Collection("SubAxes", [](A& a) -> TPersistent* { return a.SubAxes(); }).Stored([](const A& a) {
     return a.SubAxes()->Count() > 0;
@@ -1457,7 +1617,8 @@ void TChartAxes::SetAutomatic(bool value) {
 void RegisterAxes() {
   RegisterClasses({&TChartAxis::StaticClass(), &TChartDepthAxis::StaticClass(), &TChartAxisPen::StaticClass(),
                    &TAxisGridPen::StaticClass(), &TChartAxisTitle::StaticClass(),
-                   &TChartCustomAxes::StaticClass(), &TAxisItem::StaticClass()});
+                   &TChartCustomAxes::StaticClass(), &TAxisItem::StaticClass(), &TAxisLabelsFormat::StaticClass(),
+                   &TAxisBackShape::StaticClass()});
 }
 
 }  // namespace plo

@@ -14,6 +14,7 @@
 #include "canvas/Projection3D.h"  // MaxPixelPos: positions saturate to it
 #include "engine/ChartException.h"
 #include "engine/ChartSeries.h"  // LabelLineBreak
+#include "engine/SeriesMarks.h"  // TAutomaticText
 #include "engine/TextShape.h"
 #include "platform/SysUtils.h"
 
@@ -111,11 +112,36 @@ private:
   TAxisTitlePosition FPosition = tpCenter;
 };
 
-// One generated label: its text, value and pixel.
+// The frame and back of axis labels: a text shape whose box is drawn behind a label when
+// it is visible and opaque (labels start transparent: no box). The label's text itself is
+// drawn by the axis with its labels font.
+class TAxisLabelsFormat : public TCustomTextShape {
+  PLO_CLASS(TAxisLabelsFormat)
+public:
+  explicit TAxisLabelsFormat(TCustomPloPanel* parent = nullptr);
+  // Pixels an opaque format adds across a label: the frame on both sides and the shadow.
+  int ExtraSize() const;
+
+protected:
+  // Only the box: the axis draws the text.
+  void DrawBackground(TCanvas3D& canvas, const TRect& rect, int angle, int z) override;
+};
+
+// A shape behind the labels of an axis, hidden by default. When it is visible and opaque
+// in 2D, a label whose rectangle is not inside it is not drawn.
+class TAxisBackShape : public TPloCustomShape {
+  PLO_CLASS(TAxisBackShape)
+public:
+  explicit TAxisBackShape(TCustomPloPanel* parent = nullptr);
+};
+
+// One generated label: its text, value and pixel, and the own format of a custom item
+// (null: the axis' labels format).
 struct TAxisLabel {
   QString Text;
   double Value = 0;
   int Pos = 0;
+  TAxisLabelsFormat* Format = nullptr;
 };
 
 // A custom label: its value and text (empty: the value's own label text); LabelPos is the
@@ -129,17 +155,24 @@ public:
   void SetValue(double value) { FValue = value; }
   QString Text() const { return FText; }
   void SetText(const QString& value) { FText = value; }
+  // The item's own format, created on first use; without one the axis' labels format.
+  TAxisLabelsFormat* Format();
+  bool HasFormat() const { return FFormat != nullptr; }
   int LabelPos = 0;
   void Assign(const TPersistent& source) override;
 
 private:
   double FValue = 0;
   QString FText;
+  std::unique_ptr<TAxisLabelsFormat> FFormat;
 };
 
 // The labels of an axis: generated (Automatic) or the custom items added here.
 class TAxisItems {
 public:
+  TAxisItems();
+  // The format of every label without an own one (the axis' LabelsFormat).
+  TAxisLabelsFormat* Format() const { return FFormat.get(); }
   bool Automatic() const { return FAutomatic; }
   void SetAutomatic(bool value) { FAutomatic = value; }
   int Count() const { return int(FItems.size()); }
@@ -148,11 +181,12 @@ public:
   TAxisItem& Add(double value, const QString& text = QString());
   void Clear() { FItems.clear(); }
   void Delete(int index);
-  // The items of a source that has custom ones, and its Automatic.
+  // The format, the items of a source that has custom ones, and its Automatic.
   void CopyFrom(const TAxisItems& source);
 
 private:
   bool FAutomatic = true;
+  std::unique_ptr<TAxisLabelsFormat> FFormat;
   std::vector<std::unique_ptr<TAxisItem>> FItems;
 };
 
@@ -292,6 +326,11 @@ public:
   bool LabelsExponent() const { return FLabelsExponent; }
   void SetLabelsExponent(bool value);
   TPloFont* LabelsFont() const { return FLabelsFont.get(); }
+  // The frame and back of the labels (the custom items' default format too).
+  TAxisLabelsFormat* LabelsFormat() const { return FItems.Format(); }
+  // For point labels only Trim matters (off by default): a label with no room for its whole
+  // text loses characters from its end until it fits.
+  TAutomaticText* LabelsAutomatic() const { return FLabelsAutomatic.get(); }
   bool LabelsGridIgnoresLabelSize() const { return FLabelsGridIgnoresSize; }
   void SetLabelsGridIgnoresLabelSize(bool value);
   bool LabelsMultiLine() const { return FLabelsMultiLine; }
@@ -327,6 +366,8 @@ public:
   bool TickOnLabelsOnly() const { return FTickOnLabelsOnly; }
   void SetTickOnLabelsOnly(bool value);
   TChartAxisTitle* Title() const { return FTitle.get(); }
+  // The shape behind the labels (hidden by default).
+  TAxisBackShape* Shape() const { return FShape.get(); }
   int TitleSize() const { return FTitleSize; }
   void SetTitleSize(int value);
   bool UsePartnerAxis() const { return FUsePartnerAxis; }
@@ -393,6 +434,14 @@ public:
   // The custom labels, or Automatic for generated ones.
   TAxisItems& Items() { return FItems; }
   TAxisDrawLabelEvent OnDrawLabel;
+  // Hooks for tools: OnDrawAxis draws the axis line instead of the axis (when its pen is
+  // visible); OnDrawGrids runs before the grid lines; OnNextLabelValue may move each value
+  // label before it is added.
+  TEvent<TChartAxis*> OnDrawAxis;
+  TEvent<TChartAxis*> OnDrawGrids;
+  TEvent<TChartAxis*, double&> OnNextLabelValue;
+  // Pixels a tool reserves beyond the axis, taken first from the chart rectangle.
+  int IExtraSpace = 0;
 
   // ---- room and drawing
   // Room the axis line and the outer ticks take.
@@ -406,6 +455,16 @@ public:
   // Draws the title, line, ticks, grid, minor ticks and grid, and labels on the chart's
   // canvas (in 2D); with calcPosAxis the positions come from the chart rectangle first.
   void Draw(bool calcPosAxis);
+  // Draws a copy of the axis (labels, title, line and grid) at the given positions, the
+  // grid left out unless gridVisible (and the grid pen visible), then restores the axis'
+  // own positions.
+  void CustomDraw(int posLabels, int posTitle, int posAxis, bool gridVisible);
+  // The same over other ends.
+  void CustomDrawMinMax(int posLabels, int posTitle, int posAxis, bool gridVisible, double minimum, double maximum,
+                        double increment);
+  // The same over other ends and another pixel span.
+  void CustomDrawMinMaxStartEnd(int posLabels, int posTitle, int posAxis, bool gridVisible, double minimum,
+                                double maximum, double increment, int startPos, int endPos);
   int PosAxis = 0, PosLabels = 0, PosTitle = 0;
   // Whether (x, y) lies on the visible axis: along its span, between its line and its
   // title position.
@@ -443,7 +502,8 @@ private:
   bool FewPointsOnAxis(int labels) const;
   int InternalCalcPos(double offset, int origin, int sign) const;
   void AddValueLabel(double value);
-  void AddLabel(int pos, const QString& text, double value);
+  // With an own format (a custom item's) the label is drawn with it.
+  void AddLabel(int pos, const QString& text, double value, TAxisLabelsFormat* format = nullptr);
   void GenerateValueLabels(double increment, TDateTimeStep step);
   void GenerateLogLabels();
   void GeneratePointLabels(TAxisLabelStyle style);
@@ -463,6 +523,14 @@ private:
   void DrawGridLine(TCanvas3D& canvas, int p, const TRect& chartRect) const;
   void DrawTitle(TCanvas3D& canvas);
   void DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int row);
+  // The rectangle of an unrotated label's lines whose first line is drawn at (x, y) with
+  // the canvas's current alignment.
+  TRect LabelRect(TCanvas3D& canvas, int x, int y, const QStringList& lines) const;
+  // The back shape's rectangle in this drawing: its own bounds when set, else the axis'
+  // band (along the pixel span, from the line to the title) grown to hold the labels.
+  TRect BackShapeRect(TCanvas3D& canvas);
+  // Whether the back shape hides labels outside it: visible and opaque, in 2D.
+  bool BackShapeClips() const;
   void DrawLabelLine(TCanvas3D& canvas, int x, int y, int z, const QString& line) const;
   void TextAt(TCanvas3D& canvas, int x, int y, int z, const QString& text) const;
   // The text of point `index` of `series` as a label of this axis; empty for none.
@@ -510,6 +578,8 @@ private:
   int FTickLength = 4, FTickInnerLength = 0, FMinorTickLength = 2, FMinorTickCount = 3;
   bool FTickOnLabelsOnly = true;
   std::unique_ptr<TChartAxisTitle> FTitle;
+  std::unique_ptr<TAxisBackShape> FShape;
+  std::unique_ptr<TAutomaticText> FLabelsAutomatic;
   int FTitleSize = 0;
   bool FUsePartnerAxis = false;
   TChartAxis* FPartnerAxis = nullptr;
@@ -524,6 +594,8 @@ private:
   // the axis where alternate rows or alignment need it.
   int FLabelsRoom = 0;
   bool F3D = false;  // the drawing in progress is in 3D
+  TRect FBackRect;   // the back shape's rectangle in the drawing in progress
+  bool FGridInDrawing = true;  // CustomDraw may leave the grid out of a copy
   std::vector<int> FTick;
   std::vector<TAxisLabel> FGenerated;
   TAxisItems FItems;

@@ -350,6 +350,9 @@ public:
   // ---- text of values ----
   virtual double GetMarkValue(int valueIndex) const { return (*MandatoryValueList)[valueIndex]; }
   virtual double GetOriginValue(int valueIndex) const { return GetMarkValue(valueIndex); }
+  // Series types whose points sit at their indexes along the not-mandatory axis ask that
+  // axis for point-value labels: each label is the point's value, placed at its index.
+  virtual bool AxisPointValueLabels() const { return false; }
   QString MarkPercent(int valueIndex, bool addTotal = false) const;
   QString LegendString(int legendIndex, TLegendTextStyle style) const override;
   int CountLegendItems() const override { return Count(); }

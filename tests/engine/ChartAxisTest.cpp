@@ -790,6 +790,79 @@ TEST_F(ChartAxisPointLabelTest, PointValuesOnTheMandatoryAxis) {
   EXPECT_EQ(bottom.GeneratedLabels()[2].Text, QStringLiteral("2")) << "the X value on the other axis";
 }
 
+TEST_F(ChartAxisPointLabelTest, MarkLabelsAreTheMarksTexts) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.SetLabelStyle(talMark);
+  Months->Marks()->SetStyle(smsValue);
+  Months->OnGetMarkText = [](TChartSeries*, int index, QString& text) {
+    if (index == 1) text.clear();  // no mark, no label
+  };
+  Scale(axis, 0, 3, TRect(0, 0, 5000, 100));
+  axis.GenerateLabels();
+  QStringList texts;
+  for (const TAxisLabel& l : axis.GeneratedLabels()) texts << l.Text;
+  EXPECT_EQ(texts, QStringList({"5", "25", "35"}));
+  ASSERT_EQ(axis.GeneratedLabels().size(), 3u);
+  EXPECT_EQ(axis.GeneratedLabels()[1].Pos, axis.CalcPosValue(2)) << "placed at the point's X";
+}
+
+// A series type whose points sit at their indexes and ask for point-value labels.
+class TIndexedSeries : public test::TRectSeries {
+public:
+  using TRectSeries::TRectSeries;
+  bool AxisPointValueLabels() const override { return true; }
+};
+
+TEST_F(ChartAxisTest, PointValueLabelsOfSeriesThatAskForThemSitAtThePointIndexes) {
+  TIndexedSeries series(nullptr);
+  for (int i = 0; i < 4; ++i) series.AddXY(100 * (i + 1), i);
+  series.CalcFirstLastVisibleIndex();
+  Host->Series = {&series};
+  TChartAxis& axis = *Axes->Bottom();
+  EXPECT_EQ(axis.CalcLabelStyle(), talPointValue);
+  Scale(axis, 0, 3, TRect(0, 0, 5000, 100));
+  axis.GenerateLabels();
+  ASSERT_EQ(axis.GeneratedLabels().size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const TAxisLabel& label = axis.GeneratedLabels()[size_t(i)];
+    EXPECT_EQ(label.Text, QString::number(100 * (i + 1))) << "the X value as text";
+    EXPECT_EQ(label.Value, i);
+    EXPECT_EQ(label.Pos, axis.CalcPosValue(i)) << "at the index, not at the X value";
+  }
+}
+
+TEST_F(ChartAxisPointLabelTest, TrimShortensLabelsThatHaveNoRoomInsteadOfLeavingThemOut) {
+  TChartAxis& axis = *Axes->Bottom();
+  EXPECT_FALSE(axis.LabelsAutomatic()->Trim()) << "axis labels start without trimming";
+  const TPropInfo* trim = TAutomaticText::StaticClass().FindProperty(QStringLiteral("Trim"));
+  EXPECT_FALSE(trim->IsStored(*axis.LabelsAutomatic())) << "off is the axis' default";
+  Scale(axis, 0, 11, TRect(0, 0, 300, 100));
+  axis.GenerateLabels();
+  const size_t whole = axis.GeneratedLabels().size();
+  ASSERT_LT(whole, 12u);
+
+  axis.LabelsAutomatic()->SetTrim(true);
+  EXPECT_TRUE(trim->IsStored(*axis.LabelsAutomatic()));
+  axis.GenerateLabels();
+  const std::vector<TAxisLabel>& labels = axis.GeneratedLabels();
+  EXPECT_GT(labels.size(), whole);
+  bool trimmed = false;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    SCOPED_TRACE(labels[i].Text.toStdString());
+    const QString month = Months->Labels()[int(labels[i].Value)];
+    EXPECT_TRUE(month.startsWith(labels[i].Text)) << "characters come off the end";
+    trimmed = trimmed || labels[i].Text != month;
+    if (i > 0) EXPECT_GE(labels[i].Pos - labels[i - 1].Pos, Half(axis, labels[i].Text) + Half(axis, labels[i - 1].Text));
+    // Kept as long as it fits: one more character would have reached the previous label.
+    if (i > 0 && labels[i].Text != month) {
+      const QString longer = month.left(labels[i].Text.size() + 1);
+      EXPECT_LT(labels[i].Pos - labels[i - 1].Pos, Half(axis, longer) + Half(axis, labels[i - 1].Text));
+    }
+  }
+  EXPECT_TRUE(trimmed);
+}
+
 // ---- room and drawing ----------------------------------------------------------------------
 
 class ChartAxisDrawTest : public ChartAxisTest {
@@ -1350,6 +1423,119 @@ TEST_F(ChartAxisDrawTest, ExponentsAsSuperscript) {
   EXPECT_TRUE(texts.contains(QStringLiteral("TextOut(%1,%2,5.0)").arg(left).arg(y))) << texts.join(' ').toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("TextOut(%1,%2,+1)").arg(left + mantissa).arg(y - (h / 2 - 2))));
   EXPECT_EQ(Canvas->TextAlign(), TA_CENTER | TA_TOP) << "the alignment is restored";
+}
+
+// ---- label formats, the back shape, hooks and copies of the axis ------------------------------
+
+TEST_F(ChartAxisDrawTest, AnOpaqueLabelsFormatDrawsABoxBehindEachLabelAndTakesRoom) {
+  TChartAxis& axis = *Axes->Bottom();
+  TAxisLabelsFormat& format = *axis.LabelsFormat();
+  EXPECT_TRUE(format.Transparent()) << "labels start without a box";
+  EXPECT_EQ(format.TextAlignment(), taCenter);
+  const int plainRoom = axis.AxisLabelsSize();
+  QStringList log = Draw(axis);
+  EXPECT_TRUE(Only(log, "Rectangle").isEmpty());
+
+  format.SetTransparent(false);
+  format.Frame()->SetVisible(true);
+  format.Frame()->SetWidth(2);
+  format.Shadow()->SetVisible(true);
+  format.Shadow()->SetSize(3);
+  EXPECT_EQ(axis.AxisLabelsSize(), plainRoom + 2 * 2 + 3) << "both frame sides and the shadow";
+  log = Draw(axis);
+  const QStringList texts = Only(log, "TextOut");
+  ASSERT_EQ(texts.size(), 5);
+  // Each label's box comes just before its text and holds it, frame outside.
+  const int lineHeight = LineHeight(axis);
+  const int width = Canvas->TextWidth(QStringLiteral("100"));
+  const int text = int(log.indexOf(QStringLiteral("TextOut(500,457,100)")));
+  ASSERT_GT(text, 0);
+  const QString box = log.mid(0, text).filter(QRegularExpression("^Rectangle")).last();
+  EXPECT_EQ(box, QStringLiteral("Rectangle(%1,455,%2,%3)").arg(500 - width / 2 - 2).arg(500 - width / 2 + width + 2).arg(457 + lineHeight + 2));
+  EXPECT_EQ(Only(log, "Rectangle").size(), 10) << "a shadow and a box for each label";
+}
+
+TEST_F(ChartAxisDrawTest, CustomItemsWithTheirOwnFormat) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.Items().Add(10, QStringLiteral("boxed")).Format()->SetTransparent(false);
+  axis.Items().Add(50, QStringLiteral("hidden")).Format()->SetVisible(false);
+  axis.Items().Add(60, QStringLiteral("plain"));
+  const QStringList log = Draw(axis);
+  EXPECT_EQ(Only(log, "TextOut"), QStringList({"TextOut(140,457,boxed)", "TextOut(340,457,plain)"}))
+      << "an item whose format is hidden is not drawn";
+  EXPECT_EQ(axis.Tick(), (std::vector<int>{140, 340})) << "nor ticked";
+  EXPECT_EQ(Only(log, "Rectangle").size(), 2) << "only the item with an opaque format has a box (and its shadow)";
+  EXPECT_FALSE(axis.Items().Item(2).HasFormat());
+}
+
+TEST_F(ChartAxisTest, LabelsFormatShapeAndItemFormatsAreStoredAndCopied) {
+  TChartAxis& axis = *Axes->Bottom();
+  const auto write = [](TChartAxis& a) {
+    TMemoryStream stream;
+    {
+      TWriter writer(stream);
+      writer.WriteProperties(a);
+      writer.WriteListEnd();
+    }
+    stream.SetPosition(0);
+    return stream.Data();
+  };
+  const QByteArray plain = write(axis);
+  EXPECT_FALSE(plain.contains("Transparent")) << "the default format and shape store nothing of their own";
+
+  axis.LabelsFormat()->SetTransparent(false);
+  axis.LabelsFormat()->SetColor(clYellow);
+  axis.Shape()->SetVisible(true);
+  axis.Shape()->SetColor(clAqua);
+  axis.Items().Add(3, QStringLiteral("three")).Format()->SetColor(clRed);
+  axis.Items().Add(4, QStringLiteral("four"));
+  TMemoryStream stream;
+  {
+    TWriter writer(stream);
+    writer.WriteProperties(axis);
+    writer.WriteListEnd();
+  }
+  stream.SetPosition(0);
+  TChartAxis read(Host.get(), true, false);
+  TReader reader(stream);
+  reader.ReadProperties(read);
+  for (TChartAxis* a : {&read, new TChartAxis(Host.get(), true, false)}) {
+    std::unique_ptr<TChartAxis> owned(a == &read ? nullptr : a);
+    if (owned) owned->Assign(axis);
+    SCOPED_TRACE(owned ? "copied" : "read");
+    EXPECT_FALSE(a->LabelsFormat()->Transparent());
+    EXPECT_EQ(a->LabelsFormat()->Color(), clYellow);
+    EXPECT_TRUE(a->Shape()->Visible());
+    EXPECT_EQ(a->Shape()->Color(), clAqua);
+    ASSERT_EQ(a->Items().Count(), 2);
+    ASSERT_TRUE(a->Items().Item(0).HasFormat());
+    EXPECT_EQ(a->Items().Item(0).Format()->Color(), clRed);
+    EXPECT_FALSE(a->Items().Item(1).HasFormat()) << "a format is created only where one was";
+  }
+}
+
+TEST_F(ChartAxisDrawTest, AnOpaqueBackShapeIsDrawnBehindTheLabelsAndHidesLabelsOutsideIt) {
+  TChartAxis& axis = *Axes->Bottom();
+  EXPECT_FALSE(axis.Shape()->Visible()) << "hidden by default";
+  axis.Shape()->SetVisible(true);
+  QStringList log = Draw(axis);
+  ASSERT_FALSE(Only(log, "Rectangle").isEmpty());
+  EXPECT_LT(log.indexOf(Only(log, "Rectangle").first()), log.indexOf(Only(log, "TextOut").first()));
+  EXPECT_EQ(Only(log, "TextOut").size(), 5) << "the shape's own band holds every label";
+
+  // A label moved out of the band is hidden by an opaque shape, shown by a transparent one.
+  axis.OnDrawLabel = [](TChartAxis*, int&, int& y, int&, QString& text, bool&) {
+    if (text == QStringLiteral("50")) y += 100;
+  };
+  EXPECT_FALSE(Only(Draw(axis), "TextOut").contains(QStringLiteral("TextOut(300,557,50)")));
+  axis.Shape()->SetTransparent(true);
+  EXPECT_TRUE(Only(Draw(axis), "TextOut").contains(QStringLiteral("TextOut(300,557,50)")));
+
+  // Bounds of its own: only the labels inside them.
+  axis.Shape()->SetTransparent(false);
+  axis.OnDrawLabel.Clear();
+  axis.Shape()->SetShapeBounds(TRect(250, 440, 450, 500));
+  EXPECT_EQ(Only(Draw(axis), "TextOut"), QStringList({"TextOut(400,457,75)", "TextOut(300,457,50)"}));
 }
 
 }  // namespace
