@@ -1538,5 +1538,76 @@ TEST_F(ChartAxisDrawTest, AnOpaqueBackShapeIsDrawnBehindTheLabelsAndHidesLabelsO
   EXPECT_EQ(Only(Draw(axis), "TextOut"), QStringList({"TextOut(400,457,75)", "TextOut(300,457,50)"}));
 }
 
+TEST_F(ChartAxisDrawTest, HooksDrawTheLineRunBeforeTheGridAndMoveValueLabels) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.OnDrawAxis = [this](TChartAxis*) { Canvas->Log << QStringLiteral("axis hook"); };
+  axis.OnDrawGrids = [this](TChartAxis*) { Canvas->Log << QStringLiteral("grid hook"); };
+  QStringList log = Draw(axis);
+  EXPECT_FALSE(log.contains(QStringLiteral("Line(100,451,500,451)"))) << "the hook draws the line instead";
+  EXPECT_EQ(log.indexOf(QStringLiteral("axis hook")), 0);
+  EXPECT_EQ(log.indexOf(QStringLiteral("grid hook")), log.indexOf(QStringLiteral("Line(200,50,200,450)")) - 1)
+      << "after the ticks, before the grid lines";
+  axis.Axis()->SetVisible(false);
+  EXPECT_FALSE(Draw(axis).contains(QStringLiteral("axis hook"))) << "only where the axis line would be drawn";
+
+  axis.Axis()->SetVisible(true);
+  // Each value label may be moved before it is added; stepping goes on from there.
+  axis.OnNextLabelValue = [](TChartAxis*, double& value) {
+    if (value == 50) value = 40;
+  };
+  EXPECT_EQ(Only(Draw(axis), "TextOut"), QStringList({"TextOut(500,457,100)", "TextOut(400,457,75)",
+                                                      "TextOut(260,457,40)", "TextOut(160,457,15)"}));
+}
+
+TEST_F(ChartAxisDrawTest, CustomDrawCopiesTheAxisElsewhereAndKeepsItsOwnPlace) {
+  TChartAxis& axis = *Axes->Bottom();
+  const QStringList own = Draw(axis);
+  const int posAxis = axis.PosAxis, posLabels = axis.PosLabels, posTitle = axis.PosTitle;
+  const auto copy = [&](const std::function<void()>& draw) {
+    Canvas->Log.clear();
+    draw();
+    return Canvas->Log;
+  };
+  QStringList log = copy([&] { axis.CustomDraw(300, 320, 290, false); });
+  EXPECT_TRUE(log.contains(QStringLiteral("Line(100,291,500,291)"))) << "the line at the given position";
+  EXPECT_TRUE(Only(log, "TextOut").contains(QStringLiteral("TextOut(300,300,50)"))) << "the labels too";
+  EXPECT_TRUE(Only(log, "Line\\(\\d+,50,").isEmpty()) << "without the grid";
+  EXPECT_EQ(Only(copy([&] { axis.CustomDraw(300, 320, 290, true); }), "Line\\(\\d+,50,").size(), 3);
+  EXPECT_EQ(axis.PosAxis, posAxis);
+  EXPECT_EQ(axis.PosLabels, posLabels);
+  EXPECT_EQ(axis.PosTitle, posTitle);
+
+  // Other ends and increment, then another pixel span; the axis keeps its own afterwards.
+  log = copy([&] { axis.CustomDrawMinMax(300, 320, 290, false, 0, 10, 5); });
+  EXPECT_EQ(Only(log, "TextOut"), QStringList({"TextOut(500,300,10)", "TextOut(300,300,5)", "TextOut(100,300,0)"}));
+  log = copy([&] { axis.CustomDrawMinMaxStartEnd(300, 320, 290, false, 0, 10, 5, 200, 300); });
+  EXPECT_EQ(Only(log, "TextOut"), QStringList({"TextOut(300,300,10)", "TextOut(250,300,5)", "TextOut(200,300,0)"}));
+  EXPECT_EQ(axis.IMinimum, 0);
+  EXPECT_EQ(axis.IMaximum, 100);
+  EXPECT_EQ(axis.Increment(), 25);
+  EXPECT_EQ(axis.IStartPos, 100);
+  EXPECT_EQ(axis.IEndPos, 500);
+  EXPECT_EQ(axis.CalcPosValue(50), 300);
+  Canvas->Log.clear();
+  axis.Draw(false);
+  EXPECT_EQ(Canvas->Log, own) << "the axis draws as before";
+}
+
+TEST_F(ChartAxisDrawTest, ExtraSpaceIsTakenFirst) {
+  TChartAxis& bottom = *Axes->Bottom();
+  bottom.SetLabelStyle(talValue);
+  bottom.Title()->SetCaption(QStringLiteral("Time"));
+  Scale(bottom, 0, 100, Span);
+  TRect plain = Span;
+  bottom.CalcAxisRect(plain, true);
+  const int title = bottom.PosTitle, labels = bottom.PosLabels;
+  bottom.IExtraSpace = 12;
+  TRect rect = Span;
+  bottom.CalcAxisRect(rect, true);
+  EXPECT_EQ(bottom.PosTitle, title - 12) << "beyond the title";
+  EXPECT_EQ(bottom.PosLabels, labels - 12);
+  EXPECT_EQ(rect.Bottom, plain.Bottom - 12);
+}
+
 }  // namespace
 }  // namespace plo
