@@ -32,6 +32,9 @@ public:
   void AxisChanged(TChartAxis&) override {}
   int AxisWallSize(const TChartAxis&) override { return 0; }
   bool AxisBehind() override { return true; }
+  void SetAxisBehind(bool) override {}
+  bool AxisVisible() const override { return true; }
+  void SetAxisVisible(bool) override {}
   void GetAxisLabel(TChartAxis&, TChartSeries*, int, QString&) override {}
   bool GetNextAxisLabel(TChartAxis&, int, double&, bool&) override { return false; }
   TChartSeries Series;

@@ -137,9 +137,9 @@ public:
   // Clamped to 1 … 100.
   void SetChart3DPercent(int value);
   bool AxisBehind() override { return FAxisBehind; }
-  void SetAxisBehind(bool value);
-  bool AxisVisible() const { return FAxisVisible; }
-  void SetAxisVisible(bool value);
+  void SetAxisBehind(bool value) override;
+  bool AxisVisible() const override { return FAxisVisible; }
+  void SetAxisVisible(bool value) override;
   bool ClipPoints() const { return FClipPoints; }
   void SetClipPoints(bool value);
   bool View3DWalls() const { return FView3DWalls; }

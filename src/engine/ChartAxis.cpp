@@ -1580,7 +1580,8 @@ void TChartCustomAxes::ResetScales(const TChartAxis& axis) {
 PLO_PUBLISH(TChartCustomAxes, TCollection, table) {}
 
 TChartAxes::TChartAxes(IAxisChart* chart)
-    : FLeft(std::make_unique<TChartAxis>(chart, false, false)),
+    : FChart(chart),
+      FLeft(std::make_unique<TChartAxis>(chart, false, false)),
       FTop(std::make_unique<TChartAxis>(chart, true, true)),
       FRight(std::make_unique<TChartAxis>(chart, false, true)),
       FBottom(std::make_unique<TChartAxis>(chart, true, false)),

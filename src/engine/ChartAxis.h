@@ -209,6 +209,10 @@ public:
   virtual int AxisWallSize(const TChartAxis& axis) = 0;
   // The chart's AxisBehind: in 3D, grid lines on the back walls instead of at the front.
   virtual bool AxisBehind() = 0;
+  virtual void SetAxisBehind(bool value) = 0;
+  // The chart's AxisVisible: false hides every axis.
+  virtual bool AxisVisible() const = 0;
+  virtual void SetAxisVisible(bool value) = 0;
   // The chart's OnGetAxisLabel: may change the text of a label (series null and index -1
   // for value labels).
   virtual void GetAxisLabel(TChartAxis& axis, TChartSeries* series, int index, QString& text) = 0;
@@ -657,10 +661,19 @@ public:
   bool Automatic() const;
   void SetAutomatic(bool value);
   void Reset() { SetAutomatic(true); }
+  // The chart's AxisBehind and AxisVisible.
+  bool Behind() const { return FChart->AxisBehind(); }
+  void SetBehind(bool value) { FChart->SetAxisBehind(value); }
+  bool Visible() const { return FChart->AxisVisible(); }
+  void SetVisible(bool value) { FChart->SetAxisVisible(value); }
+  void Hide() { SetVisible(false); }
+  // Frees the custom axes (the standard axes live as long as the chart).
+  void Clear() { FCustom->Clear(); }
   // The first visible axis, in list order, that (x, y) lies on; null when none.
   TChartAxis* Clicked(int x, int y) const;
 
 private:
+  IAxisChart* FChart;
   std::unique_ptr<TChartAxis> FLeft, FTop, FRight, FBottom;
   std::unique_ptr<TChartDepthAxis> FDepth, FDepthTop;
   std::unique_ptr<TChartCustomAxes> FCustom;

@@ -36,6 +36,9 @@ public:
   void AxisChanged(TChartAxis&) override { ++Changes; }
   int AxisWallSize(const TChartAxis&) override { return WallSize; }
   bool AxisBehind() override { return Behind; }
+  void SetAxisBehind(bool value) override { Behind = value; }
+  bool AxisVisible() const override { return Visible; }
+  void SetAxisVisible(bool value) override { Visible = value; }
   bool GetNextAxisLabel(TChartAxis&, int index, double& value, bool& stop) override {
     if (!OnGetNextAxisLabel) return false;
     OnGetNextAxisLabel(index, value, stop);
@@ -51,6 +54,7 @@ public:
   int Changes = 0;
   int WallSize = 0;
   bool Behind = true;
+  bool Visible = true;
   std::function<void(TChartAxis&, TChartSeries*, int, QString&)> OnGetAxisLabel;
 };
 
@@ -140,6 +144,24 @@ TEST_F(ChartAxisTest, AutomaticOfAllAxes) {
 }
 
 // ---- ends ----------------------------------------------------------------------------------
+
+TEST_F(ChartAxisTest, TheAxesBehindAndVisibleAreTheChartsAndClearFreesTheCustomAxes) {
+  Axes->SetBehind(false);
+  EXPECT_FALSE(Host->Behind);
+  EXPECT_FALSE(Axes->Behind());
+  EXPECT_TRUE(Axes->Visible());
+  Axes->Hide();
+  EXPECT_FALSE(Host->Visible);
+  Axes->SetVisible(true);
+  EXPECT_TRUE(Host->Visible);
+
+  Axes->CustomAxes()->AddAxis();
+  Axes->CustomAxes()->AddAxis();
+  ASSERT_EQ(Axes->Items().size(), 8u);
+  Axes->Clear();
+  EXPECT_EQ(Axes->CustomAxes()->Count(), 0);
+  EXPECT_EQ(Axes->Items().size(), 6u) << "the standard axes stay";
+}
 
 TEST_F(ChartAxisTest, SetMinMaxOrdersWidensAndSwitchesAutomaticOff) {
   TChartAxis& axis = *Axes->Left();
