@@ -30,6 +30,7 @@ public:
   double AxisSeriesMaximum(const TChartAxis&) override { return 0; }
   std::vector<TChartSeries*> AxisSeries(const TChartAxis&) override { return {&Series}; }
   void AxisChanged(TChartAxis&) override {}
+  void AxisRemoved(TChartAxis&) override {}
   int AxisWallSize(const TChartAxis&) override { return 0; }
   bool AxisBehind() override { return true; }
   void SetAxisBehind(bool) override {}

@@ -206,6 +206,7 @@ public:
   double AxisSeriesMaximum(const TChartAxis& axis) override;
   std::vector<TChartSeries*> AxisSeries(const TChartAxis& axis) override;
   void AxisChanged(TChartAxis& axis) override;
+  void AxisRemoved(TChartAxis& axis) override;
   // No walls here: the chart gives its walls' size.
   int AxisWallSize(const TChartAxis& axis) override;
   void GetAxisLabel(TChartAxis& axis, TChartSeries* series, int index, QString& text) override;

@@ -209,7 +209,9 @@ TChartAxis::TChartAxis(IAxisChart* chart, bool horizontal, bool otherSide) : TCo
   Init();
 }
 
-TChartAxis::~TChartAxis() = default;
+TChartAxis::~TChartAxis() {
+  if (Collection() && FChart) FChart->AxisRemoved(*this);
+}
 
 void TChartAxis::Init() {
   FAxisValuesFormat = PloConst::PloMsgDefaultValueFormat;

@@ -205,6 +205,9 @@ public:
   // An end or a scale setting of the axis changed: the series are told and the chart
   // repaints.
   virtual void AxisChanged(TChartAxis& axis) = 0;
+  // A custom axis (or sub-axis) is being freed: series using it fall back to the standard
+  // axis of its direction.
+  virtual void AxisRemoved(TChartAxis& axis) = 0;
   // Pixels of the chart's wall along the axis (0 without walls).
   virtual int AxisWallSize(const TChartAxis& axis) = 0;
   // The chart's AxisBehind: in 3D, grid lines on the back walls instead of at the front.
@@ -233,6 +236,7 @@ public:
   explicit TChartAxis(TCollection* collection);
   // A standard axis of a chart (no collection).
   TChartAxis(IAxisChart* chart, bool horizontal, bool otherSide);
+  // A custom axis tells its chart (AxisRemoved).
   ~TChartAxis() override;
 
   IAxisChart* ParentChart() const { return FChart; }

@@ -1168,8 +1168,27 @@ void TChartSeries::FillSampleValues(int numValues) {
 // ---- other settings ----
 
 void TChartSeries::SetDepth(int value) { SetAndNotify(FDepth, value, [this] { Repaint(); }); }
-void TChartSeries::SetHorizAxis(THorizAxis value) { SetAndNotify(FHorizAxis, value, [this] { Repaint(); }); }
-void TChartSeries::SetVertAxis(TVertAxis value) { SetAndNotify(FVertAxis, value, [this] { Repaint(); }); }
+void TChartSeries::SetHorizAxis(THorizAxis value) {
+  if (value != aCustomHorizAxis && !ComponentState().Contains(csLoading)) FCustomHorizAxis = nullptr;
+  SetAndNotify(FHorizAxis, value, [this] { Repaint(); });
+}
+
+void TChartSeries::SetVertAxis(TVertAxis value) {
+  if (value != aCustomVertAxis && !ComponentState().Contains(csLoading)) FCustomVertAxis = nullptr;
+  SetAndNotify(FVertAxis, value, [this] { Repaint(); });
+}
+
+void TChartSeries::SetCustomHorizAxis(TChartAxis* axis) {
+  FCustomHorizAxis = axis;
+  SetHorizAxis(axis ? aCustomHorizAxis : aBottomAxis);
+  Repaint();
+}
+
+void TChartSeries::SetCustomVertAxis(TChartAxis* axis) {
+  FCustomVertAxis = axis;
+  SetVertAxis(axis ? aCustomVertAxis : aLeftAxis);
+  Repaint();
+}
 void TChartSeries::SetTransparency(int value) {
   value = std::clamp(value, 0, 100);
   if (FTransparency == value) return;

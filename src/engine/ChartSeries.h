@@ -408,6 +408,14 @@ public:
   void SetHorizAxis(THorizAxis value);
   TVertAxis VertAxis() const { return FVertAxis; }
   void SetVertAxis(TVertAxis value);
+  // A custom axis of the chart for the horizontal (vertical) values: setting one selects
+  // aCustomHorizAxis (aCustomVertAxis), null the bottom (left) axis. Any other HorizAxis
+  // (VertAxis) forgets it, except while loading. A custom axis freed by its chart falls
+  // back to null.
+  TChartAxis* CustomHorizAxis() const { return FCustomHorizAxis; }
+  void SetCustomHorizAxis(TChartAxis* axis);
+  TChartAxis* CustomVertAxis() const { return FCustomVertAxis; }
+  void SetCustomVertAxis(TChartAxis* axis);
   int Transparency() const { return FTransparency; }
   void SetTransparency(int value);
   TTreatNullsStyle TreatNulls() const { return FTreatNulls; }
@@ -518,6 +526,8 @@ private:
   THorizAxis FHorizAxis = aBottomAxis;
   int FZOrder = -1;
   TVertAxis FVertAxis = aLeftAxis;
+  TChartAxis* FCustomHorizAxis = nullptr;
+  TChartAxis* FCustomVertAxis = nullptr;
   TSeriesRecalcOptions FRecalcOptions{rOnDelete, rOnModify, rOnInsert, rOnClear};
   TPloFunction* FPloFunction = nullptr;
   std::unique_ptr<std::vector<TColor>> FColors;

@@ -828,5 +828,49 @@ TEST_F(AxisPanelTest, WithoutAChartTheVisibleRangeIsEveryPoint) {
   EXPECT_EQ(s->VisibleCount(), 10);
 }
 
+// ---- custom axes ---------------------------------------------------------------------------
+
+TEST_F(AxisPanelTest, ASeriesOnACustomAxisFallsBackWhenTheAxisIsFreed) {
+  TRectSeries* s = NewSeries(QStringLiteral("A"), {0, 10});
+  TRectSeries* other = NewSeries(QStringLiteral("B"), {0, 10});
+  TChartAxis* custom = Chart->CustomAxes()->AddAxis();
+  TChartAxis* second = Chart->CustomAxes()->AddAxis();
+  second->SetHorizontal(true);
+  s->SetCustomVertAxis(custom);
+  s->SetCustomHorizAxis(second);
+  other->SetCustomVertAxis(second);
+  EXPECT_EQ(s->VertAxis(), aCustomVertAxis);
+  EXPECT_EQ(s->HorizAxis(), aCustomHorizAxis);
+  EXPECT_EQ(Chart->SeriesVertAxis(*s), custom);
+  EXPECT_EQ(Chart->SeriesHorizAxis(*s), second);
+  EXPECT_TRUE(Chart->IsAxisSeries(*custom, *s));
+  EXPECT_FALSE(Chart->IsAxisSeries(*Chart->LeftAxis(), *s));
+
+  delete custom;
+  EXPECT_EQ(s->CustomVertAxis(), nullptr);
+  EXPECT_EQ(s->VertAxis(), aLeftAxis) << "back on the left axis";
+  EXPECT_EQ(Chart->SeriesVertAxis(*s), Chart->LeftAxis());
+  EXPECT_EQ(s->CustomHorizAxis(), second) << "the other custom axis stays";
+  EXPECT_EQ(other->CustomVertAxis(), second);
+
+  Chart->CustomAxes()->Clear();
+  EXPECT_EQ(s->HorizAxis(), aBottomAxis) << "back on the bottom axis";
+  EXPECT_EQ(Chart->SeriesHorizAxis(*s), Chart->BottomAxis());
+  EXPECT_EQ(other->VertAxis(), aLeftAxis);
+  Paint();  // nothing refers to the freed axes
+}
+
+TEST_F(AxisPanelTest, AnotherAxisChoiceForgetsTheCustomAxisButSettingNoneSelectsTheStandardOne) {
+  TRectSeries* s = NewSeries(QStringLiteral("A"), {0, 10});
+  TChartAxis* custom = Chart->CustomAxes()->AddAxis();
+  s->SetCustomVertAxis(custom);
+  s->SetVertAxis(aRightAxis);
+  EXPECT_EQ(s->CustomVertAxis(), nullptr);
+  EXPECT_EQ(Chart->SeriesVertAxis(*s), Chart->RightAxis());
+  s->SetCustomVertAxis(custom);
+  s->SetCustomVertAxis(nullptr);
+  EXPECT_EQ(s->VertAxis(), aLeftAxis);
+}
+
 }  // namespace
 }  // namespace plo

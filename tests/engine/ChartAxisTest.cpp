@@ -34,6 +34,7 @@ public:
   double AxisSeriesMaximum(const TChartAxis&) override { return SeriesMaximum; }
   std::vector<TChartSeries*> AxisSeries(const TChartAxis&) override { return Series; }
   void AxisChanged(TChartAxis&) override { ++Changes; }
+  void AxisRemoved(TChartAxis& axis) override { Removed.push_back(&axis); }
   int AxisWallSize(const TChartAxis&) override { return WallSize; }
   bool AxisBehind() override { return Behind; }
   void SetAxisBehind(bool value) override { Behind = value; }
@@ -52,6 +53,7 @@ public:
   double SeriesMinimum = 0, SeriesMaximum = 0;
   std::vector<TChartSeries*> Series;
   int Changes = 0;
+  std::vector<const TChartAxis*> Removed;
   int WallSize = 0;
   bool Behind = true;
   bool Visible = true;
@@ -160,6 +162,7 @@ TEST_F(ChartAxisTest, TheAxesBehindAndVisibleAreTheChartsAndClearFreesTheCustomA
   ASSERT_EQ(Axes->Items().size(), 8u);
   Axes->Clear();
   EXPECT_EQ(Axes->CustomAxes()->Count(), 0);
+  EXPECT_EQ(Host->Removed.size(), 2u) << "each freed custom axis tells its chart";
   EXPECT_EQ(Axes->Items().size(), 6u) << "the standard axes stay";
 }
 
