@@ -231,10 +231,12 @@ void TChartAxis::Init() {
 }
 
 void TChartAxis::Changed() {
+  FPointTextsRoom = {};
   if (FChart) FChart->AxisChanged(*this);
 }
 
 void TChartAxis::Repaint() {
+  FPointTextsRoom = {};
   if (FChart) FChart->AxisPanel().Invalidate();
 }
 
@@ -419,6 +421,7 @@ void TChartAxis::CalcMinMax(double& aMin, double& aMax) const {
 }
 
 void TChartAxis::AdjustMaxMin() {
+  FPointTextsRoom = {};  // a new layout pass measures the point texts again
   CalcMinMax(FMinimumValue, FMaximumValue);
   IMaximum = FMaximumValue;
   IMinimum = FMinimumValue;
@@ -566,22 +569,22 @@ QString TChartAxis::LabelValue(double value) {
 }
 
 // Text across the axis is as long as its lines are high; along it, as its widest line.
-int TChartAxis::MeasureLabel(const QString& text, bool linesAcross) {
-  TCanvas3D* canvas = LabelCanvas();
-  if (!canvas) return 0;
+int TChartAxis::MeasureLabel(TCanvas3D& canvas, const QString& text, bool linesAcross) const {
   const QStringList lines = TextShapeLines(text);
-  if (linesAcross) return canvas->TextHeight(QStringLiteral("W")) * int(lines.size());
+  if (linesAcross) return canvas.TextHeight(QStringLiteral("W")) * int(lines.size());
   int widest = 0;
-  for (const QString& line : lines) widest = std::max(widest, canvas->TextWidth(line));
+  for (const QString& line : lines) widest = std::max(widest, canvas.TextWidth(line));
   return widest;
 }
 
 int TChartAxis::LabelWidth(double value) {
-  return MeasureLabel(LabelValue(value), FLabelsAngle == 90 || FLabelsAngle == 270);
+  TCanvas3D* canvas = LabelCanvas();
+  return canvas ? MeasureLabel(*canvas, LabelValue(value), FLabelsAngle == 90 || FLabelsAngle == 270) : 0;
 }
 
 int TChartAxis::LabelHeight(double value) {
-  return MeasureLabel(LabelValue(value), FLabelsAngle == 0 || FLabelsAngle == 180);
+  TCanvas3D* canvas = LabelCanvas();
+  return canvas ? MeasureLabel(*canvas, LabelValue(value), FLabelsAngle == 0 || FLabelsAngle == 180) : 0;
 }
 
 int TChartAxis::LabelSizeAlongAxis(double value) {
@@ -717,11 +720,17 @@ double TChartAxis::StepDateTime(double value, double increment, TDateTimeStep st
       else
         ClampedDate(year, month, day <= 15 ? 1 : 15, result);
       break;
-    case dtOneMonth: ClampedDate(year, month + direction, 1, result); break;
-    case dtTwoMonths: ClampedDate(year, month + 2 * direction, 1, result); break;
-    case dtThreeMonths: ClampedDate(year, month + 3 * direction, 1, result); break;
-    case dtFourMonths: ClampedDate(year, month + 4 * direction, 1, result); break;
-    case dtSixMonths: ClampedDate(year, month + 6 * direction, 1, result); break;
+    case dtOneMonth:
+    case dtTwoMonths:
+    case dtThreeMonths:
+    case dtFourMonths:
+    case dtSixMonths: {
+      // Whole months, onto day 1.
+      constexpr int Months[] = {1, 2, 3, 4, 6};
+      static_assert(std::size(Months) == dtSixMonths - dtOneMonth + 1);
+      ClampedDate(year, month + Months[step - dtOneMonth] * direction, 1, result);
+      break;
+    }
     default: {  // dtOneYear: whole years, same month and day, at least the increment away
       const double date = std::floor(value);
       for (int years = 1;; ++years) {
@@ -758,9 +767,14 @@ void TChartAxis::AddValueLabel(double value) {
   if (FLabels || FGrid->DrawAlways()) AddLabel(pos, LabelValue(value), value);
 }
 
-void TChartAxis::GenerateValueLabels(double increment, TDateTimeStep step) {
-  const double count = std::abs(FRange / increment);
-  if (!(count < 10000)) return;  // too many labels to draw (or a range that is not a number)
+TDateTimeStep TChartAxis::LabelDateStep(double increment) const {
+  if (!IAxisDateTime || !FExactDateTime || FDesiredIncrement == 0) return dtNone;
+  TDateTimeStep step = FindDateTimeStep(FDesiredIncrement);
+  while (step < dtOneYear && increment > DateTimeSteps[step]) step = TDateTimeStep(step + 1);
+  return step;
+}
+
+double TChartAxis::FirstLabelValue(double increment, TDateTimeStep step) const {
   double value;
   if (IAxisDateTime && FExactDateTime && step != dtNone && step > dtTwelveHours)
     value = RoundDateToStep(step, IMaximum);
@@ -775,6 +789,13 @@ void TChartAxis::GenerateValueLabels(double increment, TDateTimeStep step) {
     if (next == value) break;
     value = next;
   }
+  return value;
+}
+
+void TChartAxis::GenerateValueLabels(double increment, TDateTimeStep step) {
+  const double count = std::abs(FRange / increment);
+  if (!(count < 10000)) return;  // too many labels to draw (or a range that is not a number)
+  double value = FirstLabelValue(increment, step);
   if (FRangeZero || IMinimum == IMaximum || value - increment == value) {
     AddValueLabel(value);
     return;
@@ -818,11 +839,7 @@ void TChartAxis::GenerateLabels() {
   const TAxisLabelStyle style = CalcLabelStyle();
   if (style == talNone && !(FGrid->Visible() && FGrid->DrawAlways())) return;
   const double increment = CalcIncrement();
-  TDateTimeStep step = dtNone;
-  if (IAxisDateTime && FExactDateTime && FDesiredIncrement != 0) {
-    step = FindDateTimeStep(FDesiredIncrement);
-    while (step < dtOneYear && increment > DateTimeSteps[step]) step = TDateTimeStep(step + 1);
-  }
+  const TDateTimeStep step = LabelDateStep(increment);
   const bool calendarStep = step >= dtHalfMonth && step <= dtOneYear;
   if (!((increment > 0 || calendarStep) && IMaximum >= IMinimum)) return;
   if (style == talNone) return;  // only labels switched off keep ticks for the grid (DrawAlways)
@@ -914,6 +931,8 @@ void TChartAxis::GeneratePointLabels(TAxisLabelStyle style) {
   // Text that runs across the axis takes its line count times the line height.
   const bool across = FHorizontal ? (FLabelsAngle == 90 || FLabelsAngle == 270)
                                   : (FLabelsAngle == 0 || FLabelsAngle == 180);
+  TCanvas3D* canvas = LabelCanvas();
+  if (!canvas) return;
   // The positions in FTick: a point whose pixel already has a tick gets no label. Many
   // points share a pixel, so this is looked up per point instead of searching FTick.
   std::unordered_set<int> ticked;
@@ -937,7 +956,7 @@ void TChartAxis::GeneratePointLabels(TAxisLabelStyle style) {
       // both sides. A label that would reach into the previous one loses characters from
       // its end with Trim, else it is left out.
       const auto halfRoom = [&] {
-        const int size = MeasureLabel(text, across);
+        const int size = MeasureLabel(*canvas, text, across);
         return (size + size * FLabelsSeparation / 50) / 2;
       };
       int half = halfRoom();
@@ -977,31 +996,46 @@ int TChartAxis::AxisTicksSize() const {
 }
 
 int TChartAxis::MaxLabelsWidth() {
+  TCanvas3D* canvas = LabelCanvas();
+  if (!canvas) return 0;
   int widest = 0;
   if (!FItems.Automatic()) {
     for (int i = 0; i < FItems.Count(); ++i) {
       const TAxisItem& item = FItems.Item(i);
-      widest = std::max(widest, MeasureLabel(item.Text().isEmpty() ? LabelValue(item.Value()) : item.Text(), false));
+      const QString text = item.Text().isEmpty() ? LabelValue(item.Value()) : item.Text();
+      widest = std::max(widest, MeasureLabel(*canvas, text, false));
     }
     return widest;
   }
   const TAxisLabelStyle style = CalcLabelStyle();
   if (style == talValue || style == talPointValue) {
+    // The labels GenerateValueLabels draws: from the same first value (on the calendar for
+    // exact date-time steps), stepped the same way; both ends when there is no increment.
     const double increment = CalcIncrement();
-    double value = FRoundFirstLabel ? increment * std::trunc(IMaximum / increment) : IMaximum;
-    for (int n = 0; n < 5000 && value >= IMinimum; ++n) {
-      widest = std::max(widest, MeasureLabel(LabelValue(value), false));
-      const double next = value - increment;
-      if (next == value) break;
-      value = next;
+    if (increment == 0) {
+      widest = std::max(MeasureLabel(*canvas, LabelValue(IMinimum), false),
+                        MeasureLabel(*canvas, LabelValue(IMaximum), false));
+    } else {
+      const TDateTimeStep step = LabelDateStep(increment);
+      double value = FirstLabelValue(increment, step);
+      for (int n = 0; n < 5000 && value >= IMinimum; ++n) {
+        widest = std::max(widest, MeasureLabel(*canvas, LabelValue(value), false));
+        const double next = StepDateTime(value, increment, step);
+        if (next == value) break;
+        value = next;
+      }
     }
-    if (TCanvas3D* canvas = LabelCanvas()) widest += canvas->TextWidth(QStringLiteral(" "));
+    widest += canvas->TextWidth(QStringLiteral(" "));
   } else if (style == talMark && FChart) {
-    if (!LabelCanvas()) return 0;
     for (TChartSeries* s : FChart->AxisSeries(*this)) widest = std::max(widest, s->MaxMarkWidth());
   } else if (style == talText && FChart) {
-    for (TChartSeries* s : FChart->AxisSeries(*this))
-      for (int i = 0; i < s->Count(); ++i) widest = std::max(widest, MeasureLabel(PointLabelText(style, *s, i), false));
+    if (FPointTextsRoom.Widest < 0) {
+      FPointTextsRoom.Widest = 0;
+      for (TChartSeries* s : FChart->AxisSeries(*this))
+        for (int i = 0; i < s->Count(); ++i)
+          FPointTextsRoom.Widest = std::max(FPointTextsRoom.Widest, MeasureLabel(*canvas, PointLabelText(style, *s, i), false));
+    }
+    widest = FPointTextsRoom.Widest;
   }
   return widest;
 }
@@ -1020,10 +1054,15 @@ int TChartAxis::AxisLabelsSize() {
   }
   // Point texts of several lines under a horizontal axis need that many rows.
   int lines = 1;
-  if (FHorizontal && FLabelsAngle == 0 && CalcLabelStyle() == talText && FChart)
-    for (TChartSeries* s : FChart->AxisSeries(*this))
-      for (int i = 0; i < s->Count(); ++i)
-        lines = std::max(lines, int(TextShapeLines(PointLabelText(talText, *s, i)).size()));
+  if (FHorizontal && FLabelsAngle == 0 && CalcLabelStyle() == talText && FChart) {
+    if (FPointTextsRoom.Lines < 0) {
+      FPointTextsRoom.Lines = 1;
+      for (TChartSeries* s : FChart->AxisSeries(*this))
+        for (int i = 0; i < s->Count(); ++i)
+          FPointTextsRoom.Lines = std::max(FPointTextsRoom.Lines, int(TextShapeLines(PointLabelText(talText, *s, i)).size()));
+    }
+    lines = FPointTextsRoom.Lines;
+  }
   size = size * lines + LabelsFormat()->ExtraSize();
   return FLabelsAlternate ? size * 2 : size;
 }

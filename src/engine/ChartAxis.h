@@ -504,9 +504,16 @@ private:
   double CalcIncrementFor(int labels) const;
   int MaxLabelSizeAlongAxis(double low, double high);
   int LabelSizeAlongAxis(double value);
-  // The size of a label's text on the label font: with linesAcross its line count times
-  // the line height, else its widest line.
-  int MeasureLabel(const QString& text, bool linesAcross);
+  // The size of a label's text on a canvas holding the label font: with linesAcross its
+  // line count times the line height, else its widest line.
+  int MeasureLabel(TCanvas3D& canvas, const QString& text, bool linesAcross) const;
+  // The date step value labels follow: dtNone, except for date-time axes with
+  // ExactDateTime and an Increment: the table's step of the Increment, advanced while the
+  // computed increment is longer (up to dtOneYear).
+  TDateTimeStep LabelDateStep(double increment) const;
+  // The highest value label: on the calendar for exact date-time steps, else rounded to
+  // the increment with RoundFirstLabel; stepped down to the maximum.
+  double FirstLabelValue(double increment, TDateTimeStep step) const;
   bool FewPointsOnAxis(int labels) const;
   int InternalCalcPos(double offset, int origin, int sign) const;
   void AddValueLabel(double value);
@@ -604,6 +611,13 @@ private:
   bool F3D = false;  // the drawing in progress is in 3D
   TRect FBackRect;   // the back shape's rectangle in the drawing in progress
   bool FGridInDrawing = true;  // CustomDraw may leave the grid out of a copy
+  // The point texts' room, measured once per layout pass (AdjustMaxMin and every setting
+  // change start a new one): the widest text and the most lines; -1 until measured.
+  struct TPointTextsRoom {
+    int Widest = -1;
+    int Lines = -1;
+  };
+  TPointTextsRoom FPointTextsRoom;
   std::vector<int> FTick;
   std::vector<TAxisLabel> FGenerated;
   TAxisItems FItems;

@@ -564,6 +564,19 @@ TEST_F(ChartAxisDateTest, MonthlyLabelsFallOnTheFirstOfEachMonth) {
                                 "2024-01-01"}));
 }
 
+TEST_F(ChartAxisDateTest, TheWidestLabelIsMeasuredOnTheCalendarLikeTheLabelsDrawn) {
+  // Only the day of the month: every drawn label reads "1", while dates a plain 30 days
+  // apart, rounded to 30 days, drift from the 7th of July to the 10th of December.
+  Axis->SetIncrement(DateTimeStepValue(dtOneMonth));
+  Axis->SetDateTimeFormat(QStringLiteral("d"));
+  Scale(*Axis, EncodeDate(2023, 12, 1), EncodeDate(2024, 7, 20), TRect(0, 0, 1000, 100));
+  Axis->GenerateLabels();
+  for (const TAxisLabel& l : Axis->GeneratedLabels()) ASSERT_EQ(l.Text, QStringLiteral("1"));
+  Host->Canvas()->AssignFont(*Axis->LabelsFont());
+  EXPECT_EQ(Axis->MaxLabelsWidth(),
+            Host->Canvas()->TextWidth(QStringLiteral("1")) + Host->Canvas()->TextWidth(QStringLiteral(" ")));
+}
+
 TEST_F(ChartAxisDateTest, ThreeDaysChooseAStepFromTheTable) {
   Scale(*Axis, EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 4), TRect(0, 0, 1000, 100));
   struct Case {
@@ -813,6 +826,33 @@ TEST_F(ChartAxisPointLabelTest, PointValuesOnTheMandatoryAxis) {
   bottom.GenerateLabels();
   ASSERT_EQ(bottom.GeneratedLabels().size(), 12u);
   EXPECT_EQ(bottom.GeneratedLabels()[2].Text, QStringLiteral("2")) << "the X value on the other axis";
+}
+
+TEST_F(ChartAxisPointLabelTest, PointTextsAreMeasuredOncePerLayoutPass) {
+  int asked = 0;
+  Host->OnGetAxisLabel = [&](TChartAxis&, TChartSeries* series, int, QString&) { asked += series ? 1 : 0; };
+  Months->Labels().SetLabels(4, QStringLiteral("May\r\nthe fifth month of the year"));
+  for (TChartAxis* axis : {Axes->Bottom(), Axes->Left()}) {
+    SCOPED_TRACE(axis->Horizontal() ? "bottom" : "left");
+    axis->SetLabelStyle(talText);
+    Scale(*axis, 0, 11);
+    asked = 0;
+    TRect layout = Span;
+    axis->CalcAxisRect(layout, true);
+    const int room = axis->AxisLabelsSize();
+    TRect placement = Span;
+    axis->CalcAxisRect(placement, false);
+    EXPECT_EQ(asked, 12) << "each point's text once in the pass";
+    EXPECT_EQ(axis->AxisLabelsSize(), room);
+
+    // A new pass sees new texts; so does a setting change within a pass.
+    Months->Labels().SetLabels(4, QStringLiteral("May"));
+    axis->AdjustMaxMin();
+    EXPECT_LT(axis->AxisLabelsSize(), room);
+    Months->Labels().SetLabels(4, QStringLiteral("May\r\nthe fifth month of the year"));
+    axis->SetLabelsSeparation(20);
+    EXPECT_EQ(axis->AxisLabelsSize(), room);
+  }
 }
 
 TEST_F(ChartAxisPointLabelTest, MarkLabelsAreTheMarksTexts) {
