@@ -99,6 +99,10 @@ double RoundDateToStep(TDateTimeStep step, double x) {
   return result;
 }
 
+QString DateTimeDefaultFormat(double days) {
+  return days > 1 ? FormatSettings().ShortDateFormat : FormatSettings().ShortTimeFormat;
+}
+
 // ---- sub-objects ---------------------------------------------------------------------------
 
 TChartAxisPen::TChartAxisPen(TNotifyEvent onChange) : TPloPen(std::move(onChange)) { SetDefaultWidth(2); }
@@ -553,16 +557,13 @@ TCanvas3D* TChartAxis::LabelCanvas() const {
   return canvas;
 }
 
+QString TChartAxis::FormatValue(double value, bool dateTime) const {
+  if (!dateTime) return FormatFloat(FAxisValuesFormat, value);
+  return FormatDateTime(FDateTimeFormat.isEmpty() ? DateTimeDefaultFormat(FRange) : FDateTimeFormat, value);
+}
+
 QString TChartAxis::LabelValue(double value) {
-  QString text;
-  if (IAxisDateTime) {
-    const QString format = !FDateTimeFormat.isEmpty() ? FDateTimeFormat
-                           : FRange > 1               ? FormatSettings().ShortDateFormat
-                                                      : FormatSettings().ShortTimeFormat;
-    text = FormatDateTime(format, value);
-  } else {
-    text = FormatFloat(FAxisValuesFormat, value);
-  }
+  QString text = FormatValue(value, IAxisDateTime);
   if (FChart) FChart->GetAxisLabel(*this, nullptr, -1, text);
   if (FLabelsMultiLine) text.replace(QLatin1Char(' '), LabelLineBreak);
   return text;

@@ -57,6 +57,9 @@ TDateTimeStep FindDateTimeStep(double x);
 // x moved to the step's calendar boundary: whole days, weeks starting on Monday,
 // half months (day 1 or 15), first of the month, 1 January.
 double RoundDateToStep(TDateTimeStep step, double x);
+// The format of date-times spanning `days`: the locale's short date format above one day,
+// its short time format otherwise.
+QString DateTimeDefaultFormat(double days);
 
 // ---- sub-objects ---------------------------------------------------------------------------
 
@@ -423,8 +426,13 @@ public:
   // The increment for labels `maxLabelSize` pixels long along the axis.
   double CalcXYIncrement(int maxLabelSize) const;
   TAxisLabelStyle CalcLabelStyle() const;
-  // The text of a value label.
+  // The text of a value label: FormatValue, then the chart's OnGetAxisLabel, then line
+  // breaks for LabelsMultiLine.
   virtual QString LabelValue(double value);
+  // A value as this axis formats its labels, without the chart's events: date-times with
+  // DateTimeFormat (empty: the default format for the axis' range), numbers with
+  // AxisValuesFormat.
+  QString FormatValue(double value, bool dateTime) const;
   // Label size along a horizontal (vertical) axis, from the label font on the chart canvas.
   int LabelWidth(double value);
   int LabelHeight(double value);

@@ -970,16 +970,18 @@ QString TChartSeries::LegendString(int legendIndex, TLegendTextStyle style) cons
   const QString sep(ColumnSeparator);
   const double value = GetMarkValue(i);
   auto valueText = [&] {
-    // The axis' date-time format for the value's magnitude arrives with the axes.
-    if (MandatoryValueList->DateTime()) return DateTimeToStr(value);
+    if (MandatoryValueList->DateTime()) return FormatDateTime(DateTimeDefaultFormat(value), value);
     return FormatFloat(FValueFormat, value);
   };
   auto percentText = [&] {
     const double total = MandatoryValueList->TotalABS();
     return FormatFloat(FPercentFormat, total != 0 ? value * 100.0 / total : 100.0);
   };
-  // The horizontal axis' label format arrives with the axes; no axis: ValueFormat.
-  auto xText = [&] { return FormatFloat(FValueFormat, (*FX)[i]); };
+  // The horizontal axis formats X as its labels; without one, ValueFormat.
+  auto xText = [&] {
+    const TChartAxis* axis = FParent ? FParent->SeriesHorizAxis(*this) : nullptr;
+    return axis ? axis->FormatValue((*FX)[i], FX->DateTime()) : FormatFloat(FValueFormat, (*FX)[i]);
+  };
   auto withLabel = [&](const QString& v, bool left) {
     if (left) return label.isEmpty() ? v : v + sep + label;
     return label.isEmpty() ? v : label + sep + v;
@@ -1002,7 +1004,9 @@ QString TChartSeries::LegendString(int legendIndex, TLegendTextStyle style) cons
 }
 
 QString TChartSeries::XValueText(int valueIndex) const {
-  return FormatFloat(FValueFormat, (*NotMandatoryValueList)[valueIndex]);
+  const double x = (*NotMandatoryValueList)[valueIndex];
+  const TChartAxis* axis = NotMandatoryAxis();
+  return axis ? axis->FormatValue(x, NotMandatoryValueList->DateTime()) : FormatFloat(FValueFormat, x);
 }
 
 void TChartSeries::SetValueFormat(const QString& value) { SetAndNotify(FValueFormat, value, [this] { Repaint(); }); }

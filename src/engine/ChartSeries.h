@@ -499,8 +499,8 @@ private:
   void InsertColorAndLabel(int index, TColor color, const QString& label);
   void UpdateMaster();
   TColor PaletteColor(int index) const;
-  // The point's not-mandatory value as text (the horizontal axis' label format arrives
-  // with the axes; until then ValueFormat).
+  // The point's not-mandatory value as text: as its axis formats labels (a date-time when
+  // the list holds date-times); without a chart, with ValueFormat.
   QString XValueText(int valueIndex) const;
 
   TColor FColor = clDefault;

@@ -872,5 +872,38 @@ TEST_F(AxisPanelTest, AnotherAxisChoiceForgetsTheCustomAxisButSettingNoneSelects
   EXPECT_EQ(s->VertAxis(), aLeftAxis);
 }
 
+// ---- texts through the axes --------------------------------------------------------------
+
+TEST_F(AxisPanelTest, XTextsAreFormattedByTheirAxisAndDateValuesByTheirMagnitude) {
+  TRectSeries* s = NewSeries(QStringLiteral("A"));
+  s->AddXY(2.5, 7, QStringLiteral("seven"));
+  s->SetValueFormat(QStringLiteral("0.0000"));
+  Chart->BottomAxis()->SetAxisValuesFormat(QStringLiteral("0.00"));
+  const QString sep(QChar(6));
+  EXPECT_EQ(s->LegendString(0, ltsXValue), QStringLiteral("2.50")) << "the bottom axis' format";
+  EXPECT_EQ(s->LegendString(0, ltsXAndText), QStringLiteral("2.50") + sep + QStringLiteral("seven"));
+  s->Marks()->SetStyle(smsXValue);
+  EXPECT_EQ(s->GetMarkText(0), QStringLiteral("2.50"));
+  s->SetHorizAxis(aTopAxis);
+  EXPECT_EQ(s->LegendString(0, ltsXValue), QStringLiteral("2.5")) << "the top axis' own format";
+
+  // Date-times: the axis' DateTimeFormat; the values in the default format for their size.
+  s->SetHorizAxis(aBottomAxis);
+  s->XValues()->SetDateTime(true);
+  s->YValues()->SetDateTime(true);
+  s->XValues()->SetValue(0, EncodeDate(2024, 3, 5));
+  s->YValues()->SetValue(0, EncodeDate(2024, 4, 1));
+  Chart->BottomAxis()->SetDateTimeFormat(QStringLiteral("dd/mm"));
+  EXPECT_EQ(s->LegendString(0, ltsXValue), QStringLiteral("05/03"));
+  EXPECT_EQ(s->GetMarkText(0), QStringLiteral("05/03"));
+  EXPECT_EQ(s->LegendString(0, ltsValue), FormatDateTime(FormatSettings().ShortDateFormat, EncodeDate(2024, 4, 1)));
+  s->YValues()->SetValue(0, 0.75);
+  EXPECT_EQ(s->LegendString(0, ltsValue), FormatDateTime(FormatSettings().ShortTimeFormat, 0.75));
+
+  Chart->RemoveSeries(*s);
+  s->XValues()->SetDateTime(false);
+  EXPECT_EQ(s->LegendString(0, ltsXValue), QStringLiteral("45356.0000")) << "no chart: ValueFormat";
+}
+
 }  // namespace
 }  // namespace plo
