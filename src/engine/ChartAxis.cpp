@@ -1144,9 +1144,31 @@ void TChartAxis::DrawAcross(TCanvas3D& canvas, int p, int from, int to, int z) c
     DrawLine(canvas, from, p, to, p, z);
 }
 
+// The axis line in 3D as a cylinder or a box, as thick as the pen, centred on the line and
+// on the axis depth, filled with the pen's colour.
+void TChartAxis::DrawAxisSolid(TCanvas3D& canvas, int pos) const {
+  const int width = FAxisPen->Width(), half = width / 2;
+  const TRect r = FHorizontal ? TRect(IStartPos, pos - half, IEndPos, pos - half + width)
+                              : TRect(pos - half, IStartPos, pos - half + width, IEndPos);
+  const int z0 = IZPos - half, z1 = z0 + width;
+  canvas.Pen()->SetVisible(false);
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Brush()->SetColor(FAxisPen->Color());
+  if (FAxisPen->LineMode() == lmCylinder)
+    canvas.Cylinder(!FHorizontal, r.Left, r.Top, r.Right, r.Bottom, z0, z1);
+  else
+    canvas.Cube(r.Left, r.Right, r.Top, r.Bottom, z0, z1);
+}
+
 // A grid line at p: in 2D across the chart; in 3D on the back wall with the axes behind
 // (and along the floor or side wall from the grid's depth to the back), else at the front.
+// A depth axis' grid line at depth p runs across the left and the bottom walls.
 void TChartAxis::DrawGridLine(TCanvas3D& canvas, int p, const TRect& chartRect) const {
+  if (IDepthAxis) {
+    canvas.VertLine3D(chartRect.Left, chartRect.Top, chartRect.Bottom, p);
+    canvas.HorizLine3D(chartRect.Left, chartRect.Right, chartRect.Bottom, p);
+    return;
+  }
   const bool partner = FUsePartnerAxis && FPartnerAxis;
   const int from = partner ? FPartnerAxis->IStartPos : FHorizontal ? chartRect.Top : chartRect.Left;
   const int to = partner ? FPartnerAxis->IEndPos : FHorizontal ? chartRect.Bottom : chartRect.Right;
@@ -1180,10 +1202,15 @@ void TChartAxis::DrawTitle(TCanvas3D& canvas) {
   if (atEnd) center = IEndPos - half;
   if (FHorizontal) {
     canvas.SetTextAlign(TA_CENTER | (FOtherSide ? TA_BOTTOM : TA_TOP));
-    canvas.TextOut(center, PosTitle, FTitle->Caption());
+    TextAt(canvas, center, PosTitle, IZPos, FTitle->Caption());
   } else {
+    // In 3D projected at the axis depth, like the labels.
     canvas.SetTextAlign(TA_CENTER | TA_TOP);
-    canvas.RotateLabel(PosTitle, center, FTitle->Caption(), FOtherSide ? 270 : 90);
+    const int angle = FOtherSide ? 270 : 90;
+    if (F3D)
+      canvas.RotateLabel3D(PosTitle, center, IZPos, FTitle->Caption(), angle);
+    else
+      canvas.RotateLabel(PosTitle, center, FTitle->Caption(), angle);
   }
 }
 
@@ -1347,6 +1374,8 @@ void TChartAxis::Draw(bool calcPosAxis) {
   if (FAxisPen->Visible()) {
     if (OnDrawAxis) {
       OnDrawAxis(this);
+    } else if (F3D && FAxisPen->LineMode() != lmLine) {
+      DrawAxisSolid(canvas, PosAxis + out * (wall + FAxisPen->HalfWidth()));
     } else {
       canvas.AssignVisiblePen(*FAxisPen);
       const int pos = PosAxis + out * (wall + FAxisPen->HalfWidth());

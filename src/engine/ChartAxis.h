@@ -544,6 +544,7 @@ private:
   // A line from `from` to `to` across the axis at pixel p along it, at depth z.
   void DrawAcross(TCanvas3D& canvas, int p, int from, int to, int z) const;
   void DrawGridLine(TCanvas3D& canvas, int p, const TRect& chartRect) const;
+  void DrawAxisSolid(TCanvas3D& canvas, int pos) const;
   void DrawTitle(TCanvas3D& canvas);
   void DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int row);
   // The rectangle of an unrotated label's lines whose first line is drawn at (x, y) with

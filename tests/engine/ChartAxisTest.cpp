@@ -1472,6 +1472,93 @@ TEST_F(ChartAxisDrawTest, InThreeDimensionsAtTheAxisDepthWithTheGridOnTheBackWal
       << "axes in front: the grid at the front";
 }
 
+// Logs the solids the axis line is drawn as.
+class TSolidsCanvas : public test::TRecordingCanvas {
+public:
+  using TRecordingCanvas::Cube;
+  void Cube(int left, int right, int top, int bottom, int z0, int z1, bool, int) override {
+    Log << QStringLiteral("Cube(%1,%2,%3,%4,%5,%6)").arg(left).arg(right).arg(top).arg(bottom).arg(z0).arg(z1);
+  }
+  void Cylinder(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool) override {
+    Log << QStringLiteral("Cylinder(%1,%2,%3,%4,%5,%6,%7)")
+               .arg(vertical ? "vertical" : "horizontal")
+               .arg(left)
+               .arg(top)
+               .arg(right)
+               .arg(bottom)
+               .arg(z0)
+               .arg(z1);
+  }
+};
+
+class ChartAxis3DTest : public ChartAxisDrawTest {
+protected:
+  void SetUp() override {
+    ChartAxisTest::SetUp();
+    auto canvas = std::make_unique<TSolidsCanvas>();
+    Canvas = canvas.get();
+    Host->SetCanvas(std::move(canvas));
+    Host->SetChartRect(Span);
+    Host->SetView3D(true);
+    Host->SetWidth3D(100);
+    Canvas->Projection(100, Canvas->InitWindow(&Target.Canvas(), Host->View3DOptions(), clWhite, true, Bounds), Bounds);
+  }
+  QString At(int x, int y, int z) {
+    const TPoint p = Canvas->Calculate3DPosition(x, y, z);
+    return QStringLiteral("%1,%2").arg(p.X).arg(p.Y);
+  }
+  QString LineAt(int x0, int y0, int z0, int x1, int y1, int z1) {
+    return QStringLiteral("Line(%1,%2)").arg(At(x0, y0, z0), At(x1, y1, z1));
+  }
+  const TRect Bounds{0, 0, 600, 500};
+  TBitmap Target{600, 500};
+};
+
+TEST_F(ChartAxis3DTest, TheAxisLineAsACylinderOrABoxAtTheAxisDepth) {
+  TChartAxis& bottom = *Axes->Bottom();
+  bottom.SetZPosition(50);
+  bottom.Axis()->SetLineMode(lmRectangle);
+  // Two pixels thick around the line (451, half a pen below the rectangle) and depth 50.
+  QStringList log = Draw(bottom);
+  EXPECT_TRUE(log.contains(QStringLiteral("Cube(100,500,450,452,49,51)"))) << log.join(' ').toStdString();
+  EXPECT_FALSE(log.contains(LineAt(100, 451, 50, 500, 451, 50)));
+  bottom.Axis()->SetLineMode(lmCylinder);
+  EXPECT_TRUE(Draw(bottom).contains(QStringLiteral("Cylinder(horizontal,100,450,500,452,49,51)")));
+  TChartAxis& left = *Axes->Left();
+  left.Axis()->SetLineMode(lmCylinder);
+  left.Axis()->SetWidth(4);
+  EXPECT_TRUE(Draw(left).contains(QStringLiteral("Cylinder(vertical,96,50,100,450,-2,2)")))
+      << "4 pixels: the line 2 pixels out of the rectangle's left side";
+  bottom.Axis()->SetLineMode(lmLine);
+  EXPECT_TRUE(Draw(bottom).contains(LineAt(100, 451, 50, 500, 451, 50))) << "a line again";
+  Host->SetView3D(false);
+  bottom.Axis()->SetLineMode(lmRectangle);
+  EXPECT_TRUE(Draw(bottom).contains(QStringLiteral("Line(100,451,500,451)"))) << "in 2D always a line";
+}
+
+TEST_F(ChartAxis3DTest, DepthGridLinesCrossTheLeftAndBottomWalls) {
+  TChartAxis& depth = *Axes->Depth();
+  depth.SetVisible(true);
+  const QStringList log = Draw(depth);
+  for (int z : {25, 50, 75}) {
+    SCOPED_TRACE(z);
+    EXPECT_TRUE(log.contains(LineAt(100, 50, z, 100, 450, z))) << "up the left wall";
+    EXPECT_TRUE(log.contains(LineAt(100, 450, z, 500, 450, z))) << "across the floor";
+  }
+  EXPECT_FALSE(log.contains(LineAt(100, 450, 0, 500, 450, 0))) << "nothing at the ends of the depth";
+  EXPECT_FALSE(log.contains(LineAt(100, 450, 100, 500, 450, 100)));
+}
+
+TEST_F(ChartAxis3DTest, TheTitleIsProjectedAtTheAxisDepth) {
+  TChartAxis& bottom = *Axes->Bottom();
+  bottom.SetZPosition(50);
+  bottom.SetLabels(false);
+  bottom.Title()->SetCaption(QStringLiteral("Time"));
+  const QStringList log = Draw(bottom);
+  EXPECT_TRUE(log.contains(QStringLiteral("TextOut(%1,Time)").arg(At(300, bottom.PosTitle, 50))))
+      << Only(log, "TextOut").join(' ').toStdString();
+}
+
 TEST_F(ChartAxisDrawTest, ExponentsAsSuperscript) {
   TChartAxis& axis = *Axes->Bottom();
   axis.SetAxisValuesFormat(QStringLiteral("0.0E+0"));
