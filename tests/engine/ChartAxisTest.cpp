@@ -918,9 +918,10 @@ TEST_F(ChartAxisPointLabelTest, TrimShortensLabelsThatHaveNoRoomInsteadOfLeaving
     const QString month = Months->Labels()[int(labels[i].Value)];
     EXPECT_TRUE(month.startsWith(labels[i].Text)) << "characters come off the end";
     trimmed = trimmed || labels[i].Text != month;
-    if (i > 0) EXPECT_GE(labels[i].Pos - labels[i - 1].Pos, Half(axis, labels[i].Text) + Half(axis, labels[i - 1].Text));
+    if (i == 0) continue;
+    EXPECT_GE(labels[i].Pos - labels[i - 1].Pos, Half(axis, labels[i].Text) + Half(axis, labels[i - 1].Text));
     // Kept as long as it fits: one more character would have reached the previous label.
-    if (i > 0 && labels[i].Text != month) {
+    if (labels[i].Text != month) {
       const QString longer = month.left(labels[i].Text.size() + 1);
       EXPECT_LT(labels[i].Pos - labels[i - 1].Pos, Half(axis, longer) + Half(axis, labels[i - 1].Text));
     }
