@@ -235,13 +235,14 @@ std::vector<TChartSeries*> TCustomAxisPanel::AxisSeries(const TChartAxis& axis) 
 
 void TCustomAxisPanel::AxisChanged(TChartAxis&) { Invalidate(); }
 
+// Also runs while the panel's axes are destroyed: the series list (declared before the
+// axes) is still there, empty by then. The shown axes are left for the next layout.
 void TCustomAxisPanel::AxisRemoved(TChartAxis& axis) {
   for (int i = 0; i < SeriesCount(); ++i) {
     TChartSeries& series = *Series(i);
     if (series.CustomHorizAxis() == &axis) series.SetCustomHorizAxis(nullptr);
     if (series.CustomVertAxis() == &axis) series.SetCustomVertAxis(nullptr);
   }
-  std::erase(FShownAxes, &axis);
 }
 
 int TCustomAxisPanel::AxisWallSize(const TChartAxis&) { return 0; }

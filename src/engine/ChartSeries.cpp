@@ -934,6 +934,8 @@ void TChartSeries::AddedToChart(ISeriesChart& chart) {
 
 void TChartSeries::RemovedFromChart() {
   FParent = nullptr;
+  // The custom axes belong to the chart left behind (and may be freed with it).
+  FCustomHorizAxis = FCustomVertAxis = nullptr;
   if (FMarks) FMarks->SetParentChart(nullptr);
 }
 

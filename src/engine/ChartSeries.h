@@ -410,8 +410,8 @@ public:
   void SetVertAxis(TVertAxis value);
   // A custom axis of the chart for the horizontal (vertical) values: setting one selects
   // aCustomHorizAxis (aCustomVertAxis), null the bottom (left) axis. Any other HorizAxis
-  // (VertAxis) forgets it, except while loading. A custom axis freed by its chart falls
-  // back to null.
+  // (VertAxis) forgets it, except while loading. A custom axis freed by its chart, or a
+  // series leaving the chart, falls back to null.
   TChartAxis* CustomHorizAxis() const { return FCustomHorizAxis; }
   void SetCustomHorizAxis(TChartAxis* axis);
   TChartAxis* CustomVertAxis() const { return FCustomVertAxis; }

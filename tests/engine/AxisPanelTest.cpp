@@ -870,6 +870,14 @@ TEST_F(AxisPanelTest, AnotherAxisChoiceForgetsTheCustomAxisButSettingNoneSelects
   s->SetCustomVertAxis(custom);
   s->SetCustomVertAxis(nullptr);
   EXPECT_EQ(s->VertAxis(), aLeftAxis);
+
+  // A series leaving the chart forgets the chart's custom axes.
+  s->SetCustomVertAxis(custom);
+  Chart->RemoveSeries(*s);
+  EXPECT_EQ(s->CustomVertAxis(), nullptr);
+  delete custom;
+  Chart->AddSeries(s);
+  EXPECT_EQ(Chart->SeriesVertAxis(*s), Chart->LeftAxis());
 }
 
 // ---- texts through the axes --------------------------------------------------------------
