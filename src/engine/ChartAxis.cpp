@@ -184,7 +184,6 @@ void TAxisLabelsFormat::DrawBackground(TCanvas3D& canvas, const TRect& rect, int
 PLO_PUBLISH(TAxisLabelsFormat, TCustomTextShape, table) {
   using S = TCustomTextShape;
   PublishShapeProperties(table);
-  table.Object("Margins", &S::Margins);
   table.Enum("TextAlignment", &S::TextAlignment, &S::SetTextAlignment, taCenter)
       .InstanceDefault(&S::DefaultTextAlignment);
 }
