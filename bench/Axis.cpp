@@ -30,8 +30,12 @@ public:
   double AxisSeriesMaximum(const TChartAxis&) override { return 0; }
   std::vector<TChartSeries*> AxisSeries(const TChartAxis&) override { return {&Series}; }
   void AxisChanged(TChartAxis&) override {}
+  void AxisRemoved(TChartAxis&) override {}
   int AxisWallSize(const TChartAxis&) override { return 0; }
   bool AxisBehind() override { return true; }
+  void SetAxisBehind(bool) override {}
+  bool AxisVisible() const override { return true; }
+  void SetAxisVisible(bool) override {}
   void GetAxisLabel(TChartAxis&, TChartSeries*, int, QString&) override {}
   bool GetNextAxisLabel(TChartAxis&, int, double&, bool&) override { return false; }
   TChartSeries Series;
@@ -85,6 +89,33 @@ void BM_PointLabelsAxis(benchmark::State& state) {
   state.counters["labels"] = double(labels);
 }
 
+// The room of the point labels of 10,000 points in one layout pass: the chart's layout
+// takes the axis' room, then drawing places the axis again (two room computations).
+void BM_PointLabelsRoom(benchmark::State& state) {
+  App();
+  PloEnsureInitialized();
+  TAxisBenchChart chart(false);
+  constexpr int Points = 10000;
+  for (int i = 0; i < Points; ++i) chart.Series.AddXY(i, i % 100, QString::number(i));
+  chart.Series.CalcFirstLastVisibleIndex();
+  TChartAxes axes(&chart);
+  TChartAxis& axis = *axes.Bottom();
+  axis.SetLabelStyle(talText);
+  axis.SetMinMax(0, Points - 1);
+  int room = 0;
+  for (auto _ : state) {
+    axis.InternalCalcPositions();
+    axis.AdjustMaxMin();
+    TRect layout = chart.ChartRect();
+    axis.CalcAxisRect(layout, true);
+    TRect placement = chart.ChartRect();
+    axis.CalcAxisRect(placement, false);
+    room = chart.ChartRect().Bottom - layout.Bottom;
+    benchmark::DoNotOptimize(room);
+  }
+  state.counters["room"] = double(room);
+}
+
 // 25 label texts (about what 1920 pixels hold) the cheapest way.
 void BM_BaselineNumberTexts(benchmark::State& state) {
   for (auto _ : state) {
@@ -99,6 +130,7 @@ BENCHMARK(BM_BaselineNumberTexts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NumericAxis)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DateTimeAxis)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PointLabelsAxis)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PointLabelsRoom)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace plo

@@ -192,13 +192,14 @@ std::vector<TChartAxis*> TCustomAxisPanel::AxesList() const {
   return axes;
 }
 
-// A series on a custom axis is drawn on the standard axis of that direction until series
-// name their custom axes.
+// A series set to a custom axis without one is drawn on the bottom (left) axis.
 TChartAxis* TCustomAxisPanel::SeriesHorizAxis(const TChartSeries& series) const {
+  if (series.HorizAxis() == aCustomHorizAxis && series.CustomHorizAxis()) return series.CustomHorizAxis();
   return series.HorizAxis() == aTopAxis ? TopAxis() : BottomAxis();
 }
 
 TChartAxis* TCustomAxisPanel::SeriesVertAxis(const TChartSeries& series) const {
+  if (series.VertAxis() == aCustomVertAxis && series.CustomVertAxis()) return series.CustomVertAxis();
   return series.VertAxis() == aRightAxis ? RightAxis() : LeftAxis();
 }
 
@@ -233,6 +234,16 @@ std::vector<TChartSeries*> TCustomAxisPanel::AxisSeries(const TChartAxis& axis) 
 }
 
 void TCustomAxisPanel::AxisChanged(TChartAxis&) { Invalidate(); }
+
+// Also runs while the panel's axes are destroyed: the series list (declared before the
+// axes) is still there, empty by then. The shown axes are left for the next layout.
+void TCustomAxisPanel::AxisRemoved(TChartAxis& axis) {
+  for (int i = 0; i < SeriesCount(); ++i) {
+    TChartSeries& series = *Series(i);
+    if (series.CustomHorizAxis() == &axis) series.SetCustomHorizAxis(nullptr);
+    if (series.CustomVertAxis() == &axis) series.SetCustomVertAxis(nullptr);
+  }
+}
 
 int TCustomAxisPanel::AxisWallSize(const TChartAxis&) { return 0; }
 

@@ -137,9 +137,9 @@ public:
   // Clamped to 1 … 100.
   void SetChart3DPercent(int value);
   bool AxisBehind() override { return FAxisBehind; }
-  void SetAxisBehind(bool value);
-  bool AxisVisible() const { return FAxisVisible; }
-  void SetAxisVisible(bool value);
+  void SetAxisBehind(bool value) override;
+  bool AxisVisible() const override { return FAxisVisible; }
+  void SetAxisVisible(bool value) override;
   bool ClipPoints() const { return FClipPoints; }
   void SetClipPoints(bool value);
   bool View3DWalls() const { return FView3DWalls; }
@@ -206,6 +206,7 @@ public:
   double AxisSeriesMaximum(const TChartAxis& axis) override;
   std::vector<TChartSeries*> AxisSeries(const TChartAxis& axis) override;
   void AxisChanged(TChartAxis& axis) override;
+  void AxisRemoved(TChartAxis& axis) override;
   // No walls here: the chart gives its walls' size.
   int AxisWallSize(const TChartAxis& axis) override;
   void GetAxisLabel(TChartAxis& axis, TChartSeries* series, int index, QString& text) override;

@@ -99,6 +99,10 @@ double RoundDateToStep(TDateTimeStep step, double x) {
   return result;
 }
 
+QString DateTimeDefaultFormat(double days) {
+  return days > 1 ? FormatSettings().ShortDateFormat : FormatSettings().ShortTimeFormat;
+}
+
 // ---- sub-objects ---------------------------------------------------------------------------
 
 TChartAxisPen::TChartAxisPen(TNotifyEvent onChange) : TPloPen(std::move(onChange)) { SetDefaultWidth(2); }
@@ -161,6 +165,33 @@ PLO_PUBLISH(TChartAxisTitle, TCustomTextShape, table) {
       .InstanceDefault(&TCustomTextShape::DefaultTextAlignment);
 }
 
+TAxisLabelsFormat::TAxisLabelsFormat(TCustomPloPanel* parent) : TCustomTextShape(parent) {
+  SetDefaultTransparent(true);
+  SetDefaultTextAlignment(taCenter);
+}
+
+int TAxisLabelsFormat::ExtraSize() const {
+  if (!Visible() || Transparent()) return 0;
+  int size = Frame()->Visible() ? 2 * Frame()->Width() : 0;
+  if (Shadow()->ShouldDraw()) size += Shadow()->Size();
+  return size;
+}
+
+void TAxisLabelsFormat::DrawBackground(TCanvas3D& canvas, const TRect& rect, int angle, int z) {
+  TPloCustomShape::DrawBackground(canvas, rect, angle, z);
+}
+
+PLO_PUBLISH(TAxisLabelsFormat, TCustomTextShape, table) {
+  using S = TCustomTextShape;
+  PublishShapeProperties(table);
+  table.Enum("TextAlignment", &S::TextAlignment, &S::SetTextAlignment, taCenter)
+      .InstanceDefault(&S::DefaultTextAlignment);
+}
+
+TAxisBackShape::TAxisBackShape(TCustomPloPanel* parent) : TPloCustomShape(parent) { SetDefaultVisible(false); }
+
+PLO_PUBLISH(TAxisBackShape, TPloCustomShape, table) { PublishShapeProperties(table); }
+
 // ---- TChartAxis: settings ----------------------------------------------------------------
 
 TChartAxis::TChartAxis(TCollection* collection) : TCollectionItem(collection) {
@@ -181,7 +212,9 @@ TChartAxis::TChartAxis(IAxisChart* chart, bool horizontal, bool otherSide) : TCo
   Init();
 }
 
-TChartAxis::~TChartAxis() = default;
+TChartAxis::~TChartAxis() {
+  if (Collection() && FChart) FChart->AxisRemoved(*this);
+}
 
 void TChartAxis::Init() {
   FAxisValuesFormat = PloConst::PloMsgDefaultValueFormat;
@@ -194,14 +227,19 @@ void TChartAxis::Init() {
   FTicksInnerPen = std::make_unique<TDarkGrayPen>(changed);
   FMinorTicksPen = std::make_unique<TDarkGrayPen>(changed);
   FTitle = std::make_unique<TChartAxisTitle>();
+  FShape = std::make_unique<TAxisBackShape>();
+  FLabelsAutomatic = std::make_unique<TAutomaticText>(changed);
+  FLabelsAutomatic->SetDefaultTrim(false);
   FSubAxes = std::make_unique<TChartCustomAxes>(FChart, this);
 }
 
 void TChartAxis::Changed() {
+  FPointTextsRoom = {};
   if (FChart) FChart->AxisChanged(*this);
 }
 
 void TChartAxis::Repaint() {
+  FPointTextsRoom = {};
   if (FChart) FChart->AxisPanel().Invalidate();
 }
 
@@ -386,6 +424,7 @@ void TChartAxis::CalcMinMax(double& aMin, double& aMax) const {
 }
 
 void TChartAxis::AdjustMaxMin() {
+  FPointTextsRoom = {};  // a new layout pass measures the point texts again
   CalcMinMax(FMinimumValue, FMaximumValue);
   IMaximum = FMaximumValue;
   IMinimum = FMinimumValue;
@@ -517,38 +556,35 @@ TCanvas3D* TChartAxis::LabelCanvas() const {
   return canvas;
 }
 
+QString TChartAxis::FormatValue(double value, bool dateTime) const {
+  if (!dateTime) return FormatFloat(FAxisValuesFormat, value);
+  return FormatDateTime(FDateTimeFormat.isEmpty() ? DateTimeDefaultFormat(FRange) : FDateTimeFormat, value);
+}
+
 QString TChartAxis::LabelValue(double value) {
-  QString text;
-  if (IAxisDateTime) {
-    const QString format = !FDateTimeFormat.isEmpty() ? FDateTimeFormat
-                           : FRange > 1               ? FormatSettings().ShortDateFormat
-                                                      : FormatSettings().ShortTimeFormat;
-    text = FormatDateTime(format, value);
-  } else {
-    text = FormatFloat(FAxisValuesFormat, value);
-  }
+  QString text = FormatValue(value, IAxisDateTime);
   if (FChart) FChart->GetAxisLabel(*this, nullptr, -1, text);
   if (FLabelsMultiLine) text.replace(QLatin1Char(' '), LabelLineBreak);
   return text;
 }
 
 // Text across the axis is as long as its lines are high; along it, as its widest line.
-int TChartAxis::MeasureLabel(const QString& text, bool linesAcross) {
-  TCanvas3D* canvas = LabelCanvas();
-  if (!canvas) return 0;
+int TChartAxis::MeasureLabel(TCanvas3D& canvas, const QString& text, bool linesAcross) const {
   const QStringList lines = TextShapeLines(text);
-  if (linesAcross) return canvas->TextHeight(QStringLiteral("W")) * int(lines.size());
+  if (linesAcross) return canvas.TextHeight(QStringLiteral("W")) * int(lines.size());
   int widest = 0;
-  for (const QString& line : lines) widest = std::max(widest, canvas->TextWidth(line));
+  for (const QString& line : lines) widest = std::max(widest, canvas.TextWidth(line));
   return widest;
 }
 
 int TChartAxis::LabelWidth(double value) {
-  return MeasureLabel(LabelValue(value), FLabelsAngle == 90 || FLabelsAngle == 270);
+  TCanvas3D* canvas = LabelCanvas();
+  return canvas ? MeasureLabel(*canvas, LabelValue(value), FLabelsAngle == 90 || FLabelsAngle == 270) : 0;
 }
 
 int TChartAxis::LabelHeight(double value) {
-  return MeasureLabel(LabelValue(value), FLabelsAngle == 0 || FLabelsAngle == 180);
+  TCanvas3D* canvas = LabelCanvas();
+  return canvas ? MeasureLabel(*canvas, LabelValue(value), FLabelsAngle == 0 || FLabelsAngle == 180) : 0;
 }
 
 int TChartAxis::LabelSizeAlongAxis(double value) {
@@ -656,6 +692,7 @@ TAxisLabelStyle TChartAxis::CalcLabelStyle() const {
   for (TChartSeries* s : series) {
     const bool alongNotMandatory = s->YMandatory ? FHorizontal : !FHorizontal;
     if (!alongNotMandatory || s->HasZValues) continue;
+    if (s->AxisPointValueLabels()) return talPointValue;
     for (int i = 0; i < s->Labels().Count(); ++i)
       if (!s->Labels()[i].isEmpty()) return talText;
     return talValue;
@@ -683,11 +720,17 @@ double TChartAxis::StepDateTime(double value, double increment, TDateTimeStep st
       else
         ClampedDate(year, month, day <= 15 ? 1 : 15, result);
       break;
-    case dtOneMonth: ClampedDate(year, month + direction, 1, result); break;
-    case dtTwoMonths: ClampedDate(year, month + 2 * direction, 1, result); break;
-    case dtThreeMonths: ClampedDate(year, month + 3 * direction, 1, result); break;
-    case dtFourMonths: ClampedDate(year, month + 4 * direction, 1, result); break;
-    case dtSixMonths: ClampedDate(year, month + 6 * direction, 1, result); break;
+    case dtOneMonth:
+    case dtTwoMonths:
+    case dtThreeMonths:
+    case dtFourMonths:
+    case dtSixMonths: {
+      // Whole months, onto day 1.
+      constexpr int Months[] = {1, 2, 3, 4, 6};
+      static_assert(std::size(Months) == dtSixMonths - dtOneMonth + 1);
+      ClampedDate(year, month + Months[step - dtOneMonth] * direction, 1, result);
+      break;
+    }
     default: {  // dtOneYear: whole years, same month and day, at least the increment away
       const double date = std::floor(value);
       for (int years = 1;; ++years) {
@@ -700,7 +743,7 @@ double TChartAxis::StepDateTime(double value, double increment, TDateTimeStep st
   return result;
 }
 
-void TChartAxis::AddLabel(int pos, const QString& text, double value) {
+void TChartAxis::AddLabel(int pos, const QString& text, double value, TAxisLabelsFormat* format) {
   if (FTickOnLabelsOnly) FTick.push_back(pos);
   if (FLabelsPosition != lpAtTick) {
     TCanvas3D* canvas = LabelCanvas();
@@ -708,7 +751,7 @@ void TChartAxis::AddLabel(int pos, const QString& text, double value) {
     pos += FLabelsPosition == lpAfterTick ? half : -half;
   }
   if (!FLabels) return;
-  FGenerated.push_back({text, value, pos});
+  FGenerated.push_back({text, value, pos, format});
   // Labels behind the series are drawn as they are generated, before anything else.
   if (FLabelsBehind && FChart && FChart->AxisPanel().Canvas()) {
     TCanvas3D& canvas = *FChart->AxisPanel().Canvas();
@@ -724,9 +767,14 @@ void TChartAxis::AddValueLabel(double value) {
   if (FLabels || FGrid->DrawAlways()) AddLabel(pos, LabelValue(value), value);
 }
 
-void TChartAxis::GenerateValueLabels(double increment, TDateTimeStep step) {
-  const double count = std::abs(FRange / increment);
-  if (!(count < 10000)) return;  // too many labels to draw (or a range that is not a number)
+TDateTimeStep TChartAxis::LabelDateStep(double increment) const {
+  if (!IAxisDateTime || !FExactDateTime || FDesiredIncrement == 0) return dtNone;
+  TDateTimeStep step = FindDateTimeStep(FDesiredIncrement);
+  while (step < dtOneYear && increment > DateTimeSteps[step]) step = TDateTimeStep(step + 1);
+  return step;
+}
+
+double TChartAxis::FirstLabelValue(double increment, TDateTimeStep step) const {
   double value;
   if (IAxisDateTime && FExactDateTime && step != dtNone && step > dtTwelveHours)
     value = RoundDateToStep(step, IMaximum);
@@ -741,6 +789,13 @@ void TChartAxis::GenerateValueLabels(double increment, TDateTimeStep step) {
     if (next == value) break;
     value = next;
   }
+  return value;
+}
+
+void TChartAxis::GenerateValueLabels(double increment, TDateTimeStep step) {
+  const double count = std::abs(FRange / increment);
+  if (!(count < 10000)) return;  // too many labels to draw (or a range that is not a number)
+  double value = FirstLabelValue(increment, step);
   if (FRangeZero || IMinimum == IMaximum || value - increment == value) {
     AddValueLabel(value);
     return;
@@ -748,6 +803,7 @@ void TChartAxis::GenerateValueLabels(double increment, TDateTimeStep step) {
   // A minimum of 0.3 reached as 0.30000000000000004 down from above still gets its label.
   const double limit = IMinimum >= 0 ? IMinimum * (1 - 1e-12) / (1 + 1e-12) : IMinimum;
   while (value >= limit) {
+    OnNextLabelValue(this, value);
     AddValueLabel(value);
     const double next = StepDateTime(value, increment, step);
     if (next == value) break;
@@ -783,11 +839,7 @@ void TChartAxis::GenerateLabels() {
   const TAxisLabelStyle style = CalcLabelStyle();
   if (style == talNone && !(FGrid->Visible() && FGrid->DrawAlways())) return;
   const double increment = CalcIncrement();
-  TDateTimeStep step = dtNone;
-  if (IAxisDateTime && FExactDateTime && FDesiredIncrement != 0) {
-    step = FindDateTimeStep(FDesiredIncrement);
-    while (step < dtOneYear && increment > DateTimeSteps[step]) step = TDateTimeStep(step + 1);
-  }
+  const TDateTimeStep step = LabelDateStep(increment);
   const bool calendarStep = step >= dtHalfMonth && step <= dtOneYear;
   if (!((increment > 0 || calendarStep) && IMaximum >= IMinimum)) return;
   if (style == talNone) return;  // only labels switched off keep ticks for the grid (DrawAlways)
@@ -845,13 +897,17 @@ void TChartAxis::GenerateCustomLabels() {
     if (!(item.Value() >= IMinimum && item.Value() <= IMaximum)) continue;
     item.LabelPos = CalcPosValue(item.Value());
     if (!FTickOnLabelsOnly) FTick.push_back(item.LabelPos);
-    AddLabel(item.LabelPos, item.Text().isEmpty() ? LabelValue(item.Value()) : item.Text(), item.Value());
+    TAxisLabelsFormat* format = item.HasFormat() ? item.Format() : nullptr;
+    if (format && !format->Visible()) continue;
+    AddLabel(item.LabelPos, item.Text().isEmpty() ? LabelValue(item.Value()) : item.Text(), item.Value(), format);
   }
 }
 
 QString TChartAxis::PointLabelText(TAxisLabelStyle style, TChartSeries& series, int index) {
   QString text;
-  if (style == talText) {
+  if (style == talMark) {
+    text = series.GetMarkText(index);
+  } else if (style == talText) {
     text = series.Labels()[index];
   } else if (style == talPointValue) {
     // The mandatory value on the series' mandatory axis (vertical for vertical series).
@@ -875,6 +931,8 @@ void TChartAxis::GeneratePointLabels(TAxisLabelStyle style) {
   // Text that runs across the axis takes its line count times the line height.
   const bool across = FHorizontal ? (FLabelsAngle == 90 || FLabelsAngle == 270)
                                   : (FLabelsAngle == 0 || FLabelsAngle == 180);
+  TCanvas3D* canvas = LabelCanvas();
+  if (!canvas) return;
   // The positions in FTick: a point whose pixel already has a tick gets no label. Many
   // points share a pixel, so this is looked up per point instead of searching FTick.
   std::unordered_set<int> ticked;
@@ -883,9 +941,9 @@ void TChartAxis::GeneratePointLabels(TAxisLabelStyle style) {
     int previousPos = 0, previousHalf = 0;
     for (int i = first; i <= last; ++i) {
       if (i < s->FirstValueIndex() || i > s->LastValueIndex()) continue;
-      const QString text = PointLabelText(style, *s, i);
+      QString text = PointLabelText(style, *s, i);
       if (text.isEmpty()) continue;
-      const double value = FHorizontal ? (*s->XValues())[i] : (*s->YValues())[i];
+      const double value = s->AxisPointValueLabels() ? i : FHorizontal ? (*s->XValues())[i] : (*s->YValues())[i];
       if (value < IMinimum || value > IMaximum) continue;
       const int pos = CalcPosValue(value);
       if (ticked.contains(pos)) continue;
@@ -895,10 +953,21 @@ void TChartAxis::GeneratePointLabels(TAxisLabelStyle style) {
       }
       if (!FLabels) continue;
       // Half the label's room: its size plus the separation (percent of the size) on
-      // both sides. A label that would reach into the previous one is left out.
-      const int size = MeasureLabel(text, across);
-      const int half = (size + size * FLabelsSeparation / 50) / 2;
-      if (FLabelsSeparation != 0 && hasPrevious && std::abs(pos - previousPos) < half + previousHalf) continue;
+      // both sides. A label that would reach into the previous one loses characters from
+      // its end with Trim, else it is left out.
+      const auto halfRoom = [&] {
+        const int size = MeasureLabel(*canvas, text, across);
+        return (size + size * FLabelsSeparation / 50) / 2;
+      };
+      int half = halfRoom();
+      if (FLabelsSeparation != 0 && hasPrevious) {
+        const auto fits = [&] { return std::abs(pos - previousPos) >= half + previousHalf; };
+        while (!fits() && FLabelsAutomatic->Trim() && !text.isEmpty()) {
+          text.chop(1);
+          half = halfRoom();
+        }
+        if (!fits() || text.isEmpty()) continue;
+      }
       hasPrevious = true;
       previousPos = pos;
       previousHalf = half;
@@ -927,28 +996,46 @@ int TChartAxis::AxisTicksSize() const {
 }
 
 int TChartAxis::MaxLabelsWidth() {
+  TCanvas3D* canvas = LabelCanvas();
+  if (!canvas) return 0;
   int widest = 0;
   if (!FItems.Automatic()) {
     for (int i = 0; i < FItems.Count(); ++i) {
       const TAxisItem& item = FItems.Item(i);
-      widest = std::max(widest, MeasureLabel(item.Text().isEmpty() ? LabelValue(item.Value()) : item.Text(), false));
+      const QString text = item.Text().isEmpty() ? LabelValue(item.Value()) : item.Text();
+      widest = std::max(widest, MeasureLabel(*canvas, text, false));
     }
     return widest;
   }
   const TAxisLabelStyle style = CalcLabelStyle();
   if (style == talValue || style == talPointValue) {
+    // The labels GenerateValueLabels draws: from the same first value (on the calendar for
+    // exact date-time steps), stepped the same way; both ends when there is no increment.
     const double increment = CalcIncrement();
-    double value = FRoundFirstLabel ? increment * std::trunc(IMaximum / increment) : IMaximum;
-    for (int n = 0; n < 5000 && value >= IMinimum; ++n) {
-      widest = std::max(widest, MeasureLabel(LabelValue(value), false));
-      const double next = value - increment;
-      if (next == value) break;
-      value = next;
+    if (increment == 0) {
+      widest = std::max(MeasureLabel(*canvas, LabelValue(IMinimum), false),
+                        MeasureLabel(*canvas, LabelValue(IMaximum), false));
+    } else {
+      const TDateTimeStep step = LabelDateStep(increment);
+      double value = FirstLabelValue(increment, step);
+      for (int n = 0; n < 5000 && value >= IMinimum; ++n) {
+        widest = std::max(widest, MeasureLabel(*canvas, LabelValue(value), false));
+        const double next = StepDateTime(value, increment, step);
+        if (next == value) break;
+        value = next;
+      }
     }
-    if (TCanvas3D* canvas = LabelCanvas()) widest += canvas->TextWidth(QStringLiteral(" "));
+    widest += canvas->TextWidth(QStringLiteral(" "));
+  } else if (style == talMark && FChart) {
+    for (TChartSeries* s : FChart->AxisSeries(*this)) widest = std::max(widest, s->MaxMarkWidth());
   } else if (style == talText && FChart) {
-    for (TChartSeries* s : FChart->AxisSeries(*this))
-      for (int i = 0; i < s->Count(); ++i) widest = std::max(widest, MeasureLabel(PointLabelText(style, *s, i), false));
+    if (FPointTextsRoom.Widest < 0) {
+      FPointTextsRoom.Widest = 0;
+      for (TChartSeries* s : FChart->AxisSeries(*this))
+        for (int i = 0; i < s->Count(); ++i)
+          FPointTextsRoom.Widest = std::max(FPointTextsRoom.Widest, MeasureLabel(*canvas, PointLabelText(style, *s, i), false));
+    }
+    widest = FPointTextsRoom.Widest;
   }
   return widest;
 }
@@ -967,11 +1054,16 @@ int TChartAxis::AxisLabelsSize() {
   }
   // Point texts of several lines under a horizontal axis need that many rows.
   int lines = 1;
-  if (FHorizontal && FLabelsAngle == 0 && CalcLabelStyle() == talText && FChart)
-    for (TChartSeries* s : FChart->AxisSeries(*this))
-      for (int i = 0; i < s->Count(); ++i)
-        lines = std::max(lines, int(TextShapeLines(PointLabelText(talText, *s, i)).size()));
-  size *= lines;
+  if (FHorizontal && FLabelsAngle == 0 && CalcLabelStyle() == talText && FChart) {
+    if (FPointTextsRoom.Lines < 0) {
+      FPointTextsRoom.Lines = 1;
+      for (TChartSeries* s : FChart->AxisSeries(*this))
+        for (int i = 0; i < s->Count(); ++i)
+          FPointTextsRoom.Lines = std::max(FPointTextsRoom.Lines, int(TextShapeLines(PointLabelText(talText, *s, i)).size()));
+    }
+    lines = FPointTextsRoom.Lines;
+  }
+  size = size * lines + LabelsFormat()->ExtraSize();
   return FLabelsAlternate ? size * 2 : size;
 }
 
@@ -1000,6 +1092,7 @@ void TChartAxis::CalcAxisRect(TRect& rect, bool inflateChartRectangle) {
     side -= out * room;
     side = out > 0 ? std::max(side, opposite + 1) : std::min(side, opposite - 1);
   };
+  take(IExtraSpace);
   if (FTitle->Visible() && !FTitle->Caption().isEmpty()) take(FTitleSize != 0 ? FTitleSize : TitleTextSize());
   PosTitle = side;
   if (FLabels) take(FLabelsSize != 0 ? FLabelsSize : AxisLabelsSize());
@@ -1050,9 +1143,31 @@ void TChartAxis::DrawAcross(TCanvas3D& canvas, int p, int from, int to, int z) c
     DrawLine(canvas, from, p, to, p, z);
 }
 
+// The axis line in 3D as a cylinder or a box, as thick as the pen, centred on the line and
+// on the axis depth, filled with the pen's colour.
+void TChartAxis::DrawAxisSolid(TCanvas3D& canvas, int pos) const {
+  const int width = FAxisPen->Width(), half = width / 2;
+  const TRect r = FHorizontal ? TRect(IStartPos, pos - half, IEndPos, pos - half + width)
+                              : TRect(pos - half, IStartPos, pos - half + width, IEndPos);
+  const int z0 = IZPos - half, z1 = z0 + width;
+  canvas.Pen()->SetVisible(false);
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Brush()->SetColor(FAxisPen->Color());
+  if (FAxisPen->LineMode() == lmCylinder)
+    canvas.Cylinder(!FHorizontal, r.Left, r.Top, r.Right, r.Bottom, z0, z1);
+  else
+    canvas.Cube(r.Left, r.Right, r.Top, r.Bottom, z0, z1);
+}
+
 // A grid line at p: in 2D across the chart; in 3D on the back wall with the axes behind
 // (and along the floor or side wall from the grid's depth to the back), else at the front.
+// A depth axis' grid line at depth p runs across the left and the bottom walls.
 void TChartAxis::DrawGridLine(TCanvas3D& canvas, int p, const TRect& chartRect) const {
+  if (IDepthAxis) {
+    canvas.VertLine3D(chartRect.Left, chartRect.Top, chartRect.Bottom, p);
+    canvas.HorizLine3D(chartRect.Left, chartRect.Right, chartRect.Bottom, p);
+    return;
+  }
   const bool partner = FUsePartnerAxis && FPartnerAxis;
   const int from = partner ? FPartnerAxis->IStartPos : FHorizontal ? chartRect.Top : chartRect.Left;
   const int to = partner ? FPartnerAxis->IEndPos : FHorizontal ? chartRect.Bottom : chartRect.Right;
@@ -1086,10 +1201,15 @@ void TChartAxis::DrawTitle(TCanvas3D& canvas) {
   if (atEnd) center = IEndPos - half;
   if (FHorizontal) {
     canvas.SetTextAlign(TA_CENTER | (FOtherSide ? TA_BOTTOM : TA_TOP));
-    canvas.TextOut(center, PosTitle, FTitle->Caption());
+    TextAt(canvas, center, PosTitle, IZPos, FTitle->Caption());
   } else {
+    // In 3D projected at the axis depth, like the labels.
     canvas.SetTextAlign(TA_CENTER | TA_TOP);
-    canvas.RotateLabel(PosTitle, center, FTitle->Caption(), FOtherSide ? 270 : 90);
+    const int angle = FOtherSide ? 270 : 90;
+    if (F3D)
+      canvas.RotateLabel3D(PosTitle, center, IZPos, FTitle->Caption(), angle);
+    else
+      canvas.RotateLabel(PosTitle, center, FTitle->Caption(), angle);
   }
 }
 
@@ -1135,10 +1255,53 @@ void TChartAxis::DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int r
     }
     y -= int(lines.size()) * lineHeight / 2;
   }
+  TAxisLabelsFormat& format = label.Format ? *label.Format : *LabelsFormat();
+  if (!format.Visible()) return;
+  const TRect rect = LabelRect(canvas, x, y, lines);
+  if (BackShapeClips() && !(rect.Left >= FBackRect.Left && rect.Right <= FBackRect.Right &&
+                            rect.Top >= FBackRect.Top && rect.Bottom <= FBackRect.Bottom))
+    return;
+  if (!format.Transparent()) {
+    // The box around the lines, its frame outside them; the text's font and alignment
+    // are selected again after it.
+    const int frame = format.Frame()->Visible() ? format.Frame()->Width() : 0;
+    const int align = canvas.TextAlign();
+    format.Draw(canvas, InflateRect(rect, frame, frame), 0, z);
+    canvas.AssignFont(*FLabelsFont);
+    canvas.SetBackMode(cbmTransparent);
+    canvas.SetTextAlign(align);
+  }
   for (const QString& line : lines) {
     DrawLabelLine(canvas, x, y, z, line);
     y += lineHeight;
   }
+}
+
+TRect TChartAxis::LabelRect(TCanvas3D& canvas, int x, int y, const QStringList& lines) const {
+  const int lineHeight = canvas.TextHeight(QStringLiteral("W"));
+  int width = 0;
+  for (const QString& line : lines) width = std::max(width, canvas.TextWidth(line));
+  const int align = canvas.TextAlign();
+  int left = x;
+  if ((align & TA_CENTER) == TA_CENTER)
+    left -= width / 2;
+  else if (align & TA_RIGHT)
+    left -= width;
+  const int top = (align & TA_BOTTOM) ? y - lineHeight : y;
+  return TRect(left, top, left + width, top + int(lines.size()) * lineHeight);
+}
+
+bool TChartAxis::BackShapeClips() const { return FShape->Visible() && !FShape->Transparent() && !F3D; }
+
+TRect TChartAxis::BackShapeRect(TCanvas3D& canvas) {
+  if (!FShape->ShapeBounds().IsEmpty()) return FShape->ShapeBounds();
+  // Labels are centred on their ticks: half the widest label (horizontal axes) or half a
+  // line (vertical ones) reaches beyond an end tick.
+  canvas.AssignFont(*FLabelsFont);
+  const int beyond = (FHorizontal ? MaxLabelsWidth() : canvas.TextHeight(QStringLiteral("W"))) / 2 + 1;
+  const int inner = std::min(PosAxis, PosTitle), outer = std::max(PosAxis, PosTitle);
+  if (FHorizontal) return TRect(IStartPos - beyond, inner, IEndPos + beyond, outer);
+  return TRect(inner, IStartPos - beyond, outer, IEndPos + beyond);
 }
 
 void TChartAxis::TextAt(TCanvas3D& canvas, int x, int y, int z, const QString& text) const {
@@ -1196,6 +1359,10 @@ void TChartAxis::Draw(bool calcPosAxis) {
     TRect rect = chartRect;
     CalcAxisRect(rect, false);
   }
+  if (FShape->Visible()) {
+    FBackRect = BackShapeRect(canvas);
+    FShape->Draw(canvas, FBackRect, 0, IZPos);
+  }
   DrawTitle(canvas);
   // Measured once per drawing: only alternate rows and aligned labels need it.
   FLabelsRoom = 0;
@@ -1204,18 +1371,25 @@ void TChartAxis::Draw(bool calcPosAxis) {
   const int wall = FChart->AxisWallSize(*this);
   const int out = Outward();
   if (FAxisPen->Visible()) {
-    canvas.AssignVisiblePen(*FAxisPen);
-    const int pos = PosAxis + out * (wall + FAxisPen->HalfWidth());
-    if (FHorizontal)
-      DrawLine(canvas, IStartPos, pos, IEndPos, pos, IZPos);
-    else
-      DrawLine(canvas, pos, IStartPos, pos, IEndPos, IZPos);
+    if (OnDrawAxis) {
+      OnDrawAxis(this);
+    } else if (F3D && FAxisPen->LineMode() != lmLine) {
+      DrawAxisSolid(canvas, PosAxis + out * (wall + FAxisPen->HalfWidth()));
+    } else {
+      canvas.AssignVisiblePen(*FAxisPen);
+      const int pos = PosAxis + out * (wall + FAxisPen->HalfWidth());
+      if (FHorizontal)
+        DrawLine(canvas, IStartPos, pos, IEndPos, pos, IZPos);
+      else
+        DrawLine(canvas, pos, IStartPos, pos, IEndPos, IZPos);
+    }
   }
   if (FTicksPen->Visible() && FTickLength != 0) {
     canvas.AssignVisiblePen(*FTicksPen);
     for (int p : FTick) DrawAcross(canvas, p, PosAxis, PosAxis + out * FTickLength, IZPos);
   }
-  if (FGrid->Visible()) {
+  OnDrawGrids(this);
+  if (FGrid->Visible() && FGridInDrawing) {
     canvas.AssignVisiblePen(*FGrid);
     std::vector<int> ticks = FTick;
     std::sort(ticks.begin(), ticks.end());
@@ -1252,6 +1426,49 @@ void TChartAxis::Draw(bool calcPosAxis) {
     if (FSubAxes->Axis(i)->Visible()) FSubAxes->Axis(i)->Draw(calcPosAxis);
 }
 
+void TChartAxis::CustomDraw(int posLabels, int posTitle, int posAxis, bool gridVisible) {
+  const int oldLabels = PosLabels, oldTitle = PosTitle, oldAxis = PosAxis;
+  PosLabels = posLabels;
+  PosTitle = posTitle;
+  PosAxis = posAxis;
+  FGridInDrawing = gridVisible;
+  Draw(false);
+  FGridInDrawing = true;
+  PosLabels = oldLabels;
+  PosTitle = oldTitle;
+  PosAxis = oldAxis;
+}
+
+void TChartAxis::CustomDrawMinMax(int posLabels, int posTitle, int posAxis, bool gridVisible, double minimum,
+                                  double maximum, double increment) {
+  const double oldMinimum = IMinimum, oldMaximum = IMaximum, oldIncrement = FDesiredIncrement;
+  IMinimum = minimum;
+  IMaximum = maximum;
+  FDesiredIncrement = increment;
+  CalcRanges();
+  CustomDraw(posLabels, posTitle, posAxis, gridVisible);
+  IMinimum = oldMinimum;
+  IMaximum = oldMaximum;
+  FDesiredIncrement = oldIncrement;
+  CalcRanges();
+}
+
+void TChartAxis::CustomDrawMinMaxStartEnd(int posLabels, int posTitle, int posAxis, bool gridVisible,
+                                          double minimum, double maximum, double increment, int startPos,
+                                          int endPos) {
+  const int oldStart = IStartPos, oldEnd = IEndPos;
+  const auto span = [this](int start, int end) {
+    IStartPos = start;
+    IEndPos = end;
+    IAxisSize = IEndPos - IStartPos;
+    ICenterPos = (IStartPos + IEndPos) / 2;
+  };
+  span(startPos, endPos);
+  CustomDrawMinMax(posLabels, posTitle, posAxis, gridVisible, minimum, maximum, increment);
+  span(oldStart, oldEnd);
+  CalcRanges();
+}
+
 bool TChartAxis::Clicked(int x, int y) const {
   if (!FVisible || !FChart) return false;
   const int along = FHorizontal ? x : y, across = FHorizontal ? y : x;
@@ -1282,19 +1499,28 @@ void TChartAxis::DefineProperties(TFiler& filer) {
 
 // ---- custom items --------------------------------------------------------------------------
 
+TAxisLabelsFormat* TAxisItem::Format() {
+  if (!FFormat) FFormat = std::make_unique<TAxisLabelsFormat>();
+  return FFormat.get();
+}
+
 void TAxisItem::Assign(const TPersistent& source) {
   if (auto* s = dynamic_cast<const TAxisItem*>(&source)) {
     CopyPublishedProperties(source, *this);
     LabelPos = s->LabelPos;
+    if (!s->HasFormat()) FFormat.reset();
     return;
   }
   TPersistent::Assign(source);
 }
 
 PLO_PUBLISH(TAxisItem, TPersistent, table) {
+  table.Object("Format", [](TAxisItem& i) -> TPersistent* { return i.Format(); }, &TAxisItem::HasFormat);
   table.String("Text", &TAxisItem::Text, &TAxisItem::SetText);
   table.Float("Value", &TAxisItem::Value, &TAxisItem::SetValue, 0.0);
 }
+
+TAxisItems::TAxisItems() : FFormat(std::make_unique<TAxisLabelsFormat>()) {}
 
 TAxisItem& TAxisItems::Add(double value, const QString& text) {
   FAutomatic = false;
@@ -1307,10 +1533,11 @@ void TAxisItems::Delete(int index) {
 }
 
 void TAxisItems::CopyFrom(const TAxisItems& source) {
+  FFormat->Assign(*source.FFormat);
   FAutomatic = source.FAutomatic;
   if (source.FAutomatic) return;
   FItems.clear();
-  for (const auto& item : source.FItems) Add(item->Value(), item->Text());
+  for (const auto& item : source.FItems) Add(0).Assign(*item);
 }
 
 PLO_PUBLISH(TChartAxis, TCollectionItem, table) {
@@ -1334,7 +1561,9 @@ PLO_PUBLISH(TChartAxis, TCollectionItem, table) {
   table.Integer("LabelsAngle", &A::LabelsAngle, &A::SetLabelsAngle, 0);
   table.Bool("LabelsBehind", &A::LabelsBehind, &A::SetLabelsBehind, false);
   table.Bool("LabelsExponent", &A::LabelsExponent, &A::SetLabelsExponent, false);
+  table.Object("LabelsAutomatic", &A::LabelsAutomatic);
   table.Object("LabelsFont", &A::LabelsFont);
+  table.Object("LabelsFormat", &A::LabelsFormat);
   table.Bool("LabelsGridIgnoresLabelSize", &A::LabelsGridIgnoresLabelSize, &A::SetLabelsGridIgnoresLabelSize,
              false);
   table.Bool("LabelsMultiLine", &A::LabelsMultiLine, &A::SetLabelsMultiLine, false);
@@ -1364,6 +1593,7 @@ PLO_PUBLISH(TChartAxis, TCollectionItem, table) {
   table.Float("PositionPercent", &A::PositionPercent, &A::SetPositionPercent, 0.0);
   table.Enum("PositionUnits", &A::PositionUnits, &A::SetPositionUnits, muPercent);
   table.Bool("RoundFirstLabel", &A::RoundFirstLabel, &A::SetRoundFirstLabel, true);
+  table.Object("Shape", &A::Shape);
   table.Float("StartPosition", &A::StartPosition, &A::SetStartPosition, 0.0);
   table.Collection("SubAxes", [](A& a) -> TPersistent* { return a.SubAxes(); }).Stored([](const A& a) {
     return a.SubAxes()->Count() > 0;
@@ -1420,7 +1650,8 @@ void TChartCustomAxes::ResetScales(const TChartAxis& axis) {
 PLO_PUBLISH(TChartCustomAxes, TCollection, table) {}
 
 TChartAxes::TChartAxes(IAxisChart* chart)
-    : FLeft(std::make_unique<TChartAxis>(chart, false, false)),
+    : FChart(chart),
+      FLeft(std::make_unique<TChartAxis>(chart, false, false)),
       FTop(std::make_unique<TChartAxis>(chart, true, true)),
       FRight(std::make_unique<TChartAxis>(chart, false, true)),
       FBottom(std::make_unique<TChartAxis>(chart, true, false)),
@@ -1457,7 +1688,8 @@ void TChartAxes::SetAutomatic(bool value) {
 void RegisterAxes() {
   RegisterClasses({&TChartAxis::StaticClass(), &TChartDepthAxis::StaticClass(), &TChartAxisPen::StaticClass(),
                    &TAxisGridPen::StaticClass(), &TChartAxisTitle::StaticClass(),
-                   &TChartCustomAxes::StaticClass(), &TAxisItem::StaticClass()});
+                   &TChartCustomAxes::StaticClass(), &TAxisItem::StaticClass(), &TAxisLabelsFormat::StaticClass(),
+                   &TAxisBackShape::StaticClass()});
 }
 
 }  // namespace plo

@@ -14,6 +14,7 @@
 #include "canvas/Projection3D.h"  // MaxPixelPos: positions saturate to it
 #include "engine/ChartException.h"
 #include "engine/ChartSeries.h"  // LabelLineBreak
+#include "engine/SeriesMarks.h"  // TAutomaticText
 #include "engine/TextShape.h"
 #include "platform/SysUtils.h"
 
@@ -56,6 +57,9 @@ TDateTimeStep FindDateTimeStep(double x);
 // x moved to the step's calendar boundary: whole days, weeks starting on Monday,
 // half months (day 1 or 15), first of the month, 1 January.
 double RoundDateToStep(TDateTimeStep step, double x);
+// The format of date-times spanning `days`: the locale's short date format above one day,
+// its short time format otherwise.
+QString DateTimeDefaultFormat(double days);
 
 // ---- sub-objects ---------------------------------------------------------------------------
 
@@ -111,11 +115,36 @@ private:
   TAxisTitlePosition FPosition = tpCenter;
 };
 
-// One generated label: its text, value and pixel.
+// The frame and back of axis labels: a text shape whose box is drawn behind a label when
+// it is visible and opaque (labels start transparent: no box). The label's text itself is
+// drawn by the axis with its labels font.
+class TAxisLabelsFormat : public TCustomTextShape {
+  PLO_CLASS(TAxisLabelsFormat)
+public:
+  explicit TAxisLabelsFormat(TCustomPloPanel* parent = nullptr);
+  // Pixels an opaque format adds across a label: the frame on both sides and the shadow.
+  int ExtraSize() const;
+
+protected:
+  // Only the box: the axis draws the text.
+  void DrawBackground(TCanvas3D& canvas, const TRect& rect, int angle, int z) override;
+};
+
+// A shape behind the labels of an axis, hidden by default. When it is visible and opaque
+// in 2D, a label whose rectangle is not inside it is not drawn.
+class TAxisBackShape : public TPloCustomShape {
+  PLO_CLASS(TAxisBackShape)
+public:
+  explicit TAxisBackShape(TCustomPloPanel* parent = nullptr);
+};
+
+// One generated label: its text, value and pixel, and the own format of a custom item
+// (null: the axis' labels format).
 struct TAxisLabel {
   QString Text;
   double Value = 0;
   int Pos = 0;
+  TAxisLabelsFormat* Format = nullptr;
 };
 
 // A custom label: its value and text (empty: the value's own label text); LabelPos is the
@@ -129,17 +158,24 @@ public:
   void SetValue(double value) { FValue = value; }
   QString Text() const { return FText; }
   void SetText(const QString& value) { FText = value; }
+  // The item's own format, created on first use; without one the axis' labels format.
+  TAxisLabelsFormat* Format();
+  bool HasFormat() const { return FFormat != nullptr; }
   int LabelPos = 0;
   void Assign(const TPersistent& source) override;
 
 private:
   double FValue = 0;
   QString FText;
+  std::unique_ptr<TAxisLabelsFormat> FFormat;
 };
 
 // The labels of an axis: generated (Automatic) or the custom items added here.
 class TAxisItems {
 public:
+  TAxisItems();
+  // The format of every label without an own one (the axis' LabelsFormat).
+  TAxisLabelsFormat* Format() const { return FFormat.get(); }
   bool Automatic() const { return FAutomatic; }
   void SetAutomatic(bool value) { FAutomatic = value; }
   int Count() const { return int(FItems.size()); }
@@ -148,11 +184,12 @@ public:
   TAxisItem& Add(double value, const QString& text = QString());
   void Clear() { FItems.clear(); }
   void Delete(int index);
-  // The items of a source that has custom ones, and its Automatic.
+  // The format, the items of a source that has custom ones, and its Automatic.
   void CopyFrom(const TAxisItems& source);
 
 private:
   bool FAutomatic = true;
+  std::unique_ptr<TAxisLabelsFormat> FFormat;
   std::vector<std::unique_ptr<TAxisItem>> FItems;
 };
 
@@ -171,10 +208,17 @@ public:
   // An end or a scale setting of the axis changed: the series are told and the chart
   // repaints.
   virtual void AxisChanged(TChartAxis& axis) = 0;
+  // A custom axis (or sub-axis) is being freed: series using it fall back to the standard
+  // axis of its direction.
+  virtual void AxisRemoved(TChartAxis& axis) = 0;
   // Pixels of the chart's wall along the axis (0 without walls).
   virtual int AxisWallSize(const TChartAxis& axis) = 0;
   // The chart's AxisBehind: in 3D, grid lines on the back walls instead of at the front.
   virtual bool AxisBehind() = 0;
+  virtual void SetAxisBehind(bool value) = 0;
+  // The chart's AxisVisible: false hides every axis.
+  virtual bool AxisVisible() const = 0;
+  virtual void SetAxisVisible(bool value) = 0;
   // The chart's OnGetAxisLabel: may change the text of a label (series null and index -1
   // for value labels).
   virtual void GetAxisLabel(TChartAxis& axis, TChartSeries* series, int index, QString& text) = 0;
@@ -195,6 +239,7 @@ public:
   explicit TChartAxis(TCollection* collection);
   // A standard axis of a chart (no collection).
   TChartAxis(IAxisChart* chart, bool horizontal, bool otherSide);
+  // A custom axis tells its chart (AxisRemoved).
   ~TChartAxis() override;
 
   IAxisChart* ParentChart() const { return FChart; }
@@ -292,6 +337,11 @@ public:
   bool LabelsExponent() const { return FLabelsExponent; }
   void SetLabelsExponent(bool value);
   TPloFont* LabelsFont() const { return FLabelsFont.get(); }
+  // The frame and back of the labels (the custom items' default format too).
+  TAxisLabelsFormat* LabelsFormat() const { return FItems.Format(); }
+  // For point labels only Trim matters (off by default): a label with no room for its whole
+  // text loses characters from its end until it fits.
+  TAutomaticText* LabelsAutomatic() const { return FLabelsAutomatic.get(); }
   bool LabelsGridIgnoresLabelSize() const { return FLabelsGridIgnoresSize; }
   void SetLabelsGridIgnoresLabelSize(bool value);
   bool LabelsMultiLine() const { return FLabelsMultiLine; }
@@ -327,6 +377,8 @@ public:
   bool TickOnLabelsOnly() const { return FTickOnLabelsOnly; }
   void SetTickOnLabelsOnly(bool value);
   TChartAxisTitle* Title() const { return FTitle.get(); }
+  // The shape behind the labels (hidden by default).
+  TAxisBackShape* Shape() const { return FShape.get(); }
   int TitleSize() const { return FTitleSize; }
   void SetTitleSize(int value);
   bool UsePartnerAxis() const { return FUsePartnerAxis; }
@@ -374,8 +426,13 @@ public:
   // The increment for labels `maxLabelSize` pixels long along the axis.
   double CalcXYIncrement(int maxLabelSize) const;
   TAxisLabelStyle CalcLabelStyle() const;
-  // The text of a value label.
+  // The text of a value label: FormatValue, then the chart's OnGetAxisLabel, then line
+  // breaks for LabelsMultiLine.
   virtual QString LabelValue(double value);
+  // A value as this axis formats its labels, without the chart's events: date-times with
+  // DateTimeFormat (empty: the default format for the axis' range), numbers with
+  // AxisValuesFormat.
+  QString FormatValue(double value, bool dateTime) const;
   // Label size along a horizontal (vertical) axis, from the label font on the chart canvas.
   int LabelWidth(double value);
   int LabelHeight(double value);
@@ -393,6 +450,14 @@ public:
   // The custom labels, or Automatic for generated ones.
   TAxisItems& Items() { return FItems; }
   TAxisDrawLabelEvent OnDrawLabel;
+  // Hooks for tools: OnDrawAxis draws the axis line instead of the axis (when its pen is
+  // visible); OnDrawGrids runs before the grid lines; OnNextLabelValue may move each value
+  // label before it is added.
+  TEvent<TChartAxis*> OnDrawAxis;
+  TEvent<TChartAxis*> OnDrawGrids;
+  TEvent<TChartAxis*, double&> OnNextLabelValue;
+  // Pixels a tool reserves beyond the axis, taken first from the chart rectangle.
+  int IExtraSpace = 0;
 
   // ---- room and drawing
   // Room the axis line and the outer ticks take.
@@ -406,6 +471,16 @@ public:
   // Draws the title, line, ticks, grid, minor ticks and grid, and labels on the chart's
   // canvas (in 2D); with calcPosAxis the positions come from the chart rectangle first.
   void Draw(bool calcPosAxis);
+  // Draws a copy of the axis (labels, title, line and grid) at the given positions, the
+  // grid left out unless gridVisible (and the grid pen visible), then restores the axis'
+  // own positions.
+  void CustomDraw(int posLabels, int posTitle, int posAxis, bool gridVisible);
+  // The same over other ends.
+  void CustomDrawMinMax(int posLabels, int posTitle, int posAxis, bool gridVisible, double minimum, double maximum,
+                        double increment);
+  // The same over other ends and another pixel span.
+  void CustomDrawMinMaxStartEnd(int posLabels, int posTitle, int posAxis, bool gridVisible, double minimum,
+                                double maximum, double increment, int startPos, int endPos);
   int PosAxis = 0, PosLabels = 0, PosTitle = 0;
   // Whether (x, y) lies on the visible axis: along its span, between its line and its
   // title position.
@@ -437,13 +512,21 @@ private:
   double CalcIncrementFor(int labels) const;
   int MaxLabelSizeAlongAxis(double low, double high);
   int LabelSizeAlongAxis(double value);
-  // The size of a label's text on the label font: with linesAcross its line count times
-  // the line height, else its widest line.
-  int MeasureLabel(const QString& text, bool linesAcross);
+  // The size of a label's text on a canvas holding the label font: with linesAcross its
+  // line count times the line height, else its widest line.
+  int MeasureLabel(TCanvas3D& canvas, const QString& text, bool linesAcross) const;
+  // The date step value labels follow: dtNone, except for date-time axes with
+  // ExactDateTime and an Increment: the table's step of the Increment, advanced while the
+  // computed increment is longer (up to dtOneYear).
+  TDateTimeStep LabelDateStep(double increment) const;
+  // The highest value label: on the calendar for exact date-time steps, else rounded to
+  // the increment with RoundFirstLabel; stepped down to the maximum.
+  double FirstLabelValue(double increment, TDateTimeStep step) const;
   bool FewPointsOnAxis(int labels) const;
   int InternalCalcPos(double offset, int origin, int sign) const;
   void AddValueLabel(double value);
-  void AddLabel(int pos, const QString& text, double value);
+  // With an own format (a custom item's) the label is drawn with it.
+  void AddLabel(int pos, const QString& text, double value, TAxisLabelsFormat* format = nullptr);
   void GenerateValueLabels(double increment, TDateTimeStep step);
   void GenerateLogLabels();
   void GeneratePointLabels(TAxisLabelStyle style);
@@ -461,8 +544,17 @@ private:
   // A line from `from` to `to` across the axis at pixel p along it, at depth z.
   void DrawAcross(TCanvas3D& canvas, int p, int from, int to, int z) const;
   void DrawGridLine(TCanvas3D& canvas, int p, const TRect& chartRect) const;
+  void DrawAxisSolid(TCanvas3D& canvas, int pos) const;
   void DrawTitle(TCanvas3D& canvas);
   void DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int row);
+  // The rectangle of an unrotated label's lines whose first line is drawn at (x, y) with
+  // the canvas's current alignment.
+  TRect LabelRect(TCanvas3D& canvas, int x, int y, const QStringList& lines) const;
+  // The back shape's rectangle in this drawing: its own bounds when set, else the axis'
+  // band (along the pixel span, from the line to the title) grown to hold the labels.
+  TRect BackShapeRect(TCanvas3D& canvas);
+  // Whether the back shape hides labels outside it: visible and opaque, in 2D.
+  bool BackShapeClips() const;
   void DrawLabelLine(TCanvas3D& canvas, int x, int y, int z, const QString& line) const;
   void TextAt(TCanvas3D& canvas, int x, int y, int z, const QString& text) const;
   // The text of point `index` of `series` as a label of this axis; empty for none.
@@ -510,6 +602,8 @@ private:
   int FTickLength = 4, FTickInnerLength = 0, FMinorTickLength = 2, FMinorTickCount = 3;
   bool FTickOnLabelsOnly = true;
   std::unique_ptr<TChartAxisTitle> FTitle;
+  std::unique_ptr<TAxisBackShape> FShape;
+  std::unique_ptr<TAutomaticText> FLabelsAutomatic;
   int FTitleSize = 0;
   bool FUsePartnerAxis = false;
   TChartAxis* FPartnerAxis = nullptr;
@@ -524,6 +618,15 @@ private:
   // the axis where alternate rows or alignment need it.
   int FLabelsRoom = 0;
   bool F3D = false;  // the drawing in progress is in 3D
+  TRect FBackRect;   // the back shape's rectangle in the drawing in progress
+  bool FGridInDrawing = true;  // CustomDraw may leave the grid out of a copy
+  // The point texts' room, measured once per layout pass (AdjustMaxMin and every setting
+  // change start a new one): the widest text and the most lines; -1 until measured.
+  struct TPointTextsRoom {
+    int Widest = -1;
+    int Lines = -1;
+  };
+  TPointTextsRoom FPointTextsRoom;
   std::vector<int> FTick;
   std::vector<TAxisLabel> FGenerated;
   TAxisItems FItems;
@@ -585,10 +688,19 @@ public:
   bool Automatic() const;
   void SetAutomatic(bool value);
   void Reset() { SetAutomatic(true); }
+  // The chart's AxisBehind and AxisVisible.
+  bool Behind() const { return FChart->AxisBehind(); }
+  void SetBehind(bool value) { FChart->SetAxisBehind(value); }
+  bool Visible() const { return FChart->AxisVisible(); }
+  void SetVisible(bool value) { FChart->SetAxisVisible(value); }
+  void Hide() { SetVisible(false); }
+  // Frees the custom axes (the standard axes live as long as the chart).
+  void Clear() { FCustom->Clear(); }
   // The first visible axis, in list order, that (x, y) lies on; null when none.
   TChartAxis* Clicked(int x, int y) const;
 
 private:
+  IAxisChart* FChart;
   std::unique_ptr<TChartAxis> FLeft, FTop, FRight, FBottom;
   std::unique_ptr<TChartDepthAxis> FDepth, FDepthTop;
   std::unique_ptr<TChartCustomAxes> FCustom;

@@ -934,6 +934,8 @@ void TChartSeries::AddedToChart(ISeriesChart& chart) {
 
 void TChartSeries::RemovedFromChart() {
   FParent = nullptr;
+  // The custom axes belong to the chart left behind (and may be freed with it).
+  FCustomHorizAxis = FCustomVertAxis = nullptr;
   if (FMarks) FMarks->SetParentChart(nullptr);
 }
 
@@ -970,16 +972,18 @@ QString TChartSeries::LegendString(int legendIndex, TLegendTextStyle style) cons
   const QString sep(ColumnSeparator);
   const double value = GetMarkValue(i);
   auto valueText = [&] {
-    // The axis' date-time format for the value's magnitude arrives with the axes.
-    if (MandatoryValueList->DateTime()) return DateTimeToStr(value);
+    if (MandatoryValueList->DateTime()) return FormatDateTime(DateTimeDefaultFormat(value), value);
     return FormatFloat(FValueFormat, value);
   };
   auto percentText = [&] {
     const double total = MandatoryValueList->TotalABS();
     return FormatFloat(FPercentFormat, total != 0 ? value * 100.0 / total : 100.0);
   };
-  // The horizontal axis' label format arrives with the axes; no axis: ValueFormat.
-  auto xText = [&] { return FormatFloat(FValueFormat, (*FX)[i]); };
+  // The horizontal axis formats X as its labels; without one, ValueFormat.
+  auto xText = [&] {
+    const TChartAxis* axis = FParent ? FParent->SeriesHorizAxis(*this) : nullptr;
+    return axis ? axis->FormatValue((*FX)[i], FX->DateTime()) : FormatFloat(FValueFormat, (*FX)[i]);
+  };
   auto withLabel = [&](const QString& v, bool left) {
     if (left) return label.isEmpty() ? v : v + sep + label;
     return label.isEmpty() ? v : label + sep + v;
@@ -1002,7 +1006,9 @@ QString TChartSeries::LegendString(int legendIndex, TLegendTextStyle style) cons
 }
 
 QString TChartSeries::XValueText(int valueIndex) const {
-  return FormatFloat(FValueFormat, (*NotMandatoryValueList)[valueIndex]);
+  const double x = (*NotMandatoryValueList)[valueIndex];
+  const TChartAxis* axis = NotMandatoryAxis();
+  return axis ? axis->FormatValue(x, NotMandatoryValueList->DateTime()) : FormatFloat(FValueFormat, x);
 }
 
 void TChartSeries::SetValueFormat(const QString& value) { SetAndNotify(FValueFormat, value, [this] { Repaint(); }); }
@@ -1168,8 +1174,27 @@ void TChartSeries::FillSampleValues(int numValues) {
 // ---- other settings ----
 
 void TChartSeries::SetDepth(int value) { SetAndNotify(FDepth, value, [this] { Repaint(); }); }
-void TChartSeries::SetHorizAxis(THorizAxis value) { SetAndNotify(FHorizAxis, value, [this] { Repaint(); }); }
-void TChartSeries::SetVertAxis(TVertAxis value) { SetAndNotify(FVertAxis, value, [this] { Repaint(); }); }
+void TChartSeries::SetHorizAxis(THorizAxis value) {
+  if (value != aCustomHorizAxis && !ComponentState().Contains(csLoading)) FCustomHorizAxis = nullptr;
+  SetAndNotify(FHorizAxis, value, [this] { Repaint(); });
+}
+
+void TChartSeries::SetVertAxis(TVertAxis value) {
+  if (value != aCustomVertAxis && !ComponentState().Contains(csLoading)) FCustomVertAxis = nullptr;
+  SetAndNotify(FVertAxis, value, [this] { Repaint(); });
+}
+
+void TChartSeries::SetCustomHorizAxis(TChartAxis* axis) {
+  FCustomHorizAxis = axis;
+  SetHorizAxis(axis ? aCustomHorizAxis : aBottomAxis);
+  Repaint();
+}
+
+void TChartSeries::SetCustomVertAxis(TChartAxis* axis) {
+  FCustomVertAxis = axis;
+  SetVertAxis(axis ? aCustomVertAxis : aLeftAxis);
+  Repaint();
+}
 void TChartSeries::SetTransparency(int value) {
   value = std::clamp(value, 0, 100);
   if (FTransparency == value) return;

@@ -350,6 +350,9 @@ public:
   // ---- text of values ----
   virtual double GetMarkValue(int valueIndex) const { return (*MandatoryValueList)[valueIndex]; }
   virtual double GetOriginValue(int valueIndex) const { return GetMarkValue(valueIndex); }
+  // Series types whose points sit at their indexes along the not-mandatory axis ask that
+  // axis for point-value labels: each label is the point's value, placed at its index.
+  virtual bool AxisPointValueLabels() const { return false; }
   QString MarkPercent(int valueIndex, bool addTotal = false) const;
   QString LegendString(int legendIndex, TLegendTextStyle style) const override;
   int CountLegendItems() const override { return Count(); }
@@ -405,6 +408,14 @@ public:
   void SetHorizAxis(THorizAxis value);
   TVertAxis VertAxis() const { return FVertAxis; }
   void SetVertAxis(TVertAxis value);
+  // A custom axis of the chart for the horizontal (vertical) values: setting one selects
+  // aCustomHorizAxis (aCustomVertAxis), null the bottom (left) axis. Any other HorizAxis
+  // (VertAxis) forgets it, except while loading. A custom axis freed by its chart, or a
+  // series leaving the chart, falls back to null.
+  TChartAxis* CustomHorizAxis() const { return FCustomHorizAxis; }
+  void SetCustomHorizAxis(TChartAxis* axis);
+  TChartAxis* CustomVertAxis() const { return FCustomVertAxis; }
+  void SetCustomVertAxis(TChartAxis* axis);
   int Transparency() const { return FTransparency; }
   void SetTransparency(int value);
   TTreatNullsStyle TreatNulls() const { return FTreatNulls; }
@@ -488,8 +499,8 @@ private:
   void InsertColorAndLabel(int index, TColor color, const QString& label);
   void UpdateMaster();
   TColor PaletteColor(int index) const;
-  // The point's not-mandatory value as text (the horizontal axis' label format arrives
-  // with the axes; until then ValueFormat).
+  // The point's not-mandatory value as text: as its axis formats labels (a date-time when
+  // the list holds date-times); without a chart, with ValueFormat.
   QString XValueText(int valueIndex) const;
 
   TColor FColor = clDefault;
@@ -515,6 +526,8 @@ private:
   THorizAxis FHorizAxis = aBottomAxis;
   int FZOrder = -1;
   TVertAxis FVertAxis = aLeftAxis;
+  TChartAxis* FCustomHorizAxis = nullptr;
+  TChartAxis* FCustomVertAxis = nullptr;
   TSeriesRecalcOptions FRecalcOptions{rOnDelete, rOnModify, rOnInsert, rOnClear};
   TPloFunction* FPloFunction = nullptr;
   std::unique_ptr<std::vector<TColor>> FColors;

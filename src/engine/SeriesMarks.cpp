@@ -156,7 +156,7 @@ PLO_PUBLISH(TAutomaticText, TPersistent, table) {
   table.Bool("Move", &A::Move, &A::SetMove, true);
   table.Bool("Resize", &A::Resize, &A::SetResize, true);
   table.Bool("Rotate", &A::Rotate, &A::SetRotate, true);
-  table.Bool("Trim", &A::Trim, &A::SetTrim, true);
+  table.Bool("Trim", &A::Trim, &A::SetTrim, true).InstanceDefault(&A::DefaultTrim);
   table.Bool("Wrap", &A::Wrap, &A::SetWrap, true);
 }
 

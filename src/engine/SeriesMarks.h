@@ -46,6 +46,9 @@ public:
   void SetRotate(bool value) { Change(FRotate, value); }
   bool Trim() const { return FTrim; }
   void SetTrim(bool value) { Change(FTrim, value); }
+  // What Trim starts with (axis labels start without trimming); stored when it differs.
+  bool DefaultTrim() const { return FDefaultTrim; }
+  void SetDefaultTrim(bool value) { FTrim = FDefaultTrim = value; }
   bool Wrap() const { return FWrap; }
   void SetWrap(bool value) { Change(FWrap, value); }
 
@@ -55,6 +58,7 @@ private:
   void Change(bool& field, bool value);
   TNotifyEvent IOnChange;
   bool FHide = true, FMove = true, FResize = true, FRotate = true, FTrim = true, FWrap = true;
+  bool FDefaultTrim = true;
 };
 
 // Where one mark is placed, in pixels.

@@ -828,5 +828,90 @@ TEST_F(AxisPanelTest, WithoutAChartTheVisibleRangeIsEveryPoint) {
   EXPECT_EQ(s->VisibleCount(), 10);
 }
 
+// ---- custom axes ---------------------------------------------------------------------------
+
+TEST_F(AxisPanelTest, ASeriesOnACustomAxisFallsBackWhenTheAxisIsFreed) {
+  TRectSeries* s = NewSeries(QStringLiteral("A"), {0, 10});
+  TRectSeries* other = NewSeries(QStringLiteral("B"), {0, 10});
+  TChartAxis* custom = Chart->CustomAxes()->AddAxis();
+  TChartAxis* second = Chart->CustomAxes()->AddAxis();
+  second->SetHorizontal(true);
+  s->SetCustomVertAxis(custom);
+  s->SetCustomHorizAxis(second);
+  other->SetCustomVertAxis(second);
+  EXPECT_EQ(s->VertAxis(), aCustomVertAxis);
+  EXPECT_EQ(s->HorizAxis(), aCustomHorizAxis);
+  EXPECT_EQ(Chart->SeriesVertAxis(*s), custom);
+  EXPECT_EQ(Chart->SeriesHorizAxis(*s), second);
+  EXPECT_TRUE(Chart->IsAxisSeries(*custom, *s));
+  EXPECT_FALSE(Chart->IsAxisSeries(*Chart->LeftAxis(), *s));
+
+  delete custom;
+  EXPECT_EQ(s->CustomVertAxis(), nullptr);
+  EXPECT_EQ(s->VertAxis(), aLeftAxis) << "back on the left axis";
+  EXPECT_EQ(Chart->SeriesVertAxis(*s), Chart->LeftAxis());
+  EXPECT_EQ(s->CustomHorizAxis(), second) << "the other custom axis stays";
+  EXPECT_EQ(other->CustomVertAxis(), second);
+
+  Chart->CustomAxes()->Clear();
+  EXPECT_EQ(s->HorizAxis(), aBottomAxis) << "back on the bottom axis";
+  EXPECT_EQ(Chart->SeriesHorizAxis(*s), Chart->BottomAxis());
+  EXPECT_EQ(other->VertAxis(), aLeftAxis);
+  Paint();  // nothing refers to the freed axes
+}
+
+TEST_F(AxisPanelTest, AnotherAxisChoiceForgetsTheCustomAxisButSettingNoneSelectsTheStandardOne) {
+  TRectSeries* s = NewSeries(QStringLiteral("A"), {0, 10});
+  TChartAxis* custom = Chart->CustomAxes()->AddAxis();
+  s->SetCustomVertAxis(custom);
+  s->SetVertAxis(aRightAxis);
+  EXPECT_EQ(s->CustomVertAxis(), nullptr);
+  EXPECT_EQ(Chart->SeriesVertAxis(*s), Chart->RightAxis());
+  s->SetCustomVertAxis(custom);
+  s->SetCustomVertAxis(nullptr);
+  EXPECT_EQ(s->VertAxis(), aLeftAxis);
+
+  // A series leaving the chart forgets the chart's custom axes.
+  s->SetCustomVertAxis(custom);
+  Chart->RemoveSeries(*s);
+  EXPECT_EQ(s->CustomVertAxis(), nullptr);
+  delete custom;
+  Chart->AddSeries(s);
+  EXPECT_EQ(Chart->SeriesVertAxis(*s), Chart->LeftAxis());
+}
+
+// ---- texts through the axes --------------------------------------------------------------
+
+TEST_F(AxisPanelTest, XTextsAreFormattedByTheirAxisAndDateValuesByTheirMagnitude) {
+  TRectSeries* s = NewSeries(QStringLiteral("A"));
+  s->AddXY(2.5, 7, QStringLiteral("seven"));
+  s->SetValueFormat(QStringLiteral("0.0000"));
+  Chart->BottomAxis()->SetAxisValuesFormat(QStringLiteral("0.00"));
+  const QString sep(QChar(6));
+  EXPECT_EQ(s->LegendString(0, ltsXValue), QStringLiteral("2.50")) << "the bottom axis' format";
+  EXPECT_EQ(s->LegendString(0, ltsXAndText), QStringLiteral("2.50") + sep + QStringLiteral("seven"));
+  s->Marks()->SetStyle(smsXValue);
+  EXPECT_EQ(s->GetMarkText(0), QStringLiteral("2.50"));
+  s->SetHorizAxis(aTopAxis);
+  EXPECT_EQ(s->LegendString(0, ltsXValue), QStringLiteral("2.5")) << "the top axis' own format";
+
+  // Date-times: the axis' DateTimeFormat; the values in the default format for their size.
+  s->SetHorizAxis(aBottomAxis);
+  s->XValues()->SetDateTime(true);
+  s->YValues()->SetDateTime(true);
+  s->XValues()->SetValue(0, EncodeDate(2024, 3, 5));
+  s->YValues()->SetValue(0, EncodeDate(2024, 4, 1));
+  Chart->BottomAxis()->SetDateTimeFormat(QStringLiteral("dd/mm"));
+  EXPECT_EQ(s->LegendString(0, ltsXValue), QStringLiteral("05/03"));
+  EXPECT_EQ(s->GetMarkText(0), QStringLiteral("05/03"));
+  EXPECT_EQ(s->LegendString(0, ltsValue), FormatDateTime(FormatSettings().ShortDateFormat, EncodeDate(2024, 4, 1)));
+  s->YValues()->SetValue(0, 0.75);
+  EXPECT_EQ(s->LegendString(0, ltsValue), FormatDateTime(FormatSettings().ShortTimeFormat, 0.75));
+
+  Chart->RemoveSeries(*s);
+  s->XValues()->SetDateTime(false);
+  EXPECT_EQ(s->LegendString(0, ltsXValue), QStringLiteral("45356.0000")) << "no chart: ValueFormat";
+}
+
 }  // namespace
 }  // namespace plo

@@ -34,8 +34,12 @@ public:
   double AxisSeriesMaximum(const TChartAxis&) override { return SeriesMaximum; }
   std::vector<TChartSeries*> AxisSeries(const TChartAxis&) override { return Series; }
   void AxisChanged(TChartAxis&) override { ++Changes; }
+  void AxisRemoved(TChartAxis& axis) override { Removed.push_back(&axis); }
   int AxisWallSize(const TChartAxis&) override { return WallSize; }
   bool AxisBehind() override { return Behind; }
+  void SetAxisBehind(bool value) override { Behind = value; }
+  bool AxisVisible() const override { return Visible; }
+  void SetAxisVisible(bool value) override { Visible = value; }
   bool GetNextAxisLabel(TChartAxis&, int index, double& value, bool& stop) override {
     if (!OnGetNextAxisLabel) return false;
     OnGetNextAxisLabel(index, value, stop);
@@ -49,8 +53,10 @@ public:
   double SeriesMinimum = 0, SeriesMaximum = 0;
   std::vector<TChartSeries*> Series;
   int Changes = 0;
+  std::vector<const TChartAxis*> Removed;
   int WallSize = 0;
   bool Behind = true;
+  bool Visible = true;
   std::function<void(TChartAxis&, TChartSeries*, int, QString&)> OnGetAxisLabel;
 };
 
@@ -140,6 +146,25 @@ TEST_F(ChartAxisTest, AutomaticOfAllAxes) {
 }
 
 // ---- ends ----------------------------------------------------------------------------------
+
+TEST_F(ChartAxisTest, TheAxesBehindAndVisibleAreTheChartsAndClearFreesTheCustomAxes) {
+  Axes->SetBehind(false);
+  EXPECT_FALSE(Host->Behind);
+  EXPECT_FALSE(Axes->Behind());
+  EXPECT_TRUE(Axes->Visible());
+  Axes->Hide();
+  EXPECT_FALSE(Host->Visible);
+  Axes->SetVisible(true);
+  EXPECT_TRUE(Host->Visible);
+
+  Axes->CustomAxes()->AddAxis();
+  Axes->CustomAxes()->AddAxis();
+  ASSERT_EQ(Axes->Items().size(), 8u);
+  Axes->Clear();
+  EXPECT_EQ(Axes->CustomAxes()->Count(), 0);
+  EXPECT_EQ(Host->Removed.size(), 2u) << "each freed custom axis tells its chart";
+  EXPECT_EQ(Axes->Items().size(), 6u) << "the standard axes stay";
+}
 
 TEST_F(ChartAxisTest, SetMinMaxOrdersWidensAndSwitchesAutomaticOff) {
   TChartAxis& axis = *Axes->Left();
@@ -539,6 +564,19 @@ TEST_F(ChartAxisDateTest, MonthlyLabelsFallOnTheFirstOfEachMonth) {
                                 "2024-01-01"}));
 }
 
+TEST_F(ChartAxisDateTest, TheWidestLabelIsMeasuredOnTheCalendarLikeTheLabelsDrawn) {
+  // Only the day of the month: every drawn label reads "1", while dates a plain 30 days
+  // apart, rounded to 30 days, drift from the 7th of July to the 10th of December.
+  Axis->SetIncrement(DateTimeStepValue(dtOneMonth));
+  Axis->SetDateTimeFormat(QStringLiteral("d"));
+  Scale(*Axis, EncodeDate(2023, 12, 1), EncodeDate(2024, 7, 20), TRect(0, 0, 1000, 100));
+  Axis->GenerateLabels();
+  for (const TAxisLabel& l : Axis->GeneratedLabels()) ASSERT_EQ(l.Text, QStringLiteral("1"));
+  Host->Canvas()->AssignFont(*Axis->LabelsFont());
+  EXPECT_EQ(Axis->MaxLabelsWidth(),
+            Host->Canvas()->TextWidth(QStringLiteral("1")) + Host->Canvas()->TextWidth(QStringLiteral(" ")));
+}
+
 TEST_F(ChartAxisDateTest, ThreeDaysChooseAStepFromTheTable) {
   Scale(*Axis, EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 4), TRect(0, 0, 1000, 100));
   struct Case {
@@ -788,6 +826,107 @@ TEST_F(ChartAxisPointLabelTest, PointValuesOnTheMandatoryAxis) {
   bottom.GenerateLabels();
   ASSERT_EQ(bottom.GeneratedLabels().size(), 12u);
   EXPECT_EQ(bottom.GeneratedLabels()[2].Text, QStringLiteral("2")) << "the X value on the other axis";
+}
+
+TEST_F(ChartAxisPointLabelTest, PointTextsAreMeasuredOncePerLayoutPass) {
+  int asked = 0;
+  Host->OnGetAxisLabel = [&](TChartAxis&, TChartSeries* series, int, QString&) { asked += series ? 1 : 0; };
+  Months->Labels().SetLabels(4, QStringLiteral("May\r\nthe fifth month of the year"));
+  for (TChartAxis* axis : {Axes->Bottom(), Axes->Left()}) {
+    SCOPED_TRACE(axis->Horizontal() ? "bottom" : "left");
+    axis->SetLabelStyle(talText);
+    Scale(*axis, 0, 11);
+    asked = 0;
+    TRect layout = Span;
+    axis->CalcAxisRect(layout, true);
+    const int room = axis->AxisLabelsSize();
+    TRect placement = Span;
+    axis->CalcAxisRect(placement, false);
+    EXPECT_EQ(asked, 12) << "each point's text once in the pass";
+    EXPECT_EQ(axis->AxisLabelsSize(), room);
+
+    // A new pass sees new texts; so does a setting change within a pass.
+    Months->Labels().SetLabels(4, QStringLiteral("May"));
+    axis->AdjustMaxMin();
+    EXPECT_LT(axis->AxisLabelsSize(), room);
+    Months->Labels().SetLabels(4, QStringLiteral("May\r\nthe fifth month of the year"));
+    axis->SetLabelsSeparation(20);
+    EXPECT_EQ(axis->AxisLabelsSize(), room);
+  }
+}
+
+TEST_F(ChartAxisPointLabelTest, MarkLabelsAreTheMarksTexts) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.SetLabelStyle(talMark);
+  Months->Marks()->SetStyle(smsValue);
+  Months->OnGetMarkText = [](TChartSeries*, int index, QString& text) {
+    if (index == 1) text.clear();  // no mark, no label
+  };
+  Scale(axis, 0, 3, TRect(0, 0, 5000, 100));
+  axis.GenerateLabels();
+  QStringList texts;
+  for (const TAxisLabel& l : axis.GeneratedLabels()) texts << l.Text;
+  EXPECT_EQ(texts, QStringList({"5", "25", "35"}));
+  ASSERT_EQ(axis.GeneratedLabels().size(), 3u);
+  EXPECT_EQ(axis.GeneratedLabels()[1].Pos, axis.CalcPosValue(2)) << "placed at the point's X";
+}
+
+// A series type whose points sit at their indexes and ask for point-value labels.
+class TIndexedSeries : public test::TRectSeries {
+public:
+  using TRectSeries::TRectSeries;
+  bool AxisPointValueLabels() const override { return true; }
+};
+
+TEST_F(ChartAxisTest, PointValueLabelsOfSeriesThatAskForThemSitAtThePointIndexes) {
+  TIndexedSeries series(nullptr);
+  for (int i = 0; i < 4; ++i) series.AddXY(100 * (i + 1), i);
+  series.CalcFirstLastVisibleIndex();
+  Host->Series = {&series};
+  TChartAxis& axis = *Axes->Bottom();
+  EXPECT_EQ(axis.CalcLabelStyle(), talPointValue);
+  Scale(axis, 0, 3, TRect(0, 0, 5000, 100));
+  axis.GenerateLabels();
+  ASSERT_EQ(axis.GeneratedLabels().size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const TAxisLabel& label = axis.GeneratedLabels()[size_t(i)];
+    EXPECT_EQ(label.Text, QString::number(100 * (i + 1))) << "the X value as text";
+    EXPECT_EQ(label.Value, i);
+    EXPECT_EQ(label.Pos, axis.CalcPosValue(i)) << "at the index, not at the X value";
+  }
+}
+
+TEST_F(ChartAxisPointLabelTest, TrimShortensLabelsThatHaveNoRoomInsteadOfLeavingThemOut) {
+  TChartAxis& axis = *Axes->Bottom();
+  EXPECT_FALSE(axis.LabelsAutomatic()->Trim()) << "axis labels start without trimming";
+  const TPropInfo* trim = TAutomaticText::StaticClass().FindProperty(QStringLiteral("Trim"));
+  EXPECT_FALSE(trim->IsStored(*axis.LabelsAutomatic())) << "off is the axis' default";
+  Scale(axis, 0, 11, TRect(0, 0, 300, 100));
+  axis.GenerateLabels();
+  const size_t whole = axis.GeneratedLabels().size();
+  ASSERT_LT(whole, 12u);
+
+  axis.LabelsAutomatic()->SetTrim(true);
+  EXPECT_TRUE(trim->IsStored(*axis.LabelsAutomatic()));
+  axis.GenerateLabels();
+  const std::vector<TAxisLabel>& labels = axis.GeneratedLabels();
+  EXPECT_GT(labels.size(), whole);
+  bool trimmed = false;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    SCOPED_TRACE(labels[i].Text.toStdString());
+    const QString month = Months->Labels()[int(labels[i].Value)];
+    EXPECT_TRUE(month.startsWith(labels[i].Text)) << "characters come off the end";
+    trimmed = trimmed || labels[i].Text != month;
+    if (i == 0) continue;
+    EXPECT_GE(labels[i].Pos - labels[i - 1].Pos, Half(axis, labels[i].Text) + Half(axis, labels[i - 1].Text));
+    // Kept as long as it fits: one more character would have reached the previous label.
+    if (labels[i].Text != month) {
+      const QString longer = month.left(labels[i].Text.size() + 1);
+      EXPECT_LT(labels[i].Pos - labels[i - 1].Pos, Half(axis, longer) + Half(axis, labels[i - 1].Text));
+    }
+  }
+  EXPECT_TRUE(trimmed);
 }
 
 // ---- room and drawing ----------------------------------------------------------------------
@@ -1334,6 +1473,93 @@ TEST_F(ChartAxisDrawTest, InThreeDimensionsAtTheAxisDepthWithTheGridOnTheBackWal
       << "axes in front: the grid at the front";
 }
 
+// Logs the solids the axis line is drawn as.
+class TSolidsCanvas : public test::TRecordingCanvas {
+public:
+  using TRecordingCanvas::Cube;
+  void Cube(int left, int right, int top, int bottom, int z0, int z1, bool, int) override {
+    Log << QStringLiteral("Cube(%1,%2,%3,%4,%5,%6)").arg(left).arg(right).arg(top).arg(bottom).arg(z0).arg(z1);
+  }
+  void Cylinder(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool) override {
+    Log << QStringLiteral("Cylinder(%1,%2,%3,%4,%5,%6,%7)")
+               .arg(vertical ? "vertical" : "horizontal")
+               .arg(left)
+               .arg(top)
+               .arg(right)
+               .arg(bottom)
+               .arg(z0)
+               .arg(z1);
+  }
+};
+
+class ChartAxis3DTest : public ChartAxisDrawTest {
+protected:
+  void SetUp() override {
+    ChartAxisTest::SetUp();
+    auto canvas = std::make_unique<TSolidsCanvas>();
+    Canvas = canvas.get();
+    Host->SetCanvas(std::move(canvas));
+    Host->SetChartRect(Span);
+    Host->SetView3D(true);
+    Host->SetWidth3D(100);
+    Canvas->Projection(100, Canvas->InitWindow(&Target.Canvas(), Host->View3DOptions(), clWhite, true, Bounds), Bounds);
+  }
+  QString At(int x, int y, int z) {
+    const TPoint p = Canvas->Calculate3DPosition(x, y, z);
+    return QStringLiteral("%1,%2").arg(p.X).arg(p.Y);
+  }
+  QString LineAt(int x0, int y0, int z0, int x1, int y1, int z1) {
+    return QStringLiteral("Line(%1,%2)").arg(At(x0, y0, z0), At(x1, y1, z1));
+  }
+  const TRect Bounds{0, 0, 600, 500};
+  TBitmap Target{600, 500};
+};
+
+TEST_F(ChartAxis3DTest, TheAxisLineAsACylinderOrABoxAtTheAxisDepth) {
+  TChartAxis& bottom = *Axes->Bottom();
+  bottom.SetZPosition(50);
+  bottom.Axis()->SetLineMode(lmRectangle);
+  // Two pixels thick around the line (451, half a pen below the rectangle) and depth 50.
+  QStringList log = Draw(bottom);
+  EXPECT_TRUE(log.contains(QStringLiteral("Cube(100,500,450,452,49,51)"))) << log.join(' ').toStdString();
+  EXPECT_FALSE(log.contains(LineAt(100, 451, 50, 500, 451, 50)));
+  bottom.Axis()->SetLineMode(lmCylinder);
+  EXPECT_TRUE(Draw(bottom).contains(QStringLiteral("Cylinder(horizontal,100,450,500,452,49,51)")));
+  TChartAxis& left = *Axes->Left();
+  left.Axis()->SetLineMode(lmCylinder);
+  left.Axis()->SetWidth(4);
+  EXPECT_TRUE(Draw(left).contains(QStringLiteral("Cylinder(vertical,96,50,100,450,-2,2)")))
+      << "4 pixels: the line 2 pixels out of the rectangle's left side";
+  bottom.Axis()->SetLineMode(lmLine);
+  EXPECT_TRUE(Draw(bottom).contains(LineAt(100, 451, 50, 500, 451, 50))) << "a line again";
+  Host->SetView3D(false);
+  bottom.Axis()->SetLineMode(lmRectangle);
+  EXPECT_TRUE(Draw(bottom).contains(QStringLiteral("Line(100,451,500,451)"))) << "in 2D always a line";
+}
+
+TEST_F(ChartAxis3DTest, DepthGridLinesCrossTheLeftAndBottomWalls) {
+  TChartAxis& depth = *Axes->Depth();
+  depth.SetVisible(true);
+  const QStringList log = Draw(depth);
+  for (int z : {25, 50, 75}) {
+    SCOPED_TRACE(z);
+    EXPECT_TRUE(log.contains(LineAt(100, 50, z, 100, 450, z))) << "up the left wall";
+    EXPECT_TRUE(log.contains(LineAt(100, 450, z, 500, 450, z))) << "across the floor";
+  }
+  EXPECT_FALSE(log.contains(LineAt(100, 450, 0, 500, 450, 0))) << "nothing at the ends of the depth";
+  EXPECT_FALSE(log.contains(LineAt(100, 450, 100, 500, 450, 100)));
+}
+
+TEST_F(ChartAxis3DTest, TheTitleIsProjectedAtTheAxisDepth) {
+  TChartAxis& bottom = *Axes->Bottom();
+  bottom.SetZPosition(50);
+  bottom.SetLabels(false);
+  bottom.Title()->SetCaption(QStringLiteral("Time"));
+  const QStringList log = Draw(bottom);
+  EXPECT_TRUE(log.contains(QStringLiteral("TextOut(%1,Time)").arg(At(300, bottom.PosTitle, 50))))
+      << Only(log, "TextOut").join(' ').toStdString();
+}
+
 TEST_F(ChartAxisDrawTest, ExponentsAsSuperscript) {
   TChartAxis& axis = *Axes->Bottom();
   axis.SetAxisValuesFormat(QStringLiteral("0.0E+0"));
@@ -1350,6 +1576,190 @@ TEST_F(ChartAxisDrawTest, ExponentsAsSuperscript) {
   EXPECT_TRUE(texts.contains(QStringLiteral("TextOut(%1,%2,5.0)").arg(left).arg(y))) << texts.join(' ').toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("TextOut(%1,%2,+1)").arg(left + mantissa).arg(y - (h / 2 - 2))));
   EXPECT_EQ(Canvas->TextAlign(), TA_CENTER | TA_TOP) << "the alignment is restored";
+}
+
+// ---- label formats, the back shape, hooks and copies of the axis ------------------------------
+
+TEST_F(ChartAxisDrawTest, AnOpaqueLabelsFormatDrawsABoxBehindEachLabelAndTakesRoom) {
+  TChartAxis& axis = *Axes->Bottom();
+  TAxisLabelsFormat& format = *axis.LabelsFormat();
+  EXPECT_TRUE(format.Transparent()) << "labels start without a box";
+  EXPECT_EQ(format.TextAlignment(), taCenter);
+  const int plainRoom = axis.AxisLabelsSize();
+  QStringList log = Draw(axis);
+  EXPECT_TRUE(Only(log, "Rectangle").isEmpty());
+
+  format.SetTransparent(false);
+  format.Frame()->SetVisible(true);
+  format.Frame()->SetWidth(2);
+  format.Shadow()->SetVisible(true);
+  format.Shadow()->SetSize(3);
+  EXPECT_EQ(axis.AxisLabelsSize(), plainRoom + 2 * 2 + 3) << "both frame sides and the shadow";
+  log = Draw(axis);
+  const QStringList texts = Only(log, "TextOut");
+  ASSERT_EQ(texts.size(), 5);
+  // Each label's box comes just before its text and holds it, frame outside.
+  const int lineHeight = LineHeight(axis);
+  const int width = Canvas->TextWidth(QStringLiteral("100"));
+  const int text = int(log.indexOf(QStringLiteral("TextOut(500,457,100)")));
+  ASSERT_GT(text, 0);
+  const QString box = log.mid(0, text).filter(QRegularExpression("^Rectangle")).last();
+  EXPECT_EQ(box, QStringLiteral("Rectangle(%1,455,%2,%3)").arg(500 - width / 2 - 2).arg(500 - width / 2 + width + 2).arg(457 + lineHeight + 2));
+  EXPECT_EQ(Only(log, "Rectangle").size(), 10) << "a shadow and a box for each label";
+}
+
+TEST_F(ChartAxisDrawTest, CustomItemsWithTheirOwnFormat) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.Items().Add(10, QStringLiteral("boxed")).Format()->SetTransparent(false);
+  axis.Items().Add(50, QStringLiteral("hidden")).Format()->SetVisible(false);
+  axis.Items().Add(60, QStringLiteral("plain"));
+  const QStringList log = Draw(axis);
+  EXPECT_EQ(Only(log, "TextOut"), QStringList({"TextOut(140,457,boxed)", "TextOut(340,457,plain)"}))
+      << "an item whose format is hidden is not drawn";
+  EXPECT_EQ(axis.Tick(), (std::vector<int>{140, 340})) << "nor ticked";
+  EXPECT_EQ(Only(log, "Rectangle").size(), 2) << "only the item with an opaque format has a box (and its shadow)";
+  EXPECT_FALSE(axis.Items().Item(2).HasFormat());
+}
+
+TEST_F(ChartAxisTest, LabelsFormatShapeAndItemFormatsAreStoredAndCopied) {
+  TChartAxis& axis = *Axes->Bottom();
+  const auto write = [](TChartAxis& a) {
+    TMemoryStream stream;
+    {
+      TWriter writer(stream);
+      writer.WriteProperties(a);
+      writer.WriteListEnd();
+    }
+    stream.SetPosition(0);
+    return stream.Data();
+  };
+  const QByteArray plain = write(axis);
+  EXPECT_FALSE(plain.contains("Transparent")) << "the default format and shape store nothing of their own";
+
+  axis.LabelsFormat()->SetTransparent(false);
+  axis.LabelsFormat()->SetColor(clYellow);
+  axis.Shape()->SetVisible(true);
+  axis.Shape()->SetColor(clAqua);
+  axis.Items().Add(3, QStringLiteral("three")).Format()->SetColor(clRed);
+  axis.Items().Add(4, QStringLiteral("four"));
+  TMemoryStream stream;
+  {
+    TWriter writer(stream);
+    writer.WriteProperties(axis);
+    writer.WriteListEnd();
+  }
+  stream.SetPosition(0);
+  TChartAxis read(Host.get(), true, false);
+  TReader reader(stream);
+  reader.ReadProperties(read);
+  for (TChartAxis* a : {&read, new TChartAxis(Host.get(), true, false)}) {
+    std::unique_ptr<TChartAxis> owned(a == &read ? nullptr : a);
+    if (owned) owned->Assign(axis);
+    SCOPED_TRACE(owned ? "copied" : "read");
+    EXPECT_FALSE(a->LabelsFormat()->Transparent());
+    EXPECT_EQ(a->LabelsFormat()->Color(), clYellow);
+    EXPECT_TRUE(a->Shape()->Visible());
+    EXPECT_EQ(a->Shape()->Color(), clAqua);
+    ASSERT_EQ(a->Items().Count(), 2);
+    ASSERT_TRUE(a->Items().Item(0).HasFormat());
+    EXPECT_EQ(a->Items().Item(0).Format()->Color(), clRed);
+    EXPECT_FALSE(a->Items().Item(1).HasFormat()) << "a format is created only where one was";
+  }
+}
+
+TEST_F(ChartAxisDrawTest, AnOpaqueBackShapeIsDrawnBehindTheLabelsAndHidesLabelsOutsideIt) {
+  TChartAxis& axis = *Axes->Bottom();
+  EXPECT_FALSE(axis.Shape()->Visible()) << "hidden by default";
+  axis.Shape()->SetVisible(true);
+  QStringList log = Draw(axis);
+  ASSERT_FALSE(Only(log, "Rectangle").isEmpty());
+  EXPECT_LT(log.indexOf(Only(log, "Rectangle").first()), log.indexOf(Only(log, "TextOut").first()));
+  EXPECT_EQ(Only(log, "TextOut").size(), 5) << "the shape's own band holds every label";
+
+  // A label moved out of the band is hidden by an opaque shape, shown by a transparent one.
+  axis.OnDrawLabel = [](TChartAxis*, int&, int& y, int&, QString& text, bool&) {
+    if (text == QStringLiteral("50")) y += 100;
+  };
+  EXPECT_FALSE(Only(Draw(axis), "TextOut").contains(QStringLiteral("TextOut(300,557,50)")));
+  axis.Shape()->SetTransparent(true);
+  EXPECT_TRUE(Only(Draw(axis), "TextOut").contains(QStringLiteral("TextOut(300,557,50)")));
+
+  // Bounds of its own: only the labels inside them.
+  axis.Shape()->SetTransparent(false);
+  axis.OnDrawLabel.Clear();
+  axis.Shape()->SetShapeBounds(TRect(250, 440, 450, 500));
+  EXPECT_EQ(Only(Draw(axis), "TextOut"), QStringList({"TextOut(400,457,75)", "TextOut(300,457,50)"}));
+}
+
+TEST_F(ChartAxisDrawTest, HooksDrawTheLineRunBeforeTheGridAndMoveValueLabels) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.OnDrawAxis = [this](TChartAxis*) { Canvas->Log << QStringLiteral("axis hook"); };
+  axis.OnDrawGrids = [this](TChartAxis*) { Canvas->Log << QStringLiteral("grid hook"); };
+  QStringList log = Draw(axis);
+  EXPECT_FALSE(log.contains(QStringLiteral("Line(100,451,500,451)"))) << "the hook draws the line instead";
+  EXPECT_EQ(log.indexOf(QStringLiteral("axis hook")), 0);
+  EXPECT_EQ(log.indexOf(QStringLiteral("grid hook")), log.indexOf(QStringLiteral("Line(200,50,200,450)")) - 1)
+      << "after the ticks, before the grid lines";
+  axis.Axis()->SetVisible(false);
+  EXPECT_FALSE(Draw(axis).contains(QStringLiteral("axis hook"))) << "only where the axis line would be drawn";
+
+  axis.Axis()->SetVisible(true);
+  // Each value label may be moved before it is added; stepping goes on from there.
+  axis.OnNextLabelValue = [](TChartAxis*, double& value) {
+    if (value == 50) value = 40;
+  };
+  EXPECT_EQ(Only(Draw(axis), "TextOut"), QStringList({"TextOut(500,457,100)", "TextOut(400,457,75)",
+                                                      "TextOut(260,457,40)", "TextOut(160,457,15)"}));
+}
+
+TEST_F(ChartAxisDrawTest, CustomDrawCopiesTheAxisElsewhereAndKeepsItsOwnPlace) {
+  TChartAxis& axis = *Axes->Bottom();
+  const QStringList own = Draw(axis);
+  const int posAxis = axis.PosAxis, posLabels = axis.PosLabels, posTitle = axis.PosTitle;
+  const auto copy = [&](const std::function<void()>& draw) {
+    Canvas->Log.clear();
+    draw();
+    return Canvas->Log;
+  };
+  QStringList log = copy([&] { axis.CustomDraw(300, 320, 290, false); });
+  EXPECT_TRUE(log.contains(QStringLiteral("Line(100,291,500,291)"))) << "the line at the given position";
+  EXPECT_TRUE(Only(log, "TextOut").contains(QStringLiteral("TextOut(300,300,50)"))) << "the labels too";
+  EXPECT_TRUE(Only(log, "Line\\(\\d+,50,").isEmpty()) << "without the grid";
+  EXPECT_EQ(Only(copy([&] { axis.CustomDraw(300, 320, 290, true); }), "Line\\(\\d+,50,").size(), 3);
+  EXPECT_EQ(axis.PosAxis, posAxis);
+  EXPECT_EQ(axis.PosLabels, posLabels);
+  EXPECT_EQ(axis.PosTitle, posTitle);
+
+  // Other ends and increment, then another pixel span; the axis keeps its own afterwards.
+  log = copy([&] { axis.CustomDrawMinMax(300, 320, 290, false, 0, 10, 5); });
+  EXPECT_EQ(Only(log, "TextOut"), QStringList({"TextOut(500,300,10)", "TextOut(300,300,5)", "TextOut(100,300,0)"}));
+  log = copy([&] { axis.CustomDrawMinMaxStartEnd(300, 320, 290, false, 0, 10, 5, 200, 300); });
+  EXPECT_EQ(Only(log, "TextOut"), QStringList({"TextOut(300,300,10)", "TextOut(250,300,5)", "TextOut(200,300,0)"}));
+  EXPECT_EQ(axis.IMinimum, 0);
+  EXPECT_EQ(axis.IMaximum, 100);
+  EXPECT_EQ(axis.Increment(), 25);
+  EXPECT_EQ(axis.IStartPos, 100);
+  EXPECT_EQ(axis.IEndPos, 500);
+  EXPECT_EQ(axis.CalcPosValue(50), 300);
+  Canvas->Log.clear();
+  axis.Draw(false);
+  EXPECT_EQ(Canvas->Log, own) << "the axis draws as before";
+}
+
+TEST_F(ChartAxisDrawTest, ExtraSpaceIsTakenFirst) {
+  TChartAxis& bottom = *Axes->Bottom();
+  bottom.SetLabelStyle(talValue);
+  bottom.Title()->SetCaption(QStringLiteral("Time"));
+  Scale(bottom, 0, 100, Span);
+  TRect plain = Span;
+  bottom.CalcAxisRect(plain, true);
+  const int title = bottom.PosTitle, labels = bottom.PosLabels;
+  bottom.IExtraSpace = 12;
+  TRect rect = Span;
+  bottom.CalcAxisRect(rect, true);
+  EXPECT_EQ(bottom.PosTitle, title - 12) << "beyond the title";
+  EXPECT_EQ(bottom.PosLabels, labels - 12);
+  EXPECT_EQ(rect.Bottom, plain.Bottom - 12);
 }
 
 }  // namespace
