@@ -17,6 +17,7 @@
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/Metafile.h"
+#include "series/BarSeries.h"
 
 #include <mutex>
 
@@ -54,6 +55,7 @@ void PloInitialize() {
   RegisterSeriesDataClasses();
   RegisterAxes();
   RegisterAxisPanel();
+  RegisterBarSeries();
 }
 
 void PloEnsureInitialized() {

@@ -1,0 +1,402 @@
+// Bar series on the axis panel: slots, widths and positions of cooperating series, stacking,
+// the shared settings, the click test per style, drawing on the recording canvas and by
+// pixels. Each behaviour runs for vertical and horizontal bars from one table: a
+// horizontal bar is the vertical one with the axes exchanged.
+#include "series/BarSeries.h"
+
+#include "Initialize.h"
+#include "canvas/CanvasRegistry.h"
+#include "chart/SeriesTypes.h"
+#include "engine/AxisPanel.h"
+#include "support/CanvasSupport.h"
+#include "support/EachCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <functional>
+#include <memory>
+
+namespace plo {
+namespace {
+
+// The axis panel as a chart without titles, legend or walls of its own.
+class TBarTestPanel : public TCustomAxisPanel {
+public:
+  using TCustomAxisPanel::TCustomAxisPanel;
+};
+
+// The recording canvas that also logs its groups, as "Begin name" and "End", so that what
+// the series stage drew can be told from the panel's background.
+class TGroupRecordingCanvas : public test::TRecordingCanvas {
+public:
+  TVisualBlock* BeginGroup(const QString& name, TVisualBlock* visual, TPloTransform* transform) override {
+    Log << QStringLiteral("Begin ") + name;
+    return TRecordingCanvas::BeginGroup(name, visual, transform);
+  }
+  void EndGroup() override { Log << QStringLiteral("End"); }
+};
+
+struct TOrientation {
+  const char* Name;
+  std::function<TCustomBarSeries*(TComponent*)> Create;
+  bool Vertical;
+};
+
+void PrintTo(const TOrientation& o, std::ostream* os) { *os << o.Name; }
+
+const TOrientation Orientations[] = {
+    {"Vertical", [](TComponent* owner) -> TCustomBarSeries* { return new TBarSeries(owner); }, true},
+    {"Horizontal", [](TComponent* owner) -> TCustomBarSeries* { return new THorizBarSeries(owner); }, false},
+};
+
+// A 400 x 400 plot: no axis takes room, so both axes span exactly 400 pixels.
+class BarSeriesTest : public ::testing::TestWithParam<TOrientation> {
+protected:
+  static constexpr int PlotSize = 400;
+
+  void SetUp() override {
+    Chart = std::make_unique<TBarTestPanel>(nullptr);
+    Chart->SetBounds(0, 0, PlotSize + 20, PlotSize + 20);
+    Chart->SetBevelOuter(bvNone);
+    Chart->SetMarginUnits(muPixels);
+    for (int i = 0; i < 4; ++i) Chart->SetMargin(i, 10);
+    auto canvas = std::make_unique<TGroupRecordingCanvas>();
+    Canvas = canvas.get();
+    Chart->SetCanvas(std::move(canvas));
+    Chart->SetView3D(false);
+    Chart->SetAxisVisible(false);
+  }
+  bool Vertical() const { return GetParam().Vertical; }
+  // A bar series of the orientation under test with `values` at categories 0, 1, 2 …
+  TCustomBarSeries* NewBars(const std::vector<double>& values, TMultiBar multiBar = mbSide) {
+    TCustomBarSeries* s = GetParam().Create(&Form);
+    for (double v : values) s->AddBar(v);
+    s->Marks()->SetVisible(false);
+    Chart->AddSeries(s);
+    s->SetMultiBar(multiBar);
+    return s;
+  }
+  void Paint() {
+    Canvas->Log.clear();
+    TBitmap target(Chart->Width(), Chart->Height());
+    Chart->Draw(&target.Canvas(), Chart->GetRectangle());
+  }
+  TChartAxis& CategoryAxis() const { return Vertical() ? *Chart->BottomAxis() : *Chart->LeftAxis(); }
+  TChartAxis& ValueAxis() const { return Vertical() ? *Chart->LeftAxis() : *Chart->BottomAxis(); }
+  int CategoryPixel(double category) const { return CategoryAxis().CalcPosValue(category); }
+  int ValuePixel(double value) const { return ValueAxis().CalcPosValue(value); }
+  // A client point at `across` in the category direction and `along` in the value one.
+  TPoint At(int across, int along) const { return Vertical() ? TPoint(across, along) : TPoint(along, across); }
+  // The bar's extent across (category direction) and along (value direction), ordered.
+  std::pair<int, int> Across(const TRect& r) const {
+    return Vertical() ? std::pair{r.Left, r.Right} : std::pair{r.Top, r.Bottom};
+  }
+  std::pair<int, int> Along(const TRect& r) const {
+    return Vertical() ? std::pair{std::min(r.Top, r.Bottom), std::max(r.Top, r.Bottom)}
+                      : std::pair{std::min(r.Left, r.Right), std::max(r.Left, r.Right)};
+  }
+  double MaxValue(const TCustomBarSeries& s) const { return Vertical() ? s.MaxYValue() : s.MaxXValue(); }
+  double MinValue(const TCustomBarSeries& s) const { return Vertical() ? s.MinYValue() : s.MinXValue(); }
+  // The primitives of one kind ("Rectangle", "Ellipse" …) the series stage drew.
+  QStringList Drawn(const QString& kind) const {
+    QStringList drawn;
+    int depth = 0;  // groups open inside the series stage, 0 outside it
+    for (const QString& entry : Canvas->Log) {
+      if (depth == 0) {
+        if (entry == QLatin1String("Begin Series")) depth = 1;
+        continue;
+      }
+      if (entry.startsWith(QLatin1String("Begin ")))
+        ++depth;
+      else if (entry == QLatin1String("End"))
+        --depth;
+      else if (entry.startsWith(kind + u'('))
+        drawn << entry;
+    }
+    return drawn;
+  }
+
+  TComponent Form{nullptr};
+  std::unique_ptr<TBarTestPanel> Chart;
+  TGroupRecordingCanvas* Canvas = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Orientations, BarSeriesTest, ::testing::ValuesIn(Orientations),
+                         [](const ::testing::TestParamInfo<TOrientation>& info) { return std::string(info.param.Name); });
+
+// ---- slots, widths and positions -------------------------------------------------------------
+
+TEST_P(BarSeriesTest, TwoSideBySideSeriesShareEachCategory) {
+  TCustomBarSeries* a = NewBars({1, 2, 3});
+  TCustomBarSeries* b = NewBars({3, 2, 1});
+  Paint();
+  ASSERT_EQ(CategoryAxis().IAxisSize, PlotSize);
+  for (TCustomBarSeries* s : {a, b}) {
+    EXPECT_EQ(s->NumBars(), 2);
+    EXPECT_EQ(s->MaxBarPoints(), 4);  // 3 points and the side margins' slot
+    // 70 % of 400 pixels over 4 slots and 2 bars is 35, made even.
+    EXPECT_EQ(s->BarSize(), 36);
+  }
+  EXPECT_EQ(a->OrderPos(), 1);
+  EXPECT_EQ(b->OrderPos(), 2);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(a->CategoryPos(i) - CategoryPixel(i), -36) << i;
+    EXPECT_EQ(b->CategoryPos(i) - CategoryPixel(i), 0) << i;
+  }
+  // The bounds reach one pixel past the width (the right edge is outside).
+  const auto [from, to] = Across(a->CalcBarBounds(1));
+  EXPECT_EQ(to - from, 37);
+}
+
+TEST_P(BarSeriesTest, ACustomWidthIsTakenAsItIsEvenWhenOdd) {
+  TCustomBarSeries* a = NewBars({1, 2, 3});
+  a->SetCustomBarWidth(15);
+  Paint();
+  EXPECT_EQ(a->BarSize(), 15);
+  const auto [from, to] = Across(a->CalcBarBounds(0));
+  EXPECT_EQ(to - from, 16);
+}
+
+TEST_P(BarSeriesTest, SelfStackedBarsTakeFourFifthsOfTheirSingleSlot) {
+  TCustomBarSeries* a = NewBars({1, 2, 3}, mbSelfStack);
+  Paint();
+  EXPECT_EQ(a->NumBars(), 1);
+  EXPECT_EQ(a->MaxBarPoints(), 1);
+  // 70 % of 400 is 280; four fifths of it 224.
+  EXPECT_EQ(a->BarSize(), 224);
+  // Every point stands on the one category of the series (its index in the chart).
+  EXPECT_EQ(a->CategoryPos(2), CategoryPixel(0) - 112);
+  EXPECT_EQ(a->PointOrigin(2, false), 3);  // 1 + 2 below it
+  EXPECT_EQ(MaxValue(*a), 6);
+}
+
+TEST_P(BarSeriesTest, FullWidthBarsWithoutMultiBarShareTheirEdges) {
+  TCustomBarSeries* a = NewBars({1, 2, 3}, mbNone);
+  a->SetBarWidthPercent(100);
+  Paint();
+  const int screenNext = Vertical() ? 1 : -1;  // higher values lie higher up a vertical axis
+  for (int i : {0, 1}) {
+    const int next = i + screenNext;
+    if (next < 0 || next > 2) continue;
+    // A 1-pixel pen: the bar ends on its neighbour's first pixel.
+    EXPECT_EQ(Across(a->CalcBarBounds(i)).second, a->CategoryPos(next) + 1) << i;
+  }
+  // The last bar along the screen keeps the computed width.
+  const int last = Vertical() ? 2 : 0;
+  EXPECT_EQ(Across(a->CalcBarBounds(last)).second, a->CategoryPos(last) + a->BarSize());
+}
+
+// ---- stacking --------------------------------------------------------------------------------
+
+TEST_P(BarSeriesTest, StackingSumsOnlyValuesOfTheSameSign) {
+  TCustomBarSeries* a = NewBars({5, 5}, mbStacked);
+  TCustomBarSeries* b = NewBars({3, -4}, mbStacked);
+  Paint();
+  EXPECT_EQ(b->PointOrigin(0, false), 5);
+  // A negative bar starts at the sum of the negative values before it, not on A's bar.
+  EXPECT_EQ(b->PointOrigin(1, false), 0);
+  EXPECT_EQ(b->GetOriginPos(1), ValuePixel(0));
+  EXPECT_EQ(b->ValuePos(1), ValuePixel(-4));
+  EXPECT_EQ(b->PointOrigin(1, true), 9);  // the total of the absolute values
+  EXPECT_EQ(MaxValue(*b), 8);
+  EXPECT_EQ(MinValue(*b), -4);
+  // Both stack in one slot.
+  EXPECT_EQ(a->NumBars(), 1);
+  EXPECT_EQ(b->CategoryPos(0), a->CategoryPos(0));
+}
+
+TEST_P(BarSeriesTest, StackedGroupsStandSideBySide) {
+  TCustomBarSeries* a = NewBars({5}, mbStacked);
+  TCustomBarSeries* b = NewBars({3}, mbStacked);
+  b->SetStackGroup(1);
+  TCustomBarSeries* c = NewBars({2}, mbStacked);
+  Paint();
+  EXPECT_EQ(a->NumBars(), 2);
+  EXPECT_EQ(c->OrderPos(), 1);  // group 0, with a
+  EXPECT_EQ(b->OrderPos(), 2);
+  EXPECT_EQ(c->PointOrigin(0, false), 5);
+  EXPECT_EQ(b->PointOrigin(0, false), 0);
+}
+
+TEST_P(BarSeriesTest, StackedTo100PercentTopsAt100AndAZeroCategoryDrawsNothing) {
+  TCustomBarSeries* a = NewBars({2, 0, 1}, mbStacked100);
+  TCustomBarSeries* b = NewBars({6, 0, 3}, mbStacked100);
+  Paint();
+  EXPECT_EQ(MaxValue(*a), 100);
+  EXPECT_EQ(MinValue(*a), 0);
+  EXPECT_EQ(b->ValuePos(0), ValuePixel(100));
+  EXPECT_EQ(b->GetOriginPos(0), ValuePixel(25));
+  // Category 1 has a zero total: its ends are at the value axis' 0, and no bar is drawn.
+  EXPECT_EQ(b->ValuePos(1), ValuePixel(0));
+  EXPECT_EQ(b->GetOriginPos(1), ValuePixel(0));
+  const QStringList bars = Drawn(QStringLiteral("Rectangle"));
+  EXPECT_EQ(bars.size(), 4) << bars.join(u' ').toStdString();
+  const int zeroCategory = a->CategoryPos(1);
+  for (const QString& bar : bars)
+    EXPECT_FALSE(bar.contains(QString::number(zeroCategory))) << bar.toStdString();
+}
+
+// ---- shared settings -------------------------------------------------------------------------
+
+TEST_P(BarSeriesTest, MultiBarSpreadsWithinOneClassOnly) {
+  TCustomBarSeries* a = NewBars({1, 2});
+  TCustomBarSeries* b = NewBars({3, 4});
+  // A series of the other orientation in the same chart.
+  TCustomBarSeries* other = Vertical() ? static_cast<TCustomBarSeries*>(new THorizBarSeries(&Form))
+                                       : static_cast<TCustomBarSeries*>(new TBarSeries(&Form));
+  other->AddBar(1);
+  Chart->AddSeries(other);
+  a->SetMultiBar(mbStacked);
+  b->SetSideMargins(false);
+  EXPECT_EQ(b->MultiBar(), mbStacked);
+  EXPECT_FALSE(a->SideMargins());
+  EXPECT_EQ(other->MultiBar(), mbSide);
+  EXPECT_TRUE(other->SideMargins());
+  // A newcomer of the class takes the chart's settings.
+  TCustomBarSeries* c = NewBars({1}, mbStacked);
+  EXPECT_FALSE(c->SideMargins());
+  Paint();
+  // Slots count the series of the class only.
+  other->SetMultiBar(mbSide);
+  Paint();
+  EXPECT_EQ(other->NumBars(), 1);
+}
+
+// ---- click test ------------------------------------------------------------------------------
+
+TEST_P(BarSeriesTest, AClickBetweenCategoriesFindsNoBar) {
+  TCustomBarSeries* a = NewBars({3, 3, 3});
+  TCustomBarSeries* b = NewBars({3, 3, 3});
+  Paint();
+  const int along = (b->ValuePos(0) + b->GetOriginPos(0)) / 2;
+  const TPoint gap = At((CategoryPixel(0) + CategoryPixel(1)) / 2, along);
+  EXPECT_EQ(a->Clicked(gap.X, gap.Y), -1);
+  EXPECT_EQ(b->Clicked(gap.X, gap.Y), -1);
+  // Each bar is found inside its own slot.
+  const TPoint left = At(CategoryPixel(1) - 10, along), right = At(CategoryPixel(1) + 10, along);
+  EXPECT_EQ(a->Clicked(left.X, left.Y), 1);
+  EXPECT_EQ(b->Clicked(left.X, left.Y), -1);
+  EXPECT_EQ(b->Clicked(right.X, right.Y), 1);
+  // Beyond the bar's value end nothing is hit.
+  const TPoint beyond = At(CategoryPixel(1) - 10, ValuePixel(3.5));
+  EXPECT_EQ(a->Clicked(beyond.X, beyond.Y), -1);
+}
+
+TEST_P(BarSeriesTest, AClickOnOverlappingBarsFindsTheLowerIndex) {
+  TCustomBarSeries* a = NewBars({3, 3, 3}, mbNone);
+  // 120-pixel bars and as much margin on each side leave 80 pixels between categories.
+  a->SetCustomBarWidth(120);
+  Paint();
+  ASSERT_EQ(std::abs(CategoryPixel(1) - CategoryPixel(0)), 80);
+  const TPoint p = At((CategoryPixel(0) + CategoryPixel(1)) / 2, ValuePixel(1));
+  EXPECT_EQ(a->Clicked(p.X, p.Y), 0);
+  const TPoint q = At((CategoryPixel(1) + CategoryPixel(2)) / 2, ValuePixel(1));
+  EXPECT_EQ(a->Clicked(q.X, q.Y), 1);
+}
+
+struct TStyleClick {
+  const char* Name;
+  TBarStyle Style;
+  bool CornerHit;  // a point just inside the bar's bounds at its value-end corner
+};
+
+TEST_P(BarSeriesTest, TheClickTestFollowsTheShapeOfEachStyle) {
+  const TStyleClick cases[] = {
+      {"rectangle", bsRectangle, true},  {"pyramid (triangle)", bsPyramid, false},
+      {"cone (triangle)", bsCone, false}, {"diamond", bsDiamond, false},
+      {"ellipse", bsEllipse, false},       {"arrow", bsArrow, false},
+  };
+  TCustomBarSeries* a = NewBars({4}, mbNone);
+  a->SetCustomBarWidth(60);
+  for (const TStyleClick& c : cases) {
+    SCOPED_TRACE(c.Name);
+    a->SetBarStyle(c.Style);
+    Paint();
+    const int start = a->CategoryPos(0), valueEnd = a->ValuePos(0), origin = a->GetOriginPos(0);
+    const int inward = valueEnd < origin ? 2 : -2;
+    const TPoint corner = At(start + 2, valueEnd + inward);
+    EXPECT_EQ(a->Clicked(corner.X, corner.Y), c.CornerHit ? 0 : -1);
+    // The middle of the bar is always inside.
+    const TPoint middle = At(start + 30, (valueEnd + origin) / 2);
+    EXPECT_EQ(a->Clicked(middle.X, middle.Y), 0);
+  }
+}
+
+TEST_P(BarSeriesTest, OnGetBarStyleChoosesTheShapePerPoint) {
+  TCustomBarSeries* a = NewBars({4, 4}, mbNone);
+  a->OnGetBarStyle = [](TCustomBarSeries*, int index, TBarStyle& style) {
+    if (index == 1) style = bsEllipse;
+  };
+  Paint();
+  EXPECT_EQ(Drawn(QStringLiteral("Ellipse")).size(), 1);
+  EXPECT_EQ(Drawn(QStringLiteral("Rectangle")).size(), 1);
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+TEST_P(BarSeriesTest, AZeroHeightBarIsDrawnAsALineInItsColour) {
+  TCustomBarSeries* a = NewBars({0, 2}, mbNone);
+  a->SetPointColor(0, clRed);
+  Paint();
+  const int start = a->CategoryPos(0), end = start + a->BarSize() + 1, at = ValuePixel(0);
+  const TPoint from = At(start, at), to = At(end, at);
+  EXPECT_TRUE(Canvas->Log.contains(QStringLiteral("Line(%1,%2,%3,%4)").arg(from.X).arg(from.Y).arg(to.X).arg(to.Y)))
+      << Canvas->Log.join(u' ').toStdString();
+  EXPECT_EQ(Drawn(QStringLiteral("Rectangle")).size(), 1);  // only the other bar
+}
+
+TEST_P(BarSeriesTest, TheRelativeGradientEndsBetweenItsStartAndTheBarColour) {
+  TCustomBarSeries* a = NewBars({10, 5, -4}, mbNone);
+  a->SetGradientRelative(true);
+  a->Gradient()->SetStartColor(clBlack);
+  const TColor bar = RGB(200, 100, 50);
+  // Half of the maximum above the origin: half the way to the bar colour.
+  EXPECT_EQ(a->RelativeGradientColor(1, bar), RGB(100, 50, 25));
+  EXPECT_EQ(a->RelativeGradientColor(0, bar), bar);
+  // Below the origin the fraction runs towards the minimum: -4 is all the way.
+  EXPECT_EQ(a->RelativeGradientColor(2, bar), bar);
+  // Without the origin, the fraction is the value's place in the list's range.
+  a->SetUseYOrigin(false);
+  EXPECT_EQ(a->RelativeGradientColor(1, bar), RGB(Round(200 * 9 / 14.0), Round(100 * 9 / 14.0), Round(50 * 9 / 14.0)));
+}
+
+TEST_P(BarSeriesTest, BarsAreFilledInTheirColourOnEachCanvas) {
+  for (const char* canvasClass : test::CanvasClasses) {
+    SCOPED_TRACE(canvasClass);
+    TCustomBarSeries* a = NewBars({4, 8}, mbNone);
+    a->SetPointColor(0, clRed);
+    a->SetPointColor(1, clBlue);
+    Chart->SetCanvas(CreateCanvasByName(QString::fromLatin1(canvasClass)));
+    TBitmap target(Chart->Width(), Chart->Height());
+    Chart->Draw(&target.Canvas(), Chart->GetRectangle());
+    const QImage image = target.Image();
+    for (int i : {0, 1}) {
+      const int across = a->CategoryPos(i) + a->BarSize() / 2;
+      const int along = (a->ValuePos(i) + a->GetOriginPos(i)) / 2;
+      const TPoint p = At(across, along);
+      EXPECT_EQ(QColor(image.pixel(p.X, p.Y)), i == 0 ? QColor(Qt::red) : QColor(Qt::blue)) << i;
+    }
+    // Beyond the shorter bar's value end the background shows, as in the plot's corner.
+    const TPoint beyond = At(a->CategoryPos(0) + a->BarSize() / 2, ValuePixel(6));
+    const TRect plot = Chart->ChartRect();
+    EXPECT_EQ(image.pixel(beyond.X, beyond.Y), image.pixel(plot.Left + 1, plot.Top + 1));
+    EXPECT_NE(QColor(image.pixel(beyond.X, beyond.Y)), QColor(Qt::red));
+    delete a;
+  }
+}
+
+// ---- registration ----------------------------------------------------------------------------
+
+TEST(BarSeriesTypes, AreRegisteredAsStandardSeriesTypes) {
+  PloEnsureInitialized();
+  EXPECT_EQ(PloSeriesTypesList().Find(QStringLiteral("TBarSeries")), &TBarSeries::StaticClass());
+  const TPloSeriesType* horizontal = PloSeriesTypesList().Find(&THorizBarSeries::StaticClass(), 0);
+  ASSERT_NE(horizontal, nullptr);
+  EXPECT_EQ(horizontal->Caption(), QStringLiteral("Horizontal Bar"));
+  EXPECT_EQ(GetClass(QStringLiteral("THorizBarSeries")), &THorizBarSeries::StaticClass());
+}
+
+}  // namespace
+}  // namespace plo
