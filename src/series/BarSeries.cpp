@@ -533,6 +533,21 @@ void TCustomBarSeries::CalcFirstLastVisibleIndex() {
 
 // ---- drawing ---------------------------------------------------------------------------------
 
+void TCustomBarSeries::DrawAllValues() {
+  if (FMultiBar != mbSelfStack || !ParentChart()) {
+    TChartSeries::DrawAllValues();
+    return;
+  }
+  std::vector<int> order;
+  for (int i = LastValueIndex(); i >= FirstValueIndex() && i >= 0; --i)
+    if (Value(i) < FOrigin) order.push_back(i);
+  for (int i = std::max(0, FirstValueIndex()); i <= LastValueIndex(); ++i)
+    if (Value(i) >= FOrigin) order.push_back(i);
+  if (!DrawValuesForward()) std::reverse(order.begin(), order.end());
+  for (int i : order)
+    if (!ParentChart()->ChartDrawValue(*this, i)) DrawValue(i);
+}
+
 TBarStyle TCustomBarSeries::PointBarStyle(int valueIndex) {
   TBarStyle style = FBarStyle;
   if (OnGetBarStyle) OnGetBarStyle(this, valueIndex, style);

@@ -173,6 +173,10 @@ public:
   void DoBeforeDrawChart() override;
   void DoBeforeDrawValues() override;
   void CalcFirstLastVisibleIndex() override;
+  // A self-stacked series draws the bars below the origin from the last to the first,
+  // then those above it from the first (the other way round on an inverted value axis),
+  // so that each stack is drawn from its origin outwards.
+  void DrawAllValues() override;
   void DrawValue(int valueIndex) override;
   bool DrawValuesForward() const override;
   int Clicked(int x, int y) override;

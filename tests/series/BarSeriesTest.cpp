@@ -51,6 +51,12 @@ const TOrientation Orientations[] = {
     {"Horizontal", [](TComponent* owner) -> TCustomBarSeries* { return new THorizBarSeries(owner); }, false},
 };
 
+TRect Normalized(TRect r) {
+  if (r.Left > r.Right) std::swap(r.Left, r.Right);
+  if (r.Top > r.Bottom) std::swap(r.Top, r.Bottom);
+  return r;
+}
+
 // A 400 x 400 plot: no axis takes room, so both axes span exactly 400 pixels.
 class BarSeriesTest : public ::testing::TestWithParam<TOrientation> {
 protected:
@@ -385,6 +391,242 @@ TEST_P(BarSeriesTest, BarsAreFilledInTheirColourOnEachCanvas) {
     EXPECT_NE(QColor(image.pixel(beyond.X, beyond.Y)), QColor(Qt::red));
     delete a;
   }
+}
+
+// ---- one series after another, self-stacking, visible range --------------------------------
+
+TEST_P(BarSeriesTest, SideAllSeriesFollowOneAnotherAlongTheAxis) {
+  TCustomBarSeries* a = NewBars({1, 2}, mbSideAll);
+  TCustomBarSeries* b = NewBars({3, 4, 5}, mbSideAll);
+  Paint();
+  EXPECT_EQ(b->PreviousCount(), 2);
+  const auto categoryMax = [&](const TCustomBarSeries& s) { return Vertical() ? s.MaxXValue() : s.MaxYValue(); };
+  EXPECT_EQ(categoryMax(*a), 1);
+  EXPECT_EQ(categoryMax(*b), 4);  // its three points after a's two
+  EXPECT_EQ(b->CategoryPos(0), CategoryPixel(2) - b->BarSize() / 2);
+  EXPECT_EQ(a->CategoryPos(1), CategoryPixel(1) - a->BarSize() / 2);
+  // Not interleaved point by point with the other series of their depth slot.
+  EXPECT_FALSE(b->MoreSameZOrder());
+}
+
+TEST_P(BarSeriesTest, SelfStackedBarsGrowOutwardsFromTheOrigin) {
+  TCustomBarSeries* a = NewBars({2, -1, 3, -4}, mbSelfStack);
+  Paint();
+  EXPECT_EQ(a->PointOrigin(2, false), 2);   // the positive values before it
+  EXPECT_EQ(a->PointOrigin(3, false), -1);  // the negative ones
+  EXPECT_EQ(MaxValue(*a), 5);
+  EXPECT_EQ(MinValue(*a), -5);
+  // Drawn from the origin outwards: the negative stack from its last bar, then the
+  // positive one from its first.
+  QList<int> order;
+  Chart->OnDrawValue = [&](TChartSeries&, int i) { order << i; };
+  Paint();
+  EXPECT_EQ(order, (QList<int>{3, 1, 0, 2}));
+  ValueAxis().SetInverted(true);
+  EXPECT_FALSE(a->DrawValuesForward());
+  order.clear();
+  Paint();
+  EXPECT_EQ(order, (QList<int>{2, 0, 1, 3}));
+}
+
+TEST_P(BarSeriesTest, TheVisibleRangeTakesInBarsReachingIntoThePlot) {
+  TCustomBarSeries* a = NewBars({1, 2, 3, 4, 5}, mbNone);
+  // Categories 1.1 … 3.9 only: the points 1 and 4 lie outside, but their bars reach in.
+  CategoryAxis().SetMinMax(1.1, 3.9);
+  Paint();
+  EXPECT_EQ(a->FirstValueIndex(), 1);
+  EXPECT_EQ(a->LastValueIndex(), 4);
+}
+
+// ---- marks -----------------------------------------------------------------------------------
+
+TEST_P(BarSeriesTest, MarksStandBeyondTheValueEndByTheirArrowLength) {
+  TCustomBarSeries* a = NewBars({4, -3}, mbNone);
+  a->Marks()->SetVisible(true);
+  a->Marks()->Callout()->SetDistance(3);
+  Paint();
+  for (int i : {0, 1}) {
+    SCOPED_TRACE(i);
+    const TSeriesMarkPosition* p = a->Marks()->Positions().Position(i);
+    ASSERT_NE(p, nullptr);
+    const int centre = a->CategoryPos(i) + a->BarSize() / 2, valueEnd = a->ValuePos(i);
+    // Away from the origin: up or right for the positive bar, down or left for the other.
+    const int away = (Vertical() ? -1 : 1) * (i == 0 ? 1 : -1);
+    EXPECT_EQ(p->ArrowFrom, At(centre, valueEnd + away * 3));
+    EXPECT_EQ(p->ArrowTo, At(centre, valueEnd + away * 23));  // length 20 and distance 3
+    // The box touches the arrow's end from beyond it and is centred across the bar.
+    const TRect box = p->Bounds();
+    if (Vertical()) {
+      EXPECT_EQ(away < 0 ? box.Bottom - 1 : box.Top, p->ArrowTo.Y);
+      EXPECT_LE(std::abs((box.Left + box.Right) / 2 - centre), 1);
+    } else {
+      EXPECT_EQ(away > 0 ? box.Left : box.Right - 1, p->ArrowTo.X);
+      EXPECT_LE(std::abs((box.Top + box.Bottom) / 2 - centre), 1);
+    }
+  }
+}
+
+TEST_P(BarSeriesTest, MarksOnTheBarSitAtTheirLocation) {
+  TCustomBarSeries* a = NewBars({8}, mbNone);
+  a->Marks()->SetVisible(true);
+  a->SetMarksOnBar(true);
+  struct TCase {
+    TMarksLocation Location;
+    const char* Name;
+  };
+  for (const TCase& c : {TCase{mlCenter, "centre"}, TCase{mlEnd, "end"}, TCase{mlStart, "start"}}) {
+    SCOPED_TRACE(c.Name);
+    a->SetMarksLocation(c.Location);
+    Paint();
+    const TSeriesMarkPosition* p = a->Marks()->Positions().Position(0);
+    ASSERT_NE(p, nullptr);
+    const TRect box = p->Bounds();
+    const auto [low, high] = Along(Normalized(a->CalcBarBounds(0)));
+    const int boxLow = Vertical() ? box.Top : box.Left, boxHigh = (Vertical() ? box.Bottom : box.Right) - 1;
+    // Inside the bar, and against the end the location names.
+    EXPECT_GE(boxLow, low);
+    EXPECT_LE(boxHigh, high);
+    const int valueEnd = a->ValuePos(0), mid = (valueEnd + a->GetOriginPos(0)) / 2;
+    if (c.Location == mlCenter) EXPECT_LE(std::abs((boxLow + boxHigh) / 2 - mid), 1);
+    const bool valueAtLow = valueEnd == low;
+    if (c.Location == mlEnd) EXPECT_LE(valueAtLow ? boxLow - low : high - boxHigh, 1);
+    if (c.Location == mlStart) EXPECT_LE(valueAtLow ? high - boxHigh : boxLow - low, 2);
+    EXPECT_EQ(p->ArrowFrom, p->ArrowTo);  // no arrow
+  }
+  EXPECT_TRUE(a->Marks()->AutoPosition());  // suspended only while placing
+}
+
+TEST_P(BarSeriesTest, TheValueAxisLeavesRoomForTheMarksAtTheFarEndOnly) {
+  TCustomBarSeries* a = NewBars({4, 6}, mbNone);
+  int farEnd = 0, originEnd = 0;
+  const auto margins = [&] {
+    farEnd = originEnd = 0;
+    if (Vertical())
+      a->CalcVerticalMargins(farEnd, originEnd);
+    else
+      a->CalcHorizMargins(originEnd, farEnd);
+  };
+  margins();
+  EXPECT_EQ(farEnd, 3);  // no marks: half the 1-pixel outline rounded, + 2, + 1
+  EXPECT_EQ(originEnd, 0);
+  a->Marks()->SetVisible(true);
+  Paint();
+  margins();
+  EXPECT_EQ(farEnd, a->CalcMarkLength(0) + 1);
+  EXPECT_GT(a->CalcMarkLength(0), 20);  // the arrow's length and the text
+  // A value below the origin: the origin end needs room too.
+  a->AddBar(-2);
+  margins();
+  EXPECT_EQ(originEnd, farEnd);
+}
+
+// ---- 3D --------------------------------------------------------------------------------------
+
+TEST_P(BarSeriesTest, SideBySideSeriesShareOneDepthSlotIn3D) {
+  Chart->SetView3D(true);
+  TCustomBarSeries* a = NewBars({1, 2});
+  TCustomBarSeries* b = NewBars({3, 4});
+  Paint();
+  EXPECT_EQ(a->ZOrder(), b->ZOrder());
+  EXPECT_EQ(Chart->MaxZOrder(), 0);
+  EXPECT_EQ(a->StartZ, 0);
+  EXPECT_EQ(a->EndZ, Chart->SeriesWidth3D());
+  // Without MultiBar each series takes a slot of its own.
+  a->SetMultiBar(mbNone);
+  Paint();
+  EXPECT_NE(a->ZOrder(), b->ZOrder());
+  EXPECT_EQ(Chart->MaxZOrder(), 1);
+}
+
+TEST_P(BarSeriesTest, DepthPercentNarrowsTheBarsWithinTheirSlot) {
+  Chart->SetView3D(true);
+  Chart->SetChart3DPercent(50);
+  TCustomBarSeries* a = NewBars({1, 2});
+  a->SetDepthPercent(50);
+  Paint();
+  const int depth = Chart->SeriesWidth3D();
+  ASSERT_GT(depth, 8);
+  const int inset = int(Round(50 * depth * 0.005));
+  EXPECT_EQ(a->StartZ, inset);
+  EXPECT_EQ(a->EndZ, depth - inset);
+}
+
+TEST_P(BarSeriesTest, In3DAClickOnTheBarsVisibleSideHitsIt) {
+  Chart->SetView3D(true);
+  TCustomBarSeries* a = NewBars({4}, mbNone);
+  Paint();
+  TCanvas3D& canvas = *Chart->Canvas();
+  const int centre = a->CategoryPos(0) + a->BarSize() / 2;
+  // The middle of the face at the value end (the top of a vertical bar, the right side
+  // of a horizontal one), half way into the depth: beyond the front face.
+  const TPoint onSide = canvas.Calculate3DPosition(At(centre, a->ValuePos(0)), (a->StartZ + a->EndZ) / 2);
+  EXPECT_EQ(a->Clicked(onSide.X, onSide.Y), 0);
+  const TPoint outside = canvas.Calculate3DPosition(At(centre, a->ValuePos(0)), a->EndZ + 20);
+  EXPECT_EQ(a->Clicked(outside.X, outside.Y), -1);
+}
+
+TEST_P(BarSeriesTest, EachStyleDrawsItsSolidIn3D) {
+  Chart->SetView3D(true);
+  TCustomBarSeries* a = NewBars({4}, mbNone);
+  struct TCase {
+    TBarStyle Style;
+    const char* Name;
+    bool DrawsPolygons;
+  };
+  for (const TCase& c : {TCase{bsRectangle, "cube", true}, TCase{bsPyramid, "pyramid", true},
+                         TCase{bsCilinder, "cylinder", true}, TCase{bsCone, "cone", true},
+                         TCase{bsDiamond, "diamond", true}, TCase{bsSlantCube, "slanted cube", true},
+                         TCase{bsArrow, "arrow", true}, TCase{bsCustom, "nothing", false}}) {
+    SCOPED_TRACE(c.Name);
+    a->SetBarStyle(c.Style);
+    Paint();
+    EXPECT_EQ(!Drawn(QStringLiteral("Polygon")).isEmpty(), c.DrawsPolygons);
+  }
+  // A slanted cube is a cylinder of four sides: its cover has four corners.
+  a->SetBarStyle(bsSlantCube);
+  Paint();
+  const QStringList polygons = Drawn(QStringLiteral("Polygon"));
+  ASSERT_FALSE(polygons.isEmpty());
+  EXPECT_EQ(polygons.last().count(u',') + 1, 8);
+}
+
+// ---- tick lines and shadows --------------------------------------------------------------------
+
+TEST_P(BarSeriesTest, TickLinesCrossTheBarAtTheTicksInsideIt) {
+  Chart->SetAxisVisible(true);
+  TCustomBarSeries* a = NewBars({7}, mbNone);
+  a->TickLines()->SetVisible(true);
+  a->TickLines()->SetColor(clGreen);
+  Paint();
+  const TRect bar = Normalized(a->BarBounds());
+  const auto [low, high] = Along(bar);
+  QStringList expected;
+  for (int tick : ValueAxis().Tick())
+    if (tick > low && tick < high) {
+      const TPoint from = At(a->CategoryPos(0), tick), to = At(a->CategoryPos(0) + a->BarSize() + 1, tick);
+      expected << QStringLiteral("Line(%1,%2,%3,%4)").arg(from.X).arg(from.Y).arg(to.X).arg(to.Y);
+    }
+  ASSERT_GE(expected.size(), 3);
+  EXPECT_EQ(Drawn(QStringLiteral("Line")), expected);
+}
+
+TEST_P(BarSeriesTest, TheShadowIsDrawnBeforeTheBarAtItsOffset) {
+  TCustomBarSeries* a = NewBars({5}, mbNone);
+  a->Shadow()->SetSize(6);
+  a->Shadow()->SetSmooth(false);
+  a->Shadow()->SetTransparency(0);
+  Paint();
+  const QStringList rectangles = Drawn(QStringLiteral("Rectangle"));
+  ASSERT_EQ(rectangles.size(), 2) << Canvas->Log.join(u' ').toStdString();
+  const TRect bar = Normalized(a->BarBounds());
+  // The bar last, with the outline inset of a 1-pixel pen (none).
+  EXPECT_EQ(rectangles.last(),
+            QStringLiteral("Rectangle(%1,%2,%3,%4)").arg(bar.Left).arg(bar.Top).arg(bar.Right).arg(bar.Bottom));
+  EXPECT_EQ(rectangles.first(), QStringLiteral("Rectangle(%1,%2,%3,%4)")
+                                    .arg(bar.Left + 6)
+                                    .arg(bar.Top + 6)
+                                    .arg(bar.Right + 6)
+                                    .arg(bar.Bottom + 6));
 }
 
 // ---- registration ----------------------------------------------------------------------------
