@@ -562,9 +562,12 @@ void TCustomAxisPanel::DrawSlot(const std::vector<TChartSeries*>& slot) {
     const bool forward = leader.DrawValuesForward();
     std::vector<TChartSeries*> ordered = slot;
     if (InvertedRotation) std::reverse(ordered.begin(), ordered.end());
+    std::vector<TChartSeries*> pointOrder;
     for (int n = first; n <= last; ++n) {
       const int i = forward ? n : first + last - n;
-      for (TChartSeries* s : ordered)
+      pointOrder = ordered;
+      leader.OrderSlotSeries(i, pointOrder);
+      for (TChartSeries* s : pointOrder)
         if (i < s->Count() && !s->HasZValues && !ChartDrawValue(*s, i)) s->DrawValue(i);
     }
   }

@@ -317,6 +317,12 @@ public:
   // False: the series is not drawn point by point together with other series sharing its
   // depth slot.
   virtual bool MoreSameZOrder() const { return true; }
+  // The order in which the series of one depth slot, drawn point by point, draw point
+  // `valueIndex`: the slot's first series may rearrange `slot`; the base keeps it.
+  virtual void OrderSlotSeries(int valueIndex, std::vector<TChartSeries*>& slot) const {
+    (void)valueIndex;
+    (void)slot;
+  }
 
   // ---- positions through the chart's axes (a programming error without a chart) ----
   virtual int CalcXPosValue(double value) const;
