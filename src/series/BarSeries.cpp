@@ -479,6 +479,19 @@ void TCustomBarSeries::CalcZOrder(int& maxZOrder) {
   TChartSeries::CalcZOrder(maxZOrder);
 }
 
+void TCustomBarSeries::OrderSlotSeries(int valueIndex, std::vector<TChartSeries*>& slot) const {
+  if (!IsStacked(FMultiBar)) return;
+  std::vector<TChartSeries*> below, above;
+  for (TChartSeries* s : slot) {
+    const auto* bar = dynamic_cast<const TCustomBarSeries*>(s);
+    const bool isBelow = bar && valueIndex < bar->Count() && bar->Value(valueIndex) < bar->FOrigin;
+    (isBelow ? below : above).push_back(s);
+  }
+  std::reverse(below.begin(), below.end());
+  below.insert(below.end(), above.begin(), above.end());
+  slot = std::move(below);
+}
+
 void TCustomBarSeries::CalcDepthPositions(int slotDepth) {
   TChartSeries::CalcDepthPositions(slotDepth);
   if (FDepthPercent == 0) return;

@@ -184,6 +184,9 @@ public:
   void CalcZOrder(int& maxZOrder) override;
   void CalcDepthPositions(int slotDepth) override;
   bool MoreSameZOrder() const override { return FMultiBar != mbSideAll && FMultiBar != mbSelfStack; }
+  // Stacked series draw a point's bars from the origin outwards: those below it from the
+  // last series to the first, then those at or above it from the first.
+  void OrderSlotSeries(int valueIndex, std::vector<TChartSeries*>& slot) const override;
   int NumSampleValues() const override;
   void AddedToChart(ISeriesChart& chart) override;
 

@@ -51,6 +51,14 @@ const TOrientation Orientations[] = {
     {"Horizontal", [](TComponent* owner) -> TCustomBarSeries* { return new THorizBarSeries(owner); }, false},
 };
 
+// The points of a logged "Polygon(x,y,x,y,…)".
+std::vector<TPoint> PolygonPoints(const QString& entry) {
+  const QStringList numbers = entry.mid(entry.indexOf(u'(') + 1).chopped(1).split(u',');
+  std::vector<TPoint> points;
+  for (int i = 0; i + 1 < numbers.size(); i += 2) points.push_back(TPoint(numbers[i].toInt(), numbers[i + 1].toInt()));
+  return points;
+}
+
 TRect Normalized(TRect r) {
   if (r.Left > r.Right) std::swap(r.Left, r.Right);
   if (r.Top > r.Bottom) std::swap(r.Top, r.Bottom);
@@ -192,6 +200,27 @@ TEST_P(BarSeriesTest, FullWidthBarsWithoutMultiBarShareTheirEdges) {
   // The last bar along the screen keeps the computed width.
   const int last = Vertical() ? 2 : 0;
   EXPECT_EQ(Across(a->CalcBarBounds(last)).second, a->CategoryPos(last) + a->BarSize());
+}
+
+TEST_P(BarSeriesTest, AutoBarSizeFollowsTheVisibleRangeOfTheCategoryAxis) {
+  TCustomBarSeries* a = NewBars({1, 2, 3});
+  CategoryAxis().SetMinMax(0, 1);
+  Paint();
+  EXPECT_EQ(a->BarSize(), 70);  // 70 % of 400 pixels over 4 slots
+  a->SetAutoBarSize(true);
+  Paint();
+  // 400 x 4 / (1 + 2 - 0) pixels are available: 93.3 for each of 4 slots, made even.
+  EXPECT_EQ(a->BarSize(), 94);
+}
+
+TEST_P(BarSeriesTest, OffsetPercentShiftsTheBarsByAShareOfTheirWidth) {
+  TCustomBarSeries* a = NewBars({1, 2});
+  TCustomBarSeries* b = NewBars({3, 4});
+  b->SetOffsetPercent(50);
+  Paint();
+  const int size = b->BarSize();
+  EXPECT_EQ(b->CategoryPos(1), CategoryPixel(1) + Round(size * 0.5));
+  EXPECT_EQ(a->CategoryPos(1), CategoryPixel(1) - size);
 }
 
 // ---- stacking --------------------------------------------------------------------------------
@@ -393,6 +422,79 @@ TEST_P(BarSeriesTest, BarsAreFilledInTheirColourOnEachCanvas) {
   }
 }
 
+TEST_P(BarSeriesTest, TheGradientStyleFillsTheBarFromWhiteToItsColourUnderTheOutline) {
+  TCustomBarSeries* a = NewBars({5}, mbNone);
+  a->SetPointColor(0, clBlue);
+  a->SetBarStyle(bsRectGradient);
+  Paint();
+  const TRect bar = Normalized(a->BarBounds());
+  const QString barRect = QStringLiteral("(%1,%2,%3,%4)").arg(bar.Left).arg(bar.Top).arg(bar.Right).arg(bar.Bottom);
+  EXPECT_EQ(Drawn(QStringLiteral("FillRect")), QStringList{QStringLiteral("FillRect") + barRect});
+  EXPECT_EQ(Drawn(QStringLiteral("Rectangle")), QStringList{QStringLiteral("Rectangle") + barRect});
+  // On a real canvas: the gradient runs along the bar, from its default start (white) to
+  // the bar's colour at the end its direction gives (top-bottom: the top; left-right: the
+  // left).
+  Chart->SetCanvas(CreateCanvasByName(QStringLiteral("TPloCanvas3D")));
+  TBitmap target(Chart->Width(), Chart->Height());
+  Chart->Draw(&target.Canvas(), Chart->GetRectangle());
+  const int across = a->CategoryPos(0) + a->BarSize() / 2;
+  const auto [low, high] = Along(bar);
+  const TPoint lowEnd = At(across, low + 2), highEnd = At(across, high - 3);
+  const QColor atLow = QColor(target.Image().pixel(lowEnd.X, lowEnd.Y));
+  const QColor atHigh = QColor(target.Image().pixel(highEnd.X, highEnd.Y));
+  // Either way the colour lies at the lower pixels: the value end of a vertical bar, the
+  // origin end of a horizontal one.
+  EXPECT_GT(atLow.blue(), 200);
+  EXPECT_LT(atLow.red(), 40);
+  EXPECT_GT(atHigh.red(), 215);
+  EXPECT_GT(atHigh.green(), 215);
+  // Back to plain rectangles: the gradient is hidden again.
+  a->SetBarStyle(bsRectangle);
+  EXPECT_FALSE(a->Gradient()->Visible());
+}
+
+TEST_P(BarSeriesTest, RoundedBarsRoundTheirValueEndOrBothEnds) {
+  TCustomBarSeries* a = NewBars({5, -5}, mbNone);
+  a->SetBarStyle(bsRoundRectangle);
+  Paint();
+  // brAtValue: a polygon with the corners at the origin end square, those at the value
+  // end cut round.
+  const QStringList polygons = Drawn(QStringLiteral("Polygon"));
+  ASSERT_EQ(polygons.size(), 2);
+  for (int i : {0, 1}) {
+    SCOPED_TRACE(i);
+    const std::vector<TPoint> points = PolygonPoints(polygons[i]);
+    const auto has = [&](TPoint p) { return std::find(points.begin(), points.end(), p) != points.end(); };
+    const auto [acrossLow, acrossHigh] = Across(Normalized(a->CalcBarBounds(i)));
+    const int origin = a->GetOriginPos(i), valueEnd = a->ValuePos(i);
+    EXPECT_TRUE(has(At(acrossLow, origin)));
+    EXPECT_TRUE(has(At(acrossHigh, origin)));
+    EXPECT_FALSE(has(At(acrossLow, valueEnd)));
+    EXPECT_FALSE(has(At(acrossHigh, valueEnd)));
+  }
+  a->SetBarRound(brBothEnds);
+  Paint();
+  EXPECT_EQ(Drawn(QStringLiteral("RoundRect")).size(), 2);
+  EXPECT_TRUE(Drawn(QStringLiteral("Polygon")).isEmpty());
+}
+
+TEST_P(BarSeriesTest, DarkPenDarkensTheOutlineByTheComplementOfItsValue) {
+  TCustomBarSeries* a = NewBars({5}, mbNone);
+  Paint();
+  const TColor bar = RGB(200, 150, 100);
+  struct TCase {
+    int DarkPen;
+    TColor Expected;
+  };
+  for (const TCase& c : {TCase{0, clBlack}, TCase{255, bar}, TCase{205, RGB(150, 100, 50)}, TCase{1, RGB(0, 0, 0)}}) {
+    SCOPED_TRACE(c.DarkPen);
+    a->SetDarkPen(c.DarkPen);
+    a->SetPenBrushBar(bar, 0);
+    EXPECT_EQ(Chart->Canvas()->Pen()->Color(), c.Expected);
+    EXPECT_EQ(Chart->Canvas()->Brush()->Color(), bar);
+  }
+}
+
 // ---- one series after another, self-stacking, visible range --------------------------------
 
 TEST_P(BarSeriesTest, SideAllSeriesFollowOneAnotherAlongTheAxis) {
@@ -588,6 +690,19 @@ TEST_P(BarSeriesTest, EachStyleDrawsItsSolidIn3D) {
   const QStringList polygons = Drawn(QStringLiteral("Polygon"));
   ASSERT_FALSE(polygons.isEmpty());
   EXPECT_EQ(polygons.last().count(u',') + 1, 8);
+}
+
+TEST_P(BarSeriesTest, StackedSeriesIn3DDrawEachPointFromTheOriginOutwards) {
+  Chart->SetView3D(true);
+  TCustomBarSeries* a = NewBars({-2, 2}, mbStacked);
+  TCustomBarSeries* b = NewBars({-3, 3}, mbStacked);
+  a->SetTitle(QStringLiteral("A"));
+  b->SetTitle(QStringLiteral("B"));
+  QStringList order;
+  Chart->OnDrawValue = [&](TChartSeries& s, int i) { order << s.Title() + QString::number(i); };
+  Paint();
+  // Below the origin the outer bar (b) first; above it the inner one (a) first.
+  EXPECT_EQ(order, (QStringList{QStringLiteral("B0"), QStringLiteral("A0"), QStringLiteral("A1"), QStringLiteral("B1")}));
 }
 
 // ---- tick lines and shadows --------------------------------------------------------------------
