@@ -5,6 +5,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace plo {
@@ -36,6 +37,14 @@ bool PointInEllipse(TPoint p, const TRect& r) {
   if (rx <= 0 || ry <= 0) return false;
   const double dx = (p.X - (r.Left + r.Right) / 2.0) / rx, dy = (p.Y - (r.Top + r.Bottom) / 2.0) / ry;
   return dx * dx + dy * dy <= 1;
+}
+
+// The smallest rectangle holding every point (right and bottom edges outside).
+TRect HullBounds(const std::vector<TPoint>& points) {
+  TRect r(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+  for (const TPoint& p : points) r = TRect(std::min(r.Left, p.X), std::min(r.Top, p.Y), std::max(r.Right, p.X + 1),
+                                            std::max(r.Bottom, p.Y + 1));
+  return points.empty() ? TRect() : r;
 }
 
 TRect Normalized(TRect r) {
@@ -89,36 +98,34 @@ TCustomBarSeries::TCustomBarSeries(TComponent* owner)
 
 TCustomBarSeries::~TCustomBarSeries() = default;
 
-void TCustomBarSeries::Changed() { Repaint(); }
-
-void TCustomBarSeries::SetAutoBarSize(bool value) { SetAndNotify(FAutoBarSize, value, [this] { Changed(); }); }
-void TCustomBarSeries::SetBarRound(TBarRound value) { SetAndNotify(FBarRound, value, [this] { Changed(); }); }
+void TCustomBarSeries::SetAutoBarSize(bool value) { SetAndRepaint(FAutoBarSize, value); }
+void TCustomBarSeries::SetBarRound(TBarRound value) { SetAndRepaint(FBarRound, value); }
 void TCustomBarSeries::SetBarStyle(TBarStyle value) {
-  if (!SetAndNotify(FBarStyle, value, [this] { Changed(); })) return;
+  if (!SetAndRepaint(FBarStyle, value)) return;
   if (value == bsRectangle) FGradient->SetVisible(false);
 }
 void TCustomBarSeries::SetBarWidthPercent(int value) {
-  SetAndNotify(FBarWidthPercent, value, [this] { Changed(); });
+  SetAndRepaint(FBarWidthPercent, value);
 }
-void TCustomBarSeries::SetBevelSize(int value) { SetAndNotify(FBevelSize, value, [this] { Changed(); }); }
-void TCustomBarSeries::SetConePercent(int value) { SetAndNotify(FConePercent, value, [this] { Changed(); }); }
-void TCustomBarSeries::SetCustomBarWidth(int value) { SetAndNotify(FCustomBarSize, value, [this] { Changed(); }); }
-void TCustomBarSeries::SetDark3D(bool value) { SetAndNotify(FDark3D, value, [this] { Changed(); }); }
-void TCustomBarSeries::SetDarkPen(int value) { SetAndNotify(FDarkPen, value, [this] { Changed(); }); }
-void TCustomBarSeries::SetDepthPercent(int value) { SetAndNotify(FDepthPercent, value, [this] { Changed(); }); }
+void TCustomBarSeries::SetBevelSize(int value) { SetAndRepaint(FBevelSize, value); }
+void TCustomBarSeries::SetConePercent(int value) { SetAndRepaint(FConePercent, value); }
+void TCustomBarSeries::SetCustomBarWidth(int value) { SetAndRepaint(FCustomBarSize, value); }
+void TCustomBarSeries::SetDark3D(bool value) { SetAndRepaint(FDark3D, value); }
+void TCustomBarSeries::SetDarkPen(int value) { SetAndRepaint(FDarkPen, value); }
+void TCustomBarSeries::SetDepthPercent(int value) { SetAndRepaint(FDepthPercent, value); }
 void TCustomBarSeries::SetGradientRelative(bool value) {
-  SetAndNotify(FGradientRelative, value, [this] { Changed(); });
+  SetAndRepaint(FGradientRelative, value);
 }
 void TCustomBarSeries::SetMarksLocation(TMarksLocation value) {
-  SetAndNotify(FMarksLocation, value, [this] { Changed(); });
+  SetAndRepaint(FMarksLocation, value);
 }
-void TCustomBarSeries::SetMarksOnBar(bool value) { SetAndNotify(FMarksOnBar, value, [this] { Changed(); }); }
-void TCustomBarSeries::SetOffsetPercent(int value) { SetAndNotify(FOffsetPercent, value, [this] { Changed(); }); }
-void TCustomBarSeries::SetRoundSize(int value) { SetAndNotify(FRoundSize, value, [this] { Changed(); }); }
-void TCustomBarSeries::SetSides(int value) { SetAndNotify(FSides, value, [this] { Changed(); }); }
-void TCustomBarSeries::SetStackGroup(int value) { SetAndNotify(FStackGroup, value, [this] { Changed(); }); }
-void TCustomBarSeries::SetYOrigin(double value) { SetAndNotify(FOrigin, value, [this] { Changed(); }); }
-void TCustomBarSeries::SetUseYOrigin(bool value) { SetAndNotify(FUseOrigin, value, [this] { Changed(); }); }
+void TCustomBarSeries::SetMarksOnBar(bool value) { SetAndRepaint(FMarksOnBar, value); }
+void TCustomBarSeries::SetOffsetPercent(int value) { SetAndRepaint(FOffsetPercent, value); }
+void TCustomBarSeries::SetRoundSize(int value) { SetAndRepaint(FRoundSize, value); }
+void TCustomBarSeries::SetSides(int value) { SetAndRepaint(FSides, value); }
+void TCustomBarSeries::SetStackGroup(int value) { SetAndRepaint(FStackGroup, value); }
+void TCustomBarSeries::SetYOrigin(double value) { SetAndRepaint(FOrigin, value); }
+void TCustomBarSeries::SetUseYOrigin(bool value) { SetAndRepaint(FUseOrigin, value); }
 
 void TCustomBarSeries::SetMultiBar(TMultiBar value) {
   if (FMultiBar != value) SetShared(value, FSideMargins);
@@ -134,7 +141,7 @@ void TCustomBarSeries::SetShared(TMultiBar multiBar, bool sideMargins) {
     s->FMultiBar = multiBar;
     s->FSideMargins = sideMargins;
   }
-  Changed();
+  Repaint();
 }
 
 TPloHiddenPen* TCustomBarSeries::TickLines() {
@@ -570,15 +577,15 @@ TBarStyle TCustomBarSeries::PointBarStyle(int valueIndex) {
 TColor TCustomBarSeries::RelativeGradientColor(int valueIndex, TColor barColor) const {
   const TChartValueList& values = *MandatoryValueList;
   const double value = Value(valueIndex);
+  // The share of its span the value covers; a span of nothing shows the full bar colour.
+  const auto share = [](double part, double span) { return span == 0 ? 1.0 : part / span; };
   double f;
-  // A zero span (every value the same, or at the origin) shows the full bar colour.
-  const auto ratio = [](double part, double whole) { return whole == 0 ? 1.0 : part / whole; };
   if (!FUseOrigin)
-    f = 1 - ratio(values.MaxValue() - value, values.Range());
+    f = share(values.Range() - (values.MaxValue() - value), values.Range());
   else if (value >= FOrigin)
-    f = ratio(value - FOrigin, values.MaxValue() - FOrigin);
+    f = share(value - FOrigin, values.MaxValue() - FOrigin);
   else
-    f = ratio(FOrigin - value, FOrigin - values.MinValue());
+    f = share(FOrigin - value, FOrigin - values.MinValue());
   const TColor start = ColorToRGB(FGradient->StartColor());
   const TColor bar = ColorToRGB(barColor);
   return RGB(BlendChannel(GetRValue(start), GetRValue(bar), f), BlendChannel(GetGValue(start), GetGValue(bar), f),
@@ -601,7 +608,6 @@ void TCustomBarSeries::SetPenBrushBar(TColor barColor, int valueIndex) {
 void TCustomBarSeries::BarRectangle(TColor barColor, const TRect& bounds, bool rounded) {
   TCanvas3D& canvas = *ParentChart()->ChartPanel().Canvas();
   const TRect r = Normalized(bounds);
-  if (canvas.Brush()->Style() == bsSolid) canvas.Pen()->SetWidth(Pen()->Width());
   if (r.Width() == 0 || r.Height() == 0) {
     // No area to fill: the bar shows as a line in its colour.
     canvas.AssignVisiblePenColor(*Pen(), barColor);
@@ -647,27 +653,63 @@ void TCustomBarSeries::DrawValue(int valueIndex) {
   DrawShadow(style, FBarBounds);
   std::unique_ptr<TPloBlend> blend;
   const int transparency = Transparency();
-  if (transparency > 0) blend = canvas.BeginBlending(Normalized(FBarBounds), transparency);
   const TRect r = Normalized(FBarBounds);
+  if (transparency > 0) blend = canvas.BeginBlending(canvas.Is3D() ? HullBounds(canvas.CubeHull(r, StartZ, EndZ)) : r,
+                                                     transparency);
   const int start = Vertical() ? r.Top : r.Left, end = Vertical() ? r.Bottom : r.Right;
   DrawBarStyled(valueIndex, style, start, end);
   if (transparency > 0) canvas.EndBlending(std::move(blend));
 }
 
+std::vector<TPoint> TCustomBarSeries::ShapeOutline(TBarStyle style, const TRect& r) const {
+  const bool vertical = Vertical();
+  const int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+  switch (style) {
+    case bsPyramid:
+    case bsCone:
+      return vertical ? std::vector<TPoint>{{r.Left, r.Bottom}, {cx, r.Top}, {r.Right, r.Bottom}}
+                      : std::vector<TPoint>{{r.Left, r.Top}, {r.Right, cy}, {r.Left, r.Bottom}};
+    case bsInvPyramid:
+    case bsInvCone:
+      return vertical ? std::vector<TPoint>{{r.Left, r.Top}, {cx, r.Bottom}, {r.Right, r.Top}}
+                      : std::vector<TPoint>{{r.Right, r.Top}, {r.Left, cy}, {r.Right, r.Bottom}};
+    case bsDiamond: return {{cx, r.Top}, {r.Right, cy}, {cx, r.Bottom}, {r.Left, cy}};
+    case bsArrow:
+    case bsInvArrow: {
+      // Along the centre line, pointing up (right) or down (left); as wide as the bar.
+      const TPoint low = vertical ? TPoint(cx, r.Bottom) : TPoint(r.Left, cy);
+      const TPoint high = vertical ? TPoint(cx, r.Top) : TPoint(r.Right, cy);
+      const int width = vertical ? r.Width() : r.Height();
+      std::array<TPoint, 7> arrow;
+      const bool up = style == bsArrow;
+      if (!TPloCanvas::GetArrowPoints(up ? low : high, up ? high : low, width / 2, width, 50, arrow)) return {};
+      return std::vector<TPoint>(arrow.begin(), arrow.end());
+    }
+    default: return {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
+  }
+}
+
 void TCustomBarSeries::DrawShadow(TBarStyle style, const TRect& bounds) {
+  if (style == bsCustom) return;
   TCanvas3D& canvas = *ParentChart()->ChartPanel().Canvas();
   TRect r = Normalized(bounds);
   if (canvas.Is3D()) r = Normalized(canvas.CalcRect3D(r, StartZ));
-  const bool soft = style == bsRectangle || style == bsRectGradient || style == bsBevel ||
-                    (style == bsRoundRectangle && FBarRound == brBothEnds);
+  const bool roundBoth = style == bsRoundRectangle && FBarRound == brBothEnds;
+  const bool soft = style == bsRectangle || style == bsRectGradient || style == bsBevel || roundBoth;
   for (TPloShadow* shadow : {FShadow.get(), static_cast<TPloShadow*>(FEmboss.get())}) {
     if (!shadow->ShouldDraw()) continue;
-    if (soft || style == bsRoundRectangle)
-      shadow->Draw(canvas, r, 0, style == bsRoundRectangle && FBarRound == brBothEnds ? FRoundSize : 0);
-    else if (style == bsEllipse)
-      shadow->DrawEllipse(canvas, r);
-    else if (style != bsCustom)
-      shadow->Draw(canvas, std::vector<TPoint>{{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}});
+    if (soft) {
+      shadow->Draw(canvas, r, 0, roundBoth ? FRoundSize : 0);
+      continue;
+    }
+    // The other shapes cast a plain offset copy of themselves.
+    TPloShadow flat;
+    flat.Assign(*shadow);
+    flat.SetSmooth(false);
+    if (style == bsEllipse)
+      flat.DrawEllipse(canvas, r);
+    else
+      flat.Draw(canvas, ShapeOutline(style, r));
   }
 }
 
@@ -760,26 +802,20 @@ void TCustomBarSeries::DrawShape(TBarStyle style, const TRect& r, const TPloGrad
   switch (style) {
     case bsPyramid:
     case bsCone:
-      canvas.Polygon(vertical ? std::vector<TPoint>{{r.Left, r.Bottom}, {cx, r.Top}, {r.Right, r.Bottom}}
-                              : std::vector<TPoint>{{r.Left, r.Top}, {r.Right, cy}, {r.Left, r.Bottom}});
-      break;
     case bsInvPyramid:
     case bsInvCone:
-      canvas.Polygon(vertical ? std::vector<TPoint>{{r.Left, r.Top}, {cx, r.Bottom}, {r.Right, r.Top}}
-                              : std::vector<TPoint>{{r.Right, r.Top}, {r.Left, cy}, {r.Right, r.Bottom}});
+    case bsDiamond:
+    case bsArrow:
+    case bsInvArrow:
+      if (const std::vector<TPoint> outline = ShapeOutline(style, r); !outline.empty()) canvas.Polygon(outline);
       break;
     case bsEllipse: canvas.Ellipse(r); break;
-    case bsArrow: canvas.Arrow(true, 50, low, high, width / 2, width); break;
-    case bsInvArrow: canvas.Arrow(true, 50, high, low, width / 2, width); break;
     case bsSlantCube:
       BarRectangle(NormalBarColor, r, false);
       if (vertical)
         canvas.Line(cx, r.Top, cx, r.Bottom);
       else
         canvas.Line(r.Left, cy, r.Right, cy);
-      break;
-    case bsDiamond:
-      canvas.Polygon(std::vector<TPoint>{{cx, r.Top}, {r.Right, cy}, {cx, r.Bottom}, {r.Left, cy}});
       break;
     case bsRoundRectangle: BarRectangle(NormalBarColor, r, true); break;
     case bsCustom: break;
@@ -840,51 +876,26 @@ bool TCustomBarSeries::HitBar(int valueIndex, TPoint p) {
   int low = ValuePos(valueIndex), high = GetOriginPos(valueIndex);
   if (low > high) std::swap(low, high);
   const TRect r = vertical ? TRect(catStart, low, catEnd, high) : TRect(low, catStart, high, catEnd);
-  const int cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
-  const auto project = [&](std::vector<TPoint> pts, int z) {
-    if (is3D)
-      for (TPoint& q : pts) q = canvas.Calculate3DPosition(q, z);
-    return pts;
-  };
   const TBarStyle style = PointBarStyle(valueIndex);
+  // The figure's outline, projected in 3D: triangles with their base at the front and the
+  // apex (the middle point) half way in, diamonds at the front, arrows half way in.
+  std::vector<TPoint> outline = ShapeOutline(style, r);
+  const auto projected = [&](int z) {
+    if (is3D)
+      for (size_t i = 0; i < outline.size(); ++i)
+        outline[i] = canvas.Calculate3DPosition(outline[i], outline.size() == 3 && i == 1 ? MiddleZ : z);
+    return outline;
+  };
   switch (style) {
     case bsPyramid:
     case bsCone:
     case bsInvPyramid:
-    case bsInvCone: {
-      const bool inverted = style == bsInvPyramid || style == bsInvCone;
-      TPoint apex, base0, base1;
-      if (vertical) {
-        apex = TPoint(cx, inverted ? r.Bottom : r.Top);
-        base0 = TPoint(r.Left, inverted ? r.Top : r.Bottom);
-        base1 = TPoint(r.Right, base0.Y);
-      } else {
-        apex = TPoint(inverted ? r.Left : r.Right, cy);
-        base0 = TPoint(inverted ? r.Right : r.Left, r.Top);
-        base1 = TPoint(base0.X, r.Bottom);
-      }
-      std::vector<TPoint> triangle = project({base0, base1}, StartZ);
-      triangle.push_back(project({apex}, MiddleZ).front());
-      return PointInPolygon(p, triangle);
-    }
-    case bsDiamond:
-      return PointInPolygon(p, project({{cx, r.Top}, {r.Right, cy}, {cx, r.Bottom}, {r.Left, cy}}, StartZ));
+    case bsInvCone:
+    case bsDiamond: return PointInPolygon(p, projected(StartZ));
     case bsArrow:
-    case bsInvArrow: {
-      const int width = vertical ? r.Width() : r.Height();
-      const TPoint lowEnd = vertical ? TPoint(cx, r.Bottom) : TPoint(r.Left, cy);
-      const TPoint highEnd = vertical ? TPoint(cx, r.Top) : TPoint(r.Right, cy);
-      std::array<TPoint, 7> arrow;
-      const bool up = style == bsArrow;
-      if (!TPloCanvas::GetArrowPoints(up ? lowEnd : highEnd, up ? highEnd : lowEnd, width / 2, width, 50, arrow))
-        return false;
-      return PointInPolygon(p, project(std::vector<TPoint>(arrow.begin(), arrow.end()), MiddleZ));
-    }
+    case bsInvArrow: return !outline.empty() && PointInPolygon(p, projected(MiddleZ));
     default:
-      if (is3D) {
-        const std::vector<TPoint> hull = canvas.CubeHull(r, StartZ, EndZ);
-        return PointInPolygon(p, hull);
-      }
+      if (is3D) return PointInPolygon(p, canvas.CubeHull(r, StartZ, EndZ));
       if (style == bsEllipse) return PointInEllipse(p, r);
       return vertical ? (p.Y >= r.Top && p.Y <= r.Bottom) : (p.X >= r.Left && p.X <= r.Right);
   }

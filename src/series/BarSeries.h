@@ -224,7 +224,15 @@ private:
   void DrawShape(TBarStyle style, const TRect& r, const TPloGradient* gradient);
   void DrawTickLines(TBarStyle style, const TRect& r);
   bool HitBar(int valueIndex, TPoint p);
-  void Changed();
+  // The setters' compare, store and repaint; true when the value changed.
+  template <class T, class V>
+  bool SetAndRepaint(T& field, V value) {
+    return SetAndNotify(field, value, [this] { Repaint(); });
+  }
+  // The figure a flat bar of `style` fills in r: a triangle (base corner, apex, base
+  // corner), a diamond, an arrow's seven points, else the rectangle's corners; empty for
+  // an arrow too short to draw.
+  std::vector<TPoint> ShapeOutline(TBarStyle style, const TRect& r) const;
 
   bool FAutoBarSize = false;
   TBarRound FBarRound = brAtValue;

@@ -395,6 +395,14 @@ TEST_P(BarSeriesTest, TheRelativeGradientEndsBetweenItsStartAndTheBarColour) {
   // Without the origin, the fraction is the value's place in the list's range.
   a->SetUseYOrigin(false);
   EXPECT_EQ(a->RelativeGradientColor(1, bar), RGB(Round(200 * 9 / 14.0), Round(100 * 9 / 14.0), Round(50 * 9 / 14.0)));
+  // Values that span nothing show the full bar colour instead of dividing by zero.
+  TCustomBarSeries* flat = NewBars({3, 3}, mbNone);
+  flat->Gradient()->SetStartColor(clBlack);
+  flat->SetUseYOrigin(false);
+  EXPECT_EQ(flat->RelativeGradientColor(0, bar), bar);
+  flat->SetUseYOrigin(true);
+  flat->SetYOrigin(3);
+  EXPECT_EQ(flat->RelativeGradientColor(0, bar), bar);
 }
 
 TEST_P(BarSeriesTest, BarsAreFilledInTheirColourOnEachCanvas) {
@@ -589,10 +597,16 @@ TEST_P(BarSeriesTest, MarksOnTheBarSitAtTheirLocation) {
     EXPECT_GE(boxLow, low);
     EXPECT_LE(boxHigh, high);
     const int valueEnd = a->ValuePos(0), mid = (valueEnd + a->GetOriginPos(0)) / 2;
-    if (c.Location == mlCenter) EXPECT_LE(std::abs((boxLow + boxHigh) / 2 - mid), 1);
+    if (c.Location == mlCenter) {
+      EXPECT_LE(std::abs((boxLow + boxHigh) / 2 - mid), 1);
+    }
     const bool valueAtLow = valueEnd == low;
-    if (c.Location == mlEnd) EXPECT_LE(valueAtLow ? boxLow - low : high - boxHigh, 1);
-    if (c.Location == mlStart) EXPECT_LE(valueAtLow ? high - boxHigh : boxLow - low, 2);
+    if (c.Location == mlEnd) {
+      EXPECT_LE(valueAtLow ? boxLow - low : high - boxHigh, 1);
+    }
+    if (c.Location == mlStart) {
+      EXPECT_LE(valueAtLow ? high - boxHigh : boxLow - low, 2);
+    }
     EXPECT_EQ(p->ArrowFrom, p->ArrowTo);  // no arrow
   }
   EXPECT_TRUE(a->Marks()->AutoPosition());  // suspended only while placing
