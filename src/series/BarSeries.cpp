@@ -416,45 +416,41 @@ double TCustomBarSeries::MinYValue() const { return Vertical() ? ValueExtreme(fa
 double TCustomBarSeries::MaxYValue() const { return Vertical() ? ValueExtreme(true) : CategoryExtreme(true); }
 
 // Room for the marks (or half the outline) beyond the bars' ends: at the far end unless
-// every bar stays at or below the origin, at the origin end when some bar goes below it.
-void TCustomBarSeries::ValueMargins(int& farMargin, int& originMargin) const {
-  farMargin = originMargin = 0;
+// every bar stays at or below the origin, at the origin end when some bar goes below it;
+// the ends change places on an inverted value axis.
+void TCustomBarSeries::ValueMargins(int& originSide, int& farSide) const {
   // Measuring the marks needs the chart's canvas; the series' state is not changed.
   int m = FMarksOnBar ? 0 : const_cast<TCustomBarSeries*>(this)->CalcMarkLength(0);
   if (Pen()->Visible()) m = std::max(m, int(Round(Pen()->Width() * 0.5)) + 2);
   if (m < 1 || Count() == 0) return;
+  int farMargin = 0, originMargin = 0;
   if (!(FUseOrigin && MandatoryValueList->MaxValue() <= FOrigin)) farMargin = m + 1;
   if (FUseOrigin && MandatoryValueList->MinValue() < FOrigin) originMargin = m + 1;
+  const TChartAxis* axis = ValueAxis();
+  if (axis && axis->Inverted()) std::swap(farMargin, originMargin);
+  originSide = std::max(originSide, originMargin);
+  farSide = std::max(farSide, farMargin);
+}
+
+// Room for the outer bars beyond the first and last categories, on both sides.
+void TCustomBarSeries::CategoryMargins(int& oneSide, int& otherSide) const {
+  CalcBarSize();
+  oneSide = std::max(oneSide, BarMargin());
+  otherSide = std::max(otherSide, BarMargin());
 }
 
 void TCustomBarSeries::CalcHorizMargins(int& leftMargin, int& rightMargin) const {
-  if (Vertical()) {
-    CalcBarSize();
-    leftMargin = std::max(leftMargin, BarMargin());
-    rightMargin = std::max(rightMargin, BarMargin());
-    return;
-  }
-  int farMargin, originMargin;
-  ValueMargins(farMargin, originMargin);
-  const TChartAxis* axis = ValueAxis();
-  if (axis && axis->Inverted()) std::swap(farMargin, originMargin);
-  leftMargin = std::max(leftMargin, originMargin);
-  rightMargin = std::max(rightMargin, farMargin);
+  if (Vertical())
+    CategoryMargins(leftMargin, rightMargin);
+  else
+    ValueMargins(leftMargin, rightMargin);
 }
 
 void TCustomBarSeries::CalcVerticalMargins(int& topMargin, int& bottomMargin) const {
-  if (!Vertical()) {
-    CalcBarSize();
-    topMargin = std::max(topMargin, BarMargin());
-    bottomMargin = std::max(bottomMargin, BarMargin());
-    return;
-  }
-  int farMargin, originMargin;
-  ValueMargins(farMargin, originMargin);
-  const TChartAxis* axis = ValueAxis();
-  if (axis && axis->Inverted()) std::swap(farMargin, originMargin);
-  topMargin = std::max(topMargin, farMargin);
-  bottomMargin = std::max(bottomMargin, originMargin);
+  if (Vertical())
+    ValueMargins(bottomMargin, topMargin);
+  else
+    CategoryMargins(topMargin, bottomMargin);
 }
 
 int TCustomBarSeries::CalcMarkLength(int valueIndex) {
@@ -1013,6 +1009,7 @@ PLO_PUBLISH(TCustomBarSeries, TChartSeries, table) {
   table.Object("TickLines", &B::TickLines, &B::HasTickLines).Release([](B& b) { b.FTickLines.reset(); });
   table.Bool("UseYOrigin", &B::UseYOrigin, &B::SetUseYOrigin, true);
   table.Float("YOrigin", &B::YOrigin, &B::SetYOrigin, 0.0);
+  table.Event("OnCalcBounds", &B::OnCalcBounds);
   table.Event("OnGetBarStyle", &B::OnGetBarStyle);
 }
 

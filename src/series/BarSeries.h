@@ -215,7 +215,10 @@ private:
   double StackedTotal(int valueIndex) const { return PointOrigin(valueIndex, true); }
   double ValueExtreme(bool maximum) const;
   double CategoryExtreme(bool maximum) const;
-  void ValueMargins(int& farMargin, int& originMargin) const;
+  // Raise the margins on the value axis' sides (origin side and far side as on an axis
+  // that is not inverted) and on both sides of the category axis.
+  void ValueMargins(int& originSide, int& farSide) const;
+  void CategoryMargins(int& oneSide, int& otherSide) const;
   // Shadow and emboss of the bar, before the bar itself.
   void DrawShadow(TBarStyle style, const TRect& bounds);
   void DrawBarStyled(int barIndex, TBarStyle style, int startPos, int endPos);

@@ -614,6 +614,8 @@ TEST_P(BarSeriesTest, MarksOnTheBarSitAtTheirLocation) {
 
 TEST_P(BarSeriesTest, TheValueAxisLeavesRoomForTheMarksAtTheFarEndOnly) {
   TCustomBarSeries* a = NewBars({4, 6}, mbNone);
+  // The sides as on an axis that is not inverted: top and bottom of a vertical value
+  // axis, right and left of a horizontal one.
   int farEnd = 0, originEnd = 0;
   const auto margins = [&] {
     farEnd = originEnd = 0;
@@ -630,6 +632,12 @@ TEST_P(BarSeriesTest, TheValueAxisLeavesRoomForTheMarksAtTheFarEndOnly) {
   margins();
   EXPECT_EQ(farEnd, a->CalcMarkLength(0) + 1);
   EXPECT_GT(a->CalcMarkLength(0), 20);  // the arrow's length and the text
+  // An inverted value axis has its far end on the other side.
+  ValueAxis().SetInverted(true);
+  margins();
+  EXPECT_EQ(farEnd, 0);
+  EXPECT_EQ(originEnd, a->CalcMarkLength(0) + 1);
+  ValueAxis().SetInverted(false);
   // A value below the origin: the origin end needs room too.
   a->AddBar(-2);
   margins();
