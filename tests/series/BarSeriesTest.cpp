@@ -766,6 +766,26 @@ TEST_P(BarSeriesTest, TheShadowIsDrawnBeforeTheBarAtItsOffset) {
                                     .arg(bar.Bottom + 6));
 }
 
+// ---- defaults --------------------------------------------------------------------------------
+
+TEST_P(BarSeriesTest, ANewBarSeriesShowsItsMarksAboveTheBarsAndNamesItsValuesBar) {
+  std::unique_ptr<TCustomBarSeries> s(GetParam().Create(nullptr));
+  EXPECT_TRUE(s->Marks()->Visible());
+  EXPECT_EQ(s->Marks()->Callout()->Length(), 20);
+  EXPECT_TRUE(s->MarksOnTop());
+  EXPECT_EQ(s->MandatoryValueList->Name(), QStringLiteral("Bar"));
+  EXPECT_EQ(s->MandatoryValueList == s->YValues(), Vertical());
+  EXPECT_EQ(s->NotMandatoryValueList->Order(), loAscending);
+  EXPECT_EQ(s->MandatoryValueList->Order(), loNone);
+  EXPECT_EQ(s->Gradient()->Direction(), Vertical() ? gdTopBottom : gdLeftRight);
+  // Sample values: 6 alone, else as many as another bar series of the chart has.
+  EXPECT_EQ(s->NumSampleValues(), 6);
+  NewBars({1, 2, 3, 4});
+  Chart->AddSeries(s.get());
+  EXPECT_EQ(s->NumSampleValues(), 4);
+  Chart->RemoveSeries(*s);
+}
+
 // ---- registration ----------------------------------------------------------------------------
 
 TEST(BarSeriesTypes, AreRegisteredAsStandardSeriesTypes) {
