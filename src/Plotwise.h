@@ -59,3 +59,4 @@
 #include "platform/Strings.h"
 #include "platform/SysUtils.h"
 #include "platform/TypeInfo.h"
+#include "series/BarSeries.h"

@@ -373,11 +373,13 @@ public:
   void Cube(const TRect& r, int z0, int z1, bool darkSides = true, int roundSize = 0) {
     Cube(r.Left, r.Right, r.Top, r.Bottom, z0, z1, darkSides, roundSize);
   }
-  virtual void Cylinder(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool dark3D = true);
+  // Round solids are drawn with `sides` faces around their axis (at least 2).
+  virtual void Cylinder(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool dark3D = true,
+                        int sides = 32);
   // The full-size end is at the bottom (vertical) or the left (horizontal); the other end's
   // radii are conePercent % of it (a point at 0).
   virtual void Cone(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool dark3D = true,
-                    int conePercent = 0);
+                    int conePercent = 0, int sides = 32);
   virtual void Sphere(int x, int y, int z, double radius);
   // The apex is the centre of the top side (vertical) or of the right side (horizontal).
   virtual void Pyramid(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool darkSides = true);

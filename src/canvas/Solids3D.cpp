@@ -286,13 +286,14 @@ void TCanvas3D::Cube(int left, int right, int top, int bottom, int z0, int z1, i
 
 // ---- cones, cylinders, spheres ----------------------------------------------------------------
 
-void TCanvas3D::Cylinder(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool dark3D) {
-  Cone(vertical, left, top, right, bottom, z0, z1, dark3D, 100);
+void TCanvas3D::Cylinder(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool dark3D,
+                         int sides) {
+  Cone(vertical, left, top, right, bottom, z0, z1, dark3D, 100, sides);
 }
 
 void TCanvas3D::Cone(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool dark3D,
-                     int conePercent) {
-  constexpr int N = 32;
+                     int conePercent, int sides) {
+  const int N = std::max(2, sides);
   const double cz = (z0 + z1) / 2.0;
   const double rz = std::abs(z1 - z0) / 2.0;
   // Across the axis: x for vertical solids, y for horizontal ones.

@@ -367,6 +367,20 @@ TEST_F(Solids, CylinderOutlineAndCover) {
   EXPECT_EQ(below[1][0], Canvas.Calculate3DPosition(160, 200, 20));
 }
 
+TEST_F(Solids, RoundSolidsTakeTheirNumberOfSides) {
+  // Four sides make a slanted box, two a flat slab; fewer than two count as two.
+  for (const auto& [sides, expected] : {std::pair{4, 4u}, std::pair{2, 2u}, std::pair{0, 2u}}) {
+    SCOPED_TRACE(sides);
+    Init();
+    Canvas.Brush()->SetStyle(bsSolid);
+    Canvas.Cylinder(true, 100, 100, 160, 200, 0, 40, false, sides);
+    const auto polys = Polygons(Canvas.Log);
+    ASSERT_EQ(polys.size(), 2u) << Canvas.Log.join(u' ').toStdString();
+    EXPECT_EQ(polys[1].size(), expected);  // the top cover
+    EXPECT_EQ(polys[1][0], Canvas.Calculate3DPosition(160, 100, 20));
+  }
+}
+
 TEST_F(Solids, PyramidSkipsFacesTurnedAway) {
   Init();
   Canvas.Pyramid(true, 100, 100, 160, 200, 0, 40, false);

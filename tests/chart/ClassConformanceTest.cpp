@@ -130,11 +130,14 @@ const std::map<QString, QStringList>& StoredAtDefaults() {
   const QStringList bounds = {QStringLiteral("Width"), QStringLiteral("Height")};  // sizes have no default
   // The chart panel also stores its canvas choice, and TabStop that it turns on.
   const QStringList chartPanel = bounds + QStringList{QStringLiteral("TabStop"), QStringLiteral("DefaultCanvas")};
+  // Each value list always stores its Name, Order and ValueSource.
+  const QStringList valueLists = {QStringLiteral("XValues.Name"),  QStringLiteral("XValues.Order"),
+                                  QStringLiteral("XValues.ValueSource"), QStringLiteral("YValues.Name"),
+                                  QStringLiteral("YValues.Order"), QStringLiteral("YValues.ValueSource")};
   static const std::map<QString, QStringList> table = {
-      // Each value list always stores its Name, Order and ValueSource.
-      {QStringLiteral("TChartSeries"),
-       {QStringLiteral("XValues.Name"), QStringLiteral("XValues.Order"), QStringLiteral("XValues.ValueSource"),
-        QStringLiteral("YValues.Name"), QStringLiteral("YValues.Order"), QStringLiteral("YValues.ValueSource")}},
+      {QStringLiteral("TChartSeries"), valueLists},
+      {QStringLiteral("TBarSeries"), valueLists},
+      {QStringLiteral("THorizBarSeries"), valueLists},
       {QStringLiteral("TControl"), bounds},
       {QStringLiteral("TWinControl"), bounds},
       {QStringLiteral("TCustomControl"), bounds},
