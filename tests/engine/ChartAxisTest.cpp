@@ -1480,7 +1480,7 @@ public:
   void Cube(int left, int right, int top, int bottom, int z0, int z1, bool, int) override {
     Log << QStringLiteral("Cube(%1,%2,%3,%4,%5,%6)").arg(left).arg(right).arg(top).arg(bottom).arg(z0).arg(z1);
   }
-  void Cylinder(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool) override {
+  void Cylinder(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool, int) override {
     Log << QStringLiteral("Cylinder(%1,%2,%3,%4,%5,%6,%7)")
                .arg(vertical ? "vertical" : "horizontal")
                .arg(left)
