@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas3D.h"
 #include "panel/PloConst.h"
+#include "platform/PloCPU.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,7 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
     if (FAxisBehind) DrawAxes();
   });
   stages.Add(PaintStage::Series, [this](const TRect&) {
+    PrepareSeriesInParallel();
     OnBeforeDrawSeries(this);
     DrawSeries();
   });
@@ -492,6 +494,23 @@ void TCustomAxisPanel::DrawAxes() {
   canvas.EndGroup();
 }
 
+void TCustomAxisPanel::PrepareSeriesInParallel() {
+  FPreparedInParallel = false;
+  if (ParallelThreads <= 1) return;
+  std::vector<TChartSeries*> series;
+  for (TChartSeries* s : ActiveSeries())
+    if (s->PreparesInParallel()) series.push_back(s);
+  if (series.empty()) return;
+  // Each worker touches only the series of its index; all have finished on return.
+  TPloCPU::ParallelFor(0, int(series.size()) - 1, tpNormal, [&series](int i) { series[size_t(i)]->PrepareDrawing(); },
+                       ParallelThreads);
+  FPreparedInParallel = true;
+}
+
+void TCustomAxisPanel::PrepareSeries(TChartSeries& series) {
+  if (!(FPreparedInParallel && series.PreparesInParallel())) series.PrepareDrawing();
+}
+
 // First to last, unless the depth axis runs the other way than the view: then the last
 // series, in front, is drawn first.
 std::vector<TChartSeries*> TCustomAxisPanel::SeriesInDrawOrder() const {
@@ -540,6 +559,7 @@ void TCustomAxisPanel::DrawOneSeries(TChartSeries& series) {
   ClipSeries(series);
   canvas.BeginGroup(series.Name(), nullptr, nullptr);
   series.DoBeforeDrawValues();
+  PrepareSeries(series);
   series.DrawAllValues();
   if (FClipPoints && series.UseAxis()) canvas.UnClipRectangle();
   if (!series.MarksOnTop()) series.DrawMarks();
@@ -558,7 +578,10 @@ void TCustomAxisPanel::DrawSlot(const std::vector<TChartSeries*>& slot) {
     first = first < 0 ? s->FirstValueIndex() : std::min(first, s->FirstValueIndex());
     last = std::max(last, s->LastValueIndex());
   }
-  for (TChartSeries* s : slot) s->DoBeforeDrawValues();
+  for (TChartSeries* s : slot) {
+    s->DoBeforeDrawValues();
+    PrepareSeries(*s);
+  }
   ClipSeries(leader);
   if (first >= 0) {
     const bool forward = leader.DrawValuesForward();

@@ -178,6 +178,9 @@ public:
   std::function<void(TChartSeries&, int)> OnDrawValue;
   // Suppresses the series events to listeners.
   bool DoNotBroadcast = false;
+  // More than 1: before the series are drawn, the active series that prepare in parallel
+  // (IChartSeries::PreparesInParallel) are prepared on up to this many worker threads.
+  int ParallelThreads = 1;
   // The 3D view is seen from behind (rotation strictly between 89 and 270 degrees on a
   // canvas without full rotation); set at the start of each paint.
   bool InvertedRotation = false;
@@ -215,6 +218,9 @@ protected:
   // The chart draws its walls here; nothing in this class.
   virtual void DrawWalls() {}
   void DrawAxes();
+  // The preparation of every active series that allows it, on ParallelThreads threads;
+  // nothing with one thread or when no series allows it.
+  void PrepareSeriesInParallel();
   void DrawSeries();
   void DrawMarksOnTop();
 
@@ -239,6 +245,8 @@ private:
   // The series of one slot, point index by point index, drawn by the first of them.
   void DrawSlot(const std::vector<TChartSeries*>& slot);
   void ClipSeries(const TChartSeries& series);
+  // The series' preparation, unless this paint prepared it in parallel already.
+  void PrepareSeries(TChartSeries& series);
 
   TChartSeriesList FSeriesList;
   TChartAxes FAxes;
@@ -249,6 +257,8 @@ private:
   bool FAxisVisible = true;
   bool FClipPoints = true;
   bool FView3DWalls = true;
+  // This paint's parallel preparation ran (PrepareSeriesInParallel).
+  bool FPreparedInParallel = false;
   int FMaxZOrder = 0;
   int FSeriesWidth3D = 0, FSeriesHeight3D = 0;
 };

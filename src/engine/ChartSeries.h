@@ -318,6 +318,9 @@ public:
   void DrawValue(int) override {}
   // Inverted axes reverse the order once the chart has axes.
   bool DrawValuesForward() const override { return true; }
+  // The base computes nothing ahead of its drawing.
+  bool PreparesInParallel() const override { return false; }
+  void PrepareDrawing() override {}
   bool MarksOnTop() const override { return FMarks && FMarks->OnTop(); }
   // The marks of the visible points, when the marks are visible (engine/SeriesMarks.cpp).
   void DrawMarks() override;

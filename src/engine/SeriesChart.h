@@ -18,9 +18,10 @@
 //
 // One repaint, as the chart drives it: DoBeforeDrawChart on every active series; the axes
 // from MinXValue … MaxZValue and the margins; then per active series CalcFirstLastVisibleIndex
-// and, when its range is not empty, DoBeforeDrawValues, DrawAllValues, DrawMarks (unless
-// MarksOnTop), DoAfterDrawValues; after every series, the marks on top; then the legend
-// from the legend items. The stages of that paint are the panel's (PaintStages).
+// and, when its range is not empty, DoBeforeDrawValues, PrepareDrawing (unless done in
+// parallel before the series), DrawAllValues, DrawMarks (unless MarksOnTop),
+// DoAfterDrawValues; after every series, the marks on top; then the legend from the
+// legend items. The stages of that paint are the panel's (PaintStages).
 #include "panel/PloPanel.h"
 #include "platform/Colors.h"
 
@@ -78,6 +79,14 @@ public:
   virtual void DrawValue(int valueIndex) = 0;
   // Whether DrawAllValues runs from the first to the last visible point.
   virtual bool DrawValuesForward() const = 0;
+  // What the series computes for its drawing (positions, paths), once per repaint after the
+  // axes are laid out and before its points are drawn. A series that answers true to
+  // PreparesInParallel may be prepared on a worker thread while other series are prepared
+  // on others (the chart's ParallelThreads): its PrepareDrawing then writes only the
+  // series' own data and reads what nothing changes during the drawing (its points, the
+  // axes' scale).
+  virtual bool PreparesInParallel() const = 0;
+  virtual void PrepareDrawing() = 0;
 
   // ---- marks
   // True: the marks are drawn after every series instead of in the series' own pass.

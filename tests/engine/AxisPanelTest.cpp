@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 
 namespace plo {
 namespace {
@@ -689,6 +690,78 @@ TEST_F(AxisPanelTest, MarksOnTopComeAfterEverySeries) {
   ASSERT_GE(lastSeriesSquare, 0);
   ASSERT_GE(firstMarkText, 0);
   EXPECT_GT(firstMarkText, lastSeriesSquare);
+}
+
+// ---- parallel preparation ------------------------------------------------------------------
+
+// A series that works out its squares before drawing them, and draws what it worked out:
+// a preparation that ran too late, twice or on the wrong data changes the picture.
+class TPreparedSeries : public TRectSeries {
+public:
+  using TRectSeries::TRectSeries;
+  // The thread of each preparation (written only by the preparation itself).
+  std::vector<std::thread::id> PreparedOn;
+
+  bool PreparesInParallel() const override { return true; }
+  void PrepareDrawing() override {
+    PreparedOn.push_back(std::this_thread::get_id());
+    FBoxes.clear();
+    for (int i = 0; i < Count(); ++i) FBoxes.push_back(Box(i));
+  }
+  void DrawValue(int i) override {
+    TCanvas3D& c = *ParentChart()->ChartPanel().Canvas();
+    c.Brush()->SetColor(PointColor(i));
+    c.Rectangle(FBoxes.at(size_t(i)));
+  }
+
+private:
+  std::vector<TRect> FBoxes;
+};
+
+TEST_F(AxisPanelTest, ParallelPreparationWithFourThreadsDrawsTheSamePictureAsOne) {
+  std::vector<TPreparedSeries*> prepared;
+  for (int n = 0; n < 8; ++n) {
+    auto* s = new TPreparedSeries(&Form);
+    s->SetTitle(QStringLiteral("P%1").arg(n));
+    for (int i = 0; i < 40; ++i) s->AddXY(i, (i * 37 + n * 11) % 23 - 5.5 * n);
+    Chart->AddSeries(s);
+    prepared.push_back(s);
+  }
+  // A series that prepares in its own pass only, between the others.
+  TRectSeries* own = NewSeries(QStringLiteral("Own"), {3, -40, 12});
+  Chart->ExchangeSeries(Chart->SeriesCount() - 1, 3);
+  ASSERT_EQ(Chart->Series(3), own);
+
+  Paint();
+  const QStringList oneThread = Canvas->Log;
+  for (TPreparedSeries* s : prepared) ASSERT_EQ(s->PreparedOn, std::vector{std::this_thread::get_id()});
+
+  Chart->ParallelThreads = 4;
+  for (TPreparedSeries* s : prepared) s->PreparedOn.clear();
+  Paint();
+  EXPECT_EQ(Canvas->Log, oneThread);
+  // Each series once, and on a worker: its own pass did not prepare it again.
+  for (TPreparedSeries* s : prepared) {
+    ASSERT_EQ(s->PreparedOn.size(), 1u) << s->Title().toStdString();
+    EXPECT_NE(s->PreparedOn[0], std::this_thread::get_id()) << s->Title().toStdString();
+  }
+}
+
+TEST_F(AxisPanelTest, ParallelPreparationSkipsInactiveSeriesAndRunsBeforeOnBeforeDrawSeries) {
+  auto* active = new TPreparedSeries(&Form);
+  auto* hidden = new TPreparedSeries(&Form);
+  for (TPreparedSeries* s : {active, hidden}) {
+    s->AddXY(1, 2);
+    Chart->AddSeries(s);
+  }
+  hidden->SetActive(false);
+  Chart->ParallelThreads = 4;
+  size_t preparedBeforeEvent = 0;
+  Chart->OnBeforeDrawSeries = [&](TPersistent*) { preparedBeforeEvent = active->PreparedOn.size(); };
+  Paint();
+  EXPECT_EQ(preparedBeforeEvent, 1u);
+  EXPECT_EQ(active->PreparedOn.size(), 1u);
+  EXPECT_TRUE(hidden->PreparedOn.empty());
 }
 
 // ---- the visible range ---------------------------------------------------------------------

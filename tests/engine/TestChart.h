@@ -77,6 +77,7 @@ public:
         s->CalcFirstLastVisibleIndex();
         if (s->FirstValueIndex() < 0) continue;
         s->DoBeforeDrawValues();
+        s->PrepareDrawing();
         s->DrawAllValues();
         if (!s->MarksOnTop()) s->DrawMarks();
         s->DoAfterDrawValues();
