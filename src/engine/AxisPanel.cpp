@@ -160,8 +160,29 @@ bool TCustomAxisPanel::ChartDrawValue(TChartSeries& series, int valueIndex) {
   return true;
 }
 
-// The data sources arrive with the chart's data-source handling; a series refills itself.
-void TCustomAxisPanel::CheckDatasource(TChartSeries&) {}
+// A function that needs no source will compute its series here once functions exist; until
+// then such a series keeps its points.
+void TCustomAxisPanel::CheckDatasource(TChartSeries& series) {
+  if (series.ComponentState().Contains(csLoading)) return;
+  TComponent* source = series.DataSource();
+  if (auto* sourceSeries = dynamic_cast<TChartSeries*>(source)) {
+    series.AssignValues(sourceSeries);
+  } else if (auto* sourceComponent = dynamic_cast<TPloSeriesSource*>(source)) {
+    sourceComponent->Refresh();
+  } else if (!source && !series.FunctionType() && !series.ManualData && ComponentState().Contains(csDesigning)) {
+    series.FillSampleValues(series.NumSampleValues());
+  }
+}
+
+bool TCustomAxisPanel::IsValidDataSource(TChartSeries& series, TComponent* source) {
+  bool valid = false;
+  if (auto* sourceSeries = dynamic_cast<TChartSeries*>(source))
+    valid = series.IsValidSourceOf(sourceSeries) && series.IsValidSeriesSource(sourceSeries);
+  else if (auto* sourceComponent = dynamic_cast<TPloSeriesSource*>(source))
+    valid = sourceComponent->Available(this);
+  OnValidDataSource(this, &series, valid, source);
+  return valid;
+}
 
 // ---- palette ---------------------------------------------------------------------------------
 

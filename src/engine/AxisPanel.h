@@ -176,6 +176,8 @@ public:
   TAxisGetLabelEvent OnGetAxisLabel;
   TAxisGetNextLabelEvent OnGetNextAxisLabel;
   std::function<void(TChartSeries&, int)> OnDrawValue;
+  // Sender, series, valid (to change), source: the last word on a data source.
+  TEvent<TCustomAxisPanel*, TChartSeries*, bool&, TComponent*> OnValidDataSource;
   // Suppresses the series events to listeners.
   bool DoNotBroadcast = false;
   // More than 1: before the series are drawn, the active series that prepare in parallel
@@ -201,7 +203,13 @@ public:
   void RemoveSeries(TChartSeries& series) override;
   int SeriesIndexOf(const TChartSeries& series) const override { return FSeriesList.IndexOf(&series); }
   bool ChartDrawValue(TChartSeries& series, int valueIndex) override;
+  // Skipped while the series loads: a series source reloads the series, a series source
+  // component refreshes; a series without sources that is not ManualData gets sample
+  // values while the chart is designed.
   void CheckDatasource(TChartSeries& series) override;
+  // Another series that the series accepts, or a series source component available to this
+  // chart; then OnValidDataSource decides.
+  bool IsValidDataSource(TChartSeries& series, TComponent* source) override;
 
   // ---- IAxisChart
   TCustomPloPanel& AxisPanel() override { return *this; }

@@ -163,7 +163,8 @@ public:
   void Remove(TComponent* value);
   void Delete(int index);
   // Raises the library's error when `value` may not become a source of the series (a
-  // cycle, or a source the series refuses while it has no chart); changes nothing.
+  // cycle; a source the chart refuses, or the series itself without a chart); changes
+  // nothing.
   void Validate(TComponent* value) const;
   auto begin() const { return FItems.begin(); }
   auto end() const { return FItems.end(); }
@@ -172,6 +173,8 @@ public:
 
 private:
   friend class TChartSeries;
+  // Appends and links a source that Validate accepted (it asks the chart only once).
+  void Append(TComponent* value);
   std::vector<TComponent*> FItems;
 };
 

@@ -14,7 +14,7 @@
 // ChartRect, view, clipping; a series repaints by invalidating it); broadcasts of series
 // events to the chart's listeners; colours from the chart's palette; positions through the
 // axes its HorizAxis and VertAxis select; the series list (a series' SetParentChart goes
-// through it); refilling a series from its data sources.
+// through it); refilling a series from its data sources, and which sources it may take.
 //
 // One repaint, as the chart drives it: DoBeforeDrawChart on every active series; the axes
 // from MinXValue … MaxZValue and the margins; then per active series CalcFirstLastVisibleIndex
@@ -145,6 +145,9 @@ public:
   virtual bool ChartDrawValue(TChartSeries& series, int valueIndex) = 0;
   // Refills the series from its data sources or its function.
   virtual void CheckDatasource(TChartSeries& series) = 0;
+  // Whether the series may take its data from `source`; a series refuses a source its
+  // chart does not accept (cycles are refused before the chart is asked).
+  virtual bool IsValidDataSource(TChartSeries& series, TComponent* source) = 0;
 };
 
 }  // namespace plo

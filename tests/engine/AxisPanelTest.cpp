@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -690,6 +691,122 @@ TEST_F(AxisPanelTest, MarksOnTopComeAfterEverySeries) {
   ASSERT_GE(lastSeriesSquare, 0);
   ASSERT_GE(firstMarkText, 0);
   EXPECT_GT(firstMarkText, lastSeriesSquare);
+}
+
+// ---- data sources --------------------------------------------------------------------------
+
+// A series source component that counts its loads and can be unavailable to charts.
+class TCountingSource : public TPloSeriesSource {
+public:
+  using TPloSeriesSource::TPloSeriesSource;
+  int Loads = 0;
+  bool ForCharts = true;
+  void Load() override { ++Loads; }
+  bool Available(const ISeriesChart*) const override { return ForCharts; }
+};
+
+// What a refused source leaves: the series' points, its one source and the source's links.
+void ExpectRefusedAndUnchanged(const std::function<void()>& link, const QString& message, const TChartSeries& series,
+                               TComponent* oldSource) {
+  EXPECT_EQ(test::ErrorOf<ChartException>(link), message);
+  EXPECT_EQ(series.DataSource(), oldSource);
+  ASSERT_EQ(series.Count(), 2);
+  EXPECT_EQ((*series.YValues())[0], 5);
+  EXPECT_EQ((*series.YValues())[1], 6);
+}
+
+TEST_F(AxisPanelTest, TheChartAcceptsSeriesAndAvailableSourceComponentsAndHasTheLastWord) {
+  TRectSeries* source = NewSeries(QStringLiteral("Source"), {5, 6});
+  source->SetName(QStringLiteral("SourceSeries"));
+  TRectSeries* s = NewSeries(QStringLiteral("Copy"));
+  s->SetDataSource(source);
+  TComponent other(nullptr);
+  TCountingSource unavailable(nullptr);
+  unavailable.ForCharts = false;
+  const struct {
+    const char* Name;
+    TComponent* Candidate;
+    QString Message;
+  } refused[] = {
+      {"a plain component, unnamed: its class", &other, QStringLiteral("No valid DataSource: TComponent")},
+      {"a source component unavailable to the chart", &unavailable,
+       QStringLiteral("No valid DataSource: TPloSeriesSource")},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.Name);
+    ExpectRefusedAndUnchanged([&] { s->SetDataSource(c.Candidate); }, c.Message, *s, source);
+    ExpectRefusedAndUnchanged([&] { s->DataSources()->Add(c.Candidate); }, c.Message, *s, source);
+  }
+
+  // OnValidDataSource overrules the chart, both ways.
+  TRectSeries* second = NewSeries(QStringLiteral("Second"), {1});
+  second->SetName(QStringLiteral("Refused"));
+  QStringList asked;
+  Chart->OnValidDataSource = [&](TCustomAxisPanel* sender, TChartSeries* series, bool& valid, TComponent* candidate) {
+    EXPECT_EQ(sender, Chart.get());
+    asked << series->Title() + QLatin1Char(' ') + candidate->Name() + (valid ? QStringLiteral(" valid") : QString());
+    valid = candidate != second;
+  };
+  ExpectRefusedAndUnchanged([&] { s->SetDataSource(second); }, QStringLiteral("No valid DataSource: Refused"), *s,
+                            source);
+  other.SetName(QStringLiteral("Other"));
+  s->SetDataSource(&other);
+  EXPECT_EQ(s->DataSource(), &other);
+  EXPECT_EQ(asked, (QStringList{QStringLiteral("Copy Refused valid"), QStringLiteral("Copy Other")}));
+}
+
+TEST_F(AxisPanelTest, ASeriesFeedingItselfThroughAChainIsRefusedBeforeTheChartIsAsked) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {5, 6});
+  TRectSeries* b = NewSeries(QStringLiteral("B"));
+  TRectSeries* c = NewSeries(QStringLiteral("C"));
+  b->SetDataSource(a);
+  c->SetDataSource(b);
+  a->ManualData = true;  // keeps its points when its sources change
+  int asked = 0;
+  Chart->OnValidDataSource = [&](TCustomAxisPanel*, TChartSeries*, bool&, TComponent*) { ++asked; };
+  const QString circular = QStringLiteral("Circular Series dependences are not allowed");
+  ExpectRefusedAndUnchanged([&] { a->SetDataSource(c); }, circular, *a, nullptr);
+  ExpectRefusedAndUnchanged([&] { a->DataSources()->Add(b); }, circular, *a, nullptr);
+  EXPECT_EQ(asked, 0);
+  // The chain still carries a's changes to the end.
+  a->Add(7);
+  EXPECT_EQ(c->Count(), 3);
+}
+
+TEST_F(AxisPanelTest, CheckingADataSourceRefillsTheSeriesFromIt) {
+  TRectSeries* source = NewSeries(QStringLiteral("Source"), {5, 6});
+  // Linking in the chart reloads at once; so does entering a chart with a source.
+  TRectSeries* linked = NewSeries(QStringLiteral("Linked"), {1, 2, 3});
+  linked->SetDataSource(source);
+  EXPECT_EQ(linked->Count(), 2);
+  auto* outside = new TRectSeries(&Form);
+  outside->SetDataSource(source);
+  outside->Clear();
+  Chart->AddSeries(outside);
+  EXPECT_EQ(outside->Count(), 2);
+
+  // A source component refreshes (it loads only when open).
+  TRectSeries* fed = NewSeries(QStringLiteral("Fed"));
+  TCountingSource component(&Form);
+  component.SetSeries(fed);
+  component.Open();
+  const int loads = component.Loads;
+  fed->CheckDataSource();
+  EXPECT_EQ(component.Loads, loads + 1);
+
+  // Without sources: sample values only for series whose points are not code's, while
+  // the chart is designed.
+  TRectSeries* empty = NewSeries(QStringLiteral("Empty"));
+  empty->ManualData = false;
+  empty->CheckDataSource();
+  EXPECT_EQ(empty->Count(), 0);
+  Chart->SetDesigning(true, false);
+  empty->CheckDataSource();
+  EXPECT_EQ(empty->Count(), empty->NumSampleValues());
+  TRectSeries* manual = NewSeries(QStringLiteral("Manual"), {1});
+  manual->ManualData = true;
+  manual->CheckDataSource();
+  EXPECT_EQ(manual->Count(), 1);
 }
 
 // ---- parallel preparation ------------------------------------------------------------------

@@ -166,6 +166,11 @@ public:
     return true;
   }
   void CheckDatasource(TChartSeries&) override { ++DatasourceChecks; }
+  // Every source the series itself accepts.
+  bool IsValidDataSource(TChartSeries& series, TComponent* source) override {
+    auto* s = dynamic_cast<TChartSeries*>(source);
+    return !s || (series.IsValidSourceOf(s) && series.IsValidSeriesSource(s));
+  }
 
 private:
   std::vector<TChartSeries*> Active() const {
