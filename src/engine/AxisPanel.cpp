@@ -12,7 +12,10 @@ namespace plo {
 TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
     : TCustomPloPanelExtended(owner), FSeriesList(this), FAxes(this), FPage(std::make_unique<TChartPage>(this)) {
   TPaintStages& stages = PaintStages();
+  // Tools and animations take their steps around these stages through the stage hooks:
+  // before the drawing (before Layout), before the axes, before and after the series.
   stages.Add(QStringLiteral("Layout"), [this](const TRect&) {
+    OnBeforeDrawChart(this);
     const int rotation = View3DOptions()->Rotation();
     InvertedRotation = View3D() && !Canvas()->SupportsFullRotation() && rotation > 89 && rotation < 270;
     for (TChartSeries* s : ActiveSeries()) s->DoBeforeDrawChart();
@@ -412,6 +415,42 @@ void TCustomAxisPanel::ShowAxes() {
   }
 }
 
+namespace {
+
+// Room at the ends of `axis`: `low` pixels at its left (bottom) side, `high` at its right
+// (top) side. The left (bottom) side is the minimum's end unless the axis is inverted.
+// Room asked at a fixed end is dropped: the end stays where it was set.
+void KeepAutomaticEnds(const TChartAxis& axis, int& low, int& high) {
+  const bool autoMin = axis.Automatic() || axis.AutomaticMinimum();
+  const bool autoMax = axis.Automatic() || axis.AutomaticMaximum();
+  if (!(axis.Inverted() ? autoMax : autoMin)) low = 0;
+  if (!(axis.Inverted() ? autoMin : autoMax)) high = 0;
+}
+
+// Moves the axis' ends inward by that room.
+void MoveAxisEnds(TChartAxis& axis, int low, int high) {
+  if (low == 0 && high == 0) return;
+  axis.AdjustMaxMinRect(axis.Horizontal() ? TRect(low, 0, high, 0) : TRect(0, high, 0, low));
+}
+
+bool HasAutomaticEnd(const TChartAxis& axis) {
+  return axis.Automatic() || axis.AutomaticMinimum() || axis.AutomaticMaximum();
+}
+
+// Takes `room` pixels from the side of `r` the axis stands on.
+void TakeAxisSide(TRect& r, const TChartAxis& axis, int room) {
+  if (axis.Horizontal() && axis.OtherSide())
+    r.Top += room;
+  else if (axis.Horizontal())
+    r.Bottom -= room;
+  else if (axis.OtherSide())
+    r.Right -= room;
+  else
+    r.Left += room;
+}
+
+}  // namespace
+
 void TCustomAxisPanel::LayoutAxes() {
   ShowAxes();
   const std::vector<TChartAxis*> axes = AxesList();
@@ -422,21 +461,23 @@ void TCustomAxisPanel::LayoutAxes() {
   constexpr int AxesTakingRoom = 5;
   TRect r = ChartRect();
   for (size_t i = 0; i < axes.size(); ++i) {
-    if (!IsAxisShown(*axes[i])) continue;
+    const bool takesRoom = i < AxesTakingRoom;
+    if (!IsAxisShown(*axes[i])) {
+      if (takesRoom) TakeAxisSide(r, *axes[i], CalcPosLabels(*axes[i], 0));
+      continue;
+    }
     TRect room = r;
-    axes[i]->CalcAxisRect(room, i < AxesTakingRoom);
+    axes[i]->CalcAxisRect(room, takesRoom);
     const TRect overlap = IntersectRect(room, r);
     if (!overlap.IsEmpty()) r = overlap;
   }
   PlaceChartRect(r);
   for (TChartAxis* axis : axes) axis->InternalCalcPositions();
-  // Pixels the series need beyond their first and last points, at automatic ends only.
-  // `low` is the left (bottom) side: the minimum's end unless the axis is inverted.
+  // Pixels the series attached to an axis need beyond their first and last points, and
+  // the axis' own offsets.
   for (TChartAxis* axis : axes) {
     if (axis->IsDepthAxis() && !View3D()) continue;
-    const bool autoMin = axis->Automatic() || axis->AutomaticMinimum();
-    const bool autoMax = axis->Automatic() || axis->AutomaticMaximum();
-    if (!autoMin && !autoMax) continue;
+    if (!HasAutomaticEnd(*axis)) continue;
     int low = 0, high = 0;
     if (!axis->IsDepthAxis())
       for (TChartSeries* s : AxisSeries(*axis)) {
@@ -445,12 +486,18 @@ void TCustomAxisPanel::LayoutAxes() {
         else
           s->CalcVerticalMargins(high, low);
       }
-    if (!(axis->Inverted() ? autoMax : autoMin)) low = 0;
-    if (!(axis->Inverted() ? autoMin : autoMax)) high = 0;
+    KeepAutomaticEnds(*axis, low, high);
     low += axis->Inverted() ? axis->MaximumOffset() : axis->MinimumOffset();
     high += axis->Inverted() ? axis->MinimumOffset() : axis->MaximumOffset();
-    if (low == 0 && high == 0) continue;
-    axis->AdjustMaxMinRect(axis->Horizontal() ? TRect(low, 0, high, 0) : TRect(0, high, 0, low));
+    MoveAxisEnds(*axis, low, high);
+  }
+  // Then the further room any active series asks at the ends of any axis.
+  for (TChartAxis* axis : axes) {
+    if (!HasAutomaticEnd(*axis)) continue;
+    int low = 0, high = 0;
+    for (TChartSeries* s : ActiveSeries()) s->CalcAxisRoom(*axis, low, high);
+    KeepAutomaticEnds(*axis, low, high);
+    MoveAxisEnds(*axis, low, high);
   }
 }
 

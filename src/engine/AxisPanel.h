@@ -170,6 +170,8 @@ public:
   // ---- events
   TChartSeriesNotifyEvent OnAddSeries;
   TChartSeriesNotifyEvent OnRemoveSeries;
+  // At the start of each paint, before the series prepare and the axes are laid out.
+  TNotifyEv OnBeforeDrawChart;
   TNotifyEv OnBeforeDrawAxes;
   TNotifyEv OnPageChange;
   TNotifyEv OnBeforeDrawSeries;
@@ -225,6 +227,10 @@ public:
 protected:
   // The chart draws its walls here; nothing in this class.
   virtual void DrawWalls() {}
+  // The room in pixels to reserve for an axis' labels, given the room they would
+  // take (0 for an axis not shown, which takes out only what this asks). The chart may
+  // change it; this class keeps it.
+  virtual int CalcPosLabels(const TChartAxis&, int room) { return room; }
   void DrawAxes();
   // The preparation of every active series that allows it, on ParallelThreads threads;
   // nothing with one thread or when no series allows it.

@@ -289,6 +289,7 @@ public:
   // The base needs no room beyond its points.
   void CalcHorizMargins(int&, int&) const override {}
   void CalcVerticalMargins(int&, int&) const override {}
+  void CalcAxisRoom(const TChartAxis&, int&, int&) const override {}
   int FirstValueIndex() const { return FFirstVisibleIndex; }
   int LastValueIndex() const { return FLastVisibleIndex; }
   // The points inside the not-mandatory axis' visible range when that list is ordered

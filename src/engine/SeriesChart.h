@@ -63,6 +63,10 @@ public:
   // axis. The chart passes zeros; a series raises what it needs.
   virtual void CalcHorizMargins(int& leftMargin, int& rightMargin) const = 0;
   virtual void CalcVerticalMargins(int& topMargin, int& bottomMargin) const = 0;
+  // Further pixels the series asks at the ends of any axis of the chart, after the margins
+  // are applied: at the left (bottom) end and at the right (top) end of `axis`. The chart
+  // passes what earlier series asked; a series raises what it needs.
+  virtual void CalcAxisRoom(const TChartAxis& axis, int& lowRoom, int& highRoom) const = 0;
 
   // ---- paint
   // Once per repaint, before the layout: the series prepares what its drawing needs.

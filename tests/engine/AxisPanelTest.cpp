@@ -30,9 +30,15 @@ class TTestAxisPanel : public TCustomAxisPanel {
 public:
   using TCustomAxisPanel::TCustomAxisPanel;
   int WallPaints = 0;
+  // The labels of this axis ask this much more room.
+  const TChartAxis* LabelsRoomAxis = nullptr;
+  int LabelsRoom = 0;
 
 protected:
   void DrawWalls() override { ++WallPaints; }
+  int CalcPosLabels(const TChartAxis& axis, int room) override {
+    return &axis == LabelsRoomAxis ? room + LabelsRoom : room;
+  }
 };
 
 // A series drawn without axes (as a pie is).
@@ -479,6 +485,78 @@ TEST_F(AxisPanelTest, AxesAreScaledToTheSeriesWithRoomForTheirMargins) {
   Paint();
   EXPECT_EQ(a->CalcYPos(0), Chart->ChartRect().Bottom);
   EXPECT_EQ(a->CalcYPos(2), Chart->ChartRect().Top + TRectSeries::HalfSize + 1);
+}
+
+// A series drawn at its points exactly (no margins) that asks room at the ends of one axis.
+class TRoomAskingSeries : public TRectSeries {
+public:
+  using TRectSeries::TRectSeries;
+  const TChartAxis* RoomAxis = nullptr;
+  int Low = 0, High = 0;
+  void CalcHorizMargins(int&, int&) const override {}
+  void CalcVerticalMargins(int&, int&) const override {}
+  void CalcAxisRoom(const TChartAxis& axis, int& low, int& high) const override {
+    if (&axis != RoomAxis) return;
+    low = std::max(low, Low);
+    high = std::max(high, High);
+  }
+};
+
+TEST_F(AxisPanelTest, SeriesMayAskFurtherRoomAtTheAutomaticEndsOfAnyAxis) {
+  auto* a = new TRoomAskingSeries(&Form);
+  for (int i = 0; i < 3; ++i) a->AddXY(i, 10 * (i + 1));
+  Chart->AddSeries(a);
+  // The room comes from a series on other axes: every active series may ask.
+  auto* asking = new TRoomAskingSeries(&Form);
+  asking->SetHorizAxis(aTopAxis);
+  asking->SetVertAxis(aRightAxis);
+  asking->AddXY(0, 0);
+  asking->RoomAxis = Chart->LeftAxis();
+  asking->Low = 20;
+  asking->High = 8;
+  Chart->AddSeries(asking);
+  Paint();
+  const TRect r = Chart->ChartRect();
+  EXPECT_EQ(a->CalcYPos(0), r.Bottom - 20);
+  EXPECT_EQ(a->CalcYPos(2), r.Top + 8);
+  EXPECT_EQ(a->CalcXPos(0), r.Left);  // no room asked on the bottom axis
+  EXPECT_EQ(a->CalcXPos(2), r.Right);
+
+  // A fixed end keeps its place; an inactive series asks nothing.
+  Chart->LeftAxis()->SetAutomaticMaximum(false);
+  Chart->LeftAxis()->SetMaximum(30);
+  Paint();
+  EXPECT_EQ(a->CalcYPos(0), Chart->ChartRect().Bottom - 20);
+  EXPECT_EQ(a->CalcYPos(2), Chart->ChartRect().Top);
+  asking->SetActive(false);
+  Paint();
+  EXPECT_EQ(a->CalcYPos(0), Chart->ChartRect().Bottom);
+}
+
+TEST_F(AxisPanelTest, AnAxisNotShownTakesOnlyTheRoomTheChartAsksForItsLabels) {
+  NewSeries(QStringLiteral("A"), {10, 20, 30});
+  Chart->LeftAxis()->SetVisible(false);
+  Chart->LabelsRoomAxis = Chart->LeftAxis();
+  Chart->LabelsRoom = 15;
+  Paint();
+  EXPECT_EQ(Chart->ChartRect().Left, 10 + 15);
+  // An axis without series (the top one) is not shown either: its side the same.
+  Chart->LabelsRoomAxis = Chart->TopAxis();
+  Paint();
+  EXPECT_EQ(Chart->ChartRect().Left, 10);
+  EXPECT_EQ(Chart->ChartRect().Top, 10 + 15);
+}
+
+TEST_F(AxisPanelTest, OnBeforeDrawChartStartsEachPaintBeforeTheSeriesPrepare) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {1});
+  QList<int> preparationsSeen;
+  Chart->OnBeforeDrawChart = [&](TPersistent* sender) {
+    EXPECT_EQ(sender, Chart.get());
+    preparationsSeen << a->Preparations;
+  };
+  Paint();
+  Paint();
+  EXPECT_EQ(preparationsSeen, (QList<int>{0, 1}));
 }
 
 // ---- depth ---------------------------------------------------------------------------------
