@@ -1,6 +1,7 @@
 #include "engine/AxisPanel.h"
 
 #include "canvas/Canvas3D.h"
+#include "engine/TextShape.h"
 #include "panel/PloConst.h"
 #include "platform/PloCPU.h"
 
@@ -147,6 +148,45 @@ int TCustomAxisPanel::GetMaxValuesCount() const {
   int most = 0;
   for (TChartSeries* s : ActiveSeries()) most = std::max(most, s->Count());
   return most;
+}
+
+TChartSeries* TCustomAxisPanel::SeriesLegend(int itemIndex, bool onlyActive) const {
+  int shown = 0;
+  for (TChartSeries* s : FSeriesList) {
+    if (!s->ShowInLegend() || (onlyActive && !s->Active())) continue;
+    if (shown++ == itemIndex) return s;
+  }
+  return nullptr;
+}
+
+QString TCustomAxisPanel::SeriesTitleLegend(int seriesIndex, bool onlyActive) const {
+  const TChartSeries* s = SeriesLegend(seriesIndex, onlyActive);
+  if (!s) return QString();
+  const QString title = s->Title().trimmed();
+  if (!title.isEmpty()) return title;
+  if (!s->Name().isEmpty()) return s->Name();
+  return Format(PloConst::PloMsgSeriesNumberedTitle, FSeriesList.IndexOf(s) + 1);
+}
+
+int TCustomAxisPanel::MaxTextWidth() const {
+  const TCanvas3D& canvas = *Canvas();
+  int widest = 0;
+  for (TChartSeries* s : ActiveSeries())
+    for (int i = 0; i < s->Labels().Count(); ++i)
+      for (const QString& line : TextShapeLines(s->Labels()[i])) widest = std::max(widest, canvas.TextWidth(line));
+  return widest;
+}
+
+int TCustomAxisPanel::MaxMarkWidth() const {
+  int widest = 0;
+  for (TChartSeries* s : ActiveSeries()) widest = std::max(widest, s->MaxMarkWidth());
+  return widest;
+}
+
+void TCustomAxisPanel::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+  TCustomPloPanelExtended::GetChildren(proc, root);
+  for (TChartSeries* s : FSeriesList)
+    if (!s->DontSerialize) proc(s);
 }
 
 void TCustomAxisPanel::BroadcastSeriesEvent(TChartSeriesEvent event, TCustomChartSeries& series) {
@@ -704,7 +744,14 @@ void TChartPage::SetCurrent(int value) {
   if (FCurrent == value) return;
   FCurrent = value;
   Changed();
+  BroadcastChange();
   if (IParent) IParent->OnPageChange(IParent);
+}
+
+void TChartPage::BroadcastChange() {
+  if (!IParent) return;
+  TPloPageChangeEvent e;
+  IParent->BroadcastPloEvent(e);
 }
 
 void TChartPage::SetMaxPointsPerPage(int value) {
@@ -713,6 +760,7 @@ void TChartPage::SetMaxPointsPerPage(int value) {
   FPointsPerPage = value;
   Changed();
   if (FCurrent > Count()) SetCurrent(Count());
+  BroadcastChange();
 }
 
 int TChartPage::AxisPageCount(const TChartAxis& axis) const {
@@ -784,6 +832,16 @@ PLO_PUBLISH(TCustomAxisPanel, TCustomPloPanelExtended, table) {
   table.Object("DepthTopAxis", &P::DepthTopAxis);
   table.Collection("CustomAxes", &P::CustomAxes).Stored([](const P& p) { return p.CustomAxes()->Count() > 0; });
   table.Object("Pages", &P::Pages);
+}
+
+void TCustomAxisPanel::DefineProperties(TFiler& filer) {
+  TCustomPloPanelExtended::DefineProperties(filer);
+  // Read only: the settings are written inside Pages.
+  filer.DefineProperty(QStringLiteral("MaxPointsPerPage"), [this](TReader& r) { SetMaxPointsPerPage(r.ReadInteger()); },
+                       nullptr, false);
+  filer.DefineProperty(QStringLiteral("Page"), [this](TReader& r) { SetPage(r.ReadInteger()); }, nullptr, false);
+  filer.DefineProperty(QStringLiteral("ScaleLastPage"), [this](TReader& r) { SetScaleLastPage(r.ReadBoolean()); },
+                       nullptr, false);
 }
 
 void RegisterAxisPanel() { RegisterClasses({&TCustomAxisPanel::StaticClass(), &TChartPage::StaticClass()}); }

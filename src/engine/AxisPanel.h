@@ -57,6 +57,8 @@ public:
 
 private:
   void Changed();
+  // Tells the chart's listeners (TPloPageChangeEvent).
+  void BroadcastChange();
   int AxisPageCount(const TChartAxis& axis) const;
 
   TCustomAxisPanel* IParent;
@@ -65,6 +67,9 @@ private:
   int FPointsPerPage = 0;
   bool FScaleLastPage = true;
 };
+
+// Told to the chart's listeners when the current page or the page size changed.
+class TPloPageChangeEvent : public TPloEvent {};
 
 // Sender, series: after a series joined or left the chart.
 using TChartSeriesNotifyEvent = TEvent<TCustomAxisPanel*, TChartSeries*>;
@@ -105,6 +110,19 @@ public:
   TChartSeries* GetAxisSeries(const TChartAxis& axis) const;
   // The largest point count among the active series (0 when none).
   int GetMaxValuesCount() const;
+  // The itemIndex-th series shown in the legend (ShowInLegend), counting only active
+  // series when onlyActive; null when there is none.
+  TChartSeries* SeriesLegend(int itemIndex, bool onlyActive) const;
+  TChartSeries* ActiveSeriesLegend(int itemIndex) const { return SeriesLegend(itemIndex, true); }
+  // The legend's title of SeriesLegend(seriesIndex, onlyActive): its title trimmed, else
+  // its name, else "Series" and its place (1-based); empty when there is no such series.
+  QString SeriesTitleLegend(int seriesIndex, bool onlyActive) const;
+  // The widest point label and the widest mark of the active series, measured on the
+  // canvas with the font it holds (callers select the font first): room for axis labels.
+  int MaxTextWidth() const;
+  int MaxMarkWidth() const;
+  // Streams every series that is not DontSerialize.
+  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 
   // ---- palette
   // Empty: the library's default palette.
@@ -150,6 +168,16 @@ public:
   int SeriesWidth3D() const { return FSeriesWidth3D; }
   int SeriesHeight3D() const { return FSeriesHeight3D; }
   TChartPage* Pages() const { return FPage.get(); }
+  // The older names of the Pages settings (and of Pages.Count); a stored chart of the old
+  // form is read into Pages.
+  int MaxPointsPerPage() const { return FPage->MaxPointsPerPage(); }
+  void SetMaxPointsPerPage(int value) { FPage->SetMaxPointsPerPage(value); }
+  int Page() const { return FPage->Current(); }
+  void SetPage(int value) { FPage->SetCurrent(value); }
+  bool ScaleLastPage() const { return FPage->ScaleLastPage(); }
+  void SetScaleLastPage(bool value) { FPage->SetScaleLastPage(value); }
+  int NumPages() const { return FPage->Count(); }
+  void DefineProperties(TFiler& filer) override;
 
   // ---- extremes over the series attached to an axis (0 when none contributes)
   double MinXValue(const TChartAxis& axis) const;

@@ -7,6 +7,7 @@
 #include "engine/TestChart.h"
 
 #include "panel/PloConst.h"
+#include "platform/Streaming.h"
 #include "support/CanvasSupport.h"
 #include "support/Errors.h"
 
@@ -415,6 +416,69 @@ TEST_F(AxisPanelPagesTest, TwentyFivePointsMakeThreePagesAndCurrentIsClamped) {
   EXPECT_EQ(pages.Count(), 2);
   pages.SetMaxPointsPerPage(30);
   EXPECT_EQ(pages.Current(), 1);
+}
+
+// Page changes heard by a listener of the chart.
+class TPageChangeCount : public IPloEventListener {
+public:
+  int Changes = 0;
+  void PloEvent(TPloEvent& event) override {
+    if (dynamic_cast<TPloPageChangeEvent*>(&event)) ++Changes;
+  }
+};
+
+TEST_F(AxisPanelPagesTest, PageChangesAreToldToTheChartsListeners) {
+  TPageChangeCount listener;
+  Chart->AddListener(&listener);
+  Chart->Pages()->SetCurrent(2);
+  EXPECT_EQ(listener.Changes, 1);
+  Chart->Pages()->SetCurrent(2);  // no change
+  EXPECT_EQ(listener.Changes, 1);
+  Chart->Pages()->SetMaxPointsPerPage(5);
+  EXPECT_EQ(listener.Changes, 2);
+  // A page size pulling Current back tells of both changes.
+  Chart->Pages()->SetMaxPointsPerPage(30);
+  EXPECT_EQ(Chart->Pages()->Current(), 1);
+  EXPECT_EQ(listener.Changes, 4);
+  Chart->RemoveListener(&listener);
+}
+
+TEST_F(AxisPanelPagesTest, TheOlderPageNamesForwardToPagesAndAreReadFromOldStreams) {
+  Chart->SetPage(2);
+  Chart->SetScaleLastPage(false);
+  EXPECT_EQ(Chart->Pages()->Current(), 2);
+  EXPECT_FALSE(Chart->Pages()->ScaleLastPage());
+  EXPECT_EQ(Chart->NumPages(), 3);
+  Chart->SetMaxPointsPerPage(5);
+  EXPECT_EQ(Chart->Pages()->MaxPointsPerPage(), 5);
+  EXPECT_EQ(Chart->Page(), 2);
+  EXPECT_THROW(Chart->SetMaxPointsPerPage(-1), ChartException);
+
+  const QByteArray form =
+      "object Chart1: TCustomAxisPanel\n"
+      "  MaxPointsPerPage = 7\n"
+      "  Page = 3\n"
+      "  ScaleLastPage = False\n"
+      "end\n";
+  TMemoryStream text, bin;
+  text.WriteBuffer(form.constData(), form.size());
+  text.SetPosition(0);
+  ObjectTextToBinary(text, bin);
+  bin.SetPosition(0);
+  TTestAxisPanel read(nullptr);
+  ReadComponentFromStream(&read, bin);
+  EXPECT_EQ(read.Pages()->MaxPointsPerPage(), 7);
+  EXPECT_EQ(read.Pages()->Current(), 3);  // no series yet: kept as read
+  EXPECT_FALSE(read.Pages()->ScaleLastPage());
+
+  // Written back, they are inside Pages only.
+  TMemoryStream written, writtenText;
+  WriteComponentToStream(&read, written);
+  written.SetPosition(0);
+  ObjectBinaryToText(written, writtenText);
+  const QString stored = QString::fromUtf8(writtenText.Data());
+  EXPECT_TRUE(stored.contains(QStringLiteral("Pages.MaxPointsPerPage = 7"))) << stored.toStdString();
+  EXPECT_FALSE(stored.contains(QStringLiteral("\n  MaxPointsPerPage"))) << stored.toStdString();
 }
 
 TEST_F(AxisPanelPagesTest, ANegativePageSizeIsRefusedAndKeepsThePages) {
@@ -885,6 +949,66 @@ TEST_F(AxisPanelTest, CheckingADataSourceRefillsTheSeriesFromIt) {
   manual->ManualData = true;
   manual->CheckDataSource();
   EXPECT_EQ(manual->Count(), 1);
+}
+
+// ---- legend lookups, widths and children ---------------------------------------------------
+
+TEST_F(AxisPanelTest, LegendLookupsCountTheSeriesShownInTheLegend) {
+  TRectSeries* titled = NewSeries(QStringLiteral("  Sales  "));
+  TRectSeries* hidden = NewSeries(QStringLiteral("Hidden"));
+  hidden->SetShowInLegend(false);
+  TRectSeries* inactive = NewSeries(QString());
+  inactive->SetName(QStringLiteral("Costs"));
+  inactive->SetActive(false);
+  TRectSeries* unnamed = NewSeries(QStringLiteral("   "));
+  EXPECT_EQ(Chart->SeriesLegend(0, false), titled);
+  EXPECT_EQ(Chart->SeriesLegend(1, false), inactive);
+  EXPECT_EQ(Chart->SeriesLegend(2, false), unnamed);
+  EXPECT_EQ(Chart->SeriesLegend(3, false), nullptr);
+  EXPECT_EQ(Chart->ActiveSeriesLegend(1), unnamed);
+  EXPECT_EQ(Chart->ActiveSeriesLegend(2), nullptr);
+
+  const struct {
+    const char* Name;
+    int Index;
+    bool OnlyActive;
+    QString Expected;
+  } titles[] = {
+      {"the title, trimmed", 0, false, QStringLiteral("Sales")},
+      {"untitled: the name", 1, false, QStringLiteral("Costs")},
+      {"untitled, unnamed: its place in the list", 2, false, QStringLiteral("Series4")},
+      {"counting active series only", 1, true, QStringLiteral("Series4")},
+      {"no such series", 3, false, QString()},
+  };
+  for (const auto& c : titles) EXPECT_EQ(Chart->SeriesTitleLegend(c.Index, c.OnlyActive), c.Expected) << c.Name;
+}
+
+TEST_F(AxisPanelTest, TheWidestLabelAndMarkOfTheActiveSeriesAreMeasuredOnTheCanvas) {
+  EXPECT_EQ(Chart->MaxTextWidth(), 0);
+  EXPECT_EQ(Chart->MaxMarkWidth(), 0);
+  TRectSeries* a = NewSeries(QStringLiteral("A"));
+  a->Add(1, QStringLiteral("short"));
+  a->Add(2, QStringLiteral("a much longer label\r\nx"));
+  TRectSeries* b = NewSeries(QStringLiteral("B"));
+  b->Add(3, QStringLiteral("the longest label of them all"));
+  b->Marks()->SetVisible(true);
+  TCanvas3D& canvas = *Chart->Canvas();
+  EXPECT_EQ(Chart->MaxTextWidth(), canvas.TextWidth(QStringLiteral("the longest label of them all")));
+  EXPECT_EQ(Chart->MaxMarkWidth(), b->MaxMarkWidth());
+  EXPECT_GT(Chart->MaxMarkWidth(), 0);
+  // A line break splits a label: each line is measured alone.
+  b->SetActive(false);
+  EXPECT_EQ(Chart->MaxTextWidth(), canvas.TextWidth(QStringLiteral("a much longer label")));
+  EXPECT_EQ(Chart->MaxMarkWidth(), 0);  // a's marks are not shown
+}
+
+TEST_F(AxisPanelTest, ChildrenAreTheSeriesThatAreStored) {
+  TRectSeries* stored = NewSeries(QStringLiteral("Stored"));
+  TRectSeries* internal = NewSeries(QStringLiteral("Internal"));
+  internal->DontSerialize = true;
+  std::vector<TComponent*> children;
+  Chart->GetChildren([&](TComponent* c) { children.push_back(c); }, &Form);
+  EXPECT_EQ(children, std::vector<TComponent*>{stored});
 }
 
 // ---- parallel preparation ------------------------------------------------------------------
