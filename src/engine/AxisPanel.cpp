@@ -11,7 +11,11 @@
 namespace plo {
 
 TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
-    : TCustomPloPanelExtended(owner), FSeriesList(this), FAxes(this), FPage(std::make_unique<TChartPage>(this)) {
+    : TCustomPloPanelExtended(owner),
+      FSeriesList(this),
+      FAxes(this),
+      FPage(std::make_unique<TChartPage>(this)),
+      FSeriesGroups(std::make_unique<TSeriesGroups>(this)) {
   TPaintStages& stages = PaintStages();
   // Tools and animations take their steps around these stages through the stage hooks:
   // before the drawing (before Layout), before the axes, before and after the series.
@@ -87,6 +91,8 @@ void TCustomAxisPanel::RemoveSeries(int index) {
   BroadcastSeriesEvent(seRemove, *series);
   series->RemovedFromChart();
   FSeriesList.Delete(index);
+  // A group holds only series of its chart.
+  for (int g = 0; g < FSeriesGroups->Count(); ++g) FSeriesGroups->Group(g)->Series().Remove(series);
   OnRemoveSeries(this, series);
   BroadcastSeriesEvent(seAfterRemove, *series);
   Invalidate();
@@ -112,6 +118,11 @@ void TCustomAxisPanel::ExchangeSeries(int a, int b) {
   TChartSeries* first = FSeriesList[a];
   TChartSeries* second = FSeriesList[b];
   FSeriesList.Exchange(a, b);
+  for (int g = 0; g < FSeriesGroups->Count(); ++g) {
+    TCustomSeriesList& grouped = FSeriesGroups->Group(g)->Series();
+    const int ga = grouped.IndexOf(first), gb = grouped.IndexOf(second);
+    if (ga >= 0 && gb >= 0) grouped.Exchange(ga, gb);
+  }
   // Stored in the new order: the series swap places among their owner's components too.
   if (first->Owner() && first->Owner() == second->Owner()) {
     const int firstPlace = first->ComponentIndex(), secondPlace = second->ComponentIndex();
@@ -186,7 +197,7 @@ int TCustomAxisPanel::MaxMarkWidth() const {
 void TCustomAxisPanel::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
   TCustomPloPanelExtended::GetChildren(proc, root);
   for (TChartSeries* s : FSeriesList)
-    if (!s->DontSerialize) proc(s);
+    if (!s->DontSerialize && s->Owner() == root) proc(s);
 }
 
 void TCustomAxisPanel::BroadcastSeriesEvent(TChartSeriesEvent event, TCustomChartSeries& series) {
@@ -832,6 +843,7 @@ PLO_PUBLISH(TCustomAxisPanel, TCustomPloPanelExtended, table) {
   table.Object("DepthTopAxis", &P::DepthTopAxis);
   table.Collection("CustomAxes", &P::CustomAxes).Stored([](const P& p) { return p.CustomAxes()->Count() > 0; });
   table.Object("Pages", &P::Pages);
+  table.Collection("SeriesGroups", &P::SeriesGroups).Stored([](const P& p) { return p.SeriesGroups()->Count() > 0; });
 }
 
 void TCustomAxisPanel::DefineProperties(TFiler& filer) {
@@ -844,6 +856,95 @@ void TCustomAxisPanel::DefineProperties(TFiler& filer) {
                        nullptr, false);
 }
 
-void RegisterAxisPanel() { RegisterClasses({&TCustomAxisPanel::StaticClass(), &TChartPage::StaticClass()}); }
+void TCustomAxisPanel::Loaded() {
+  TCustomPloPanelExtended::Loaded();
+  for (int g = 0; g < FSeriesGroups->Count(); ++g) FSeriesGroups->Group(g)->ResolveStoredSeries(*this);
+}
+
+// ---- series groups ---------------------------------------------------------------------------
+
+TSeriesGroup::TSeriesGroup(TCollection* collection) : TCollectionItem(nullptr) {
+  // The name counts the groups before this one joins.
+  FName = QStringLiteral("Group") + QString::number(collection ? collection->Count() : 0);
+  SetCollection(collection);
+}
+
+TSeriesGroupActive TSeriesGroup::Active() const {
+  int active = 0;
+  for (TChartSeries* s : FSeries)
+    if (s->Active()) ++active;
+  if (active == FSeries.Count()) return gaYes;
+  return active == 0 ? gaNo : gaSome;
+}
+
+void TSeriesGroup::SetActive(TSeriesGroupActive value) {
+  if (value == gaSome || value == Active()) return;
+  for (TChartSeries* s : FSeries.Items()) s->SetActive(value == gaYes);
+}
+
+void TSeriesGroup::Assign(const TPersistent& source) {
+  if (const auto* g = dynamic_cast<const TSeriesGroup*>(&source)) {
+    FName = g->FName;
+    FSeries.Clear();
+    for (TChartSeries* s : g->FSeries) FSeries.Add(s);
+    return;
+  }
+  TCollectionItem::Assign(source);
+}
+
+void TSeriesGroup::DefineProperties(TFiler& filer) {
+  TCollectionItem::DefineProperties(filer);
+  const auto* groups = dynamic_cast<const TSeriesGroups*>(Collection());
+  const TCustomAxisPanel* chart = groups ? groups->Chart() : nullptr;
+  filer.DefineProperty(
+      QStringLiteral("Series"),
+      [this](TReader& r) {
+        FTempSeries.clear();
+        r.ReadListBegin();
+        while (!r.EndOfList()) FTempSeries << r.ReadString();
+        r.ReadListEnd();
+      },
+      [this, chart](TWriter& w) {
+        w.WriteListBegin();
+        for (TChartSeries* s : FSeries) w.WriteString(QString::number(chart->SeriesIndexOf(*s)));
+        w.WriteListEnd();
+      },
+      chart && FSeries.Count() > 0);
+}
+
+void TSeriesGroup::ResolveStoredSeries(const TCustomAxisPanel& chart) {
+  for (const QString& place : FTempSeries) {
+    bool ok = false;
+    const int index = place.toInt(&ok);
+    if (ok && index >= 0 && index < chart.SeriesCount()) FSeries.Add(chart.Series(index));
+  }
+  FTempSeries.clear();
+}
+
+TSeriesGroups::TSeriesGroups(TCustomAxisPanel* chart) : TCollection(TSeriesGroup::StaticClass(), chart), FChart(chart) {}
+
+int TSeriesGroups::Contains(const TChartSeries* series) const {
+  for (int g = 0; g < Count(); ++g)
+    if (Group(g)->Series().IndexOf(series) >= 0) return g;
+  return -1;
+}
+
+TSeriesGroup* TSeriesGroups::FindByName(const QString& name, bool caseSensitive) const {
+  for (int g = 0; g < Count(); ++g)
+    if (Group(g)->Name().compare(name, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0) return Group(g);
+  return nullptr;
+}
+
+PLO_PUBLISH(TSeriesGroup, TCollectionItem, table) {
+  table.String("Name", &TSeriesGroup::Name, &TSeriesGroup::SetName);
+  table.Enum("Active", &TSeriesGroup::Active, &TSeriesGroup::SetActive, gaYes);
+}
+
+PLO_PUBLISH(TSeriesGroups, TCollection, table) {}
+
+void RegisterAxisPanel() {
+  RegisterClasses({&TCustomAxisPanel::StaticClass(), &TChartPage::StaticClass(), &TSeriesGroup::StaticClass(),
+                   &TSeriesGroups::StaticClass()});
+}
 
 }  // namespace plo

@@ -68,6 +68,59 @@ private:
   bool FScaleLastPage = true;
 };
 
+PLO_ENUM(TSeriesGroupActive, gaYes, gaNo, gaSome)
+
+// A named set of the chart's series, shown or hidden together. Stored as the series'
+// places in the chart's list, turned back into series when the chart is loaded.
+class TSeriesGroup : public TCollectionItem {
+  PLO_CLASS(TSeriesGroup)
+public:
+  // Named "Group" followed by the number of groups the collection held before.
+  explicit TSeriesGroup(TCollection* collection);
+
+  const QString& Name() const { return FName; }
+  void SetName(const QString& value) { FName = value; }
+  TCustomSeriesList& Series() { return FSeries; }
+  const TCustomSeriesList& Series() const { return FSeries; }
+  void Add(TChartSeries* series) { FSeries.Add(series); }
+  // gaYes when every series of the group is active (also when it has none), gaNo when
+  // none is, gaSome otherwise. gaYes activates every series, gaNo deactivates every
+  // series; gaSome changes nothing.
+  TSeriesGroupActive Active() const;
+  void SetActive(TSeriesGroupActive value);
+  void Show() { SetActive(gaYes); }
+  void Hide() { SetActive(gaNo); }
+  QString DisplayName() const override { return FName; }
+
+  // The name and the series list.
+  void Assign(const TPersistent& source) override;
+  void DefineProperties(TFiler& filer) override;
+  // The stored places, as series of `chart` (places outside its list are dropped).
+  void ResolveStoredSeries(const TCustomAxisPanel& chart);
+
+private:
+  QString FName;
+  TCustomSeriesList FSeries;
+  // The places read from a stored chart until the chart is loaded.
+  QStringList FTempSeries;
+};
+
+class TSeriesGroups : public TCollection {
+  PLO_CLASS(TSeriesGroups)
+public:
+  explicit TSeriesGroups(TCustomAxisPanel* chart = nullptr);
+  TCustomAxisPanel* Chart() const { return FChart; }
+  TSeriesGroup* Group(int index) const { return ItemAs<TSeriesGroup>(index); }
+  TSeriesGroup* AddGroup() { return static_cast<TSeriesGroup*>(Add()); }
+  // The index of the first group holding the series, -1 when none.
+  int Contains(const TChartSeries* series) const;
+  // The first group named `name` (ignoring ASCII case unless caseSensitive); null when none.
+  TSeriesGroup* FindByName(const QString& name, bool caseSensitive) const;
+
+private:
+  TCustomAxisPanel* FChart;
+};
+
 // Told to the chart's listeners when the current page or the page size changed.
 class TPloPageChangeEvent : public TPloEvent {};
 
@@ -110,6 +163,7 @@ public:
   TChartSeries* GetAxisSeries(const TChartAxis& axis) const;
   // The largest point count among the active series (0 when none).
   int GetMaxValuesCount() const;
+  TSeriesGroups* SeriesGroups() const { return FSeriesGroups.get(); }
   // The itemIndex-th series shown in the legend (ShowInLegend), counting only active
   // series when onlyActive; null when there is none.
   TChartSeries* SeriesLegend(int itemIndex, bool onlyActive) const;
@@ -121,7 +175,7 @@ public:
   // canvas with the font it holds (callers select the font first): room for axis labels.
   int MaxTextWidth() const;
   int MaxMarkWidth() const;
-  // Streams every series that is not DontSerialize.
+  // Streams every series of `root` that is not DontSerialize.
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 
   // ---- palette
@@ -178,6 +232,8 @@ public:
   void SetScaleLastPage(bool value) { FPage->SetScaleLastPage(value); }
   int NumPages() const { return FPage->Count(); }
   void DefineProperties(TFiler& filer) override;
+  // The series groups find their stored series.
+  void Loaded() override;
 
   // ---- extremes over the series attached to an axis (0 when none contributes)
   double MinXValue(const TChartAxis& axis) const;
@@ -293,6 +349,7 @@ private:
   TChartSeriesList FSeriesList;
   TChartAxes FAxes;
   std::unique_ptr<TChartPage> FPage;
+  std::unique_ptr<TSeriesGroups> FSeriesGroups;
   std::vector<const TChartAxis*> FShownAxes;
   int F3DPercent = 15;
   bool FAxisBehind = true;

@@ -1002,13 +1002,102 @@ TEST_F(AxisPanelTest, TheWidestLabelAndMarkOfTheActiveSeriesAreMeasuredOnTheCanv
   EXPECT_EQ(Chart->MaxMarkWidth(), 0);  // a's marks are not shown
 }
 
-TEST_F(AxisPanelTest, ChildrenAreTheSeriesThatAreStored) {
+TEST_F(AxisPanelTest, ChildrenAreTheStoredSeriesOfTheRoot) {
   TRectSeries* stored = NewSeries(QStringLiteral("Stored"));
   TRectSeries* internal = NewSeries(QStringLiteral("Internal"));
   internal->DontSerialize = true;
+  // The root streams only what it owns.
+  Chart->AddSeries(new TRectSeries(nullptr));
   std::vector<TComponent*> children;
   Chart->GetChildren([&](TComponent* c) { children.push_back(c); }, &Form);
   EXPECT_EQ(children, std::vector<TComponent*>{stored});
+}
+
+// ---- series groups -------------------------------------------------------------------------
+
+TEST_F(AxisPanelTest, ASeriesGroupShowsAndHidesItsSeriesTogether) {
+  TSeriesGroups& groups = *Chart->SeriesGroups();
+  TRectSeries* a = NewSeries(QStringLiteral("A"));
+  TRectSeries* b = NewSeries(QStringLiteral("B"));
+  TRectSeries* outside = NewSeries(QStringLiteral("Outside"));
+  TSeriesGroup* empty = groups.AddGroup();
+  TSeriesGroup* group = groups.AddGroup();
+  EXPECT_EQ(empty->Name(), QStringLiteral("Group0"));
+  EXPECT_EQ(group->Name(), QStringLiteral("Group1"));
+  EXPECT_EQ(empty->Active(), gaYes);  // no series: all of them are active
+  group->Add(a);
+  group->Add(b);
+
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+    TSeriesGroupActive Expected;
+  } steps[] = {
+      {"all active", [] {}, gaYes},
+      {"one inactive", [&] { b->SetActive(false); }, gaSome},
+      {"gaSome changes nothing", [&] { group->SetActive(gaSome); }, gaSome},
+      {"Hide", [&] { group->Hide(); }, gaNo},
+      {"Show", [&] { group->Show(); }, gaYes},
+  };
+  for (const auto& step : steps) {
+    step.Change();
+    EXPECT_EQ(group->Active(), step.Expected) << step.Name;
+  }
+  group->Hide();
+  EXPECT_FALSE(a->Active());
+  EXPECT_TRUE(outside->Active());
+
+  EXPECT_EQ(groups.Contains(b), 1);
+  EXPECT_EQ(groups.Contains(outside), -1);
+  EXPECT_EQ(groups.FindByName(QStringLiteral("group1"), false), group);
+  EXPECT_EQ(groups.FindByName(QStringLiteral("group1"), true), nullptr);
+  EXPECT_EQ(groups.FindByName(QStringLiteral("Group0"), true), empty);
+}
+
+TEST_F(AxisPanelTest, GroupsFollowExchangedAndRemovedSeries) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"));
+  TRectSeries* b = NewSeries(QStringLiteral("B"));
+  TRectSeries* c = NewSeries(QStringLiteral("C"));
+  TSeriesGroup* group = Chart->SeriesGroups()->AddGroup();
+  group->Add(a);
+  group->Add(c);
+  Chart->ExchangeSeries(0, 2);
+  EXPECT_EQ(group->Series().Items(), (std::vector<TChartSeries*>{c, a}));
+  Chart->ExchangeSeries(0, 1);  // b is not in the group: the group keeps its order
+  EXPECT_EQ(group->Series().Items(), (std::vector<TChartSeries*>{c, a}));
+  Chart->RemoveSeries(Chart->SeriesIndexOf(*a));
+  EXPECT_EQ(group->Series().Items(), std::vector<TChartSeries*>{c});
+  (void)b;
+}
+
+TEST_F(AxisPanelTest, GroupsAreStoredWithTheSeriesPlacesAndReadBack) {
+  NewSeries(QStringLiteral("A"));
+  TRectSeries* b = NewSeries(QStringLiteral("B"));
+  TRectSeries* c = NewSeries(QStringLiteral("C"));
+  TSeriesGroup* group = Chart->SeriesGroups()->AddGroup();
+  group->SetName(QStringLiteral("Costs"));
+  group->Add(c);
+  group->Add(b);
+  TMemoryStream bin, text;
+  WriteComponentToStream(Chart.get(), bin);
+  bin.SetPosition(0);
+  ObjectBinaryToText(bin, text);
+  const QString stored = QString::fromUtf8(text.Data());
+  EXPECT_TRUE(stored.contains(QStringLiteral("Name = 'Costs'"))) << stored.toStdString();
+
+  // Read into a chart that has three series of its own: the places find them.
+  TTestAxisPanel read(nullptr);
+  std::vector<TRectSeries*> series;
+  for (int i = 0; i < 3; ++i) {
+    series.push_back(new TRectSeries(&Form));
+    read.AddSeries(series.back());
+  }
+  bin.SetPosition(0);
+  ReadComponentFromStream(&read, bin);
+  ASSERT_EQ(read.SeriesGroups()->Count(), 1);
+  const TSeriesGroup& back = *read.SeriesGroups()->Group(0);
+  EXPECT_EQ(back.Name(), QStringLiteral("Costs"));
+  EXPECT_EQ(back.Series().Items(), (std::vector<TChartSeries*>{series[2], series[1]}));
 }
 
 // ---- parallel preparation ------------------------------------------------------------------
