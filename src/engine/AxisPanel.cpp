@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas3D.h"
 #include "engine/TextShape.h"
+#include "panel/PanelPrint.h"
 #include "panel/PloConst.h"
 #include "platform/PloCPU.h"
 
@@ -384,6 +385,7 @@ double TCustomAxisPanel::PageExtreme(const TChartAxis& axis, bool xValues, bool 
   TChartSeries* longest = nullptr;
   for (TChartSeries* s : ContributingSeries(axis))
     if (!longest || s->Count() > longest->Count()) longest = s;
+  if (!longest) return 0;  // no series on the axis
   const auto [firstIndex, lastIndex] = FPage->SeriesRange(*longest);
   if (firstIndex < 0) return 0;  // no points: nothing to show
   const TChartValueList& values = xValues ? *longest->XValues() : *longest->YValues();
@@ -731,6 +733,29 @@ void TCustomAxisPanel::DrawMarksOnTop() {
 }
 
 // ---- pages -----------------------------------------------------------------------------------
+
+void TCustomAxisPanel::PrintPages(int fromPage, int toPage) {
+  if (fromPage == 0) fromPage = 1;
+  if (toPage == 0) toPage = NumPages();
+  const int current = Page();
+  const TRect printRect = PanelPrintRect(*this);
+  TPrinter& printer = *Printer();
+  if (!Name().isEmpty()) printer.SetTitle(Name());
+  try {
+    printer.BeginDoc();
+    for (int page = fromPage; page <= toPage; ++page) {
+      if (page > fromPage) printer.NewPage();
+      SetPage(page);
+      PrintPanelPartial(*this, printer.Canvas(), printRect);
+    }
+    printer.EndDoc();
+  } catch (...) {
+    if (printer.Printing()) printer.Abort();
+    SetPage(current);
+    throw;
+  }
+  SetPage(current);
+}
 
 void TChartPage::Changed() {
   if (IParent) IParent->Invalidate();

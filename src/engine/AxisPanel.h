@@ -231,6 +231,11 @@ public:
   bool ScaleLastPage() const { return FPage->ScaleLastPage(); }
   void SetScaleLastPage(bool value) { FPage->SetScaleLastPage(value); }
   int NumPages() const { return FPage->Count(); }
+  // One printed document (titled with the chart's name) of pages fromPage … toPage (0:
+  // the first and the last page), each made current in turn and drawn into the chart's
+  // print rectangle on a printer page of its own. The current page is restored after;
+  // on an error the document is aborted and the error passed on.
+  void PrintPages(int fromPage = 0, int toPage = 0);
   void DefineProperties(TFiler& filer) override;
   // The series groups find their stored series.
   void Loaded() override;

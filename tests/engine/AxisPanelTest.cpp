@@ -11,6 +11,9 @@
 #include "support/CanvasSupport.h"
 #include "support/Errors.h"
 
+#include <QFileInfo>
+#include <QPageSize>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -479,6 +482,58 @@ TEST_F(AxisPanelPagesTest, TheOlderPageNamesForwardToPagesAndAreReadFromOldStrea
   const QString stored = QString::fromUtf8(writtenText.Data());
   EXPECT_TRUE(stored.contains(QStringLiteral("Pages.MaxPointsPerPage = 7"))) << stored.toStdString();
   EXPECT_FALSE(stored.contains(QStringLiteral("\n  MaxPointsPerPage"))) << stored.toStdString();
+}
+
+TEST_F(AxisPanelPagesTest, AxesWithoutSeriesHaveNoPageExtremesAndThePagedChartPaints) {
+  EXPECT_EQ(Chart->MinXValue(*Chart->TopAxis()), 0);
+  EXPECT_EQ(Chart->MaxXValue(*Chart->TopAxis()), 0);
+  Chart->Pages()->SetCurrent(3);
+  Paint();
+  // The bottom axis spans the page: its first point sits at the axis' start.
+  EXPECT_EQ(Long->CalcXPos(20), Chart->ChartRect().Left + TRectSeries::HalfSize + 1);
+  EXPECT_EQ(Long->CalcXPos(24), Chart->ChartRect().Right - TRectSeries::HalfSize - 1);
+}
+
+class AxisPanelPrintPagesTest : public AxisPanelPagesTest {
+protected:
+  void SetUp() override {
+    AxisPanelPagesTest::SetUp();
+    Printer()->SetOutputFileName(Dir.filePath(QStringLiteral("pages.pdf")));
+    Printer()->SetPageSize(QPageSize(QPageSize::A4));
+    Chart->SetName(QStringLiteral("SalesChart"));
+    Chart->Pages()->SetCurrent(2);
+    // The page of each paint, and the printer page it went to.
+    Chart->PaintStages().HookBefore(QStringLiteral("Layout"), [this] {
+      Printed << QStringLiteral("page %1 on %2").arg(Chart->Page()).arg(Printer()->PageNumber());
+    });
+  }
+  void TearDown() override { Printer()->SetOutputFileName(QString()); }
+  QTemporaryDir Dir;
+  QStringList Printed;
+};
+
+TEST_F(AxisPanelPrintPagesTest, EveryPageIsPrintedOnAPrinterPageOfItsOwn) {
+  Chart->PrintPages();
+  EXPECT_EQ(Printed, (QStringList{QStringLiteral("page 1 on 1"), QStringLiteral("page 2 on 2"),
+                                  QStringLiteral("page 3 on 3")}));
+  EXPECT_EQ(Printer()->Title(), QStringLiteral("SalesChart"));
+  EXPECT_FALSE(Printer()->Printing());
+  EXPECT_EQ(Chart->Page(), 2);  // restored
+  EXPECT_GT(QFileInfo(Dir.filePath(QStringLiteral("pages.pdf"))).size(), 0);
+
+  Printed.clear();
+  Chart->PrintPages(2, 3);
+  EXPECT_EQ(Printed, (QStringList{QStringLiteral("page 2 on 1"), QStringLiteral("page 3 on 2")}));
+}
+
+TEST_F(AxisPanelPrintPagesTest, AnErrorAbortsTheDocumentAndRestoresThePage) {
+  Chart->PaintStages().HookBefore(PaintStage::Series, [this] {
+    if (Chart->Page() == 3) throw EPrinter(QStringLiteral("out of paper"));
+  });
+  EXPECT_EQ(test::ErrorOf<EPrinter>([&] { Chart->PrintPages(); }), QStringLiteral("out of paper"));
+  EXPECT_TRUE(Printer()->Aborted());
+  EXPECT_FALSE(Printer()->Printing());
+  EXPECT_EQ(Chart->Page(), 2);
 }
 
 TEST_F(AxisPanelPagesTest, ANegativePageSizeIsRefusedAndKeepsThePages) {
