@@ -955,8 +955,9 @@ int TSeriesGroups::Contains(const TChartSeries* series) const {
 }
 
 TSeriesGroup* TSeriesGroups::FindByName(const QString& name, bool caseSensitive) const {
+  const QString wanted = caseSensitive ? name : AsciiUpperCase(name);
   for (int g = 0; g < Count(); ++g)
-    if (Group(g)->Name().compare(name, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0) return Group(g);
+    if ((caseSensitive ? Group(g)->Name() : AsciiUpperCase(Group(g)->Name())) == wanted) return Group(g);
   return nullptr;
 }
 

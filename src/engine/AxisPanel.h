@@ -7,10 +7,15 @@
 // RemoveSeries); the panel broadcasts each change to its listeners. The axes ask the panel
 // what they need of the chart through IAxisChart.
 //
-// Paint stages added after the background: Layout (axis visibility, room and spans, depth
-// slots, the 3D size), Walls (a hook that draws nothing here), Axes, Series, Marks (the
-// marks on top). The Axes stage draws the axes with AxisBehind; otherwise the Marks stage
-// draws them last, in front of the series and their marks.
+// Paint stages added after the background: Layout (OnBeforeDrawChart, the series'
+// per-repaint call, depth slots, the 3D size, axis visibility, room and spans), Walls (a
+// hook that draws nothing here), Axes, Series (the optional parallel preparation of the
+// series, OnBeforeDrawSeries, the series), Marks (the marks on top). The Axes stage draws
+// the axes with AxisBehind; otherwise the Marks stage draws them last, in front of the
+// series and their marks.
+//
+// Also here: pages (TChartPage) and their printing, series groups, the legend's lookups of
+// series and titles, and which data sources a series of the chart may take.
 #include "engine/ChartAxis.h"
 #include "engine/SeriesChart.h"
 #include "engine/SeriesList.h"

@@ -154,24 +154,15 @@ void TLabelsList::Assign(const TLabelsList& source) {
   FCaseSensitive = source.FCaseSensitive;
 }
 
-namespace {
-QString AsciiUpper(const QString& s) {
-  QString r = s;
-  for (QChar& c : r)
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
-  return r;
-}
-}  // namespace
-
 int TLabelsList::IndexOfLabel(const QString& label, bool caseSensitive) const {
   if (caseSensitive) {
     for (int i = 0; i < Count(); ++i)
       if (FItems[size_t(i)] == label) return i;
     return -1;
   }
-  const QString up = AsciiUpper(label);
+  const QString up = AsciiUpperCase(label);
   for (int i = 0; i < Count(); ++i)
-    if (AsciiUpper(FItems[size_t(i)]) == up) return i;
+    if (AsciiUpperCase(FItems[size_t(i)]) == up) return i;
   return -1;
 }
 

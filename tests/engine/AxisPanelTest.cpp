@@ -1107,6 +1107,10 @@ TEST_F(AxisPanelTest, ASeriesGroupShowsAndHidesItsSeriesTogether) {
   EXPECT_EQ(groups.FindByName(QStringLiteral("group1"), false), group);
   EXPECT_EQ(groups.FindByName(QStringLiteral("group1"), true), nullptr);
   EXPECT_EQ(groups.FindByName(QStringLiteral("Group0"), true), empty);
+  // Only ASCII letters match in either case.
+  group->SetName(QStringLiteral("Ärger"));
+  EXPECT_EQ(groups.FindByName(QStringLiteral("äRGER"), false), nullptr);
+  EXPECT_EQ(groups.FindByName(QStringLiteral("ÄrGeR"), false), group);
 }
 
 TEST_F(AxisPanelTest, GroupsFollowExchangedAndRemovedSeries) {
