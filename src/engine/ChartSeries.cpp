@@ -161,24 +161,15 @@ void TLabelsList::Assign(const TLabelsList& source) {
   FCaseSensitive = source.FCaseSensitive;
 }
 
-namespace {
-QString AsciiUpper(const QString& s) {
-  QString r = s;
-  for (QChar& c : r)
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
-  return r;
-}
-}  // namespace
-
 int TLabelsList::IndexOfLabel(const QString& label, bool caseSensitive) const {
   if (caseSensitive) {
     for (int i = 0; i < Count(); ++i)
       if (FItems[size_t(i)] == label) return i;
     return -1;
   }
-  const QString up = AsciiUpper(label);
+  const QString up = AsciiUpperCase(label);
   for (int i = 0; i < Count(); ++i)
-    if (AsciiUpper(FItems[size_t(i)]) == up) return i;
+    if (AsciiUpperCase(FItems[size_t(i)]) == up) return i;
   return -1;
 }
 
@@ -199,11 +190,16 @@ void TDataSourcesList::Validate(TComponent* value) const {
   // series that already takes data from this one, directly or through others.
   if (source && (source == Series || source->TakesDataFrom(Series)))
     throw ChartException(PloConst::PloMsgCircularSeries);
-  if (!Series->ParentChart()) {
-    const bool valid = source ? Series->IsValidSourceOf(source) && Series->IsValidSeriesSource(source)
-                              : Series->IsValidSeriesSource(nullptr);
-    if (!valid) throw ChartException(PloConst::PloMsgNoParentChartDataSource);
+  if (ISeriesChart* chart = Series->ParentChart()) {
+    if (!chart->IsValidDataSource(*Series, value)) {
+      const QString name = value->Name().isEmpty() ? value->ClassName() : value->Name();
+      throw ChartException(Format(PloConst::PloMsgInvalidDataSource, name));
+    }
+    return;
   }
+  const bool valid = source ? Series->IsValidSourceOf(source) && Series->IsValidSeriesSource(source)
+                            : Series->IsValidSeriesSource(nullptr);
+  if (!valid) throw ChartException(PloConst::PloMsgNoParentChartDataSource);
 }
 
 int TDataSourcesList::Add(TComponent* value) {
@@ -211,9 +207,13 @@ int TDataSourcesList::Add(TComponent* value) {
   const int i = IndexOf(value);
   if (i >= 0) return i;
   Validate(value);
+  Append(value);
+  return Count() - 1;
+}
+
+void TDataSourcesList::Append(TComponent* value) {
   FItems.push_back(value);
   Series->LinkTo(value);
-  return Count() - 1;
 }
 
 void TDataSourcesList::Clear() {
@@ -1061,7 +1061,7 @@ void TChartSeries::SetDataSource(TComponent* value) {
   std::vector<TComponent*> old;
   old.swap(list->FItems);
   for (TComponent* c : old) UnlinkFrom(c);
-  list->Add(value);
+  list->Append(value);
   CheckDataSource();
 }
 

@@ -1171,4 +1171,11 @@ int Random(int range) {
   return static_cast<int>((static_cast<uint64_t>(seed) * static_cast<uint32_t>(range)) >> 32);
 }
 
+QString AsciiUpperCase(const QString& s) {
+  QString r = s;
+  for (QChar& c : r)
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
+  return r;
+}
+
 }  // namespace plo

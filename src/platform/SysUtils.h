@@ -98,6 +98,10 @@ QString FloatToStr(double value, const TFormatSettings& settings);
 QString FormatFloat(const QString& format, double value);
 QString FormatFloat(const QString& format, double value, const TFormatSettings& settings);
 
+// The text with a … z turned into A … Z and every other character kept (names and
+// identifiers compared without regard to ASCII case).
+QString AsciiUpperCase(const QString& s);
+
 // Reads a decimal number: optional blanks around it, an optional sign, digits with at most
 // one decimal separator (the settings' one), an optional exponent. Anything else raises
 // EConvertError(SInvalidFloat) or returns false.
