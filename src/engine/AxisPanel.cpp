@@ -15,9 +15,12 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
     const int rotation = View3DOptions()->Rotation();
     InvertedRotation = View3D() && !Canvas()->SupportsFullRotation() && rotation > 89 && rotation < 270;
     for (TChartSeries* s : ActiveSeries()) s->DoBeforeDrawChart();
+    if (!Embedded) LayoutTitlesAndLegend();
     CalcSeriesZOrder();
-    CalcSize3DWalls();
+    AdjustChartRectFor3D();
     LayoutAxes();
+    // Walls, axes and series are projected around the plot area the layout left.
+    if (!Embedded && !Canvas()->SupportsFullRotation()) Canvas()->Projection(Width3D(), ChartBounds(), ChartRect());
   });
   stages.Add(PaintStage::Walls, [this](const TRect&) { DrawWalls(); });
   stages.Add(PaintStage::Axes, [this](const TRect&) {
@@ -488,7 +491,7 @@ void TCustomAxisPanel::DrawAxes() {
   TCanvas3D& canvas = *Canvas();
   canvas.BeginGroup(PaintStage::Axes, nullptr, nullptr);
   for (TChartAxis* axis : AxesList())
-    if (IsAxisShown(*axis)) axis->Draw(true);
+    if (IsAxisShown(*axis) && !AxisDrawnWithWalls(*axis)) axis->Draw(true);
   canvas.EndGroup();
 }
 

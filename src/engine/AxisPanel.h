@@ -181,6 +181,9 @@ public:
   // The 3D view is seen from behind (rotation strictly between 89 and 270 degrees on a
   // canvas without full rotation); set at the start of each paint.
   bool InvertedRotation = false;
+  // Drawn inside another panel, which lays out and projects: the chart's titles and legend
+  // take no room and the projection is left as the host set it.
+  bool Embedded = false;
 
   // ---- ISeriesChart
   TCustomPloPanel& ChartPanel() override { return *this; }
@@ -212,8 +215,15 @@ public:
   bool GetNextAxisLabel(TChartAxis& axis, int index, double& value, bool& stop) override;
 
 protected:
-  // The chart draws its walls here; nothing in this class.
+  // Hooks the chart fills in; nothing (or only the axis panel's part) in this class.
+  // After the series' preparation, before the axes take their room: titles and legend
+  // take theirs from ChartRect (and those drawn behind the series are drawn now).
+  virtual void LayoutTitlesAndLegend() {}
+  // The 3D depth (Width3D, Height3D) and the room it takes from ChartRect.
+  virtual void AdjustChartRectFor3D() { CalcSize3DWalls(); }
   virtual void DrawWalls() {}
+  // An axis the walls' turn has drawn already (seen from behind): the axes' turn skips it.
+  virtual bool AxisDrawnWithWalls(const TChartAxis&) const { return false; }
   void DrawAxes();
   void DrawSeries();
   void DrawMarksOnTop();
