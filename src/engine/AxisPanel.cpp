@@ -164,6 +164,10 @@ bool TCustomAxisPanel::ChartDrawValue(TChartSeries& series, int valueIndex) {
 // The data sources arrive with the chart's data-source handling; a series refills itself.
 void TCustomAxisPanel::CheckDatasource(TChartSeries&) {}
 
+QString TCustomAxisPanel::FormattedValueLegend(const TChartSeries& series, int valueIndex) {
+  return series.LegendString(valueIndex, ltsLeftValue);
+}
+
 // ---- palette ---------------------------------------------------------------------------------
 
 TColor TCustomAxisPanel::GetDefaultColor(int index) const {

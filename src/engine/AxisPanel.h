@@ -202,6 +202,8 @@ public:
   int SeriesIndexOf(const TChartSeries& series) const override { return FSeriesList.IndexOf(&series); }
   bool ChartDrawValue(TChartSeries& series, int valueIndex) override;
   void CheckDatasource(TChartSeries& series) override;
+  // Without a legend of its own: the series' legend text with the value on the left.
+  QString FormattedValueLegend(const TChartSeries& series, int valueIndex) override;
 
   // ---- IAxisChart
   TCustomPloPanel& AxisPanel() override { return *this; }

@@ -136,6 +136,11 @@ public:
   virtual bool ChartDrawValue(TChartSeries& series, int valueIndex) = 0;
   // Refills the series from its data sources or its function.
   virtual void CheckDatasource(TChartSeries& series) = 0;
+
+  // ---- legend
+  // The text the chart's legend shows for point `valueIndex` of the series (the marks'
+  // "legend" style).
+  virtual QString FormattedValueLegend(const TChartSeries& series, int valueIndex) = 0;
 };
 
 }  // namespace plo

@@ -165,6 +165,9 @@ public:
     return true;
   }
   void CheckDatasource(TChartSeries&) override { ++DatasourceChecks; }
+  QString FormattedValueLegend(const TChartSeries& series, int valueIndex) override {
+    return series.LegendString(valueIndex, ltsLeftValue);
+  }
 
 private:
   std::vector<TChartSeries*> Active() const {
