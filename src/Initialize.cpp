@@ -3,6 +3,7 @@
 #include "canvas/Attributes.h"
 #include "canvas/CanvasRegistry.h"
 #include "canvas/VisualBlock.h"
+#include "chart/Chart.h"
 #include "engine/AxisPanel.h"
 #include "engine/ChartAxis.h"
 #include "engine/ChartSeries.h"
@@ -54,6 +55,7 @@ void PloInitialize() {
   RegisterSeriesDataClasses();
   RegisterAxes();
   RegisterAxisPanel();
+  RegisterChart();
 }
 
 void PloEnsureInitialized() {

@@ -14,6 +14,8 @@
 #include "canvas/Projection3D.h"
 #include "canvas/View3DOptions.h"
 #include "canvas/VisualBlock.h"
+#include "chart/Chart.h"
+#include "chart/ChartLegend.h"
 #include "chart/SeriesTypes.h"
 #include "engine/AxisPanel.h"
 #include "engine/ChartAxis.h"

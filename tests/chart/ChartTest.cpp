@@ -1,0 +1,364 @@
+// The chart component: its palette from the user's settings, the stream-only properties,
+// the series helpers, the axis names, the legend's settings and texts, a reset to a fresh
+// chart, and the order in which one paint lays out and draws (on the recording canvas).
+#include "chart/Chart.h"
+#include "engine/SeriesMarks.h"
+#include "engine/TestChart.h"
+
+#include "panel/PloConst.h"
+#include "platform/Settings.h"
+#include "platform/Streaming.h"
+#include "platform/Streams.h"
+#include "support/CanvasSupport.h"
+#include "support/Errors.h"
+
+#include <gtest/gtest.h>
+
+namespace plo {
+namespace {
+
+using test::TRectSeries;
+
+// The recording canvas that also logs its groups, as "Begin name" and "End".
+class TGroupRecordingCanvas : public test::TRecordingCanvas {
+public:
+  TVisualBlock* BeginGroup(const QString& name, TVisualBlock* visual, TPloTransform* transform) override {
+    Log << QStringLiteral("Begin ") + name;
+    return TRecordingCanvas::BeginGroup(name, visual, transform);
+  }
+  void EndGroup() override { Log << QStringLiteral("End"); }
+};
+
+QByteArray WriteText(TComponent& component) {
+  TMemoryStream binary, text;
+  WriteComponentToStream(&component, binary);
+  binary.SetPosition(0);
+  ObjectBinaryToText(binary, text);
+  return text.Data();
+}
+
+void ReadText(TComponent& component, const QByteArray& text) {
+  TMemoryStream in, binary;
+  in.WriteBuffer(text.constData(), text.size());
+  in.SetPosition(0);
+  ObjectTextToBinary(in, binary);
+  binary.SetPosition(0);
+  ReadComponentFromStream(&component, binary);
+}
+
+// The user's "DefaultPalette" setting while a test runs (in the tests' own settings folder).
+class TDefaultPaletteSetting {
+public:
+  explicit TDefaultPaletteSetting(int value) { PloWriteRegistryInteger(Name, value); }
+  ~TDefaultPaletteSetting() { TRegistrySettings(PloEditorKey).DeleteValue(Name); }
+  const QString Name = QStringLiteral("DefaultPalette");
+};
+
+class ChartTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Chart = std::make_unique<TChart>(&Form);
+    Chart->SetBounds(0, 0, 400, 300);
+  }
+  TRectSeries* NewSeries(const QString& title, const std::vector<double>& ys = {}) {
+    auto* s = new TRectSeries(&Form);
+    s->SetTitle(title);
+    for (size_t i = 0; i < ys.size(); ++i) s->AddXY(double(i), ys[i]);
+    Chart->AddSeries(s);
+    return s;
+  }
+  QStringList Titles() const {
+    QStringList titles;
+    for (TChartSeries* s : Chart->SeriesList()) titles << s->Title();
+    return titles;
+  }
+
+  TComponent Form{nullptr};
+  std::unique_ptr<TChart> Chart;
+};
+
+// ---- palette -----------------------------------------------------------------------------------
+
+TEST_F(ChartTest, NewChartTakesPaletteThirteenWithoutAUserSetting) {
+  EXPECT_EQ(Chart->ColorPaletteIndex(), 13);
+  EXPECT_EQ(NewSeries(QStringLiteral("A"))->SeriesColor(), RGB(0x44, 0x66, 0xA3));
+}
+
+TEST_F(ChartTest, NewChartTakesThePaletteTheUserChose) {
+  TDefaultPaletteSetting setting(5);
+  TChart chart(&Form);
+  EXPECT_EQ(chart.ColorPaletteIndex(), 5);
+  EXPECT_EQ(chart.GetDefaultColor(0), RGB(0x00, 0x00, 0xFF));  // "Classic" starts blue
+}
+
+TEST_F(ChartTest, SelectingAPaletteRecoloursTheSeriesInListOrder) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"));
+  TRectSeries* b = NewSeries(QStringLiteral("B"));
+  Chart->SetColorPaletteIndex(4);  // "Solid": blue, red, ...
+  EXPECT_EQ(a->SeriesColor(), RGB(0x00, 0x00, 0xFF));
+  EXPECT_EQ(b->SeriesColor(), RGB(0xFF, 0x00, 0x00));
+  Chart->SetColorPaletteIndex(DefaultPaletteIndex);
+  EXPECT_TRUE(Chart->ColorPalette.empty()) << "the default palette is no array of the chart's";
+  EXPECT_EQ(b->SeriesColor(), DefaultColorPalette()[1]);
+}
+
+TEST_F(ChartTest, CustomPaletteKeepsTheColoursInUse) {
+  Chart->SetColorPaletteIndex(CustomPaletteIndex);
+  EXPECT_EQ(Chart->ColorPalette, ColorPalettes().Palette(13)) << "from palette 13";
+  TChart fromDefault(&Form);
+  fromDefault.SetColorPaletteIndex(DefaultPaletteIndex);
+  fromDefault.SetColorPaletteIndex(CustomPaletteIndex);
+  EXPECT_EQ(fromDefault.ColorPalette, DefaultColorPalette()) << "from the default palette";
+}
+
+// ---- stream-only properties ------------------------------------------------------------------------
+
+TEST_F(ChartTest, PaletteIndexAndCustomColoursStreamOnlyWhenTheyMeanSomething) {
+  struct TCase {
+    const char* Name;
+    int Index;
+    bool IndexStored, ColoursStored;
+  };
+  const TCase cases[] = {
+      {"named palette", 7, true, false},
+      {"default palette", DefaultPaletteIndex, true, false},
+      {"custom palette", CustomPaletteIndex, true, true},
+      {"no palette", -1, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TChart chart(&Form);
+    chart.SetColorPaletteIndex(c.Index);
+    const QByteArray text = WriteText(chart);
+    EXPECT_EQ(text.contains("ColorPaletteIndex = "), c.IndexStored) << text.constData();
+    EXPECT_EQ(text.contains("ColorPalette = "), c.ColoursStored) << text.constData();
+  }
+}
+
+TEST_F(ChartTest, CustomColoursComeBackFromTheStream) {
+  Chart->SetColorPaletteIndex(CustomPaletteIndex);
+  Chart->ColorPalette = {clRed, clLime, RGB(1, 2, 3)};
+  const QByteArray text = WriteText(*Chart);
+  TChart read(&Form);
+  ReadText(read, text);
+  EXPECT_EQ(read.ColorPaletteIndex(), CustomPaletteIndex);
+  EXPECT_EQ(read.ColorPalette, (TColorArray{clRed, clLime, RGB(1, 2, 3)}));
+}
+
+TEST_F(ChartTest, AnEmptyCustomColourListLeavesNoPalette) {
+  Chart->SetColorPaletteIndex(CustomPaletteIndex);
+  Chart->ColorPalette.clear();
+  TChart read(&Form);
+  ReadText(read, WriteText(*Chart));
+  EXPECT_EQ(read.ColorPaletteIndex(), -1);
+  EXPECT_TRUE(read.ColorPalette.empty());
+}
+
+// ---- series helpers ---------------------------------------------------------------------------------
+
+TEST_F(ChartTest, RemoveAllSeriesTakesThemOutWithoutFreeingThem) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {1, 2});
+  NewSeries(QStringLiteral("B"));
+  Chart->RemoveAllSeries();
+  EXPECT_EQ(Chart->SeriesCount(), 0);
+  EXPECT_EQ(a->ParentChart(), nullptr);
+  EXPECT_EQ(a->Count(), 2) << "the series lives on, with its points";
+}
+
+TEST_F(ChartTest, SeriesUpAndDownMoveOnePlaceWithinTheList) {
+  struct TCase {
+    const char* Name;
+    int Index;
+    bool Up;
+    QStringList Expected;
+  };
+  const TCase cases[] = {
+      {"up from the middle", 1, true, {"B", "A", "C"}},
+      {"down from the middle", 1, false, {"A", "C", "B"}},
+      {"up from the first does nothing", 0, true, {"A", "B", "C"}},
+      {"down from the last does nothing", 2, false, {"A", "B", "C"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Chart->FreeAllSeries();
+    NewSeries(QStringLiteral("A"));
+    NewSeries(QStringLiteral("B"));
+    NewSeries(QStringLiteral("C"));
+    TChartSeries* s = Chart->Series(c.Index);
+    if (c.Up)
+      Chart->SeriesUp(s);
+    else
+      Chart->SeriesDown(s);
+    EXPECT_EQ(Titles(), c.Expected);
+  }
+}
+
+TEST_F(ChartTest, GetASeriesIsTheFirstActiveOne) {
+  EXPECT_EQ(Chart->GetASeries(), nullptr) << "no series";
+  TRectSeries* a = NewSeries(QStringLiteral("A"));
+  TRectSeries* b = NewSeries(QStringLiteral("B"));
+  a->SetActive(false);
+  EXPECT_EQ(Chart->GetASeries(), b);
+  b->SetActive(false);
+  EXPECT_EQ(Chart->GetASeries(), nullptr) << "none active";
+}
+
+// ---- axes ---------------------------------------------------------------------------------------------
+
+TEST_F(ChartTest, AxisTitleOrNameNamesAnUntitledAxisByItsPlace) {
+  const std::pair<TChartAxis*, QString> cases[] = {
+      {Chart->LeftAxis(), QStringLiteral("Left Axis")},     {Chart->RightAxis(), QStringLiteral("Right Axis")},
+      {Chart->TopAxis(), QStringLiteral("Top Axis")},       {Chart->BottomAxis(), QStringLiteral("Bottom Axis")},
+      {Chart->DepthAxis(), QStringLiteral("Depth Right")}, {Chart->DepthTopAxis(), QStringLiteral("Depth Top")},
+  };
+  for (const auto& [axis, name] : cases) EXPECT_EQ(Chart->AxisTitleOrName(*axis), name);
+  Chart->LeftAxis()->Title()->SetCaption(QStringLiteral("Sales"));
+  EXPECT_EQ(Chart->AxisTitleOrName(*Chart->LeftAxis()), QStringLiteral("Sales"));
+  // A custom axis is named by its direction and side.
+  TChartAxis* custom = Chart->CustomAxes()->AddAxis();
+  custom->SetOtherSide(true);
+  EXPECT_EQ(Chart->AxisTitleOrName(*custom), QStringLiteral("Right Axis"));
+}
+
+// ---- legend -----------------------------------------------------------------------------------------
+
+TEST_F(ChartTest, LegendStartsWithItsDefaults) {
+  const TChartLegend& legend = *Chart->Legend();
+  EXPECT_EQ(legend.Alignment(), laRight);
+  EXPECT_EQ(legend.LegendStyle(), lsAuto);
+  EXPECT_EQ(legend.TextStyle(), ltsLeftValue);
+  EXPECT_EQ(legend.TopPos(), 10);
+  EXPECT_EQ(legend.TextSymbolGap(), 2);
+  EXPECT_EQ(legend.ColorWidth(), 20);
+  EXPECT_EQ(legend.Color(), clWhite);
+  EXPECT_EQ(legend.PositionUnits(), muPixels);
+  EXPECT_TRUE(legend.ResizeChart());
+  EXPECT_TRUE(legend.CurrentPage());
+  EXPECT_FALSE(legend.DividingLines()->Visible());
+  EXPECT_TRUE(legend.Vertical());
+}
+
+TEST_F(ChartTest, NegativeFirstLegendValueIsRefusedAndKeepsTheValue) {
+  Chart->Legend()->SetFirstValue(3);
+  EXPECT_EQ(test::ErrorOf<LegendException>([&] { Chart->Legend()->SetFirstValue(-1); }),
+            PloConst::PloMsgLegendFirstValue);
+  EXPECT_EQ(Chart->Legend()->FirstValue(), 3);
+}
+
+TEST_F(ChartTest, AutomaticLegendListsPointsOfOneSeriesAndTitlesOfSeveral) {
+  TChartLegend& legend = *Chart->Legend();
+  EXPECT_FALSE(legend.ShouldDraw()) << "nothing to list";
+  legend.SetCheckBoxes(true);
+  EXPECT_TRUE(legend.ShouldDraw()) << "check boxes are drawn without active series";
+  EXPECT_EQ(legend.ResolvedLegendStyle(), lsSeries);
+  legend.SetCheckBoxes(false);
+
+  NewSeries(QStringLiteral("A"), {1, 2, 3});
+  EXPECT_TRUE(legend.ShouldDraw());
+  EXPECT_EQ(legend.ResolvedLegendStyle(), lsValues);
+  TRectSeries* b = NewSeries(QStringLiteral("B"), {4});
+  EXPECT_EQ(legend.ResolvedLegendStyle(), lsSeries);
+  b->SetShowInLegend(false);
+  EXPECT_EQ(legend.ResolvedLegendStyle(), lsValues) << "only series shown in the legend count";
+  legend.SetLegendStyle(lsLastValues);
+  EXPECT_EQ(legend.ResolvedLegendStyle(), lsLastValues);
+}
+
+TEST_F(ChartTest, LegendSeriesPrefersTheAssignedThenTheFirstShownActiveSeries) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"));
+  TRectSeries* b = NewSeries(QStringLiteral("B"));
+  TRectSeries* c = NewSeries(QStringLiteral("C"));
+  TChartLegend& legend = *Chart->Legend();
+  EXPECT_EQ(legend.LegendSeries(), a);
+  a->SetShowInLegend(false);
+  EXPECT_EQ(legend.LegendSeries(), b) << "the first active series shown in the legend";
+  b->SetShowInLegend(false);
+  c->SetShowInLegend(false);
+  EXPECT_EQ(legend.LegendSeries(), a) << "none shown: the first active series";
+  legend.SetSeries(c);
+  EXPECT_EQ(legend.LegendSeries(), c);
+  Chart->RemoveSeries(*c);
+  EXPECT_EQ(legend.Series(), nullptr) << "a series that leaves the chart leaves the legend";
+}
+
+TEST_F(ChartTest, FormattedLegendGoesThroughOnGetLegendText) {
+  TRectSeries* s = NewSeries(QStringLiteral("A"), {5, 7});
+  s->Labels().SetLabels(1, QStringLiteral("seven"));
+  Chart->Legend()->SetTextStyle(ltsRightValue);
+  EXPECT_EQ(Chart->FormattedLegend(1), QStringLiteral("seven") + ColumnSeparator + QStringLiteral("7"));
+  QStringList heard;
+  Chart->OnGetLegendText = [&](TCustomAxisPanel* sender, TLegendStyle style, int index, QString& text) {
+    heard << QStringLiteral("%1 %2 %3 %4").arg(sender == Chart.get()).arg(EnumInfo(style).Name(style)).arg(index).arg(text);
+    text = QStringLiteral("mine");
+  };
+  EXPECT_EQ(Chart->FormattedLegend(0), QStringLiteral("mine"));
+  EXPECT_EQ(heard, QStringList{QStringLiteral("1 lsValues 0 5")});
+  EXPECT_EQ(Chart->FormattedValueLegend(nullptr, 0), QString()) << "no series, no text";
+}
+
+TEST_F(ChartTest, LegendMarksShowTheLegendsTextOfThePoint) {
+  TRectSeries* s = NewSeries(QStringLiteral("A"), {5});
+  s->Labels().SetLabels(0, QStringLiteral("five"));
+  s->Marks()->SetStyle(smsLegend);
+  Chart->Legend()->SetTextStyle(ltsRightValue);
+  EXPECT_EQ(s->GetMarkText(0), QStringLiteral("five 5")) << "columns joined by a space";
+  Chart->Legend()->SetTextStyle(ltsPlain);
+  EXPECT_EQ(s->GetMarkText(0), QStringLiteral("five"));
+}
+
+// ---- reset -------------------------------------------------------------------------------------------
+
+// The published properties as the text form writes them, without what Assign keeps on
+// purpose (bounds, name, tab order, alignment).
+QStringList PublishedDump(TComponent& component) {
+  static const QStringList kept = {QStringLiteral("Left"), QStringLiteral("Top"), QStringLiteral("Width"),
+                                   QStringLiteral("Height"), QStringLiteral("TabOrder"), QStringLiteral("Align")};
+  QStringList lines = QString::fromUtf8(WriteText(component)).split(QLatin1Char('\n'));
+  lines.removeFirst();  // "object Name: TChart"
+  QStringList dump;
+  for (const QString& line : lines) {
+    const QString name = line.trimmed().section(QLatin1Char(' '), 0, 0);
+    if (!kept.contains(name)) dump << line;
+  }
+  return dump;
+}
+
+TEST_F(ChartTest, ClearChartGivesBackAFreshChart) {
+  TChart fresh(&Form);
+  const QStringList expected = PublishedDump(fresh);
+
+  bool freed = false;
+  struct TWatched : TRectSeries {
+    TWatched(TComponent* owner, bool& freed) : TRectSeries(owner), Freed(freed) {}
+    ~TWatched() override { Freed = true; }
+    bool& Freed;
+  };
+  Chart->AddSeries(new TWatched(&Form, freed));
+  Chart->SetColorPaletteIndex(3);
+  Chart->SetView3D(false);
+  Chart->SetMarginLeft(20);
+  Chart->Legend()->SetAlignment(laTop);
+  Chart->Legend()->Symbol()->SetWidth(33);
+  Chart->LeftAxis()->SetAutomatic(false);
+  Chart->LeftAxis()->Items().Add(1, QStringLiteral("one"));
+  Chart->BottomAxis()->Title()->SetCaption(QStringLiteral("Time"));
+  Chart->Gradient()->SetVisible(true);
+
+  Chart->ClearChart();
+  EXPECT_TRUE(freed) << "series are freed";
+  EXPECT_EQ(Chart->SeriesCount(), 0);
+  EXPECT_EQ(Chart->LeftAxis()->Items().Count(), 0);
+  EXPECT_TRUE(Chart->LeftAxis()->Automatic());
+  EXPECT_EQ(PublishedDump(*Chart), expected);
+}
+
+// ---- paint -------------------------------------------------------------------------------------------
+
+TEST_F(ChartTest, PaintStagesRunInTheChartsOrder) {
+  EXPECT_EQ(Chart->PaintStages().Names(),
+            (QStringList{PaintStage::Background, QStringLiteral("Layout"), PaintStage::Walls, PaintStage::Axes,
+                         PaintStage::Series, PaintStage::Marks, PaintStage::Legend}));
+}
+
+}  // namespace
+}  // namespace plo
