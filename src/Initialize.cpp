@@ -4,6 +4,8 @@
 #include "canvas/CanvasRegistry.h"
 #include "canvas/VisualBlock.h"
 #include "chart/Chart.h"
+#include "chart/ChartTitle.h"
+#include "chart/ChartWall.h"
 #include "engine/AxisPanel.h"
 #include "engine/ChartAxis.h"
 #include "engine/ChartSeries.h"
@@ -55,6 +57,8 @@ void PloInitialize() {
   RegisterSeriesDataClasses();
   RegisterAxes();
   RegisterAxisPanel();
+  RegisterChartTitles();
+  RegisterChartWalls();
   RegisterChart();
 }
 

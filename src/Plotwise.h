@@ -16,6 +16,8 @@
 #include "canvas/VisualBlock.h"
 #include "chart/Chart.h"
 #include "chart/ChartLegend.h"
+#include "chart/ChartTitle.h"
+#include "chart/ChartWall.h"
 #include "chart/SeriesTypes.h"
 #include "engine/AxisPanel.h"
 #include "engine/ChartAxis.h"

@@ -69,7 +69,12 @@ TCustomTextShape::TCustomTextShape(TCustomPloPanel* parent)
 
 TCustomTextShape::~TCustomTextShape() = default;
 
-void TCustomTextShape::SetText(const QString& value) { SetAndNotify(FText, value, [this] { Repaint(); }); }
+void TCustomTextShape::SetText(const QString& value) {
+  SetAndNotify(FText, value, [this] {
+    ShapeTextChanged();
+    Repaint();
+  });
+}
 void TCustomTextShape::SetTextAlignment(TAlignment value) {
   SetAndNotify(FTextAlignment, value, [this] { Repaint(); });
 }
@@ -236,17 +241,32 @@ void TCustomTextShape::Assign(const TPersistent& source) {
 
 PLO_PUBLISH(TCustomTextShape, TPloCustomShape, table) {}
 
-PLO_PUBLISH(TTextShape, TCustomTextShape, table) {
-  using S = TCustomTextShape;
-  PublishShapeProperties(table);
-  table.Bool("ClipText", &S::ClipText, &S::SetClipText, true);
-  table.Integer("Cursor", &S::Cursor, &S::SetCursor, 0);
-  table.Object("Margins", &S::Margins);
-  table.String("Text", &S::Text, &S::SetText);
-  table.Enum("TextAlignment", &S::TextAlignment, &S::SetTextAlignment, taLeftJustify)
-      .InstanceDefault(&S::DefaultTextAlignment);
-  table.Enum("TextFormat", &S::TextFormat, &S::SetTextFormat, ttfNormal);
-  table.Enum("VertTextAlign", &S::VertTextAlign, &S::SetVertTextAlign, vtaCenter);
+// ---- TPloCustomShapePosition -------------------------------------------------------------------
+
+void TPloCustomShapePosition::SetCustomPosition(bool value) {
+  SetAndNotify(FCustomPosition, value, [this] { Repaint(); });
+}
+
+void TPloCustomShapePosition::SetLeft(int value) { MoveToCustom(value, FShapeBounds.Top); }
+void TPloCustomShapePosition::SetTop(int value) { MoveToCustom(FShapeBounds.Left, value); }
+
+void TPloCustomShapePosition::MoveToCustom(int x, int y) {
+  if (FCustomPosition && FShapeBounds.Left == x && FShapeBounds.Top == y) return;
+  FCustomPosition = true;
+  MoveTo(x, y);
+}
+
+void TPloCustomShapePosition::Assign(const TPersistent& source) {
+  // The bounds, and with them Left and Top, come with the shape's properties.
+  if (auto* s = dynamic_cast<const TPloCustomShapePosition*>(&source)) FCustomPosition = s->FCustomPosition;
+  TCustomTextShape::Assign(source);
+}
+
+PLO_PUBLISH(TPloCustomShapePosition, TCustomTextShape, table) {}
+
+PLO_PUBLISH(TTextShape, TPloCustomShapePosition, table) {
+  PublishTextShapeProperties(table);
+  table.String("Text", &TCustomTextShape::Text, &TCustomTextShape::SetText);
 }
 
 void RegisterTextShapes() { RegisterClasses({&TTextShape::StaticClass()}); }

@@ -96,6 +96,9 @@ public:
   void Assign(const TPersistent& source) override;
 
 protected:
+  // After SetText changed the text (a shape that keeps the text in another form too
+  // follows it here).
+  virtual void ShapeTextChanged() {}
   void DrawBackground(TCanvas3D& canvas, const TRect& rect, int angle, int z) override;
   int FirstChildPosition(const TRect& rect) const override;
   bool DrawsIn3D(const TCanvas3D& canvas) const override;
@@ -122,13 +125,60 @@ protected:
   TSize FTextSize;  // as last measured, for the first child's position
 };
 
+// A text shape placed either by its owner (a title along the chart's edge, a legend) or at
+// a position the user gave. Left and Top are the bounds' top-left corner in panel pixels;
+// setting either makes the position the user's.
+class TPloCustomShapePosition : public TCustomTextShape {
+  PLO_CLASS(TPloCustomShapePosition)
+public:
+  explicit TPloCustomShapePosition(TCustomPloPanel* parent = nullptr) : TCustomTextShape(parent) {}
+
+  bool CustomPosition() const { return FCustomPosition; }
+  void SetCustomPosition(bool value);
+  // What CustomPosition starts as for this kind of shape; it is stored when it differs.
+  bool DefaultCustom() const { return FDefaultCustom; }
+  void SetDefaultCustom(bool value) { FCustomPosition = FDefaultCustom = value; }
+  int Left() const { return FShapeBounds.Left; }
+  // Moves the bounds keeping their size and sets CustomPosition.
+  void SetLeft(int value);
+  int Top() const { return FShapeBounds.Top; }
+  void SetTop(int value);
+
+  void Assign(const TPersistent& source) override;
+
+private:
+  // Sets CustomPosition and moves the bounds, with one repaint.
+  void MoveToCustom(int x, int y);
+
+  bool FCustomPosition = false;
+  bool FDefaultCustom = false;
+};
+
 // The text shape with its properties published: the class of annotations and of the
 // demo's text blocks.
-class TTextShape : public TCustomTextShape {
+class TTextShape : public TPloCustomShapePosition {
   PLO_CLASS(TTextShape)
 public:
-  explicit TTextShape(TCustomPloPanel* parent = nullptr) : TCustomTextShape(parent) {}
+  explicit TTextShape(TCustomPloPanel* parent = nullptr) : TPloCustomShapePosition(parent) {}
 };
+
+// The published properties of a text shape class C (TTextShape and the chart's titles).
+template <class C>
+void PublishTextShapeProperties(TPropTable<C>& table) {
+  using S = TCustomTextShape;
+  using P = TPloCustomShapePosition;
+  PublishShapeProperties(table);
+  table.Bool("ClipText", &S::ClipText, &S::SetClipText, true);
+  table.Integer("Cursor", &S::Cursor, &S::SetCursor, 0);
+  table.Bool("CustomPosition", &P::CustomPosition, &P::SetCustomPosition, false).InstanceDefault(&P::DefaultCustom);
+  table.Integer("Left", &P::Left, &P::SetLeft, 0).Stored(&P::CustomPosition);
+  table.Integer("Top", &P::Top, &P::SetTop, 0).Stored(&P::CustomPosition);
+  table.Object("Margins", &S::Margins);
+  table.Enum("TextAlignment", &S::TextAlignment, &S::SetTextAlignment, taLeftJustify)
+      .InstanceDefault(&S::DefaultTextAlignment);
+  table.Enum("TextFormat", &S::TextFormat, &S::SetTextFormat, ttfNormal);
+  table.Enum("VertTextAlign", &S::VertTextAlign, &S::SetVertTextAlign, vtaCenter);
+}
 
 // The lines of a text: CR LF and lone LF become CR, then it splits at CR.
 QStringList TextShapeLines(const QString& text);

@@ -388,6 +388,14 @@ void TCustomPloPanel::SetChartRect(const TRect& r) {
   Invalidate();
 }
 
+int TCustomPloPanel::FrameWidth() const {
+  int frame = BorderWidth();
+  if (BevelInner() != bvNone) frame += BevelWidth();
+  if (BevelOuter() != bvNone) frame += BevelWidth();
+  if (FBorder->Visible()) frame += FBorder->Width();
+  return frame;
+}
+
 void TCustomPloPanel::PlaceChartRect(const TRect& r) {
   FChartRect = r;
   ReCalcWidthHeight();
@@ -444,11 +452,7 @@ void TCustomPloPanel::Draw(TCanvas* userCanvas, const TRect& userRect) {
 
   FChartBounds = FCanvas3D->InitWindow(userCanvas, FView3DOptions.get(), GetBackColor(), FView3D, userRect);
 
-  // The frame: border width, bevels and the border pen.
-  int frame = BorderWidth();
-  if (BevelInner() != bvNone) frame += BevelWidth();
-  if (BevelOuter() != bvNone) frame += BevelWidth();
-  if (FBorder->Visible()) frame += FBorder->Width();
+  const int frame = FrameWidth();
   auto pixels = [this](int index, int extent) {
     return FMarginUnits == muPixels ? FMargins[index] : FMargins[index] * extent / 100;
   };

@@ -290,6 +290,12 @@ public:
   // Raises ChartRect's left and top to ChartBounds', repairs inverted or empty edges and
   // recomputes ChartWidth, ChartHeight and the centres.
   void ReCalcWidthHeight();
+  // During a paint: moves ChartRect (an axis, a title or a legend takes room from it) and
+  // recomputes its width, height and centres, without asking for another paint.
+  void PlaceChartRect(const TRect& r);
+  // The pixels the frame takes on each side inside ChartBounds: the border width, the
+  // width of each bevel that is not bvNone and the border pen's width when it is visible.
+  int FrameWidth() const;
   // The panel's rectangle: (0, 0, Width, Height).
   virtual TRect GetRectangle() const;
   // The panel colour as drawn: clNone is 0, system colours their RGB.
@@ -406,9 +412,6 @@ protected:
   void Paint() override;
   // After the paint stages, before the filters and the copy to the window.
   virtual void FinishDraw() {}
-  // During a paint: moves ChartRect (an axis or a legend takes room from it) and
-  // recomputes its width, height and centres, without asking for another paint.
-  void PlaceChartRect(const TRect& r);
   // The window region for BorderRound.
   void ApplyBorderRound();
   // Chooses the canvas class by CanvasName (or TPloCanvas3D).
