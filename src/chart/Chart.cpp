@@ -2,6 +2,7 @@
 
 #include "engine/ChartSeries.h"
 #include "panel/PloConst.h"
+#include "platform/Colors.h"
 #include "platform/Settings.h"
 #include "platform/Streaming.h"
 
@@ -16,8 +17,11 @@ constexpr int NewChartPaletteIndex = 13;
 
 TCustomChart::TCustomChart(TComponent* owner) : TCustomAxisPanel(owner) {
   SetAutoRepaint(false);
+  FWalls = std::make_unique<TChartWalls>(this);
   FLegend = std::make_unique<TChartLegend>(this);
   SetColorPaletteIndex(PloReadRegistryInteger(QStringLiteral("DefaultPalette"), NewChartPaletteIndex));
+  // After the series, marks and the axes in front of them: the legend unless it was drawn
+  // behind the series, the titles the user placed, then the walls in front.
   TPaintStages& stages = PaintStages();
   stages.Add(PaintStage::Legend, [this](const TRect&) {
     if (!FLegend->ShouldDraw() || FLegend->DrawBehind()) return;
@@ -26,13 +30,68 @@ TCustomChart::TCustomChart(TComponent* owner) : TCustomAxisPanel(owner) {
     FLegend->DrawLegend();
     canvas.FrontPlaneEnd();
   });
+  stages.Add(PaintStage::Titles, [this](const TRect&) {
+    TCanvas3D& canvas = *Canvas();
+    canvas.FrontPlaneBegin();
+    DrawTitles(true);
+    canvas.FrontPlaneEnd();
+  });
+  stages.Add(PaintStage::FrontWalls, [this](const TRect&) { DrawFrontWalls(); });
   SetAutoRepaint(true);
 }
 
 TCustomChart::~TCustomChart() {
+  FSubTitle.reset();
+  FTitle.reset();
+  FSubFoot.reset();
+  FFoot.reset();
+  FWalls.reset();
   // Code that runs while the legend goes sees no legend.
   std::unique_ptr<TChartLegend> legend = std::move(FLegend);
   legend.reset();
+}
+
+// ---- titles ----------------------------------------------------------------------------------
+
+TChartTitle* TCustomChart::CreateTitle(std::unique_ptr<TChartTitle>& title, TCustomChart* chart, bool foot) {
+  if (!title) title = foot ? std::make_unique<TChartFootTitle>(chart) : std::make_unique<TChartTitle>(chart);
+  return title.get();
+}
+
+TChartTitle* TCustomChart::Title() { return CreateTitle(FTitle, this, false); }
+TChartTitle* TCustomChart::SubTitle() { return CreateTitle(FSubTitle, this, false); }
+TChartTitle* TCustomChart::Foot() { return CreateTitle(FFoot, this, true); }
+TChartTitle* TCustomChart::SubFoot() { return CreateTitle(FSubFoot, this, true); }
+
+void TCustomChart::SetTitle(std::unique_ptr<TChartTitle>& title, const TChartTitle* value, bool foot) {
+  if (!value) {
+    title.reset();
+    Invalidate();
+    return;
+  }
+  CreateTitle(title, this, foot)->Assign(*value);
+}
+
+// ---- back colour -----------------------------------------------------------------------------
+
+TColor TCustomChart::GetBackColor() const {
+  const TChartBackWall& back = *FWalls->Back();
+  if (!View3DWalls() || !back.Visible() || back.Transparent()) return TCustomAxisPanel::GetBackColor();
+  TPloBrush& brush = *back.Brush();  // Gradient() creates; HasGradient tells first
+  if (brush.HasGradient() && brush.Gradient()->Visible()) return brush.Gradient()->StartColor();
+  return back.Color();
+}
+
+void TCustomChart::SetBackColor(TColor value) {
+  TChartBackWall& back = *FWalls->Back();
+  back.SetColor(value);
+  if (Parent() && !ComponentState().Contains(csLoading)) back.Brush()->SetStyle(bsSolid);
+}
+
+bool TCustomChart::IsFreeSeriesColor(TColor color, bool checkBackground, const TChartSeries* series) const {
+  if (checkBackground && (color == TCustomAxisPanel::GetBackColor() || color == FWalls->Back()->Color()))
+    return false;
+  return TCustomAxisPanel::IsFreeSeriesColor(color, false, series);
 }
 
 void TCustomChart::Assign(const TPersistent& source) {
@@ -59,6 +118,17 @@ void TCustomChart::SetColorPaletteIndex(int value) {
 
 void TCustomChart::DefineProperties(TFiler& filer) {
   TCustomAxisPanel::DefineProperties(filer);
+  filer.DefineProperty(
+      QStringLiteral("BackColor"),
+      [this](TReader& r) {
+        if (r.NextValue() == vaIdent) {
+          int color = 0;
+          if (IdentToColor(r.ReadIdent(), color)) SetBackColor(TColor(color));
+          return;
+        }
+        SetBackColor(TColor(r.ReadInteger()));
+      },
+      nullptr, false);
   filer.DefineProperty(
       QStringLiteral("ColorPaletteIndex"), [this](TReader& r) { SetColorPaletteIndex(r.ReadInteger()); },
       [this](TWriter& w) { w.WriteInteger(FColorPaletteIndex); },
@@ -150,6 +220,16 @@ void TCustomChart::ClearChart() {
 
 // ---- paint -----------------------------------------------------------------------------------
 
+bool TCustomChart::AnySeriesUsesAxis() const {
+  bool anyActive = false;
+  for (TChartSeries* s : SeriesList()) {
+    if (!s->Active()) continue;
+    if (s->UseAxis()) return true;
+    anyActive = true;
+  }
+  return !anyActive;
+}
+
 // Titles and legend take their room from the chart rectangle: a legend at the left or
 // right before the titles (a centred title is centred over what it leaves), one at the top
 // or bottom after them.
@@ -162,9 +242,95 @@ void TCustomChart::LayoutTitlesAndLegend() {
   };
   const bool legend = FLegend->ShouldDraw();
   if (legend && FLegend->Vertical()) layoutLegend();
-  // The titles that are not custom-positioned arrive with the titles.
+  DrawTitles(false);
   if (legend && !FLegend->Vertical()) layoutLegend();
   canvas.FrontPlaneEnd();
+}
+
+void TCustomChart::DrawTitles(bool customPosition) {
+  const std::pair<TChartTitle*, QString> titles[] = {{FTitle.get(), QStringLiteral("Title")},
+                                                     {FSubTitle.get(), QStringLiteral("Subtitle")},
+                                                     {FFoot.get(), QStringLiteral("Foot")},
+                                                     {FSubFoot.get(), QStringLiteral("Subfoot")}};
+  TCanvas3D& canvas = *Canvas();
+  bool groupOpen = false;
+  for (const auto& [title, group] : titles) {
+    if (!title || !title->Visible() || title->Text()->Count() == 0 || title->CustomPosition() != customPosition)
+      continue;
+    if (!groupOpen) canvas.BeginGroup(PaintStage::Titles, nullptr, nullptr);
+    groupOpen = true;
+    canvas.BeginGroup(group, nullptr, &title->Transform());
+    title->DrawTitle();
+    canvas.EndGroup();
+  }
+  if (groupOpen) canvas.EndGroup();
+}
+
+void TCustomChart::AdjustChartRectFor3D() {
+  CalcSize3DWalls();
+  if (CustomChartRect() || !View3D() || !View3DOptions()->Orthogonal()) return;
+  const int backSize = AnySeriesUsesAxis() ? BackWall()->Size() : 0;
+  const int depth = std::abs(Width3D()) + backSize;
+  TRect r = ChartRect();
+  if (View3DOptions()->OrthoAngle() <= 90) {
+    r.Right -= depth;
+    if (FWalls->HasRight() && FWalls->Right()->Visible()) r.Right -= FWalls->Right()->Size() + 1;
+  } else {
+    r.Left += depth;
+    if (LeftWall()->Visible()) r.Left += LeftWall()->Size() + 1;
+  }
+  r.Top += std::abs(Height3D()) + backSize;
+  PlaceChartRect(r);
+}
+
+bool TCustomChart::IsPlaneReversed(int z) const {
+  const TCanvas3D& canvas = *Canvas();
+  if (canvas.SupportsFullRotation()) return false;
+  const TRect r = ChartRect();
+  const TPoint p0 = canvas.Calculate3DPosition(r.Left, r.Top, z);
+  const TPoint p1 = canvas.Calculate3DPosition(r.Right, r.Top, z);
+  const TPoint p2 = canvas.Calculate3DPosition(r.Right, r.Bottom, z);
+  const int64_t turn = int64_t(p0.X - p1.X) * (p2.Y - p1.Y) - int64_t(p2.X - p1.X) * (p0.Y - p1.Y);
+  // A plane seen face on turns negatively; a flat one (no area) counts as seen from the front.
+  return turn > 0;
+}
+
+void TCustomChart::DrawWalls() {
+  FAxesDrawnWithWalls = false;
+  if (!AnySeriesUsesAxis()) return;
+  TCanvas3D& canvas = *Canvas();
+  const bool fullRotation = canvas.SupportsFullRotation();
+  const bool walls3D = View3D() && View3DWalls();
+  canvas.BeginGroup(PaintStage::Walls, nullptr, nullptr);
+  if (walls3D && FWalls->HasRight() && FWalls->Right()->Visible() && (fullRotation || !FWalls->RightWallInFront()))
+    FWalls->PaintRight();
+  if (View3DWalls() && BackWall()->Visible() && (fullRotation || !IsPlaneReversed(Width3D()))) FWalls->PaintBack();
+  if (walls3D) {
+    if (LeftWall()->Visible() && (fullRotation || !FWalls->LeftWallInFront())) FWalls->PaintLeft();
+    if (BottomWall()->Visible()) FWalls->PaintBottom();
+    // Seen from behind, the horizontal axes lie behind the series.
+    if (!fullRotation && IsPlaneReversed(0)) {
+      FAxesDrawnWithWalls = true;
+      for (TChartAxis* axis : {TopAxis(), BottomAxis()})
+        if (IsAxisShown(*axis)) axis->Draw(true);
+    }
+  }
+  canvas.EndGroup();
+}
+
+bool TCustomChart::AxisDrawnWithWalls(const TChartAxis& axis) const {
+  return FAxesDrawnWithWalls && (&axis == TopAxis() || &axis == BottomAxis());
+}
+
+void TCustomChart::DrawFrontWalls() {
+  if (Canvas()->SupportsFullRotation() || !View3D() || !AnySeriesUsesAxis()) return;
+  const auto shown = [this](const TCustomChartWall& wall) { return View3DWalls() && wall.Visible() && !wall.AutoHide(); };
+  TCanvas3D& canvas = *Canvas();
+  canvas.BeginGroup(PaintStage::Walls, nullptr, nullptr);
+  if (FWalls->HasRight() && shown(*FWalls->Right()) && FWalls->RightWallInFront()) FWalls->PaintRight();
+  if (shown(*LeftWall()) && FWalls->LeftWallInFront()) FWalls->PaintLeft();
+  if (shown(*BackWall()) && IsPlaneReversed(Width3D())) FWalls->PaintBack();
+  canvas.EndGroup();
 }
 
 PLO_PUBLISH(TCustomChart, TCustomAxisPanel, table) { (void)table; }
@@ -201,7 +367,21 @@ PLO_PUBLISH(TChart, TCustomChart, table) {
   table.Object("Zoom", [](C& c) -> TPersistent* { return c.Zoom(); });
   table.Enum("ZoomWheel", &X::ZoomWheel, &X::SetZoomWheel, pmwNone);
   // The chart's parts.
+  table.Object("Title", &C::Title, &C::HasTitle).Release([](C& c) { c.SetTitle(nullptr); });
+  table.Object("SubTitle", &C::SubTitle, &C::HasSubTitle).Release([](C& c) { c.SetSubTitle(nullptr); });
+  table.Object("Foot", &C::Foot, &C::HasFoot).Release([](C& c) { c.SetFoot(nullptr); });
+  table.Object("SubFoot", &C::SubFoot, &C::HasSubFoot).Release([](C& c) { c.SetSubFoot(nullptr); });
   table.Object("Legend", [](C& c) -> TPersistent* { return c.Legend(); });
+  table.Object("BackWall", [](C& c) -> TPersistent* { return c.BackWall(); });
+  table.Object("BottomWall", [](C& c) -> TPersistent* { return c.BottomWall(); });
+  table.Object("LeftWall", [](C& c) -> TPersistent* { return c.LeftWall(); });
+  table.Object("RightWall", [](C& c) -> TPersistent* { return c.RightWall(); }, [](const C& c) {
+    return c.Walls()->HasRight();
+  });
+  // The back wall's pen: stored and copied with BackWall.
+  table.Object("Frame", [](C& c) -> TPersistent* { return c.Frame(); })
+      .Stored([](const C&) { return false; })
+      .NotCopied();
   // Events.
   table.Event("OnAddSeries", &A::OnAddSeries);
   table.Event("OnRemoveSeries", &A::OnRemoveSeries);

@@ -11,12 +11,18 @@
 //
 // TChart publishes TCustomChart's properties; it adds no behaviour.
 #include "chart/ChartLegend.h"
+#include "chart/ChartTitle.h"
+#include "chart/ChartWall.h"
 #include "engine/AxisPanel.h"
 
 namespace plo {
 
 class TCustomChart;
-class TChartTitle;
+
+namespace PaintStage {
+// The chart's last stage: walls between the viewer and the series, painted over them.
+inline const QString FrontWalls = QStringLiteral("FrontWalls");
+}  // namespace PaintStage
 
 // Sender axis, the range about to be shown (may be changed), whether to scroll.
 using TAllowScrollEvent = TEvent<TChartAxis*, double&, double&, bool&>;
@@ -36,9 +42,10 @@ class TCustomChart : public TCustomAxisPanel {
 public:
   // The palette is the per-user setting "DefaultPalette" of the editor key, 13 without one.
   explicit TCustomChart(TComponent* owner);
-  // Frees the legend after everything else the chart owns.
+  // Frees the sub-title, title, sub-foot, foot, walls and then the legend.
   ~TCustomChart() override;
-  // From another chart: the palette index, then the axis panel's settings.
+  // From another chart: the palette index, then the published settings (titles, legend,
+  // walls among them).
   void Assign(const TPersistent& source) override;
   // "ColorPaletteIndex" and, for a custom palette, its colours ("ColorPalette"); an old
   // stream's "BackColor" is read into the back colour.
@@ -50,6 +57,50 @@ public:
   // -2 keeps the colours in use as the custom ones.
   int ColorPaletteIndex() const { return FColorPaletteIndex; }
   void SetColorPaletteIndex(int value);
+
+  // ---- titles: created on first read; setting null frees one (the next read creates a
+  // fresh default title), setting another copies it
+  TChartTitle* Title();
+  void SetTitle(const TChartTitle* value) { SetTitle(FTitle, value, false); }
+  bool HasTitle() const { return FTitle != nullptr; }
+  TChartTitle* SubTitle();
+  void SetSubTitle(const TChartTitle* value) { SetTitle(FSubTitle, value, false); }
+  bool HasSubTitle() const { return FSubTitle != nullptr; }
+  TChartTitle* Foot();
+  void SetFoot(const TChartTitle* value) { SetTitle(FFoot, value, true); }
+  bool HasFoot() const { return FFoot != nullptr; }
+  TChartTitle* SubFoot();
+  void SetSubFoot(const TChartTitle* value) { SetTitle(FSubFoot, value, true); }
+  bool HasSubFoot() const { return FSubFoot != nullptr; }
+
+  // ---- walls: created with the chart (the right wall on first read)
+  TChartWalls* Walls() const { return FWalls.get(); }
+  void SetWalls(const TChartWalls& value) { FWalls->Assign(value); }
+  TChartBackWall* BackWall() const { return FWalls->Back(); }
+  void SetBackWall(const TChartWall& value) { BackWall()->Assign(value); }
+  TChartBottomWall* BottomWall() const { return FWalls->Bottom(); }
+  void SetBottomWall(const TChartWall& value) { BottomWall()->Assign(value); }
+  TChartLeftWall* LeftWall() const { return FWalls->Left(); }
+  void SetLeftWall(const TChartWall& value) { LeftWall()->Assign(value); }
+  TChartRightWall* RightWall() const { return FWalls->Right(); }
+  void SetRightWall(const TChartWall& value) { RightWall()->Assign(value); }
+  // The back wall's pen.
+  TPloPen* Frame() const { return BackWall()->Frame(); }
+
+  // ---- back colour
+  // The back wall's colour (its gradient's start colour when the gradient shows) while the
+  // walls are shown and the back wall is visible and opaque; else the panel's.
+  TColor GetBackColor() const override;
+  TColor BackColor() const { return GetBackColor(); }
+  // Colours the back wall; on a chart in a window, outside loading, its brush turns solid.
+  void SetBackColor(TColor value);
+  // Also refuses, with checkBackground, the panel's colour and the back wall's.
+  bool IsFreeSeriesColor(TColor color, bool checkBackground, const TChartSeries* series) const override;
+
+  // ---- 3D orientation (as projected by the last layout)
+  // Whether the plane of ChartRect at depth z is seen from behind: its top-left, top-right
+  // and bottom-right corners turn the other way on screen. Never on full-rotation canvases.
+  bool IsPlaneReversed(int z) const;
 
   // ---- legend
   TChartLegend* Legend() const { return FLegend.get(); }
@@ -104,10 +155,38 @@ public:
 
 protected:
   void LayoutTitlesAndLegend() override;
+  // Width3D and Height3D, then in an orthogonal 3D view the depth (with the back wall's
+  // and the side wall's thickness) taken from the right (angle up to 90) or the left side
+  // of ChartRect and from its top.
+  void AdjustChartRectFor3D() override;
+  // The size of the wall along the axis (TChartWalls::SizeForAxis).
+  int AxisWallSize(const TChartAxis& axis) override { return FWalls->SizeForAxis(axis); }
+  // The walls behind the series, in the group "Walls": right, back, left, bottom; seen
+  // from behind, the top and bottom axes too. None when only series without axes are active.
+  void DrawWalls() override;
+  bool AxisDrawnWithWalls(const TChartAxis& axis) const override;
 
 private:
-  std::unique_ptr<TChartLegend> FLegend;
+  static TChartTitle* CreateTitle(std::unique_ptr<TChartTitle>& title, TCustomChart* chart, bool foot);
+  void SetTitle(std::unique_ptr<TChartTitle>& title, const TChartTitle* value, bool foot);
+  // Titles in the order Title, SubTitle, Foot, SubFoot whose CustomPosition is
+  // `customPosition`, each in its group inside the group "Titles".
+  void DrawTitles(bool customPosition);
+  // The walls that face the viewer, painted over the series (canvases without full
+  // rotation, 3D, with series on axes). A wall with AutoHide is not painted there.
+  void DrawFrontWalls();
+  // No active series, or an active series drawn on axes.
+  bool AnySeriesUsesAxis() const;
+
   int FColorPaletteIndex = DefaultPaletteIndex;
+  std::unique_ptr<TChartTitle> FFoot;
+  std::unique_ptr<TChartLegend> FLegend;
+  std::unique_ptr<TChartTitle> FSubFoot;
+  std::unique_ptr<TChartTitle> FSubTitle;
+  std::unique_ptr<TChartTitle> FTitle;
+  std::unique_ptr<TChartWalls> FWalls;
+  // The last walls' turn drew the top and bottom axes (the chart seen from behind).
+  bool FAxesDrawnWithWalls = false;
 };
 
 // The chart placed on forms.

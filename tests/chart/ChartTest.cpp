@@ -357,7 +357,8 @@ TEST_F(ChartTest, ClearChartGivesBackAFreshChart) {
 TEST_F(ChartTest, PaintStagesRunInTheChartsOrder) {
   EXPECT_EQ(Chart->PaintStages().Names(),
             (QStringList{PaintStage::Background, QStringLiteral("Layout"), PaintStage::Walls, PaintStage::Axes,
-                         PaintStage::Series, PaintStage::Marks, PaintStage::Legend}));
+                         PaintStage::Series, PaintStage::Marks, PaintStage::Legend, PaintStage::Titles,
+                         PaintStage::FrontWalls}));
 }
 
 }  // namespace
