@@ -325,11 +325,15 @@ bool TCustomChart::AxisDrawnWithWalls(const TChartAxis& axis) const {
 void TCustomChart::DrawFrontWalls() {
   if (Canvas()->SupportsFullRotation() || !View3D() || !AnySeriesUsesAxis()) return;
   const auto shown = [this](const TCustomChartWall& wall) { return View3DWalls() && wall.Visible() && !wall.AutoHide(); };
+  const bool right = FWalls->HasRight() && shown(*FWalls->Right()) && FWalls->RightWallInFront();
+  const bool left = shown(*LeftWall()) && FWalls->LeftWallInFront();
+  const bool back = shown(*BackWall()) && IsPlaneReversed(Width3D());
+  if (!right && !left && !back) return;
   TCanvas3D& canvas = *Canvas();
   canvas.BeginGroup(PaintStage::Walls, nullptr, nullptr);
-  if (FWalls->HasRight() && shown(*FWalls->Right()) && FWalls->RightWallInFront()) FWalls->PaintRight();
-  if (shown(*LeftWall()) && FWalls->LeftWallInFront()) FWalls->PaintLeft();
-  if (shown(*BackWall()) && IsPlaneReversed(Width3D())) FWalls->PaintBack();
+  if (right) FWalls->PaintRight();
+  if (left) FWalls->PaintLeft();
+  if (back) FWalls->PaintBack();
   canvas.EndGroup();
 }
 

@@ -354,6 +354,237 @@ TEST_F(ChartTest, ClearChartGivesBackAFreshChart) {
 
 // ---- paint -------------------------------------------------------------------------------------------
 
+// A series drawn without axes (as a pie is).
+class TNoAxisSeries : public TRectSeries {
+public:
+  using TRectSeries::TRectSeries;
+  bool UseAxis() const override { return false; }
+};
+
+// A chart on the recording canvas: 400 × 300, no bevel, margins of 10 pixels.
+class ChartPaintTest : public ChartTest {
+protected:
+  void SetUp() override {
+    ChartTest::SetUp();
+    Chart->SetBevelOuter(bvNone);
+    Chart->SetMarginUnits(muPixels);
+    for (int i = 0; i < 4; ++i) Chart->SetMargin(i, 10);
+    auto canvas = std::make_unique<TGroupRecordingCanvas>();
+    Canvas = canvas.get();
+    Chart->SetCanvas(std::move(canvas));
+  }
+  void Paint() {
+    Canvas->Log.clear();
+    TBitmap target(Chart->Width(), Chart->Height());
+    Chart->Draw(&target.Canvas(), Chart->GetRectangle());
+  }
+  // The groups opened, in order ("Begin " taken off).
+  QStringList Groups() const {
+    QStringList groups;
+    for (const QString& line : Canvas->Log)
+      if (line.startsWith(QStringLiteral("Begin "))) groups << line.mid(6);
+    return groups;
+  }
+  // The groups opened directly inside the first group `parent` opened after `from` lines.
+  QStringList GroupsIn(const QString& parent, int occurrence = 0) const {
+    QStringList inside;
+    int depth = -1, seen = 0;
+    for (const QString& line : Canvas->Log) {
+      if (depth < 0) {
+        if (line == QStringLiteral("Begin ") + parent && seen++ == occurrence) depth = 0;
+        continue;
+      }
+      if (line.startsWith(QStringLiteral("Begin "))) {
+        if (depth == 0) inside << line.mid(6);
+        ++depth;
+      } else if (line == QStringLiteral("End")) {
+        if (depth-- == 0) break;
+      }
+    }
+    return inside;
+  }
+  TGroupRecordingCanvas* Canvas = nullptr;
+};
+
+TEST_F(ChartPaintTest, TitlesAndWallsAreDrawnAroundTheAxesAndSeries) {
+  NewSeries(QStringLiteral("A"), {1, 3, 2})->SetName(QStringLiteral("SeriesA"));
+  Chart->Title()->SetCaption(QStringLiteral("Title"));
+  Chart->SubFoot()->SetCaption(QStringLiteral("Small print"));
+  Chart->Foot()->SetCaption(QStringLiteral("Foot"));
+  TChartTitle* placed = Chart->SubTitle();
+  placed->SetCaption(QStringLiteral("Placed"));
+  placed->SetLeft(30);
+  Paint();
+  EXPECT_EQ(Groups(), (QStringList{"Titles", "Title", "Foot", "Subfoot", "Walls", "Back", "Left", "Bottom", "Axes",
+                                   "Series", "SeriesA", "Titles", "Subtitle"}));
+}
+
+TEST_F(ChartPaintTest, EventsComeBetweenTheirStages) {
+  NewSeries(QStringLiteral("A"), {1, 3, 2});
+  Chart->OnBeforeDrawAxes = [&](TPersistent*) { Canvas->Log << QStringLiteral("Begin OnBeforeDrawAxes"); };
+  Chart->OnBeforeDrawSeries = [&](TPersistent*) { Canvas->Log << QStringLiteral("Begin OnBeforeDrawSeries"); };
+  Chart->OnAfterDraw = [&](TPersistent*) { Canvas->Log << QStringLiteral("Begin OnAfterDraw"); };
+  Paint();
+  EXPECT_EQ(Groups(), (QStringList{"Walls", "Back", "Left", "Bottom", "OnBeforeDrawAxes", "Axes", "OnBeforeDrawSeries",
+                                   "Series", "", "OnAfterDraw"}));
+}
+
+TEST_F(ChartPaintTest, WhichWallsArePainted) {
+  struct TCase {
+    const char* Name;
+    bool View3D;
+    int Series;  // 0 none, 1 a series on axes, 2 only a series without axes
+    QStringList Walls;
+  };
+  const TCase cases[] = {
+      {"a chart without series", true, 0, {"Back", "Left", "Bottom"}},
+      {"a series on axes", true, 1, {"Back", "Left", "Bottom"}},
+      {"only a series without axes: no walls", true, 2, {}},
+      {"2D: only the flat back wall", false, 1, {"Back"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Chart->FreeAllSeries();
+    Chart->SetView3D(c.View3D);
+    if (c.Series == 1) NewSeries(QStringLiteral("A"), {1, 2});
+    if (c.Series == 2) Chart->AddSeries(new TNoAxisSeries(&Form));
+    Paint();
+    EXPECT_EQ(GroupsIn(QStringLiteral("Walls")), c.Walls);
+    EXPECT_EQ(Groups().contains(QStringLiteral("Walls")), !c.Walls.isEmpty());
+  }
+  // A visible right wall faces the viewer while the depth runs to the right (angle 45): it
+  // is painted over the series; with the depth to the left (135) it is painted first.
+  Chart->FreeAllSeries();
+  Chart->SetView3D(true);
+  Chart->RightWall()->SetVisible(true);
+  Paint();
+  EXPECT_EQ(GroupsIn(QStringLiteral("Walls")), (QStringList{"Back", "Left", "Bottom"}));
+  EXPECT_EQ(GroupsIn(QStringLiteral("Walls"), 1), QStringList{"Right"});
+  Chart->View3DOptions()->SetOrthoAngle(135);
+  Paint();
+  EXPECT_EQ(GroupsIn(QStringLiteral("Walls")), (QStringList{"Right", "Back", "Bottom"}));
+}
+
+TEST_F(ChartPaintTest, LeftWallTurnedTowardTheViewerIsPaintedOverTheSeries) {
+  NewSeries(QStringLiteral("A"), {1, 3, 2});
+  Chart->View3DOptions()->SetOrthoAngle(135);
+  Paint();
+  EXPECT_EQ(GroupsIn(QStringLiteral("Walls")), (QStringList{"Back", "Bottom"})) << "behind the series";
+  EXPECT_EQ(GroupsIn(QStringLiteral("Walls"), 1), QStringList{"Left"}) << "in front, after the series";
+  EXPECT_LT(Groups().indexOf(QStringLiteral("Series")), Groups().lastIndexOf(QStringLiteral("Left")));
+
+  Chart->LeftWall()->SetAutoHide(true);
+  Paint();
+  EXPECT_FALSE(Groups().contains(QStringLiteral("Left"))) << "AutoHide: gone while in front";
+  Chart->View3DOptions()->SetOrthoAngle(45);
+  Paint();
+  EXPECT_EQ(GroupsIn(QStringLiteral("Walls")), (QStringList{"Back", "Left", "Bottom"})) << "behind again";
+}
+
+TEST_F(ChartPaintTest, OrthogonalDepthIsTakenFromTheRightOrTheLeftAndTheTop) {
+  Chart->SetAxisVisible(false);  // only the 3D depth changes the plot area
+  Chart->SetView3D(false);
+  Paint();
+  const TRect flat = Chart->ChartRect();
+  Chart->SetView3D(true);
+  for (int angle : {45, 70}) {
+    SCOPED_TRACE(angle);
+    Chart->View3DOptions()->SetOrthoAngle(angle);
+    Paint();
+    const TRect r = Chart->ChartRect();
+    ASSERT_GT(Chart->Width3D(), 0);
+    EXPECT_EQ(r.Left, flat.Left);
+    EXPECT_EQ(r.Right, flat.Right - Chart->Width3D());
+    EXPECT_EQ(r.Top, flat.Top + Chart->Height3D());
+    EXPECT_EQ(r.Bottom, flat.Bottom);
+  }
+  Chart->View3DOptions()->SetOrthoAngle(135);
+  Paint();
+  const TRect r = Chart->ChartRect();
+  EXPECT_EQ(r.Left, flat.Left + Chart->Width3D() + 1) << "the visible left wall's own pixel";
+  EXPECT_EQ(r.Right, flat.Right);
+  EXPECT_EQ(r.Top, flat.Top + Chart->Height3D());
+  // A thick back wall deepens the plot; a visible right wall narrows it at 45 degrees.
+  Chart->View3DOptions()->SetOrthoAngle(45);
+  Chart->BackWall()->SetSize(4);
+  Chart->RightWall()->SetVisible(true);
+  Chart->RightWall()->SetSize(3);
+  Paint();
+  EXPECT_EQ(Chart->ChartRect().Right, flat.Right - Chart->Width3D() - 4 - (3 + 1));
+  EXPECT_EQ(Chart->ChartRect().Top, flat.Top + Chart->Height3D() + 4);
+}
+
+TEST_F(ChartPaintTest, OnlySeriesWithoutAxesLeaveTheBackWallsThicknessOut) {
+  Chart->SetAxisVisible(false);
+  Chart->BackWall()->SetSize(6);
+  Paint();
+  const int withWalls = Chart->ChartRect().Top - Chart->Height3D();
+  Chart->AddSeries(new TNoAxisSeries(&Form));
+  Paint();
+  EXPECT_EQ(Chart->ChartRect().Top - Chart->Height3D(), withWalls - 6);
+}
+
+TEST_F(ChartPaintTest, CustomPositionedTitleLeavesThePlotItsHeight) {
+  Chart->SetView3D(false);
+  Paint();
+  const TRect without = Chart->ChartRect();
+  Chart->Title()->SetCaption(QStringLiteral("Here"));
+  Paint();
+  EXPECT_GT(Chart->ChartRect().Top, without.Top) << "an automatic title takes room";
+  Chart->Title()->SetLeft(50);
+  Paint();
+  EXPECT_EQ(Chart->ChartRect(), without);
+}
+
+TEST_F(ChartPaintTest, TitleSetToNullIsFreedAndComesBackFresh) {
+  Chart->Title()->SetCaption(QStringLiteral("Old"));
+  Chart->Title()->SetVertMargin(20);
+  Chart->SetTitle(nullptr);
+  EXPECT_FALSE(Chart->HasTitle());
+  Paint();
+  EXPECT_FALSE(Groups().contains(QStringLiteral("Titles")));
+  EXPECT_TRUE(Chart->Title()->Text()->Count() == 0);
+  EXPECT_EQ(Chart->Title()->VertMargin(), 5);
+  TChartTitle other(nullptr);
+  other.SetCaption(QStringLiteral("Copied"));
+  Chart->SetFoot(&other);
+  EXPECT_EQ(Chart->Foot()->Caption(), QStringLiteral("Copied"));
+  EXPECT_NE(Chart->Foot(), &other);
+}
+
+// ---- back colour --------------------------------------------------------------------------------------
+
+TEST_F(ChartTest, BackColourIsTheOpaqueBackWallsWhileTheWallsShow) {
+  TChartBackWall& back = *Chart->BackWall();
+  EXPECT_EQ(Chart->BackColor(), DrawColor(clBtnFace)) << "a see-through back wall shows the panel";
+  back.SetTransparent(false);
+  back.SetColor(clRed);
+  EXPECT_EQ(Chart->BackColor(), clRed);
+  back.Gradient()->SetVisible(true);
+  back.Gradient()->SetStartColor(clBlue);
+  EXPECT_EQ(Chart->BackColor(), clBlue) << "the gradient's start";
+  Chart->SetView3DWalls(false);
+  EXPECT_EQ(Chart->BackColor(), DrawColor(clBtnFace)) << "walls hidden";
+}
+
+TEST_F(ChartTest, BackColorFromAnOldStreamColoursTheBackWall) {
+  for (const QByteArray& value : {QByteArray("clRed"), QByteArray("255")}) {
+    SCOPED_TRACE(value.constData());
+    TChart read(&Form);
+    ReadText(read, "object TChart\n  BackColor = " + value + "\nend\n");
+    EXPECT_EQ(read.BackWall()->Color(), clRed);
+    EXPECT_FALSE(WriteText(read).contains("BackColor")) << "never written";
+  }
+}
+
+TEST_F(ChartTest, FreeColourSearchSkipsTheBackWallsColour) {
+  Chart->BackWall()->SetColor(RGB(0x44, 0x66, 0xA3));  // palette 13's first colour
+  EXPECT_FALSE(Chart->IsFreeSeriesColor(RGB(0x44, 0x66, 0xA3), true, nullptr)) << "even with no series using it";
+  EXPECT_TRUE(Chart->IsFreeSeriesColor(RGB(0x44, 0x66, 0xA3), false, nullptr));
+  EXPECT_FALSE(Chart->IsFreeSeriesColor(DrawColor(Chart->Color()), true, nullptr)) << "the panel's colour";
+  EXPECT_EQ(NewSeries(QStringLiteral("A"))->SeriesColor(), RGB(0xF3, 0x9C, 0x35)) << "the second colour";
+}
+
 TEST_F(ChartTest, PaintStagesRunInTheChartsOrder) {
   EXPECT_EQ(Chart->PaintStages().Names(),
             (QStringList{PaintStage::Background, QStringLiteral("Layout"), PaintStage::Walls, PaintStage::Axes,
