@@ -50,9 +50,20 @@ PLO_PUBLISH(TLegendSymbol, TPersistent, table) {
   table.Enum("WidthUnits", &S::WidthUnits, &S::SetWidthUnits, lcsPercent);
 }
 
+// ---- TLegendTitle ----------------------------------------------------------------------------
+
+TLegendTitle::TLegendTitle(TCustomPloPanel* parent) : TStringsShape(parent) {
+  SetDefaultTransparent(true);
+  FFont->SetDefaultStyle(TFontStyles{fsBold});
+  FShadow->InitDefaults(true, clSilver, 2);
+  SetForce2D(true);
+}
+
+PLO_PUBLISH(TLegendTitle, TStringsShape, table) { (void)table; }
+
 // ---- TCustomChartLegend ----------------------------------------------------------------------
 
-TCustomChartLegend::TCustomChartLegend(TCustomAxisPanel* chart) : TPloCustomShape(chart), IChart(chart) {
+TCustomChartLegend::TCustomChartLegend(TCustomAxisPanel* chart) : TPloCustomShapePosition(chart), IChart(chart) {
   FDividingLines = std::make_unique<TPloHiddenPen>([this](TPersistent*) { Repaint(); });
   FSymbol = std::make_unique<TLegendSymbol>(this);
 }
@@ -65,6 +76,20 @@ void TCustomChartLegend::SetFirstValue(int value) {
 }
 
 void TCustomChartLegend::SetSeries(TChartSeries* value) { Set(FSeries, value); }
+
+TLegendTitle* TCustomChartLegend::Title() {
+  if (!FTitle) FTitle = std::make_unique<TLegendTitle>(ParentChart());
+  return FTitle.get();
+}
+
+void TCustomChartLegend::SetTitle(const TLegendTitle* value) {
+  if (value) {
+    Title()->Assign(*value);
+    return;
+  }
+  FTitle.reset();
+  Repaint();
+}
 
 std::vector<TChartSeries*> TCustomChartLegend::ActiveSeries() const {
   std::vector<TChartSeries*> active;
@@ -110,17 +135,28 @@ void TCustomChartLegend::CalcRect() {}
 // Painting arrives with the legend's layout: nothing is laid out to paint yet.
 void TCustomChartLegend::DrawLegend() {}
 
-// The shape's settings, then the legend's own as its table describes them.
+// The legend's own settings as its table describes them, then the shape's (last, so that
+// the table's Left and Top, which make a position custom, leave CustomPosition as copied).
 void TCustomChartLegend::Assign(const TPersistent& source) {
-  TPloCustomShape::Assign(source);
   if (dynamic_cast<const TCustomChartLegend*>(&source)) CopyPublishedProperties(source, *this);
+  TPloCustomShapePosition::Assign(source);
 }
 
-PLO_PUBLISH(TCustomChartLegend, TPloCustomShape, table) { (void)table; }
+PLO_PUBLISH(TCustomChartLegend, TPloCustomShapePosition, table) { (void)table; }
 
 PLO_PUBLISH(TChartLegend, TCustomChartLegend, table) {
   using L = TCustomChartLegend;
+  using S = TCustomTextShape;
+  using P = TPloCustomShapePosition;
   PublishShapeProperties(table);
+  table.Bool("ClipText", &S::ClipText, &S::SetClipText, true);
+  table.Integer("Cursor", &S::Cursor, &S::SetCursor, 0);
+  table.Bool("CustomPosition", &P::CustomPosition, &P::SetCustomPosition, false);
+  table.Integer("Left", &P::Left, &P::SetLeft, 0).Stored(&P::CustomPosition);
+  table.Integer("Top", &P::Top, &P::SetTop, 0).Stored(&P::CustomPosition);
+  table.Object("Margins", &S::Margins);
+  table.Enum("TextFormat", &S::TextFormat, &S::SetTextFormat, ttfNormal);
+  table.Object("Title", &L::Title, &L::HasTitle).Release([](L& l) { l.SetTitle(nullptr); });
   table.Enum("Alignment", &L::Alignment, &L::SetAlignment, laRight);
   table.Integer("BevelWidth", &L::BevelWidth, &L::SetBevelWidth, 2);
   table.Bool("CheckBoxes", &L::CheckBoxes, &L::SetCheckBoxes, false);
@@ -150,7 +186,8 @@ PLO_PUBLISH(TChartLegend, TCustomChartLegend, table) {
 }
 
 void RegisterChartLegend() {
-  RegisterClasses({&TLegendSymbol::StaticClass(), &TCustomChartLegend::StaticClass(), &TChartLegend::StaticClass()});
+  RegisterClasses({&TLegendSymbol::StaticClass(), &TLegendTitle::StaticClass(), &TCustomChartLegend::StaticClass(),
+                   &TChartLegend::StaticClass()});
 }
 
 }  // namespace plo

@@ -7,8 +7,8 @@
 // asks it, once per paint, to take its room (CalcRect) and to draw itself (DrawLegend);
 // measuring the items, placing the block and painting it come with the legend's drawing,
 // and until then the legend takes no room and draws nothing.
+#include "chart/ChartTitle.h"
 #include "engine/AxisPanel.h"
-#include "panel/Shapes.h"
 
 namespace plo {
 
@@ -81,10 +81,17 @@ private:
   TLegendSymbolSize FWidthUnits = lcsPercent;
 };
 
+// The legend's heading: transparent, bold, with a silver shadow of 2 pixels; flat in 3D.
+class TLegendTitle : public TStringsShape {
+  PLO_CLASS(TLegendTitle)
+public:
+  explicit TLegendTitle(TCustomPloPanel* parent = nullptr);
+};
+
 // Sender, the width (or height) the legend computed, to change.
 using TLegendCalcSizeEvent = TEvent<TCustomChartLegend*, int&>;
 
-class TCustomChartLegend : public TPloCustomShape {
+class TCustomChartLegend : public TPloCustomShapePosition {
   PLO_CLASS(TCustomChartLegend)
 public:
   explicit TCustomChartLegend(TCustomAxisPanel* chart = nullptr);
@@ -138,6 +145,10 @@ public:
   TLegendSymbol* Symbol() const { return FSymbol.get(); }
   TLegendTextStyle TextStyle() const { return FTextStyle; }
   void SetTextStyle(TLegendTextStyle value) { Set(FTextStyle, value); }
+  // Created on first read; setting null frees it, setting another copies it.
+  TLegendTitle* Title();
+  void SetTitle(const TLegendTitle* value);
+  bool HasTitle() const { return FTitle != nullptr; }
   int TextSymbolGap() const { return FTextSymbolGap; }
   void SetTextSymbolGap(int value) { Set(FTextSymbolGap, value); }
   // Percent of the plot height (vertical legends) or width (horizontal ones) from its start.
@@ -208,6 +219,7 @@ private:
   std::unique_ptr<TLegendSymbol> FSymbol;
   TLegendTextStyle FTextStyle = ltsLeftValue;
   int FTextSymbolGap = 2;
+  std::unique_ptr<TLegendTitle> FTitle;
   int FTopLeftPos = 10;
   int FTopPercent = 0;
   int FVertMargin = 0;

@@ -236,6 +236,12 @@ TEST_F(ChartTest, LegendStartsWithItsDefaults) {
   EXPECT_TRUE(legend.CurrentPage());
   EXPECT_FALSE(legend.DividingLines()->Visible());
   EXPECT_TRUE(legend.Vertical());
+  EXPECT_FALSE(legend.HasTitle()) << "created on first read";
+  TLegendTitle& title = *Chart->Legend()->Title();
+  EXPECT_TRUE(title.Transparent());
+  EXPECT_EQ(title.Font()->Style(), TFontStyles{fsBold});
+  EXPECT_EQ(title.Shadow()->Color(), clSilver);
+  EXPECT_EQ(title.Shadow()->Size(), 2);
 }
 
 TEST_F(ChartTest, NegativeFirstLegendValueIsRefusedAndKeepsTheValue) {
@@ -343,6 +349,8 @@ TEST_F(ChartTest, ClearChartGivesBackAFreshChart) {
   Chart->LeftAxis()->Items().Add(1, QStringLiteral("one"));
   Chart->BottomAxis()->Title()->SetCaption(QStringLiteral("Time"));
   Chart->Gradient()->SetVisible(true);
+  Chart->Title()->SetCaption(QStringLiteral("Sales"));
+  Chart->Legend()->Title()->SetCaption(QStringLiteral("Regions"));
 
   Chart->ClearChart();
   EXPECT_TRUE(freed) << "series are freed";
@@ -350,6 +358,8 @@ TEST_F(ChartTest, ClearChartGivesBackAFreshChart) {
   EXPECT_EQ(Chart->LeftAxis()->Items().Count(), 0);
   EXPECT_TRUE(Chart->LeftAxis()->Automatic());
   EXPECT_EQ(PublishedDump(*Chart), expected);
+  EXPECT_FALSE(Chart->HasTitle()) << "a fresh chart has no title yet";
+  EXPECT_FALSE(Chart->Legend()->HasTitle());
 }
 
 // ---- paint -------------------------------------------------------------------------------------------
@@ -550,6 +560,53 @@ TEST_F(ChartPaintTest, TitleSetToNullIsFreedAndComesBackFresh) {
   Chart->SetFoot(&other);
   EXPECT_EQ(Chart->Foot()->Caption(), QStringLiteral("Copied"));
   EXPECT_NE(Chart->Foot(), &other);
+}
+
+TEST_F(ChartPaintTest, SeenFromBehindTheHorizontalAxesAreDrawnOnceWithTheWalls) {
+  NewSeries(QStringLiteral("A"), {1, 3, 2});
+  QStringList drawn;
+  Chart->OnGetAxisLabel = [&](TChartAxis* axis, TChartSeries*, int, QString&) {
+    drawn << (axis == Chart->BottomAxis() ? QStringLiteral("bottom") : QStringLiteral("other"));
+  };
+  const auto bottomLabelRuns = [&] {
+    drawn.clear();
+    Paint();
+    return drawn.count(QStringLiteral("bottom"));
+  };
+  const int fromTheFront = bottomLabelRuns();
+  ASSERT_GT(fromTheFront, 0);
+  EXPECT_FALSE(Chart->IsPlaneReversed(0));
+
+  Chart->View3DOptions()->SetOrthogonal(false);
+  Chart->View3DOptions()->SetRotationFloat(180);
+  Chart->View3DOptions()->SetElevationFloat(360);
+  EXPECT_EQ(bottomLabelRuns(), fromTheFront) << "drawn once, not again in the axes' turn";
+  EXPECT_TRUE(Chart->IsPlaneReversed(0));
+}
+
+TEST_F(ChartPaintTest, EmbeddedChartLeavesTheLayoutToItsHost) {
+  Chart->SetView3D(false);
+  Chart->Title()->SetCaption(QStringLiteral("Title"));
+  Chart->Embedded = true;
+  Paint();
+  EXPECT_FALSE(Groups().contains(QStringLiteral("Titles")));
+  const TRect embedded = Chart->ChartRect();
+  Chart->Embedded = false;
+  Paint();
+  EXPECT_GT(Chart->ChartRect().Top, embedded.Top) << "the title took its room";
+}
+
+TEST_F(ChartTest, FlatPlotShowsThePanelThroughTheSeeThroughBackWall) {
+  Chart->SetView3D(false);
+  Chart->SetColor(clAqua);
+  const TPoint inside(200, 150);
+  TBitmap picture(400, 300);
+  Chart->Draw(&picture.Canvas(), Chart->GetRectangle());
+  EXPECT_EQ(picture.Image().pixel(inside.X, inside.Y), QColor(0, 255, 255).rgb()) << "the panel's colour";
+  Chart->BackWall()->SetTransparent(false);
+  Chart->SetBackColor(clYellow);
+  Chart->Draw(&picture.Canvas(), Chart->GetRectangle());
+  EXPECT_EQ(picture.Image().pixel(inside.X, inside.Y), QColor(255, 255, 0).rgb()) << "the back wall's colour";
 }
 
 // ---- back colour --------------------------------------------------------------------------------------
