@@ -6,6 +6,8 @@
 #include "engine/TestChart.h"
 
 #include "panel/PloConst.h"
+#include "platform/Forms.h"
+#include "platform/Printers.h"
 #include "platform/Settings.h"
 #include "platform/Streaming.h"
 #include "platform/Streams.h"
@@ -13,6 +15,9 @@
 #include "support/Errors.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
 
 namespace plo {
 namespace {
@@ -607,6 +612,68 @@ TEST_F(ChartTest, FlatPlotShowsThePanelThroughTheSeeThroughBackWall) {
   Chart->SetBackColor(clYellow);
   Chart->Draw(&picture.Canvas(), Chart->GetRectangle());
   EXPECT_EQ(picture.Image().pixel(inside.X, inside.Y), QColor(255, 255, 0).rgb()) << "the back wall's colour";
+}
+
+// ---- on a form -------------------------------------------------------------------------------------
+
+// The chart rectangle and the title's box, relative to the drawn bounds.
+struct TLayout {
+  TRect Plot, Title;
+  bool operator==(const TLayout&) const = default;
+};
+
+TLayout LayoutOf(TCustomChart& chart) {
+  const TPoint origin = chart.ChartBounds().TopLeft();
+  return {OffsetRect(chart.ChartRect(), -origin.X, -origin.Y),
+          OffsetRect(chart.Title()->TitleRect(), -origin.X, -origin.Y)};
+}
+
+class ChartFormTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Form = std::make_unique<TForm>(nullptr);
+    Form->SetBounds(0, 0, 500, 400);
+    Chart = new TChart(Form.get());
+    Chart->SetParent(Form.get());
+    Chart->SetBounds(10, 20, 400, 300);
+    Chart->Title()->SetCaption(QStringLiteral("Sales"));
+    Chart->Foot()->SetCaption(QStringLiteral("2026"));
+    Chart->OnAfterDraw = [this](TPersistent*) { ++Paints; };
+    Form->Show();
+    QApplication::processEvents();
+  }
+  std::unique_ptr<TForm> Form;
+  TChart* Chart = nullptr;
+  int Paints = 0;
+};
+
+TEST_F(ChartFormTest, ShownChartRepaintsWhenResized) {
+  ASSERT_GT(Paints, 0) << "shown through a paint event";
+  const TRect before = Chart->ChartRect();
+  const int paints = Paints;
+  Chart->SetBounds(10, 20, 300, 200);
+  QApplication::processEvents();
+  EXPECT_GT(Paints, paints);
+  EXPECT_EQ(Chart->ChartBounds(), TRect(0, 0, 300, 200));
+  EXPECT_LT(Chart->ChartRect().Right, before.Right);
+  EXPECT_LT(Chart->ChartRect().Bottom, before.Bottom);
+}
+
+TEST_F(ChartFormTest, BitmapPictureAndPrintedPageHaveTheSameLayout) {
+  TBitmap bitmap(400, 300);
+  Chart->Draw(&bitmap.Canvas(), Chart->GetRectangle());
+  const TLayout onBitmap = LayoutOf(*Chart);
+  ASSERT_GT(onBitmap.Title.Width(), 0);
+
+  Chart->PloCreateMetafile(true, Chart->GetRectangle());
+  EXPECT_EQ(LayoutOf(*Chart), onBitmap) << "vector picture";
+
+  // The printer draws in the chart's own pixels, scaled onto the page.
+  QTemporaryDir dir;
+  Printer()->SetOutputFileName(dir.filePath(QStringLiteral("chart.pdf")));
+  Chart->Print();
+  Printer()->SetOutputFileName(QString());
+  EXPECT_EQ(LayoutOf(*Chart), onBitmap) << "printed page";
 }
 
 // ---- back colour --------------------------------------------------------------------------------------
