@@ -676,6 +676,19 @@ TEST_F(ChartFormTest, BitmapPictureAndPrintedPageHaveTheSameLayout) {
   EXPECT_EQ(LayoutOf(*Chart), onBitmap) << "printed page";
 }
 
+TEST_F(ChartFormTest, BackColourOnAChartInAWindowMakesTheBackWallSolid) {
+  TChartBackWall& back = *Chart->BackWall();
+  back.Brush()->SetStyle(bsDiagCross);
+  Chart->SetBackColor(clRed);
+  EXPECT_EQ(back.Color(), clRed);
+  EXPECT_EQ(back.Brush()->Style(), bsSolid);
+  TChart alone(nullptr);  // no window: the brush stays as it is
+  alone.BackWall()->Brush()->SetStyle(bsDiagCross);
+  alone.SetBackColor(clRed);
+  EXPECT_EQ(alone.BackWall()->Color(), clRed);
+  EXPECT_EQ(alone.BackWall()->Brush()->Style(), bsDiagCross);
+}
+
 // ---- back colour --------------------------------------------------------------------------------------
 
 TEST_F(ChartTest, BackColourIsTheOpaqueBackWallsWhileTheWallsShow) {
