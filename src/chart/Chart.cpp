@@ -153,10 +153,8 @@ void TCustomChart::DefineProperties(TFiler& filer) {
 // ---- legend ----------------------------------------------------------------------------------
 
 QString TCustomChart::FormattedLegend(int index) {
-  const TLegendStyle style = FLegend->ResolvedLegendStyle();
-  QString text;
-  if (style == lsValues) text = FormattedValueLegend(FLegend->LegendSeries(), index);
-  OnGetLegendText(this, style, index, text);
+  QString text = FLegend->FormattedLegend(index);
+  OnGetLegendText(this, FLegend->ResolvedLegendStyle(), index, text);
   return text;
 }
 
@@ -392,6 +390,8 @@ PLO_PUBLISH(TChart, TCustomChart, table) {
   table.Event("OnPageChange", &A::OnPageChange);
   table.Event("OnGetAxisLabel", &A::OnGetAxisLabel);
   table.Event("OnGetNextAxisLabel", &A::OnGetNextAxisLabel);
+  table.Event("OnValidDataSource", &A::OnValidDataSource);
+  table.Event("OnBeforeDrawChart", &A::OnBeforeDrawChart);
   table.Event("OnBeforeDrawAxes", &A::OnBeforeDrawAxes);
   table.Event("OnBeforeDrawSeries", &A::OnBeforeDrawSeries);
   table.Event("OnAfterDraw", &X::OnAfterDraw);

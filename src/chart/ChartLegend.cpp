@@ -127,6 +127,27 @@ QString TCustomChartLegend::FormattedValue(const TChartSeries& series, int value
   return text;
 }
 
+QString TCustomChartLegend::FormattedLegend(int index) const {
+  if (!IChart) return QString();
+  switch (ResolvedLegendStyle()) {
+    case lsSeries: return IChart->SeriesTitleLegend(index, !FCheckBoxes);
+    case lsValues: {
+      const TChartSeries* series = LegendSeries();
+      return series ? IChart->FormattedValueLegend(*series, index) : QString();
+    }
+    case lsLastValues: {
+      const TChartSeries* series = IChart->SeriesLegend(index, !FCheckBoxes);
+      return series ? FormattedValue(*series, series->CountLegendItems() - 1) : QString();
+    }
+    case lsSeriesGroups: {
+      const TSeriesGroups& groups = *IChart->SeriesGroups();
+      return index >= 0 && index < groups.Count() ? groups.Group(index)->Name() : QString();
+    }
+    case lsAuto: break;  // resolved above
+  }
+  return QString();
+}
+
 // Measuring the items, placing the block along its edge and taking its room from the
 // chart rectangle arrive with the legend's drawing; until then no item is laid out, so
 // the legend takes no room.

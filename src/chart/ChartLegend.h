@@ -180,6 +180,10 @@ public:
   // The text of point `valueIndex` of `series` in TextStyle, line breaks as spaces; empty
   // for -1.
   QString FormattedValue(const TChartSeries& series, int valueIndex) const;
+  // The text of item `index` by the resolved style: a series' legend title, a point's value
+  // text through the chart, the last point of a series, or a series group's name. Columns
+  // stay separated by ColumnSeparator.
+  QString FormattedLegend(int index) const;
 
   // ---- the chart's paint
   // Takes the legend's room from the chart rectangle.

@@ -307,6 +307,28 @@ TEST_F(ChartTest, FormattedLegendGoesThroughOnGetLegendText) {
   EXPECT_EQ(Chart->FormattedValueLegend(nullptr, 0), QString()) << "no series, no text";
 }
 
+TEST_F(ChartTest, LegendTextFollowsTheStyle) {
+  TRectSeries* a = NewSeries(QStringLiteral("Apples"), {5, 7});
+  TRectSeries* b = NewSeries(QStringLiteral("Pears"), {2, 9});
+  TChartLegend& legend = *Chart->Legend();
+  EXPECT_EQ(Chart->FormattedLegend(1), QStringLiteral("Pears")) << "two series: their titles";
+  legend.SetLegendStyle(lsLastValues);
+  EXPECT_EQ(Chart->FormattedLegend(0), QStringLiteral("7"));
+  EXPECT_EQ(Chart->FormattedLegend(1), QStringLiteral("9"));
+  legend.SetLegendStyle(lsValues);
+  legend.SetSeries(b);
+  EXPECT_EQ(Chart->FormattedLegend(0), QStringLiteral("2"));
+  legend.SetLegendStyle(lsSeriesGroups);
+  Chart->SeriesGroups()->AddGroup()->SetName(QStringLiteral("Fruit"));
+  EXPECT_EQ(Chart->FormattedLegend(0), QStringLiteral("Fruit"));
+  EXPECT_EQ(Chart->FormattedLegend(1), QString()) << "no such group";
+  legend.SetLegendStyle(lsSeries);
+  a->SetActive(false);
+  EXPECT_EQ(Chart->FormattedLegend(0), QStringLiteral("Pears")) << "inactive series are not listed";
+  legend.SetCheckBoxes(true);
+  EXPECT_EQ(Chart->FormattedLegend(0), QStringLiteral("Apples")) << "with check boxes they are";
+}
+
 TEST_F(ChartTest, LegendMarksShowTheLegendsTextOfThePoint) {
   TRectSeries* s = NewSeries(QStringLiteral("A"), {5});
   s->Labels().SetLabels(0, QStringLiteral("five"));
@@ -436,12 +458,14 @@ TEST_F(ChartPaintTest, TitlesAndWallsAreDrawnAroundTheAxesAndSeries) {
 
 TEST_F(ChartPaintTest, EventsComeBetweenTheirStages) {
   NewSeries(QStringLiteral("A"), {1, 3, 2});
+  Chart->Title()->SetCaption(QStringLiteral("Title"));
+  Chart->OnBeforeDrawChart = [&](TPersistent*) { Canvas->Log << QStringLiteral("Begin OnBeforeDrawChart"); };
   Chart->OnBeforeDrawAxes = [&](TPersistent*) { Canvas->Log << QStringLiteral("Begin OnBeforeDrawAxes"); };
   Chart->OnBeforeDrawSeries = [&](TPersistent*) { Canvas->Log << QStringLiteral("Begin OnBeforeDrawSeries"); };
   Chart->OnAfterDraw = [&](TPersistent*) { Canvas->Log << QStringLiteral("Begin OnAfterDraw"); };
   Paint();
-  EXPECT_EQ(Groups(), (QStringList{"Walls", "Back", "Left", "Bottom", "OnBeforeDrawAxes", "Axes", "OnBeforeDrawSeries",
-                                   "Series", "", "OnAfterDraw"}));
+  EXPECT_EQ(Groups(), (QStringList{"OnBeforeDrawChart", "Titles", "Title", "Walls", "Back", "Left", "Bottom",
+                                   "OnBeforeDrawAxes", "Axes", "OnBeforeDrawSeries", "Series", "", "OnAfterDraw"}));
 }
 
 TEST_F(ChartPaintTest, WhichWallsArePainted) {
