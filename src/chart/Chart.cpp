@@ -140,7 +140,7 @@ void TCustomChart::DefineProperties(TFiler& filer) {
         r.ReadListBegin();
         while (!r.EndOfList()) ColorPalette.push_back(TColor(r.ReadInteger()));
         r.ReadListEnd();
-        if (ColorPalette.empty()) FColorPaletteIndex = -1;
+        if (ColorPalette.empty()) SetColorPaletteIndex(-1);
       },
       [this](TWriter& w) {
         w.WriteListBegin();
@@ -184,6 +184,15 @@ TChartSeries* TCustomChart::GetASeries() const {
   for (TChartSeries* s : SeriesList())
     if (s->Active()) return s;
   return nullptr;
+}
+
+void TCustomChart::FillValueSourceItems(const TChartValueList& valueList,
+                                        const std::function<void(const QString&)>& proc) const {
+  const TChartSeries* series = valueList.Owner();
+  const auto* source = series ? dynamic_cast<const TChartSeries*>(series->DataSource()) : nullptr;
+  if (!source) return;
+  const TChartValueLists& lists = source->ValuesList();
+  for (int i = 0; i < lists.Count(); ++i) proc(lists[i]->Name());
 }
 
 void TCustomChart::RemoveSeries(TChartSeries& series) {

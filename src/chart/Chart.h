@@ -125,6 +125,10 @@ public:
   // A series that leaves stops being the legend's series.
   void RemoveSeries(TChartSeries& series) override;
 
+  // The names `valueList` can take its values from (for editors): each value list of the
+  // series its series takes its data from, when that source is a series; none otherwise.
+  void FillValueSourceItems(const TChartValueList& valueList, const std::function<void(const QString&)>& proc) const;
+
   // ---- axes
   // The axis title's caption, or when it is empty the axis' name by its place.
   QString AxisTitleOrName(const TChartAxis& axis) const;

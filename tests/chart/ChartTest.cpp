@@ -198,6 +198,18 @@ TEST_F(ChartTest, SeriesUpAndDownMoveOnePlaceWithinTheList) {
   }
 }
 
+TEST_F(ChartTest, ValueSourceItemsAreTheSourceSeriesValueLists) {
+  TRectSeries* source = NewSeries(QStringLiteral("Source"), {1, 2});
+  TRectSeries* copy = NewSeries(QStringLiteral("Copy"));
+  QStringList names;
+  const auto collect = [&](const QString& name) { names << name; };
+  Chart->FillValueSourceItems(*copy->YValues(), collect);
+  EXPECT_TRUE(names.isEmpty()) << "no source";
+  copy->SetDataSource(source);
+  Chart->FillValueSourceItems(*copy->YValues(), collect);
+  EXPECT_EQ(names, (QStringList{QStringLiteral("X"), QStringLiteral("Y")}));
+}
+
 TEST_F(ChartTest, GetASeriesIsTheFirstActiveOne) {
   EXPECT_EQ(Chart->GetASeries(), nullptr) << "no series";
   TRectSeries* a = NewSeries(QStringLiteral("A"));
