@@ -121,12 +121,7 @@ void TCustomChart::DefineProperties(TFiler& filer) {
   filer.DefineProperty(
       QStringLiteral("BackColor"),
       [this](TReader& r) {
-        if (r.NextValue() == vaIdent) {
-          int color = 0;
-          if (IdentToColor(r.ReadIdent(), color)) SetBackColor(TColor(color));
-          return;
-        }
-        SetBackColor(TColor(r.ReadInteger()));
+        SetBackColor(r.NextValue() == vaIdent ? StringToColor(r.ReadIdent()) : TColor(r.ReadInteger()));
       },
       nullptr, false);
   filer.DefineProperty(
@@ -195,9 +190,10 @@ void TCustomChart::FillValueSourceItems(const TChartValueList& valueList,
   for (int i = 0; i < lists.Count(); ++i) proc(lists[i]->Name());
 }
 
-void TCustomChart::RemoveSeries(TChartSeries& series) {
-  if (FLegend && FLegend->Series() == &series) FLegend->SetSeries(nullptr);
-  TCustomAxisPanel::RemoveSeries(series);
+// Every removal from the list passes here, also while the chart does not broadcast.
+void TCustomChart::BroadcastSeriesEvent(TChartSeriesEvent event, TCustomChartSeries& series) {
+  if (event == seRemove && FLegend && FLegend->Series() == &series) FLegend->SetSeries(nullptr);
+  TCustomAxisPanel::BroadcastSeriesEvent(event, series);
 }
 
 // ---- axes ------------------------------------------------------------------------------------

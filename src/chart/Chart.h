@@ -121,9 +121,8 @@ public:
   void SeriesDown(TChartSeries* series);
   // The first active series, or null.
   TChartSeries* GetASeries() const;
-  using TCustomAxisPanel::RemoveSeries;
-  // A series that leaves stops being the legend's series.
-  void RemoveSeries(TChartSeries& series) override;
+  // A series that leaves the chart stops being the legend's series.
+  void BroadcastSeriesEvent(TChartSeriesEvent event, TCustomChartSeries& series) override;
 
   // The names `valueList` can take its values from (for editors): each value list of the
   // series its series takes its data from, when that source is a series; none otherwise.

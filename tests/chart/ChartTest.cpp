@@ -300,8 +300,13 @@ TEST_F(ChartTest, LegendSeriesPrefersTheAssignedThenTheFirstShownActiveSeries) {
   EXPECT_EQ(legend.LegendSeries(), a) << "none shown: the first active series";
   legend.SetSeries(c);
   EXPECT_EQ(legend.LegendSeries(), c);
-  Chart->RemoveSeries(*c);
+  Chart->DoNotBroadcast = true;
+  Chart->RemoveSeries(2);
   EXPECT_EQ(legend.Series(), nullptr) << "a series that leaves the chart leaves the legend";
+  Chart->DoNotBroadcast = false;
+  legend.SetSeries(b);
+  delete b;
+  EXPECT_EQ(legend.Series(), nullptr) << "so does a freed series";
 }
 
 TEST_F(ChartTest, FormattedLegendGoesThroughOnGetLegendText) {
