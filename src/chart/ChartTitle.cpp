@@ -8,14 +8,17 @@
 namespace plo {
 
 namespace {
-const QString LineBreak = QStringLiteral("\r\n");
-}  // namespace
 
+// The lines joined as the shape draws them: each line followed by CR LF, then one trailing
+// CR LF taken off when the text is longer than two characters.
 QString JoinedTitleText(const TStrings& lines) {
+  const QString lineBreak = QStringLiteral("\r\n");
   QString text = lines.Text();
-  if (text.size() > 2 && text.endsWith(LineBreak)) text.chop(LineBreak.size());
+  if (text.size() > 2 && text.endsWith(lineBreak)) text.chop(lineBreak.size());
   return text;
 }
+
+}  // namespace
 
 // ---- TStringsShape ---------------------------------------------------------------------------
 
@@ -24,9 +27,7 @@ TStringsShape::TStringsShape(TCustomPloPanel* parent)
   FTitleText->OnChange = [this](TStringList&) { LinesChanged(); };
 }
 
-TStringsShape::~TStringsShape() {
-  FTitleText->OnChange = decltype(FTitleText->OnChange)();
-}
+TStringsShape::~TStringsShape() = default;
 
 void TStringsShape::SetText(const TStrings* value) {
   if (value) FTitleText->Assign(*value);

@@ -9,8 +9,9 @@
 namespace plo {
 
 // A text shape whose text is also kept as lines. The lines are the stored form; the shape's
-// single string follows them (the lines joined with line breaks) and the lines follow the
-// string when it is set directly.
+// single string follows them (the lines joined with CR LF, less one trailing CR LF when the
+// joined text is longer than two characters) and the lines follow the string when it is
+// set directly.
 class TStringsShape : public TTextShape {
   PLO_CLASS(TStringsShape)
 public:
@@ -42,10 +43,6 @@ private:
   // Set while one form of the text is being rebuilt from the other.
   bool IChangingText = false;
 };
-
-// The lines joined as the shape draws them: each line followed by CR LF, then one trailing
-// CR LF taken off when the text is longer than two characters.
-QString JoinedTitleText(const TStrings& lines);
 
 class TChartTitle : public TStringsShape {
   PLO_CLASS(TChartTitle)

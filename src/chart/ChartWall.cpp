@@ -1,5 +1,6 @@
 #include "chart/ChartWall.h"
 
+#include "canvas/PloCanvas3D.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace {
 constexpr TColor LeftWallColor = TColor(0x80FFFF);
 constexpr TColor BackShadowColor = TColor(0x808080);
 
-TRect BoundingBox(const std::vector<TPoint>& points) {
+TRect BoundingBox(std::span<const TPoint> points) {
   TRect r(points.front(), points.front());
   for (const TPoint& p : points) {
     r.Left = std::min(r.Left, p.X);
@@ -54,17 +55,37 @@ void TCustomChartWall::PrepareCanvas(TCustomPloPanel& chart, TCanvas3D& canvas) 
 
 bool TCustomChartWall::DarkSides() const { return FDark3D && FBrush->Style() != bsClear && !FBrush->HasImage(); }
 
-void TCustomChartWall::Blended(TCanvas3D& canvas, const std::vector<TPoint>& corners,
+void TCustomChartWall::Blended(TCanvas3D& canvas, std::span<const TPoint> corners,
                                const std::function<void()>& draw) const {
   if (FTransparent || FTransparency <= 0) {
     draw();
     return;
   }
   // A canvas with alpha draws see-through itself; others blend the wall's screen box.
-  std::unique_ptr<TPloBlend> blend =
-      canvas.BeginBlending(canvas.SupportsAlpha() ? TRect() : BoundingBox(corners), FTransparency);
+  const TRect area = BoundingBox(corners);
+  std::unique_ptr<TPloBlend> blend = canvas.BeginBlending(canvas.SupportsAlpha() ? TRect() : area, FTransparency);
   draw();
   canvas.EndBlending(std::move(blend));
+  FilterBlendedArea(canvas, area);
+}
+
+void TCustomChartWall::FilterBlendedArea(TCanvas3D& canvas, const TRect& area) const {
+  if (area.IsEmpty() || !FPicture || FPicture->HasGraphic() || !FPicture->HasFilters()) return;
+  auto* plain = dynamic_cast<TPloCanvas3D*>(&canvas);
+  TBitmap* buffer = plain ? plain->Bitmap() : nullptr;
+  if (!buffer) return;
+  const TRect inside = IntersectRect(area, TRect(0, 0, buffer->Width(), buffer->Height()));
+  if (inside.IsEmpty()) return;
+  TFilterItems& filters = *FPicture->Filters();
+  for (int i = 0; i < filters.Count(); ++i)
+    if (filters.Item(i)->Enabled())
+      filters.Item(i)->Apply(*buffer, TRect(inside.Left, inside.Top, inside.Right - 1, inside.Bottom - 1));
+}
+
+void TCustomChartWall::DrawShadowAndEmboss(TCanvas3D& canvas, std::span<const TPoint> corners) const {
+  if (FBrush->Style() == bsClear) return;
+  if (FShadow->ShouldDraw()) FShadow->Draw(canvas, corners);
+  if (FEmboss && FEmboss->ShouldDraw()) FEmboss->Draw(canvas, corners);
 }
 
 const TGraphic* TCustomChartWall::PictureGraphic() {
@@ -210,61 +231,77 @@ void TChartWalls::VerticalExtent(const TCustomChartWall& wall, int& top, int& bo
 
 void TChartWalls::PaintBack() {
   TCanvas3D& canvas = *FChart->Canvas();
-  TChartBackWall& wall = *FBack;
-  const TRect r = FChart->ChartRect();
-  const int depth = FChart->Width3D();
-  const bool fullRotation = canvas.SupportsFullRotation();
-  const bool round = wall.ShapeStyle() == fosRoundRectangle;
   int top, bottom;
-  VerticalExtent(wall, top, bottom);
-  TRect rect;
-  // The shadow and emboss first; they leave their own pen and brush on the canvas.
-  auto shadowThenPrepare = [&](int z) {
-    if (!wall.Transparent()) wall.DrawShadowAndEmboss(canvas, rect, 0, z);
-    wall.PrepareCanvas(*FChart, canvas);
-  };
+  VerticalExtent(*FBack, top, bottom);
   InGroup(canvas, QStringLiteral("Back"), [&] {
-    if (!FChart->View3D()) {
-      rect = TRect(r.Left, top, r.Right + 1, wall.EndPosition() == 100 ? bottom + 1 : bottom);
-      wall.Blended(canvas, {rect.TopLeft(), rect.BottomRight()}, [&] {
-        shadowThenPrepare(0);
-        if (round)
-          canvas.RoundRect(rect.Left, rect.Top, rect.Right, rect.Bottom, wall.RoundSize(), wall.RoundSize());
-        else if (fullRotation)
-          canvas.RectangleWithZ(rect, 1);
-        else
-          canvas.Rectangle(rect);
-      });
+    TRect rect;
+    if (FChart->View3D()) {
+      rect = TRect(FChart->ChartRect().Left, top, FChart->ChartRect().Right, bottom);
+      // A slab reaches under the left wall's slab.
+      if (FBack->Size() > 0) rect.Left -= FLeft->Size();
+      DrawBack3D(canvas, rect);
     } else {
-      rect = TRect(r.Left, top, r.Right, bottom);
-      if (wall.Size() > 0) rect.Left -= FLeft->Size();
-      const std::vector<TPoint> corners = {
-          canvas.Calculate3DPosition(rect.Left, rect.Top, depth), canvas.Calculate3DPosition(rect.Right, rect.Top, depth),
-          canvas.Calculate3DPosition(rect.Right, rect.Bottom, depth),
-          canvas.Calculate3DPosition(rect.Left, rect.Bottom, depth)};
-      wall.Blended(canvas, corners, [&] {
-        shadowThenPrepare(depth);
-        if (wall.Size() == 0) {
-          if (round)
-            canvas.RoundRectWithZ(rect, wall.RoundSize(), wall.RoundSize(), depth);
-          else
-            canvas.RectangleWithZ(rect, fullRotation ? depth + 1 : depth);
-        } else {
-          const int size = depth < 0 ? -wall.Size() : wall.Size();
-          canvas.Cube(rect.Left, rect.Right, rect.Top, rect.Bottom, depth, depth + size, wall.DarkSides(),
-                      round ? wall.RoundSize() : 0);
-        }
-      });
+      // Flat, it covers the chart rectangle's right and bottom edges too.
+      rect = TRect(FChart->ChartRect().Left, top, FChart->ChartRect().Right + 1,
+                   FBack->EndPosition() == 100 ? bottom + 1 : bottom);
+      DrawBackFlat(canvas, rect);
     }
-    // The wall's own picture, else the chart's back image when it belongs inside the wall.
-    if (wall.PictureGraphic()) {
-      wall.Picture()->Draw(*FChart, rect, depth);
-    } else if (FChart->BackImageInside() && FChart->BackImage()->HasGraphic()) {
-      TRect image = rect;
-      if (wall.Frame()->Visible()) image = OffsetRect(image, 1, 1);
-      FChart->BackImage()->Draw(*FChart, image, depth);
+    DrawBackImage(rect);
+  });
+}
+
+void TChartWalls::DrawBackFlat(TCanvas3D& canvas, const TRect& rect) {
+  TChartBackWall& wall = *FBack;
+  const TPoint corners[] = {rect.TopLeft(), rect.BottomRight()};
+  wall.Blended(canvas, corners, [&] {
+    if (!wall.Transparent()) wall.DrawShadowAndEmboss(canvas, rect, 0, 0);
+    wall.PrepareCanvas(*FChart, canvas);
+    if (wall.ShapeStyle() == fosRoundRectangle)
+      canvas.RoundRect(rect.Left, rect.Top, rect.Right, rect.Bottom, wall.RoundSize(), wall.RoundSize());
+    else if (canvas.SupportsFullRotation())
+      canvas.RectangleWithZ(rect, 1);
+    else
+      canvas.Rectangle(rect);
+  });
+}
+
+void TChartWalls::DrawBack3D(TCanvas3D& canvas, const TRect& rect) {
+  TChartBackWall& wall = *FBack;
+  const int depth = FChart->Width3D();
+  const bool round = wall.ShapeStyle() == fosRoundRectangle;
+  const TFourPoints corners = canvas.FourPointsFromRect(rect, depth);
+  wall.Blended(canvas, corners, [&] {
+    // The shadow and emboss first: they leave their own pen and brush on the canvas. In a
+    // view that is not orthogonal they follow the plane's projected corners.
+    if (!wall.Transparent()) {
+      if (canvas.IsOrthogonal())
+        wall.DrawShadowAndEmboss(canvas, rect, 0, depth);
+      else
+        wall.DrawShadowAndEmboss(canvas, corners);
+    }
+    wall.PrepareCanvas(*FChart, canvas);
+    if (wall.Size() == 0) {
+      if (round)
+        canvas.RoundRectWithZ(rect, wall.RoundSize(), wall.RoundSize(), depth);
+      else
+        canvas.RectangleWithZ(rect, canvas.SupportsFullRotation() ? depth + 1 : depth);
+    } else {
+      const int size = depth < 0 ? -wall.Size() : wall.Size();
+      canvas.Cube(rect.Left, rect.Right, rect.Top, rect.Bottom, depth, depth + size, wall.DarkSides(),
+                  round ? wall.RoundSize() : 0);
     }
   });
+}
+
+void TChartWalls::DrawBackImage(const TRect& rect) {
+  const int depth = FChart->Width3D();
+  // The wall's own picture, else the chart's back image when it belongs inside the wall.
+  if (FBack->PictureGraphic()) {
+    FBack->Picture()->Draw(*FChart, rect, depth);
+  } else if (FChart->BackImageInside() && FChart->BackImage()->HasGraphic()) {
+    const TRect image = FBack->Frame()->Visible() ? OffsetRect(rect, 1, 1) : rect;
+    FChart->BackImage()->Draw(*FChart, image, depth);
+  }
 }
 
 void TChartWalls::PaintSide(TCustomChartWall& wall, const QString& group, int x, int planeX, int slabLeft,
@@ -275,7 +312,7 @@ void TChartWalls::PaintSide(TCustomChartWall& wall, const QString& group, int x,
   const bool slab = wall.Size() > 0;
   const int left = slab ? slabLeft : planeX, right = slab ? slabLeft + wall.Size() : planeX;
   const int z = slab ? slabDepth : depth;
-  const std::vector<TPoint> corners = {canvas.Calculate3DPosition(left, top, 0), canvas.Calculate3DPosition(left, top, z),
+  const TPoint corners[] = {canvas.Calculate3DPosition(left, top, 0), canvas.Calculate3DPosition(left, top, z),
                                        canvas.Calculate3DPosition(right, bottom, z),
                                        canvas.Calculate3DPosition(right, bottom, 0)};
   InGroup(canvas, group, [&] {
@@ -318,7 +355,7 @@ void TChartWalls::PaintBottom() {
   // The floor runs under a left wall that hides itself while it is in front.
   int x0 = r.Left;
   if (FLeft->Visible() && FLeft->AutoHide() && LeftWallInFront()) x0 -= FLeft->Size();
-  const std::vector<TPoint> corners = {
+  const TPoint corners[] = {
       canvas.Calculate3DPosition(x0, y, z0), canvas.Calculate3DPosition(r.Right, y, z0),
       canvas.Calculate3DPosition(r.Right, y + wall.Size(), z1), canvas.Calculate3DPosition(x0, y + wall.Size(), z1)};
   InGroup(canvas, QStringLiteral("Bottom"), [&] {

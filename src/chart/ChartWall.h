@@ -9,6 +9,9 @@
 #include "engine/AxisPanel.h"
 #include "panel/Shapes.h"
 
+#include <functional>
+#include <span>
+
 namespace plo {
 
 class TChartWalls;
@@ -49,7 +52,12 @@ protected:
   bool DarkSides() const;
   // Runs `draw` blended by Transparency when the wall is opaque and partly see-through;
   // `corners` are the wall's projected corners (the blended area on canvases without alpha).
-  void Blended(TCanvas3D& canvas, const std::vector<TPoint>& corners, const std::function<void()>& draw) const;
+  // A picture with filters but no image then filters the blended area.
+  void Blended(TCanvas3D& canvas, std::span<const TPoint> corners, const std::function<void()>& draw) const;
+  void FilterBlendedArea(TCanvas3D& canvas, const TRect& area) const;
+  // The shadow and emboss of a plane seen at a slant: its projected corners shifted.
+  using TPloCustomShape::DrawShadowAndEmboss;
+  void DrawShadowAndEmboss(TCanvas3D& canvas, std::span<const TPoint> corners) const;
   // The picture's graphic, or null when the wall has no valid picture.
   const TGraphic* PictureGraphic();
 
@@ -141,6 +149,11 @@ private:
   bool IsSidePlaneReversed(int x) const;
   // Top and bottom of a back or side wall within ChartRect, by its start and end percent.
   void VerticalExtent(const TCustomChartWall& wall, int& top, int& bottom) const;
+  // The back wall over `rect`: flat, as a plane or slab at the depth Width3D, then its
+  // picture or the chart's back image drawn inside it.
+  void DrawBackFlat(TCanvas3D& canvas, const TRect& rect);
+  void DrawBack3D(TCanvas3D& canvas, const TRect& rect);
+  void DrawBackImage(const TRect& rect);
   // A side wall along the plane x = `x`: a plane at `planeX` from depth 0 to `depth`, or a
   // slab from `slabLeft`, Size pixels wide, from depth 0 to `slabDepth`; its picture is
   // stretched over the plane at `x`.

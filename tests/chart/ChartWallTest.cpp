@@ -3,6 +3,7 @@
 // front of the series, and each wall's geometry in 2D and 3D (recording canvas) and colours
 // (pixels on the plain canvas).
 #include "chart/TitlesWallsHost.h"
+#include "support/EachCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,33 @@ TEST(ChartWallDefaults, TheDefaultColourIsSetWithTheColourAndWithoutARepaint) {
   EXPECT_EQ(wall.Color(), clNavy);
   EXPECT_EQ(wall.DefaultColor(), clNavy);
   EXPECT_EQ(chart.Repaints, 0);
+}
+
+TEST(ChartWallDefaults, SettersRepaintOnlyOnAChange) {
+  TTitlesWallsHost chart(nullptr);
+  TChartWall& wall = *chart.Walls.Left();
+  struct TStep {
+    const char* Name;
+    std::function<void(bool)> Set;  // false: the current value, true: another
+  };
+  const TStep steps[] = {
+      {"AutoHide", [&](bool other) { wall.SetAutoHide(other); }},
+      {"Dark3D", [&](bool other) { wall.SetDark3D(!other); }},
+      {"EndPosition", [&](bool other) { wall.SetEndPosition(other ? 90 : 100); }},
+      {"StartPosition", [&](bool other) { wall.SetStartPosition(other ? 10 : 0); }},
+      {"Size", [&](bool other) { wall.SetSize(other ? 3 : 0); }},
+      {"Transparency", [&](bool other) { wall.SetTransparency(other ? 20 : 0); }},
+      {"Color", [&](bool other) { wall.SetColor(other ? clGreen : LightYellow); }},
+      {"Pen", [&](bool other) { wall.Frame()->SetWidth(other ? 2 : 1); }},
+  };
+  for (const TStep& s : steps) {
+    SCOPED_TRACE(s.Name);
+    chart.Repaints = 0;
+    s.Set(false);
+    EXPECT_EQ(chart.Repaints, 0);
+    s.Set(true);
+    EXPECT_EQ(chart.Repaints, 1);
+  }
 }
 
 TEST(ChartWallAssign, CopiesTheWallSettingsThenTheShape) {
@@ -278,6 +306,25 @@ TEST_F(ChartWallPaintTest, FlatChartBackWallIsOnePixelWiderAndTallerUnlessCut) {
   EXPECT_EQ(backOnly(), QStringList({"RoundRect(10,10,391,291,16,16)"}));
 }
 
+TEST_F(ChartWallPaintTest, TheBackWallsShadowFollowsItsProjectedCornersInAFreeView) {
+  Record();
+  Chart->View3DOptions()->SetOrthogonal(false);
+  TChartBackWall& back = *Chart->Walls.Back();
+  back.SetTransparent(false);
+  back.Shadow()->SetVisible(true);
+  back.Shadow()->SetSmooth(false);
+  back.Shadow()->SetSize(3);
+  const QStringList shadows = Walls(QStringLiteral("Polygon"));
+  QStringList corners;
+  for (const TPoint& p : {TPoint(10, 10), TPoint(390, 10), TPoint(390, 290), TPoint(10, 290)}) {
+    const TPoint q = Chart->Canvas()->Calculate3DPosition(p.X, p.Y, 40);
+    corners << QStringLiteral("%1,%2").arg(q.X + 3).arg(q.Y + 3);
+  }
+  ASSERT_GE(shadows.size(), 2);
+  EXPECT_EQ(shadows[0], QStringLiteral("Begin Back"));
+  EXPECT_EQ(shadows[1], QStringLiteral("Polygon(%1)").arg(corners.join(u','))) << "first in the back wall's group";
+}
+
 struct TFacingCase {
   const char* Name;
   int OrthoAngle;
@@ -344,6 +391,29 @@ TEST_F(ChartWallPaintTest, TransparencyBlendsAnOpaqueWallWithWhatIsBehind) {
   EXPECT_NEAR(c.blue(), 128, 2);
 }
 
+TEST_F(ChartWallPaintTest, APictureOfFiltersOnlyFiltersTheBlendedWall) {
+  Chart->SetView3D(false);
+  TChartBackWall& back = *Chart->Walls.Back();
+  back.SetTransparent(false);
+  back.SetColor(clBlue);
+  back.SetTransparency(50);
+  back.Frame()->SetColor(clBlack);
+  // Just inside the frame at x = 10, and in the middle.
+  const QImage plain = Paint();
+  back.Picture()->Filters()->Add(TBlurFilter::StaticClass());
+  const QImage blurred = Paint();
+  EXPECT_LT(blurred.pixelColor(11, 150).lightness(), plain.pixelColor(11, 150).lightness())
+      << "the black frame bleeds inward";
+  EXPECT_EQ(blurred.pixelColor(200, 150), plain.pixelColor(200, 150)) << "an even area stays";
+  EXPECT_EQ(blurred.pixelColor(5, 150), QColor(Qt::red)) << "outside the wall nothing changes";
+
+  // Without transparency nothing is blended, so nothing is filtered.
+  back.SetTransparency(0);
+  const QImage opaque = Paint();
+  back.Picture()->Filters()->Clear();
+  EXPECT_EQ(opaque, Paint());
+}
+
 TEST_F(ChartWallPaintTest, PicturesCoverTheBackAndSideWalls) {
   TBitmap lime(8, 8);
   lime.Canvas().Brush()->SetColor(clLime);
@@ -356,6 +426,62 @@ TEST_F(ChartWallPaintTest, PicturesCoverTheBackAndSideWalls) {
   EXPECT_EQ(At(image, 10, 150, 20), QColor(Qt::green)) << "left";
   EXPECT_EQ(At(image, 200, 290, 20), QColor(Qt::green)) << "bottom";
 }
+
+TEST_F(ChartWallPaintTest, TheChartsBackImageInsideIsDrawnInTheBackWallPastItsFrame) {
+  Chart->SetView3D(false);
+  TBitmap lime(8, 8);
+  lime.Canvas().Brush()->SetColor(clLime);
+  lime.Canvas().FillRect(TRect(0, 0, 8, 8));
+  Chart->BackImage()->SetGraphic(&lime);
+  Chart->SetBackImageInside(true);
+  Chart->Walls.Back()->Frame()->SetColor(clBlack);
+  const QImage image = Paint();
+  EXPECT_EQ(image.pixelColor(200, 150), QColor(Qt::green));
+  EXPECT_EQ(image.pixelColor(5, 150), QColor(Qt::red)) << "not behind the whole panel";
+  EXPECT_EQ(image.pixelColor(10, 150), QColor(Qt::black)) << "one pixel right of the wall's left frame";
+  EXPECT_EQ(image.pixelColor(200, 10), QColor(Qt::black)) << "one pixel below its top frame";
+  EXPECT_EQ(image.pixelColor(11, 11), QColor(Qt::green));
+}
+
+// The colours and the blend by pixels on the plain and the anti-aliased canvas.
+class WallsOnEachCanvas : public test::EachCanvas {};
+
+TEST_P(WallsOnEachCanvas, ColoursAndTransparency) {
+  TTitlesWallsHost chart(nullptr);
+  chart.SetCanvasName(CanvasClass());
+  chart.SetBounds(0, 0, 400, 300);
+  chart.SetBevelOuter(bvNone);
+  chart.SetMarginUnits(muPixels);
+  for (int i = 0; i < 4; ++i) chart.SetMargin(i, 10);
+  chart.SetAxisVisible(false);
+  chart.CustomWidth3D = true;
+  chart.SetWidth3D(40);
+  chart.SetColor(clRed);
+  chart.Walls.Back()->SetTransparent(false);
+  auto paint = [&] {
+    TBitmap target(400, 300);
+    chart.Draw(&target.Canvas(), chart.GetRectangle());
+    return target.Image();
+  };
+  auto at = [&](const QImage& image, int x, int y, int z) {
+    const TPoint p = chart.Canvas()->Calculate3DPosition(x, y, z);
+    return image.pixelColor(p.X, p.Y);
+  };
+  const QImage image = paint();
+  EXPECT_EQ(at(image, 10, 150, 20), ColorToQColor(LightYellow)) << "left";
+  EXPECT_EQ(at(image, 200, 290, 20), QColor(Qt::white)) << "bottom";
+  EXPECT_EQ(at(image, 200, 150, 40), ColorToQColor(clSilver)) << "back";
+
+  chart.SetView3D(false);
+  chart.Walls.Back()->SetColor(clBlue);
+  chart.Walls.Back()->SetTransparency(50);
+  const QColor c = paint().pixelColor(200, 150);
+  EXPECT_NEAR(c.red(), 128, 2);
+  EXPECT_EQ(c.green(), 0);
+  EXPECT_NEAR(c.blue(), 128, 2);
+}
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(WallsOnEachCanvas);
 
 }  // namespace
 }  // namespace plo
