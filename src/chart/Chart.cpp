@@ -293,9 +293,8 @@ bool TCustomChart::IsPlaneReversed(int z) const {
   const TPoint p0 = canvas.Calculate3DPosition(r.Left, r.Top, z);
   const TPoint p1 = canvas.Calculate3DPosition(r.Right, r.Top, z);
   const TPoint p2 = canvas.Calculate3DPosition(r.Right, r.Bottom, z);
-  const int64_t turn = int64_t(p0.X - p1.X) * (p2.Y - p1.Y) - int64_t(p2.X - p1.X) * (p0.Y - p1.Y);
   // A plane seen face on turns negatively; a flat one (no area) counts as seen from the front.
-  return turn > 0;
+  return ScreenTurn(p0, p1, p2) > 0;
 }
 
 void TCustomChart::DrawWalls() {
