@@ -186,7 +186,10 @@ public:
   QString FormattedLegend(int index) const;
 
   // ---- the chart's paint
-  // Takes the legend's room from the chart rectangle.
+  // The seam of the legend's layout and drawing, called by the chart's paint in their
+  // places (CalcRect before the titles for a vertical legend, after them otherwise;
+  // DrawLegend behind or after the series by DrawBehind). Both do nothing until the
+  // layout arrives: no item is measured, no room taken, nothing drawn.
   void CalcRect();
   void DrawLegend();
   // The rectangle of the last layout (empty until one took room).
