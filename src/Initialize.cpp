@@ -4,6 +4,7 @@
 #include "canvas/CanvasRegistry.h"
 #include "canvas/FlatControls.h"
 #include "canvas/VisualBlock.h"
+#include "chart/Chart.h"
 #include "chart/ChartTitle.h"
 #include "chart/ChartWall.h"
 #include "engine/AxisPanel.h"
@@ -66,6 +67,7 @@ void PloInitialize() {
   RegisterChartTitles();
   RegisterChartWalls();
   RegisterBarSeries();
+  RegisterChart();
 }
 
 void PloEnsureInitialized() {

@@ -15,6 +15,8 @@
 #include "canvas/Projection3D.h"
 #include "canvas/View3DOptions.h"
 #include "canvas/VisualBlock.h"
+#include "chart/Chart.h"
+#include "chart/ChartLegend.h"
 #include "chart/ChartTitle.h"
 #include "chart/ChartWall.h"
 #include "chart/SeriesTypes.h"

@@ -33,6 +33,10 @@ void InGroup(TCanvas3D& canvas, const QString& name, const std::function<void()>
 
 }  // namespace
 
+int64_t ScreenTurn(TPoint p0, TPoint p1, TPoint p2) {
+  return int64_t(p0.X - p1.X) * (p2.Y - p1.Y) - int64_t(p2.X - p1.X) * (p0.Y - p1.Y);
+}
+
 // ---- TCustomChartWall ------------------------------------------------------------------------
 
 TCustomChartWall::TCustomChartWall(TCustomPloPanel* parent) : TPloCustomShape(parent) {
@@ -212,8 +216,7 @@ bool TChartWalls::IsSidePlaneReversed(int x) const {
   const TPoint p0 = canvas.Calculate3DPosition(x, r.Top, 0);
   const TPoint p1 = canvas.Calculate3DPosition(x, bottom, 0);
   const TPoint p2 = canvas.Calculate3DPosition(x, bottom, FBack->Size() + FChart->Width3D());
-  const int64_t turn = int64_t(p0.X - p1.X) * (p2.Y - p1.Y) - int64_t(p2.X - p1.X) * (p0.Y - p1.Y);
-  return turn < 0;
+  return ScreenTurn(p0, p1, p2) < 0;
 }
 
 bool TChartWalls::LeftWallInFront() const { return IsSidePlaneReversed(FChart->ChartRect().Left); }

@@ -16,6 +16,10 @@ namespace plo {
 
 class TChartWalls;
 
+// The screen-space turn of three projected corners of a plane, (p0 − p1) × (p2 − p1): its
+// sign tells from which side the plane is seen.
+int64_t ScreenTurn(TPoint p0, TPoint p1, TPoint p2);
+
 class TCustomChartWall : public TPloCustomShape {
   PLO_CLASS(TCustomChartWall)
   friend class TChartWalls;

@@ -5,6 +5,7 @@
 #include "panel/PanelPrint.h"
 #include "panel/PloConst.h"
 #include "platform/PloCPU.h"
+#include "platform/Streaming.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,10 +26,13 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
     const int rotation = View3DOptions()->Rotation();
     InvertedRotation = View3D() && !Canvas()->SupportsFullRotation() && rotation > 89 && rotation < 270;
     for (TChartSeries* s : ActiveSeries()) s->DoBeforeDrawChart();
+    if (!Embedded) LayoutTitlesAndLegend();
     CalcSeriesZOrder();
-    CalcSize3DWalls();
+    AdjustChartRectFor3D();
     for (TChartSeries* s : ActiveSeries()) s->CalcDepthPositions(FSeriesWidth3D);
     LayoutAxes();
+    // Walls, axes and series are projected around the plot area the layout left.
+    if (!Embedded && !Canvas()->SupportsFullRotation()) Canvas()->Projection(Width3D(), ChartBounds(), ChartRect());
   });
   stages.Add(PaintStage::Walls, [this](const TRect&) { DrawWalls(); });
   stages.Add(PaintStage::Axes, [this](const TRect&) {
@@ -238,6 +242,10 @@ bool TCustomAxisPanel::IsValidDataSource(TChartSeries& series, TComponent* sourc
     valid = sourceComponent->Available(this);
   OnValidDataSource(this, &series, valid, source);
   return valid;
+}
+
+QString TCustomAxisPanel::FormattedValueLegend(const TChartSeries& series, int valueIndex) {
+  return series.LegendString(valueIndex, ltsLeftValue);
 }
 
 // ---- palette ---------------------------------------------------------------------------------
@@ -620,7 +628,7 @@ void TCustomAxisPanel::DrawAxes() {
   TCanvas3D& canvas = *Canvas();
   canvas.BeginGroup(PaintStage::Axes, nullptr, nullptr);
   for (TChartAxis* axis : AxesList())
-    if (IsAxisShown(*axis)) axis->Draw(true);
+    if (IsAxisShown(*axis) && !AxisDrawnWithWalls(*axis)) axis->Draw(true);
   canvas.EndGroup();
 }
 

@@ -282,6 +282,9 @@ public:
   // The 3D view is seen from behind (rotation strictly between 89 and 270 degrees on a
   // canvas without full rotation); set at the start of each paint.
   bool InvertedRotation = false;
+  // Drawn inside another panel, which lays out and projects: the chart's titles and legend
+  // take no room and the projection is left as the host set it.
+  bool Embedded = false;
 
   // ---- ISeriesChart
   TCustomPloPanel& ChartPanel() override { return *this; }
@@ -306,6 +309,8 @@ public:
   // Another series that the series accepts, or a series source component available to this
   // chart; then OnValidDataSource decides.
   bool IsValidDataSource(TChartSeries& series, TComponent* source) override;
+  // Without a legend of its own: the series' legend text with the value on the left.
+  QString FormattedValueLegend(const TChartSeries& series, int valueIndex) override;
 
   // ---- IAxisChart
   TCustomPloPanel& AxisPanel() override { return *this; }
@@ -320,12 +325,19 @@ public:
   bool GetNextAxisLabel(TChartAxis& axis, int index, double& value, bool& stop) override;
 
 protected:
-  // The chart draws its walls here; nothing in this class.
+  // Hooks the chart fills in; nothing (or only the axis panel's part) in this class.
+  // After the series' preparation, before the axes take their room: titles and legend
+  // take theirs from ChartRect (and those drawn behind the series are drawn now).
+  virtual void LayoutTitlesAndLegend() {}
+  // The 3D depth (Width3D, Height3D) and the room it takes from ChartRect.
+  virtual void AdjustChartRectFor3D() { CalcSize3DWalls(); }
   virtual void DrawWalls() {}
   // The room in pixels to reserve for an axis' labels, given the room they would
   // take (0 for an axis not shown, which takes out only what this asks). The chart may
   // change it; this class keeps it.
   virtual int CalcPosLabels(const TChartAxis&, int room) { return room; }
+  // An axis the walls' turn has drawn already (seen from behind): the axes' turn skips it.
+  virtual bool AxisDrawnWithWalls(const TChartAxis&) const { return false; }
   void DrawAxes();
   // The preparation of every active series that allows it, on ParallelThreads threads;
   // nothing with one thread or when no series allows it.

@@ -152,6 +152,11 @@ public:
   // Whether the series may take its data from `source`; a series refuses a source its
   // chart does not accept (cycles are refused before the chart is asked).
   virtual bool IsValidDataSource(TChartSeries& series, TComponent* source) = 0;
+
+  // ---- legend
+  // The text the chart's legend shows for point `valueIndex` of the series (the marks'
+  // "legend" style).
+  virtual QString FormattedValueLegend(const TChartSeries& series, int valueIndex) = 0;
 };
 
 }  // namespace plo

@@ -869,8 +869,8 @@ QString TChartSeries::MarkTextForStyle(bool multiLine, int valueIndex, TSeriesMa
     case smsLabelPercent: return labelOrValue() + sep + MarkPercent(valueIndex, false);
     case smsLabelValue: return label.isEmpty() ? value() : label + sep + value();
     case smsLegend: {
-      // The chart's legend text arrives with the legend; until then the series' own.
-      QString text = LegendString(valueIndex, ltsLeftValue);
+      // The text the chart's legend shows for the point.
+      QString text = FParent ? FParent->FormattedValueLegend(*this, valueIndex) : LegendString(valueIndex, ltsLeftValue);
       if (!multiLine) text.replace(ColumnSeparator, QLatin1Char(' '));
       return text;
     }

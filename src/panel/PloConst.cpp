@@ -52,4 +52,13 @@ QString PloMsgAxisLogNegative = QStringLiteral("Logarithmic Axis Min and Max val
 // Axis panel
 QString PloMsgMaxPointsPerPage = QStringLiteral("MaxPointsPerPage must be >= 0");
 
+// Chart
+QString PloMsgDepthRightAxis = QStringLiteral("Depth Right");
+QString PloMsgDepthTopAxis = QStringLiteral("Depth Top");
+QString PloMsgTopAxis = QStringLiteral("Top Axis");
+QString PloMsgBottomAxis = QStringLiteral("Bottom Axis");
+QString PloMsgRightAxis = QStringLiteral("Right Axis");
+QString PloMsgLeftAxis = QStringLiteral("Left Axis");
+QString PloMsgLegendFirstValue = QStringLiteral("First Legend Value must be > 0");
+
 }  // namespace plo::PloConst

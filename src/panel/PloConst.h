@@ -58,4 +58,13 @@ extern QString PloMsgAxisLogNegative;           // "Logarithmic Axis Min and Max
 // Axis panel
 extern QString PloMsgMaxPointsPerPage;          // "MaxPointsPerPage must be >= 0"
 
+// Chart
+extern QString PloMsgDepthRightAxis;            // "Depth Right": the depth axis' name when its title is empty
+extern QString PloMsgDepthTopAxis;              // "Depth Top"
+extern QString PloMsgTopAxis;                   // "Top Axis"
+extern QString PloMsgBottomAxis;                // "Bottom Axis"
+extern QString PloMsgRightAxis;                 // "Right Axis"
+extern QString PloMsgLeftAxis;                  // "Left Axis"
+extern QString PloMsgLegendFirstValue;          // "First Legend Value must be > 0"
+
 }  // namespace plo::PloConst

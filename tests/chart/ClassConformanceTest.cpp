@@ -154,6 +154,9 @@ const std::map<QString, QStringList>& StoredAtDefaults() {
       {QStringLiteral("TCustomPloPanel"), chartPanel},
       {QStringLiteral("TCustomPloPanelExtended"), chartPanel},
       {QStringLiteral("TCustomAxisPanel"), chartPanel},
+      // A chart stores the palette it starts with (13 without a user setting).
+      {QStringLiteral("TCustomChart"), chartPanel + QStringList{QStringLiteral("ColorPaletteIndex")}},
+      {QStringLiteral("TChart"), chartPanel + QStringList{QStringLiteral("ColorPaletteIndex")}},
       {QStringLiteral("TFont"), {QStringLiteral("Height")}},  // the size in device units has no default
       {QStringLiteral("TPloGradientColor"), {QStringLiteral("Offset")}},  // a stop's place has no default
       {QStringLiteral("TSeriesGroup"), {QStringLiteral("Name")}},  // a new group's name numbers it

@@ -171,6 +171,9 @@ public:
     auto* s = dynamic_cast<TChartSeries*>(source);
     return !s || (series.IsValidSourceOf(s) && series.IsValidSeriesSource(s));
   }
+  QString FormattedValueLegend(const TChartSeries& series, int valueIndex) override {
+    return series.LegendString(valueIndex, ltsLeftValue);
+  }
 
 private:
   std::vector<TChartSeries*> Active() const {
