@@ -1,7 +1,10 @@
 #include "engine/AxisPanel.h"
 
 #include "canvas/Canvas3D.h"
+#include "engine/TextShape.h"
+#include "panel/PanelPrint.h"
 #include "panel/PloConst.h"
+#include "platform/PloCPU.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +12,16 @@
 namespace plo {
 
 TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
-    : TCustomPloPanelExtended(owner), FSeriesList(this), FAxes(this), FPage(std::make_unique<TChartPage>(this)) {
+    : TCustomPloPanelExtended(owner),
+      FSeriesList(this),
+      FAxes(this),
+      FPage(std::make_unique<TChartPage>(this)),
+      FSeriesGroups(std::make_unique<TSeriesGroups>(this)) {
   TPaintStages& stages = PaintStages();
+  // Tools and animations take their steps around these stages through the stage hooks:
+  // before the drawing (before Layout), before the axes, before and after the series.
   stages.Add(QStringLiteral("Layout"), [this](const TRect&) {
+    OnBeforeDrawChart(this);
     const int rotation = View3DOptions()->Rotation();
     InvertedRotation = View3D() && !Canvas()->SupportsFullRotation() && rotation > 89 && rotation < 270;
     for (TChartSeries* s : ActiveSeries()) s->DoBeforeDrawChart();
@@ -24,6 +34,7 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
     if (FAxisBehind) DrawAxes();
   });
   stages.Add(PaintStage::Series, [this](const TRect&) {
+    PrepareSeriesInParallel();
     OnBeforeDrawSeries(this);
     DrawSeries();
   });
@@ -81,6 +92,8 @@ void TCustomAxisPanel::RemoveSeries(int index) {
   BroadcastSeriesEvent(seRemove, *series);
   series->RemovedFromChart();
   FSeriesList.Delete(index);
+  // A group holds only series of its chart.
+  for (int g = 0; g < FSeriesGroups->Count(); ++g) FSeriesGroups->Group(g)->Series().Remove(series);
   OnRemoveSeries(this, series);
   BroadcastSeriesEvent(seAfterRemove, *series);
   Invalidate();
@@ -106,6 +119,11 @@ void TCustomAxisPanel::ExchangeSeries(int a, int b) {
   TChartSeries* first = FSeriesList[a];
   TChartSeries* second = FSeriesList[b];
   FSeriesList.Exchange(a, b);
+  for (int g = 0; g < FSeriesGroups->Count(); ++g) {
+    TCustomSeriesList& grouped = FSeriesGroups->Group(g)->Series();
+    const int ga = grouped.IndexOf(first), gb = grouped.IndexOf(second);
+    if (ga >= 0 && gb >= 0) grouped.Exchange(ga, gb);
+  }
   // Stored in the new order: the series swap places among their owner's components too.
   if (first->Owner() && first->Owner() == second->Owner()) {
     const int firstPlace = first->ComponentIndex(), secondPlace = second->ComponentIndex();
@@ -144,6 +162,45 @@ int TCustomAxisPanel::GetMaxValuesCount() const {
   return most;
 }
 
+TChartSeries* TCustomAxisPanel::SeriesLegend(int itemIndex, bool onlyActive) const {
+  int shown = 0;
+  for (TChartSeries* s : FSeriesList) {
+    if (!s->ShowInLegend() || (onlyActive && !s->Active())) continue;
+    if (shown++ == itemIndex) return s;
+  }
+  return nullptr;
+}
+
+QString TCustomAxisPanel::SeriesTitleLegend(int seriesIndex, bool onlyActive) const {
+  const TChartSeries* s = SeriesLegend(seriesIndex, onlyActive);
+  if (!s) return QString();
+  const QString title = s->Title().trimmed();
+  if (!title.isEmpty()) return title;
+  if (!s->Name().isEmpty()) return s->Name();
+  return Format(PloConst::PloMsgSeriesNumberedTitle, FSeriesList.IndexOf(s) + 1);
+}
+
+int TCustomAxisPanel::MaxTextWidth() const {
+  const TCanvas3D& canvas = *Canvas();
+  int widest = 0;
+  for (TChartSeries* s : ActiveSeries())
+    for (int i = 0; i < s->Labels().Count(); ++i)
+      for (const QString& line : TextShapeLines(s->Labels()[i])) widest = std::max(widest, canvas.TextWidth(line));
+  return widest;
+}
+
+int TCustomAxisPanel::MaxMarkWidth() const {
+  int widest = 0;
+  for (TChartSeries* s : ActiveSeries()) widest = std::max(widest, s->MaxMarkWidth());
+  return widest;
+}
+
+void TCustomAxisPanel::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+  TCustomPloPanelExtended::GetChildren(proc, root);
+  for (TChartSeries* s : FSeriesList)
+    if (!s->DontSerialize && s->Owner() == root) proc(s);
+}
+
 void TCustomAxisPanel::BroadcastSeriesEvent(TChartSeriesEvent event, TCustomChartSeries& series) {
   if (DoNotBroadcast) return;
   TPloSeriesEvent e;
@@ -158,8 +215,29 @@ bool TCustomAxisPanel::ChartDrawValue(TChartSeries& series, int valueIndex) {
   return true;
 }
 
-// The data sources arrive with the chart's data-source handling; a series refills itself.
-void TCustomAxisPanel::CheckDatasource(TChartSeries&) {}
+// A function that needs no source will compute its series here once functions exist; until
+// then such a series keeps its points.
+void TCustomAxisPanel::CheckDatasource(TChartSeries& series) {
+  if (series.ComponentState().Contains(csLoading)) return;
+  TComponent* source = series.DataSource();
+  if (auto* sourceSeries = dynamic_cast<TChartSeries*>(source)) {
+    series.AssignValues(sourceSeries);
+  } else if (auto* sourceComponent = dynamic_cast<TPloSeriesSource*>(source)) {
+    sourceComponent->Refresh();
+  } else if (!source && !series.FunctionType() && !series.ManualData && ComponentState().Contains(csDesigning)) {
+    series.FillSampleValues(series.NumSampleValues());
+  }
+}
+
+bool TCustomAxisPanel::IsValidDataSource(TChartSeries& series, TComponent* source) {
+  bool valid = false;
+  if (auto* sourceSeries = dynamic_cast<TChartSeries*>(source))
+    valid = series.IsValidSourceOf(sourceSeries) && series.IsValidSeriesSource(sourceSeries);
+  else if (auto* sourceComponent = dynamic_cast<TPloSeriesSource*>(source))
+    valid = sourceComponent->Available(this);
+  OnValidDataSource(this, &series, valid, source);
+  return valid;
+}
 
 // ---- palette ---------------------------------------------------------------------------------
 
@@ -318,6 +396,7 @@ double TCustomAxisPanel::PageExtreme(const TChartAxis& axis, bool xValues, bool 
   TChartSeries* longest = nullptr;
   for (TChartSeries* s : ContributingSeries(axis))
     if (!longest || s->Count() > longest->Count()) longest = s;
+  if (!longest) return 0;  // no series on the axis
   const auto [firstIndex, lastIndex] = FPage->SeriesRange(*longest);
   if (firstIndex < 0) return 0;  // no points: nothing to show
   const TChartValueList& values = xValues ? *longest->XValues() : *longest->YValues();
@@ -400,6 +479,42 @@ void TCustomAxisPanel::ShowAxes() {
   }
 }
 
+namespace {
+
+// Room at the ends of `axis`: `low` pixels at its left (bottom) side, `high` at its right
+// (top) side. The left (bottom) side is the minimum's end unless the axis is inverted.
+// Room asked at a fixed end is dropped: the end stays where it was set.
+void KeepAutomaticEnds(const TChartAxis& axis, int& low, int& high) {
+  const bool autoMin = axis.Automatic() || axis.AutomaticMinimum();
+  const bool autoMax = axis.Automatic() || axis.AutomaticMaximum();
+  if (!(axis.Inverted() ? autoMax : autoMin)) low = 0;
+  if (!(axis.Inverted() ? autoMin : autoMax)) high = 0;
+}
+
+// Moves the axis' ends inward by that room.
+void MoveAxisEnds(TChartAxis& axis, int low, int high) {
+  if (low == 0 && high == 0) return;
+  axis.AdjustMaxMinRect(axis.Horizontal() ? TRect(low, 0, high, 0) : TRect(0, high, 0, low));
+}
+
+bool HasAutomaticEnd(const TChartAxis& axis) {
+  return axis.Automatic() || axis.AutomaticMinimum() || axis.AutomaticMaximum();
+}
+
+// Takes `room` pixels from the side of `r` the axis stands on.
+void TakeAxisSide(TRect& r, const TChartAxis& axis, int room) {
+  if (axis.Horizontal() && axis.OtherSide())
+    r.Top += room;
+  else if (axis.Horizontal())
+    r.Bottom -= room;
+  else if (axis.OtherSide())
+    r.Right -= room;
+  else
+    r.Left += room;
+}
+
+}  // namespace
+
 void TCustomAxisPanel::LayoutAxes() {
   ShowAxes();
   const std::vector<TChartAxis*> axes = AxesList();
@@ -410,21 +525,23 @@ void TCustomAxisPanel::LayoutAxes() {
   constexpr int AxesTakingRoom = 5;
   TRect r = ChartRect();
   for (size_t i = 0; i < axes.size(); ++i) {
-    if (!IsAxisShown(*axes[i])) continue;
+    const bool takesRoom = i < AxesTakingRoom;
+    if (!IsAxisShown(*axes[i])) {
+      if (takesRoom) TakeAxisSide(r, *axes[i], CalcPosLabels(*axes[i], 0));
+      continue;
+    }
     TRect room = r;
-    axes[i]->CalcAxisRect(room, i < AxesTakingRoom);
+    axes[i]->CalcAxisRect(room, takesRoom);
     const TRect overlap = IntersectRect(room, r);
     if (!overlap.IsEmpty()) r = overlap;
   }
   PlaceChartRect(r);
   for (TChartAxis* axis : axes) axis->InternalCalcPositions();
-  // Pixels the series need beyond their first and last points, at automatic ends only.
-  // `low` is the left (bottom) side: the minimum's end unless the axis is inverted.
+  // Pixels the series attached to an axis need beyond their first and last points, and
+  // the axis' own offsets.
   for (TChartAxis* axis : axes) {
     if (axis->IsDepthAxis() && !View3D()) continue;
-    const bool autoMin = axis->Automatic() || axis->AutomaticMinimum();
-    const bool autoMax = axis->Automatic() || axis->AutomaticMaximum();
-    if (!autoMin && !autoMax) continue;
+    if (!HasAutomaticEnd(*axis)) continue;
     int low = 0, high = 0;
     if (!axis->IsDepthAxis())
       for (TChartSeries* s : AxisSeries(*axis)) {
@@ -433,12 +550,18 @@ void TCustomAxisPanel::LayoutAxes() {
         else
           s->CalcVerticalMargins(high, low);
       }
-    if (!(axis->Inverted() ? autoMax : autoMin)) low = 0;
-    if (!(axis->Inverted() ? autoMin : autoMax)) high = 0;
+    KeepAutomaticEnds(*axis, low, high);
     low += axis->Inverted() ? axis->MaximumOffset() : axis->MinimumOffset();
     high += axis->Inverted() ? axis->MinimumOffset() : axis->MaximumOffset();
-    if (low == 0 && high == 0) continue;
-    axis->AdjustMaxMinRect(axis->Horizontal() ? TRect(low, 0, high, 0) : TRect(0, high, 0, low));
+    MoveAxisEnds(*axis, low, high);
+  }
+  // Then the further room any active series asks at the ends of any axis.
+  for (TChartAxis* axis : axes) {
+    if (!HasAutomaticEnd(*axis)) continue;
+    int low = 0, high = 0;
+    for (TChartSeries* s : ActiveSeries()) s->CalcAxisRoom(*axis, low, high);
+    KeepAutomaticEnds(*axis, low, high);
+    MoveAxisEnds(*axis, low, high);
   }
 }
 
@@ -503,6 +626,23 @@ void TCustomAxisPanel::DrawAxes() {
   canvas.EndGroup();
 }
 
+void TCustomAxisPanel::PrepareSeriesInParallel() {
+  FPreparedInParallel = false;
+  if (ParallelThreads <= 1) return;
+  std::vector<TChartSeries*> series;
+  for (TChartSeries* s : ActiveSeries())
+    if (s->PreparesInParallel()) series.push_back(s);
+  if (series.empty()) return;
+  // Each worker touches only the series of its index; all have finished on return.
+  TPloCPU::ParallelFor(0, int(series.size()) - 1, tpNormal, [&series](int i) { series[size_t(i)]->PrepareDrawing(); },
+                       ParallelThreads);
+  FPreparedInParallel = true;
+}
+
+void TCustomAxisPanel::PrepareSeries(TChartSeries& series) {
+  if (!(FPreparedInParallel && series.PreparesInParallel())) series.PrepareDrawing();
+}
+
 // First to last, unless the depth axis runs the other way than the view: then the last
 // series, in front, is drawn first.
 std::vector<TChartSeries*> TCustomAxisPanel::SeriesInDrawOrder() const {
@@ -551,6 +691,7 @@ void TCustomAxisPanel::DrawOneSeries(TChartSeries& series) {
   ClipSeries(series);
   canvas.BeginGroup(series.Name(), nullptr, nullptr);
   series.DoBeforeDrawValues();
+  PrepareSeries(series);
   series.DrawAllValues();
   if (FClipPoints && series.UseAxis()) canvas.UnClipRectangle();
   if (!series.MarksOnTop()) series.DrawMarks();
@@ -569,7 +710,10 @@ void TCustomAxisPanel::DrawSlot(const std::vector<TChartSeries*>& slot) {
     first = first < 0 ? s->FirstValueIndex() : std::min(first, s->FirstValueIndex());
     last = std::max(last, s->LastValueIndex());
   }
-  for (TChartSeries* s : slot) s->DoBeforeDrawValues();
+  for (TChartSeries* s : slot) {
+    s->DoBeforeDrawValues();
+    PrepareSeries(*s);
+  }
   ClipSeries(leader);
   if (first >= 0) {
     const bool forward = leader.DrawValuesForward();
@@ -601,6 +745,29 @@ void TCustomAxisPanel::DrawMarksOnTop() {
 
 // ---- pages -----------------------------------------------------------------------------------
 
+void TCustomAxisPanel::PrintPages(int fromPage, int toPage) {
+  if (fromPage == 0) fromPage = 1;
+  if (toPage == 0) toPage = NumPages();
+  const int current = Page();
+  const TRect printRect = PanelPrintRect(*this);
+  TPrinter& printer = *Printer();
+  if (!Name().isEmpty()) printer.SetTitle(Name());
+  try {
+    printer.BeginDoc();
+    for (int page = fromPage; page <= toPage; ++page) {
+      if (page > fromPage) printer.NewPage();
+      SetPage(page);
+      PrintPanelPartial(*this, printer.Canvas(), printRect);
+    }
+    printer.EndDoc();
+  } catch (...) {
+    if (printer.Printing()) printer.Abort();
+    SetPage(current);
+    throw;
+  }
+  SetPage(current);
+}
+
 void TChartPage::Changed() {
   if (IParent) IParent->Invalidate();
 }
@@ -624,7 +791,14 @@ void TChartPage::SetCurrent(int value) {
   if (FCurrent == value) return;
   FCurrent = value;
   Changed();
+  BroadcastChange();
   if (IParent) IParent->OnPageChange(IParent);
+}
+
+void TChartPage::BroadcastChange() {
+  if (!IParent) return;
+  TPloPageChangeEvent e;
+  IParent->BroadcastPloEvent(e);
 }
 
 void TChartPage::SetMaxPointsPerPage(int value) {
@@ -633,6 +807,7 @@ void TChartPage::SetMaxPointsPerPage(int value) {
   FPointsPerPage = value;
   Changed();
   if (FCurrent > Count()) SetCurrent(Count());
+  BroadcastChange();
 }
 
 int TChartPage::AxisPageCount(const TChartAxis& axis) const {
@@ -704,8 +879,108 @@ PLO_PUBLISH(TCustomAxisPanel, TCustomPloPanelExtended, table) {
   table.Object("DepthTopAxis", &P::DepthTopAxis);
   table.Collection("CustomAxes", &P::CustomAxes).Stored([](const P& p) { return p.CustomAxes()->Count() > 0; });
   table.Object("Pages", &P::Pages);
+  table.Collection("SeriesGroups", &P::SeriesGroups).Stored([](const P& p) { return p.SeriesGroups()->Count() > 0; });
 }
 
-void RegisterAxisPanel() { RegisterClasses({&TCustomAxisPanel::StaticClass(), &TChartPage::StaticClass()}); }
+void TCustomAxisPanel::DefineProperties(TFiler& filer) {
+  TCustomPloPanelExtended::DefineProperties(filer);
+  // Read only: the settings are written inside Pages.
+  filer.DefineProperty(QStringLiteral("MaxPointsPerPage"), [this](TReader& r) { SetMaxPointsPerPage(r.ReadInteger()); },
+                       nullptr, false);
+  filer.DefineProperty(QStringLiteral("Page"), [this](TReader& r) { SetPage(r.ReadInteger()); }, nullptr, false);
+  filer.DefineProperty(QStringLiteral("ScaleLastPage"), [this](TReader& r) { SetScaleLastPage(r.ReadBoolean()); },
+                       nullptr, false);
+}
+
+void TCustomAxisPanel::Loaded() {
+  TCustomPloPanelExtended::Loaded();
+  for (int g = 0; g < FSeriesGroups->Count(); ++g) FSeriesGroups->Group(g)->ResolveStoredSeries(*this);
+}
+
+// ---- series groups ---------------------------------------------------------------------------
+
+TSeriesGroup::TSeriesGroup(TCollection* collection) : TCollectionItem(nullptr) {
+  // The name counts the groups before this one joins.
+  FName = QStringLiteral("Group") + QString::number(collection ? collection->Count() : 0);
+  SetCollection(collection);
+}
+
+TSeriesGroupActive TSeriesGroup::Active() const {
+  int active = 0;
+  for (TChartSeries* s : FSeries)
+    if (s->Active()) ++active;
+  if (active == FSeries.Count()) return gaYes;
+  return active == 0 ? gaNo : gaSome;
+}
+
+void TSeriesGroup::SetActive(TSeriesGroupActive value) {
+  if (value == gaSome || value == Active()) return;
+  for (TChartSeries* s : FSeries.Items()) s->SetActive(value == gaYes);
+}
+
+void TSeriesGroup::Assign(const TPersistent& source) {
+  if (const auto* g = dynamic_cast<const TSeriesGroup*>(&source)) {
+    FName = g->FName;
+    FSeries.Clear();
+    for (TChartSeries* s : g->FSeries) FSeries.Add(s);
+    return;
+  }
+  TCollectionItem::Assign(source);
+}
+
+void TSeriesGroup::DefineProperties(TFiler& filer) {
+  TCollectionItem::DefineProperties(filer);
+  const auto* groups = dynamic_cast<const TSeriesGroups*>(Collection());
+  const TCustomAxisPanel* chart = groups ? groups->Chart() : nullptr;
+  filer.DefineProperty(
+      QStringLiteral("Series"),
+      [this](TReader& r) {
+        FTempSeries.clear();
+        r.ReadListBegin();
+        while (!r.EndOfList()) FTempSeries << r.ReadString();
+        r.ReadListEnd();
+      },
+      [this, chart](TWriter& w) {
+        w.WriteListBegin();
+        for (TChartSeries* s : FSeries) w.WriteString(QString::number(chart->SeriesIndexOf(*s)));
+        w.WriteListEnd();
+      },
+      chart && FSeries.Count() > 0);
+}
+
+void TSeriesGroup::ResolveStoredSeries(const TCustomAxisPanel& chart) {
+  for (const QString& place : FTempSeries) {
+    bool ok = false;
+    const int index = place.toInt(&ok);
+    if (ok && index >= 0 && index < chart.SeriesCount()) FSeries.Add(chart.Series(index));
+  }
+  FTempSeries.clear();
+}
+
+TSeriesGroups::TSeriesGroups(TCustomAxisPanel* chart) : TCollection(TSeriesGroup::StaticClass(), chart), FChart(chart) {}
+
+int TSeriesGroups::Contains(const TChartSeries* series) const {
+  for (int g = 0; g < Count(); ++g)
+    if (Group(g)->Series().IndexOf(series) >= 0) return g;
+  return -1;
+}
+
+TSeriesGroup* TSeriesGroups::FindByName(const QString& name, bool caseSensitive) const {
+  for (int g = 0; g < Count(); ++g)
+    if (Group(g)->Name().compare(name, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0) return Group(g);
+  return nullptr;
+}
+
+PLO_PUBLISH(TSeriesGroup, TCollectionItem, table) {
+  table.String("Name", &TSeriesGroup::Name, &TSeriesGroup::SetName);
+  table.Enum("Active", &TSeriesGroup::Active, &TSeriesGroup::SetActive, gaYes);
+}
+
+PLO_PUBLISH(TSeriesGroups, TCollection, table) {}
+
+void RegisterAxisPanel() {
+  RegisterClasses({&TCustomAxisPanel::StaticClass(), &TChartPage::StaticClass(), &TSeriesGroup::StaticClass(),
+                   &TSeriesGroups::StaticClass()});
+}
 
 }  // namespace plo

@@ -57,6 +57,8 @@ public:
 
 private:
   void Changed();
+  // Tells the chart's listeners (TPloPageChangeEvent).
+  void BroadcastChange();
   int AxisPageCount(const TChartAxis& axis) const;
 
   TCustomAxisPanel* IParent;
@@ -65,6 +67,62 @@ private:
   int FPointsPerPage = 0;
   bool FScaleLastPage = true;
 };
+
+PLO_ENUM(TSeriesGroupActive, gaYes, gaNo, gaSome)
+
+// A named set of the chart's series, shown or hidden together. Stored as the series'
+// places in the chart's list, turned back into series when the chart is loaded.
+class TSeriesGroup : public TCollectionItem {
+  PLO_CLASS(TSeriesGroup)
+public:
+  // Named "Group" followed by the number of groups the collection held before.
+  explicit TSeriesGroup(TCollection* collection);
+
+  const QString& Name() const { return FName; }
+  void SetName(const QString& value) { FName = value; }
+  TCustomSeriesList& Series() { return FSeries; }
+  const TCustomSeriesList& Series() const { return FSeries; }
+  void Add(TChartSeries* series) { FSeries.Add(series); }
+  // gaYes when every series of the group is active (also when it has none), gaNo when
+  // none is, gaSome otherwise. gaYes activates every series, gaNo deactivates every
+  // series; gaSome changes nothing.
+  TSeriesGroupActive Active() const;
+  void SetActive(TSeriesGroupActive value);
+  void Show() { SetActive(gaYes); }
+  void Hide() { SetActive(gaNo); }
+  QString DisplayName() const override { return FName; }
+
+  // The name and the series list.
+  void Assign(const TPersistent& source) override;
+  void DefineProperties(TFiler& filer) override;
+  // The stored places, as series of `chart` (places outside its list are dropped).
+  void ResolveStoredSeries(const TCustomAxisPanel& chart);
+
+private:
+  QString FName;
+  TCustomSeriesList FSeries;
+  // The places read from a stored chart until the chart is loaded.
+  QStringList FTempSeries;
+};
+
+class TSeriesGroups : public TCollection {
+  PLO_CLASS(TSeriesGroups)
+public:
+  explicit TSeriesGroups(TCustomAxisPanel* chart = nullptr);
+  TCustomAxisPanel* Chart() const { return FChart; }
+  TSeriesGroup* Group(int index) const { return ItemAs<TSeriesGroup>(index); }
+  TSeriesGroup* AddGroup() { return static_cast<TSeriesGroup*>(Add()); }
+  // The index of the first group holding the series, -1 when none.
+  int Contains(const TChartSeries* series) const;
+  // The first group named `name` (ignoring ASCII case unless caseSensitive); null when none.
+  TSeriesGroup* FindByName(const QString& name, bool caseSensitive) const;
+
+private:
+  TCustomAxisPanel* FChart;
+};
+
+// Told to the chart's listeners when the current page or the page size changed.
+class TPloPageChangeEvent : public TPloEvent {};
 
 // Sender, series: after a series joined or left the chart.
 using TChartSeriesNotifyEvent = TEvent<TCustomAxisPanel*, TChartSeries*>;
@@ -105,6 +163,20 @@ public:
   TChartSeries* GetAxisSeries(const TChartAxis& axis) const;
   // The largest point count among the active series (0 when none).
   int GetMaxValuesCount() const;
+  TSeriesGroups* SeriesGroups() const { return FSeriesGroups.get(); }
+  // The itemIndex-th series shown in the legend (ShowInLegend), counting only active
+  // series when onlyActive; null when there is none.
+  TChartSeries* SeriesLegend(int itemIndex, bool onlyActive) const;
+  TChartSeries* ActiveSeriesLegend(int itemIndex) const { return SeriesLegend(itemIndex, true); }
+  // The legend's title of SeriesLegend(seriesIndex, onlyActive): its title trimmed, else
+  // its name, else "Series" and its place (1-based); empty when there is no such series.
+  QString SeriesTitleLegend(int seriesIndex, bool onlyActive) const;
+  // The widest point label and the widest mark of the active series, measured on the
+  // canvas with the font it holds (callers select the font first): room for axis labels.
+  int MaxTextWidth() const;
+  int MaxMarkWidth() const;
+  // Streams every series of `root` that is not DontSerialize.
+  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 
   // ---- palette
   // Empty: the library's default palette.
@@ -150,6 +222,23 @@ public:
   int SeriesWidth3D() const { return FSeriesWidth3D; }
   int SeriesHeight3D() const { return FSeriesHeight3D; }
   TChartPage* Pages() const { return FPage.get(); }
+  // The older names of the Pages settings (and of Pages.Count); a stored chart of the old
+  // form is read into Pages.
+  int MaxPointsPerPage() const { return FPage->MaxPointsPerPage(); }
+  void SetMaxPointsPerPage(int value) { FPage->SetMaxPointsPerPage(value); }
+  int Page() const { return FPage->Current(); }
+  void SetPage(int value) { FPage->SetCurrent(value); }
+  bool ScaleLastPage() const { return FPage->ScaleLastPage(); }
+  void SetScaleLastPage(bool value) { FPage->SetScaleLastPage(value); }
+  int NumPages() const { return FPage->Count(); }
+  // One printed document (titled with the chart's name) of pages fromPage … toPage (0:
+  // the first and the last page), each made current in turn and drawn into the chart's
+  // print rectangle on a printer page of its own. The current page is restored after;
+  // on an error the document is aborted and the error passed on.
+  void PrintPages(int fromPage = 0, int toPage = 0);
+  void DefineProperties(TFiler& filer) override;
+  // The series groups find their stored series.
+  void Loaded() override;
 
   // ---- extremes over the series attached to an axis (0 when none contributes)
   double MinXValue(const TChartAxis& axis) const;
@@ -170,14 +259,21 @@ public:
   // ---- events
   TChartSeriesNotifyEvent OnAddSeries;
   TChartSeriesNotifyEvent OnRemoveSeries;
+  // At the start of each paint, before the series prepare and the axes are laid out.
+  TNotifyEv OnBeforeDrawChart;
   TNotifyEv OnBeforeDrawAxes;
   TNotifyEv OnPageChange;
   TNotifyEv OnBeforeDrawSeries;
   TAxisGetLabelEvent OnGetAxisLabel;
   TAxisGetNextLabelEvent OnGetNextAxisLabel;
   std::function<void(TChartSeries&, int)> OnDrawValue;
+  // Sender, series, valid (to change), source: the last word on a data source.
+  TEvent<TCustomAxisPanel*, TChartSeries*, bool&, TComponent*> OnValidDataSource;
   // Suppresses the series events to listeners.
   bool DoNotBroadcast = false;
+  // More than 1: before the series are drawn, the active series that prepare in parallel
+  // (IChartSeries::PreparesInParallel) are prepared on up to this many worker threads.
+  int ParallelThreads = 1;
   // The 3D view is seen from behind (rotation strictly between 89 and 270 degrees on a
   // canvas without full rotation); set at the start of each paint.
   bool InvertedRotation = false;
@@ -198,7 +294,13 @@ public:
   void RemoveSeries(TChartSeries& series) override;
   int SeriesIndexOf(const TChartSeries& series) const override { return FSeriesList.IndexOf(&series); }
   bool ChartDrawValue(TChartSeries& series, int valueIndex) override;
+  // Skipped while the series loads: a series source reloads the series, a series source
+  // component refreshes; a series without sources that is not ManualData gets sample
+  // values while the chart is designed.
   void CheckDatasource(TChartSeries& series) override;
+  // Another series that the series accepts, or a series source component available to this
+  // chart; then OnValidDataSource decides.
+  bool IsValidDataSource(TChartSeries& series, TComponent* source) override;
 
   // ---- IAxisChart
   TCustomPloPanel& AxisPanel() override { return *this; }
@@ -215,7 +317,14 @@ public:
 protected:
   // The chart draws its walls here; nothing in this class.
   virtual void DrawWalls() {}
+  // The room in pixels to reserve for an axis' labels, given the room they would
+  // take (0 for an axis not shown, which takes out only what this asks). The chart may
+  // change it; this class keeps it.
+  virtual int CalcPosLabels(const TChartAxis&, int room) { return room; }
   void DrawAxes();
+  // The preparation of every active series that allows it, on ParallelThreads threads;
+  // nothing with one thread or when no series allows it.
+  void PrepareSeriesInParallel();
   void DrawSeries();
   void DrawMarksOnTop();
 
@@ -240,16 +349,21 @@ private:
   // The series of one slot, point index by point index, drawn by the first of them.
   void DrawSlot(const std::vector<TChartSeries*>& slot);
   void ClipSeries(const TChartSeries& series);
+  // The series' preparation, unless this paint prepared it in parallel already.
+  void PrepareSeries(TChartSeries& series);
 
   TChartSeriesList FSeriesList;
   TChartAxes FAxes;
   std::unique_ptr<TChartPage> FPage;
+  std::unique_ptr<TSeriesGroups> FSeriesGroups;
   std::vector<const TChartAxis*> FShownAxes;
   int F3DPercent = 15;
   bool FAxisBehind = true;
   bool FAxisVisible = true;
   bool FClipPoints = true;
   bool FView3DWalls = true;
+  // This paint's parallel preparation ran (PrepareSeriesInParallel).
+  bool FPreparedInParallel = false;
   int FMaxZOrder = 0;
   int FSeriesWidth3D = 0, FSeriesHeight3D = 0;
 };

@@ -192,11 +192,16 @@ void TDataSourcesList::Validate(TComponent* value) const {
   // series that already takes data from this one, directly or through others.
   if (source && (source == Series || source->TakesDataFrom(Series)))
     throw ChartException(PloConst::PloMsgCircularSeries);
-  if (!Series->ParentChart()) {
-    const bool valid = source ? Series->IsValidSourceOf(source) && Series->IsValidSeriesSource(source)
-                              : Series->IsValidSeriesSource(nullptr);
-    if (!valid) throw ChartException(PloConst::PloMsgNoParentChartDataSource);
+  if (ISeriesChart* chart = Series->ParentChart()) {
+    if (!chart->IsValidDataSource(*Series, value)) {
+      const QString name = value->Name().isEmpty() ? value->ClassName() : value->Name();
+      throw ChartException(Format(PloConst::PloMsgInvalidDataSource, name));
+    }
+    return;
   }
+  const bool valid = source ? Series->IsValidSourceOf(source) && Series->IsValidSeriesSource(source)
+                            : Series->IsValidSeriesSource(nullptr);
+  if (!valid) throw ChartException(PloConst::PloMsgNoParentChartDataSource);
 }
 
 int TDataSourcesList::Add(TComponent* value) {
@@ -204,9 +209,13 @@ int TDataSourcesList::Add(TComponent* value) {
   const int i = IndexOf(value);
   if (i >= 0) return i;
   Validate(value);
+  Append(value);
+  return Count() - 1;
+}
+
+void TDataSourcesList::Append(TComponent* value) {
   FItems.push_back(value);
   Series->LinkTo(value);
-  return Count() - 1;
 }
 
 void TDataSourcesList::Clear() {
@@ -1040,7 +1049,7 @@ void TChartSeries::SetDataSource(TComponent* value) {
   std::vector<TComponent*> old;
   old.swap(list->FItems);
   for (TComponent* c : old) UnlinkFrom(c);
-  list->Add(value);
+  list->Append(value);
   CheckDataSource();
 }
 

@@ -163,7 +163,8 @@ public:
   void Remove(TComponent* value);
   void Delete(int index);
   // Raises the library's error when `value` may not become a source of the series (a
-  // cycle, or a source the series refuses while it has no chart); changes nothing.
+  // cycle; a source the chart refuses, or the series itself without a chart); changes
+  // nothing.
   void Validate(TComponent* value) const;
   auto begin() const { return FItems.begin(); }
   auto end() const { return FItems.end(); }
@@ -172,6 +173,8 @@ public:
 
 private:
   friend class TChartSeries;
+  // Appends and links a source that Validate accepted (it asks the chart only once).
+  void Append(TComponent* value);
   std::vector<TComponent*> FItems;
 };
 
@@ -286,6 +289,7 @@ public:
   // The base needs no room beyond its points.
   void CalcHorizMargins(int&, int&) const override {}
   void CalcVerticalMargins(int&, int&) const override {}
+  void CalcAxisRoom(const TChartAxis&, int&, int&) const override {}
   int FirstValueIndex() const { return FFirstVisibleIndex; }
   int LastValueIndex() const { return FLastVisibleIndex; }
   // The points inside the not-mandatory axis' visible range when that list is ordered
@@ -318,6 +322,9 @@ public:
   void DrawValue(int) override {}
   // Inverted axes reverse the order once the chart has axes.
   bool DrawValuesForward() const override { return true; }
+  // The base computes nothing ahead of its drawing.
+  bool PreparesInParallel() const override { return false; }
+  void PrepareDrawing() override {}
   bool MarksOnTop() const override { return FMarks && FMarks->OnTop(); }
   // The marks of the visible points, when the marks are visible (engine/SeriesMarks.cpp).
   void DrawMarks() override;

@@ -14,13 +14,14 @@
 // ChartRect, view, clipping; a series repaints by invalidating it); broadcasts of series
 // events to the chart's listeners; colours from the chart's palette; positions through the
 // axes its HorizAxis and VertAxis select; the series list (a series' SetParentChart goes
-// through it); refilling a series from its data sources.
+// through it); refilling a series from its data sources, and which sources it may take.
 //
 // One repaint, as the chart drives it: DoBeforeDrawChart on every active series; the axes
 // from MinXValue … MaxZValue and the margins; then per active series CalcFirstLastVisibleIndex
-// and, when its range is not empty, DoBeforeDrawValues, DrawAllValues, DrawMarks (unless
-// MarksOnTop), DoAfterDrawValues; after every series, the marks on top; then the legend
-// from the legend items. The stages of that paint are the panel's (PaintStages).
+// and, when its range is not empty, DoBeforeDrawValues, PrepareDrawing (unless done in
+// parallel before the series), DrawAllValues, DrawMarks (unless MarksOnTop),
+// DoAfterDrawValues; after every series, the marks on top; then the legend from the
+// legend items. The stages of that paint are the panel's (PaintStages).
 #include "panel/PloPanel.h"
 #include "platform/Colors.h"
 
@@ -62,6 +63,10 @@ public:
   // axis. The chart passes zeros; a series raises what it needs.
   virtual void CalcHorizMargins(int& leftMargin, int& rightMargin) const = 0;
   virtual void CalcVerticalMargins(int& topMargin, int& bottomMargin) const = 0;
+  // Further pixels the series asks at the ends of any axis of the chart, after the margins
+  // are applied: at the left (bottom) end and at the right (top) end of `axis`. The chart
+  // passes what earlier series asked; a series raises what it needs.
+  virtual void CalcAxisRoom(const TChartAxis& axis, int& lowRoom, int& highRoom) const = 0;
 
   // ---- paint
   // Once per repaint, before the layout: the series prepares what its drawing needs.
@@ -78,6 +83,14 @@ public:
   virtual void DrawValue(int valueIndex) = 0;
   // Whether DrawAllValues runs from the first to the last visible point.
   virtual bool DrawValuesForward() const = 0;
+  // What the series computes for its drawing (positions, paths), once per repaint after the
+  // axes are laid out and before its points are drawn. A series that answers true to
+  // PreparesInParallel may be prepared on a worker thread while other series are prepared
+  // on others (the chart's ParallelThreads): its PrepareDrawing then writes only the
+  // series' own data and reads what nothing changes during the drawing (its points, the
+  // axes' scale).
+  virtual bool PreparesInParallel() const = 0;
+  virtual void PrepareDrawing() = 0;
 
   // ---- marks
   // True: the marks are drawn after every series instead of in the series' own pass.
@@ -136,6 +149,9 @@ public:
   virtual bool ChartDrawValue(TChartSeries& series, int valueIndex) = 0;
   // Refills the series from its data sources or its function.
   virtual void CheckDatasource(TChartSeries& series) = 0;
+  // Whether the series may take its data from `source`; a series refuses a source its
+  // chart does not accept (cycles are refused before the chart is asked).
+  virtual bool IsValidDataSource(TChartSeries& series, TComponent* source) = 0;
 };
 
 }  // namespace plo

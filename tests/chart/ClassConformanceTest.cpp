@@ -153,6 +153,7 @@ const std::map<QString, QStringList>& StoredAtDefaults() {
       {QStringLiteral("TCustomAxisPanel"), chartPanel},
       {QStringLiteral("TFont"), {QStringLiteral("Height")}},  // the size in device units has no default
       {QStringLiteral("TPloGradientColor"), {QStringLiteral("Offset")}},  // a stop's place has no default
+      {QStringLiteral("TSeriesGroup"), {QStringLiteral("Name")}},  // a new group's name numbers it
   };
   return table;
 }

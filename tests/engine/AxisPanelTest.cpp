@@ -7,14 +7,20 @@
 #include "engine/TestChart.h"
 
 #include "panel/PloConst.h"
+#include "platform/Streaming.h"
 #include "support/CanvasSupport.h"
 #include "support/Errors.h"
 
+#include <QFileInfo>
+#include <QPageSize>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace plo {
 namespace {
@@ -28,9 +34,15 @@ class TTestAxisPanel : public TCustomAxisPanel {
 public:
   using TCustomAxisPanel::TCustomAxisPanel;
   int WallPaints = 0;
+  // The labels of this axis ask this much more room.
+  const TChartAxis* LabelsRoomAxis = nullptr;
+  int LabelsRoom = 0;
 
 protected:
   void DrawWalls() override { ++WallPaints; }
+  int CalcPosLabels(const TChartAxis& axis, int room) override {
+    return &axis == LabelsRoomAxis ? room + LabelsRoom : room;
+  }
 };
 
 // A series drawn without axes (as a pie is).
@@ -409,6 +421,121 @@ TEST_F(AxisPanelPagesTest, TwentyFivePointsMakeThreePagesAndCurrentIsClamped) {
   EXPECT_EQ(pages.Current(), 1);
 }
 
+// Page changes heard by a listener of the chart.
+class TPageChangeCount : public IPloEventListener {
+public:
+  int Changes = 0;
+  void PloEvent(TPloEvent& event) override {
+    if (dynamic_cast<TPloPageChangeEvent*>(&event)) ++Changes;
+  }
+};
+
+TEST_F(AxisPanelPagesTest, PageChangesAreToldToTheChartsListeners) {
+  TPageChangeCount listener;
+  Chart->AddListener(&listener);
+  Chart->Pages()->SetCurrent(2);
+  EXPECT_EQ(listener.Changes, 1);
+  Chart->Pages()->SetCurrent(2);  // no change
+  EXPECT_EQ(listener.Changes, 1);
+  Chart->Pages()->SetMaxPointsPerPage(5);
+  EXPECT_EQ(listener.Changes, 2);
+  // A page size pulling Current back tells of both changes.
+  Chart->Pages()->SetMaxPointsPerPage(30);
+  EXPECT_EQ(Chart->Pages()->Current(), 1);
+  EXPECT_EQ(listener.Changes, 4);
+  Chart->RemoveListener(&listener);
+}
+
+TEST_F(AxisPanelPagesTest, TheOlderPageNamesForwardToPagesAndAreReadFromOldStreams) {
+  Chart->SetPage(2);
+  Chart->SetScaleLastPage(false);
+  EXPECT_EQ(Chart->Pages()->Current(), 2);
+  EXPECT_FALSE(Chart->Pages()->ScaleLastPage());
+  EXPECT_EQ(Chart->NumPages(), 3);
+  Chart->SetMaxPointsPerPage(5);
+  EXPECT_EQ(Chart->Pages()->MaxPointsPerPage(), 5);
+  EXPECT_EQ(Chart->Page(), 2);
+  EXPECT_THROW(Chart->SetMaxPointsPerPage(-1), ChartException);
+
+  const QByteArray form =
+      "object Chart1: TCustomAxisPanel\n"
+      "  MaxPointsPerPage = 7\n"
+      "  Page = 3\n"
+      "  ScaleLastPage = False\n"
+      "end\n";
+  TMemoryStream text, bin;
+  text.WriteBuffer(form.constData(), form.size());
+  text.SetPosition(0);
+  ObjectTextToBinary(text, bin);
+  bin.SetPosition(0);
+  TTestAxisPanel read(nullptr);
+  ReadComponentFromStream(&read, bin);
+  EXPECT_EQ(read.Pages()->MaxPointsPerPage(), 7);
+  EXPECT_EQ(read.Pages()->Current(), 3);  // no series yet: kept as read
+  EXPECT_FALSE(read.Pages()->ScaleLastPage());
+
+  // Written back, they are inside Pages only.
+  TMemoryStream written, writtenText;
+  WriteComponentToStream(&read, written);
+  written.SetPosition(0);
+  ObjectBinaryToText(written, writtenText);
+  const QString stored = QString::fromUtf8(writtenText.Data());
+  EXPECT_TRUE(stored.contains(QStringLiteral("Pages.MaxPointsPerPage = 7"))) << stored.toStdString();
+  EXPECT_FALSE(stored.contains(QStringLiteral("\n  MaxPointsPerPage"))) << stored.toStdString();
+}
+
+TEST_F(AxisPanelPagesTest, AxesWithoutSeriesHaveNoPageExtremesAndThePagedChartPaints) {
+  EXPECT_EQ(Chart->MinXValue(*Chart->TopAxis()), 0);
+  EXPECT_EQ(Chart->MaxXValue(*Chart->TopAxis()), 0);
+  Chart->Pages()->SetCurrent(3);
+  Paint();
+  // The bottom axis spans the page: its first point sits at the axis' start.
+  EXPECT_EQ(Long->CalcXPos(20), Chart->ChartRect().Left + TRectSeries::HalfSize + 1);
+  EXPECT_EQ(Long->CalcXPos(24), Chart->ChartRect().Right - TRectSeries::HalfSize - 1);
+}
+
+class AxisPanelPrintPagesTest : public AxisPanelPagesTest {
+protected:
+  void SetUp() override {
+    AxisPanelPagesTest::SetUp();
+    Printer()->SetOutputFileName(Dir.filePath(QStringLiteral("pages.pdf")));
+    Printer()->SetPageSize(QPageSize(QPageSize::A4));
+    Chart->SetName(QStringLiteral("SalesChart"));
+    Chart->Pages()->SetCurrent(2);
+    // The page of each paint, and the printer page it went to.
+    Chart->PaintStages().HookBefore(QStringLiteral("Layout"), [this] {
+      Printed << QStringLiteral("page %1 on %2").arg(Chart->Page()).arg(Printer()->PageNumber());
+    });
+  }
+  void TearDown() override { Printer()->SetOutputFileName(QString()); }
+  QTemporaryDir Dir;
+  QStringList Printed;
+};
+
+TEST_F(AxisPanelPrintPagesTest, EveryPageIsPrintedOnAPrinterPageOfItsOwn) {
+  Chart->PrintPages();
+  EXPECT_EQ(Printed, (QStringList{QStringLiteral("page 1 on 1"), QStringLiteral("page 2 on 2"),
+                                  QStringLiteral("page 3 on 3")}));
+  EXPECT_EQ(Printer()->Title(), QStringLiteral("SalesChart"));
+  EXPECT_FALSE(Printer()->Printing());
+  EXPECT_EQ(Chart->Page(), 2);  // restored
+  EXPECT_GT(QFileInfo(Dir.filePath(QStringLiteral("pages.pdf"))).size(), 0);
+
+  Printed.clear();
+  Chart->PrintPages(2, 3);
+  EXPECT_EQ(Printed, (QStringList{QStringLiteral("page 2 on 1"), QStringLiteral("page 3 on 2")}));
+}
+
+TEST_F(AxisPanelPrintPagesTest, AnErrorAbortsTheDocumentAndRestoresThePage) {
+  Chart->PaintStages().HookBefore(PaintStage::Series, [this] {
+    if (Chart->Page() == 3) throw EPrinter(QStringLiteral("out of paper"));
+  });
+  EXPECT_EQ(test::ErrorOf<EPrinter>([&] { Chart->PrintPages(); }), QStringLiteral("out of paper"));
+  EXPECT_TRUE(Printer()->Aborted());
+  EXPECT_FALSE(Printer()->Printing());
+  EXPECT_EQ(Chart->Page(), 2);
+}
+
 TEST_F(AxisPanelPagesTest, ANegativePageSizeIsRefusedAndKeepsThePages) {
   EXPECT_EQ(test::ErrorOf<ChartException>([&] { Chart->Pages()->SetMaxPointsPerPage(-1); }),
             PloConst::PloMsgMaxPointsPerPage);
@@ -477,6 +604,78 @@ TEST_F(AxisPanelTest, AxesAreScaledToTheSeriesWithRoomForTheirMargins) {
   Paint();
   EXPECT_EQ(a->CalcYPos(0), Chart->ChartRect().Bottom);
   EXPECT_EQ(a->CalcYPos(2), Chart->ChartRect().Top + TRectSeries::HalfSize + 1);
+}
+
+// A series drawn at its points exactly (no margins) that asks room at the ends of one axis.
+class TRoomAskingSeries : public TRectSeries {
+public:
+  using TRectSeries::TRectSeries;
+  const TChartAxis* RoomAxis = nullptr;
+  int Low = 0, High = 0;
+  void CalcHorizMargins(int&, int&) const override {}
+  void CalcVerticalMargins(int&, int&) const override {}
+  void CalcAxisRoom(const TChartAxis& axis, int& low, int& high) const override {
+    if (&axis != RoomAxis) return;
+    low = std::max(low, Low);
+    high = std::max(high, High);
+  }
+};
+
+TEST_F(AxisPanelTest, SeriesMayAskFurtherRoomAtTheAutomaticEndsOfAnyAxis) {
+  auto* a = new TRoomAskingSeries(&Form);
+  for (int i = 0; i < 3; ++i) a->AddXY(i, 10 * (i + 1));
+  Chart->AddSeries(a);
+  // The room comes from a series on other axes: every active series may ask.
+  auto* asking = new TRoomAskingSeries(&Form);
+  asking->SetHorizAxis(aTopAxis);
+  asking->SetVertAxis(aRightAxis);
+  asking->AddXY(0, 0);
+  asking->RoomAxis = Chart->LeftAxis();
+  asking->Low = 20;
+  asking->High = 8;
+  Chart->AddSeries(asking);
+  Paint();
+  const TRect r = Chart->ChartRect();
+  EXPECT_EQ(a->CalcYPos(0), r.Bottom - 20);
+  EXPECT_EQ(a->CalcYPos(2), r.Top + 8);
+  EXPECT_EQ(a->CalcXPos(0), r.Left);  // no room asked on the bottom axis
+  EXPECT_EQ(a->CalcXPos(2), r.Right);
+
+  // A fixed end keeps its place; an inactive series asks nothing.
+  Chart->LeftAxis()->SetAutomaticMaximum(false);
+  Chart->LeftAxis()->SetMaximum(30);
+  Paint();
+  EXPECT_EQ(a->CalcYPos(0), Chart->ChartRect().Bottom - 20);
+  EXPECT_EQ(a->CalcYPos(2), Chart->ChartRect().Top);
+  asking->SetActive(false);
+  Paint();
+  EXPECT_EQ(a->CalcYPos(0), Chart->ChartRect().Bottom);
+}
+
+TEST_F(AxisPanelTest, AnAxisNotShownTakesOnlyTheRoomTheChartAsksForItsLabels) {
+  NewSeries(QStringLiteral("A"), {10, 20, 30});
+  Chart->LeftAxis()->SetVisible(false);
+  Chart->LabelsRoomAxis = Chart->LeftAxis();
+  Chart->LabelsRoom = 15;
+  Paint();
+  EXPECT_EQ(Chart->ChartRect().Left, 10 + 15);
+  // An axis without series (the top one) is not shown either: its side the same.
+  Chart->LabelsRoomAxis = Chart->TopAxis();
+  Paint();
+  EXPECT_EQ(Chart->ChartRect().Left, 10);
+  EXPECT_EQ(Chart->ChartRect().Top, 10 + 15);
+}
+
+TEST_F(AxisPanelTest, OnBeforeDrawChartStartsEachPaintBeforeTheSeriesPrepare) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {1});
+  QList<int> preparationsSeen;
+  Chart->OnBeforeDrawChart = [&](TPersistent* sender) {
+    EXPECT_EQ(sender, Chart.get());
+    preparationsSeen << a->Preparations;
+  };
+  Paint();
+  Paint();
+  EXPECT_EQ(preparationsSeen, (QList<int>{0, 1}));
 }
 
 // ---- depth ---------------------------------------------------------------------------------
@@ -689,6 +888,343 @@ TEST_F(AxisPanelTest, MarksOnTopComeAfterEverySeries) {
   ASSERT_GE(lastSeriesSquare, 0);
   ASSERT_GE(firstMarkText, 0);
   EXPECT_GT(firstMarkText, lastSeriesSquare);
+}
+
+// ---- data sources --------------------------------------------------------------------------
+
+// A series source component that counts its loads and can be unavailable to charts.
+class TCountingSource : public TPloSeriesSource {
+public:
+  using TPloSeriesSource::TPloSeriesSource;
+  int Loads = 0;
+  bool ForCharts = true;
+  void Load() override { ++Loads; }
+  bool Available(const ISeriesChart*) const override { return ForCharts; }
+};
+
+// What a refused source leaves: the series' points, its one source and the source's links.
+void ExpectRefusedAndUnchanged(const std::function<void()>& link, const QString& message, const TChartSeries& series,
+                               TComponent* oldSource) {
+  EXPECT_EQ(test::ErrorOf<ChartException>(link), message);
+  EXPECT_EQ(series.DataSource(), oldSource);
+  ASSERT_EQ(series.Count(), 2);
+  EXPECT_EQ((*series.YValues())[0], 5);
+  EXPECT_EQ((*series.YValues())[1], 6);
+}
+
+TEST_F(AxisPanelTest, TheChartAcceptsSeriesAndAvailableSourceComponentsAndHasTheLastWord) {
+  TRectSeries* source = NewSeries(QStringLiteral("Source"), {5, 6});
+  source->SetName(QStringLiteral("SourceSeries"));
+  TRectSeries* s = NewSeries(QStringLiteral("Copy"));
+  s->SetDataSource(source);
+  TComponent other(nullptr);
+  TCountingSource unavailable(nullptr);
+  unavailable.ForCharts = false;
+  const struct {
+    const char* Name;
+    TComponent* Candidate;
+    QString Message;
+  } refused[] = {
+      {"a plain component, unnamed: its class", &other, QStringLiteral("No valid DataSource: TComponent")},
+      {"a source component unavailable to the chart", &unavailable,
+       QStringLiteral("No valid DataSource: TPloSeriesSource")},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.Name);
+    ExpectRefusedAndUnchanged([&] { s->SetDataSource(c.Candidate); }, c.Message, *s, source);
+    ExpectRefusedAndUnchanged([&] { s->DataSources()->Add(c.Candidate); }, c.Message, *s, source);
+  }
+
+  // OnValidDataSource overrules the chart, both ways.
+  TRectSeries* second = NewSeries(QStringLiteral("Second"), {1});
+  second->SetName(QStringLiteral("Refused"));
+  QStringList asked;
+  Chart->OnValidDataSource = [&](TCustomAxisPanel* sender, TChartSeries* series, bool& valid, TComponent* candidate) {
+    EXPECT_EQ(sender, Chart.get());
+    asked << series->Title() + QLatin1Char(' ') + candidate->Name() + (valid ? QStringLiteral(" valid") : QString());
+    valid = candidate != second;
+  };
+  ExpectRefusedAndUnchanged([&] { s->SetDataSource(second); }, QStringLiteral("No valid DataSource: Refused"), *s,
+                            source);
+  other.SetName(QStringLiteral("Other"));
+  s->SetDataSource(&other);
+  EXPECT_EQ(s->DataSource(), &other);
+  EXPECT_EQ(asked, (QStringList{QStringLiteral("Copy Refused valid"), QStringLiteral("Copy Other")}));
+}
+
+TEST_F(AxisPanelTest, ASeriesFeedingItselfThroughAChainIsRefusedBeforeTheChartIsAsked) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {5, 6});
+  TRectSeries* b = NewSeries(QStringLiteral("B"));
+  TRectSeries* c = NewSeries(QStringLiteral("C"));
+  b->SetDataSource(a);
+  c->SetDataSource(b);
+  a->ManualData = true;  // keeps its points when its sources change
+  int asked = 0;
+  Chart->OnValidDataSource = [&](TCustomAxisPanel*, TChartSeries*, bool&, TComponent*) { ++asked; };
+  const QString circular = QStringLiteral("Circular Series dependences are not allowed");
+  ExpectRefusedAndUnchanged([&] { a->SetDataSource(c); }, circular, *a, nullptr);
+  ExpectRefusedAndUnchanged([&] { a->DataSources()->Add(b); }, circular, *a, nullptr);
+  EXPECT_EQ(asked, 0);
+  // The chain still carries a's changes to the end.
+  a->Add(7);
+  EXPECT_EQ(c->Count(), 3);
+}
+
+TEST_F(AxisPanelTest, CheckingADataSourceRefillsTheSeriesFromIt) {
+  TRectSeries* source = NewSeries(QStringLiteral("Source"), {5, 6});
+  // Linking in the chart reloads at once; so does entering a chart with a source.
+  TRectSeries* linked = NewSeries(QStringLiteral("Linked"), {1, 2, 3});
+  linked->SetDataSource(source);
+  EXPECT_EQ(linked->Count(), 2);
+  auto* outside = new TRectSeries(&Form);
+  outside->SetDataSource(source);
+  outside->Clear();
+  Chart->AddSeries(outside);
+  EXPECT_EQ(outside->Count(), 2);
+
+  // A source component refreshes (it loads only when open).
+  TRectSeries* fed = NewSeries(QStringLiteral("Fed"));
+  TCountingSource component(&Form);
+  component.SetSeries(fed);
+  component.Open();
+  const int loads = component.Loads;
+  fed->CheckDataSource();
+  EXPECT_EQ(component.Loads, loads + 1);
+
+  // Without sources: sample values only for series whose points are not code's, while
+  // the chart is designed.
+  TRectSeries* empty = NewSeries(QStringLiteral("Empty"));
+  empty->ManualData = false;
+  empty->CheckDataSource();
+  EXPECT_EQ(empty->Count(), 0);
+  Chart->SetDesigning(true, false);
+  empty->CheckDataSource();
+  EXPECT_EQ(empty->Count(), empty->NumSampleValues());
+  TRectSeries* manual = NewSeries(QStringLiteral("Manual"), {1});
+  manual->ManualData = true;
+  manual->CheckDataSource();
+  EXPECT_EQ(manual->Count(), 1);
+}
+
+// ---- legend lookups, widths and children ---------------------------------------------------
+
+TEST_F(AxisPanelTest, LegendLookupsCountTheSeriesShownInTheLegend) {
+  TRectSeries* titled = NewSeries(QStringLiteral("  Sales  "));
+  TRectSeries* hidden = NewSeries(QStringLiteral("Hidden"));
+  hidden->SetShowInLegend(false);
+  TRectSeries* inactive = NewSeries(QString());
+  inactive->SetName(QStringLiteral("Costs"));
+  inactive->SetActive(false);
+  TRectSeries* unnamed = NewSeries(QStringLiteral("   "));
+  EXPECT_EQ(Chart->SeriesLegend(0, false), titled);
+  EXPECT_EQ(Chart->SeriesLegend(1, false), inactive);
+  EXPECT_EQ(Chart->SeriesLegend(2, false), unnamed);
+  EXPECT_EQ(Chart->SeriesLegend(3, false), nullptr);
+  EXPECT_EQ(Chart->ActiveSeriesLegend(1), unnamed);
+  EXPECT_EQ(Chart->ActiveSeriesLegend(2), nullptr);
+
+  const struct {
+    const char* Name;
+    int Index;
+    bool OnlyActive;
+    QString Expected;
+  } titles[] = {
+      {"the title, trimmed", 0, false, QStringLiteral("Sales")},
+      {"untitled: the name", 1, false, QStringLiteral("Costs")},
+      {"untitled, unnamed: its place in the list", 2, false, QStringLiteral("Series4")},
+      {"counting active series only", 1, true, QStringLiteral("Series4")},
+      {"no such series", 3, false, QString()},
+  };
+  for (const auto& c : titles) EXPECT_EQ(Chart->SeriesTitleLegend(c.Index, c.OnlyActive), c.Expected) << c.Name;
+}
+
+TEST_F(AxisPanelTest, TheWidestLabelAndMarkOfTheActiveSeriesAreMeasuredOnTheCanvas) {
+  EXPECT_EQ(Chart->MaxTextWidth(), 0);
+  EXPECT_EQ(Chart->MaxMarkWidth(), 0);
+  TRectSeries* a = NewSeries(QStringLiteral("A"));
+  a->Add(1, QStringLiteral("short"));
+  a->Add(2, QStringLiteral("a much longer label\r\nx"));
+  TRectSeries* b = NewSeries(QStringLiteral("B"));
+  b->Add(3, QStringLiteral("the longest label of them all"));
+  b->Marks()->SetVisible(true);
+  TCanvas3D& canvas = *Chart->Canvas();
+  EXPECT_EQ(Chart->MaxTextWidth(), canvas.TextWidth(QStringLiteral("the longest label of them all")));
+  EXPECT_EQ(Chart->MaxMarkWidth(), b->MaxMarkWidth());
+  EXPECT_GT(Chart->MaxMarkWidth(), 0);
+  // A line break splits a label: each line is measured alone.
+  b->SetActive(false);
+  EXPECT_EQ(Chart->MaxTextWidth(), canvas.TextWidth(QStringLiteral("a much longer label")));
+  EXPECT_EQ(Chart->MaxMarkWidth(), 0);  // a's marks are not shown
+}
+
+TEST_F(AxisPanelTest, ChildrenAreTheStoredSeriesOfTheRoot) {
+  TRectSeries* stored = NewSeries(QStringLiteral("Stored"));
+  TRectSeries* internal = NewSeries(QStringLiteral("Internal"));
+  internal->DontSerialize = true;
+  // The root streams only what it owns.
+  Chart->AddSeries(new TRectSeries(nullptr));
+  std::vector<TComponent*> children;
+  Chart->GetChildren([&](TComponent* c) { children.push_back(c); }, &Form);
+  EXPECT_EQ(children, std::vector<TComponent*>{stored});
+}
+
+// ---- series groups -------------------------------------------------------------------------
+
+TEST_F(AxisPanelTest, ASeriesGroupShowsAndHidesItsSeriesTogether) {
+  TSeriesGroups& groups = *Chart->SeriesGroups();
+  TRectSeries* a = NewSeries(QStringLiteral("A"));
+  TRectSeries* b = NewSeries(QStringLiteral("B"));
+  TRectSeries* outside = NewSeries(QStringLiteral("Outside"));
+  TSeriesGroup* empty = groups.AddGroup();
+  TSeriesGroup* group = groups.AddGroup();
+  EXPECT_EQ(empty->Name(), QStringLiteral("Group0"));
+  EXPECT_EQ(group->Name(), QStringLiteral("Group1"));
+  EXPECT_EQ(empty->Active(), gaYes);  // no series: all of them are active
+  group->Add(a);
+  group->Add(b);
+
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+    TSeriesGroupActive Expected;
+  } steps[] = {
+      {"all active", [] {}, gaYes},
+      {"one inactive", [&] { b->SetActive(false); }, gaSome},
+      {"gaSome changes nothing", [&] { group->SetActive(gaSome); }, gaSome},
+      {"Hide", [&] { group->Hide(); }, gaNo},
+      {"Show", [&] { group->Show(); }, gaYes},
+  };
+  for (const auto& step : steps) {
+    step.Change();
+    EXPECT_EQ(group->Active(), step.Expected) << step.Name;
+  }
+  group->Hide();
+  EXPECT_FALSE(a->Active());
+  EXPECT_TRUE(outside->Active());
+
+  EXPECT_EQ(groups.Contains(b), 1);
+  EXPECT_EQ(groups.Contains(outside), -1);
+  EXPECT_EQ(groups.FindByName(QStringLiteral("group1"), false), group);
+  EXPECT_EQ(groups.FindByName(QStringLiteral("group1"), true), nullptr);
+  EXPECT_EQ(groups.FindByName(QStringLiteral("Group0"), true), empty);
+}
+
+TEST_F(AxisPanelTest, GroupsFollowExchangedAndRemovedSeries) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"));
+  TRectSeries* b = NewSeries(QStringLiteral("B"));
+  TRectSeries* c = NewSeries(QStringLiteral("C"));
+  TSeriesGroup* group = Chart->SeriesGroups()->AddGroup();
+  group->Add(a);
+  group->Add(c);
+  Chart->ExchangeSeries(0, 2);
+  EXPECT_EQ(group->Series().Items(), (std::vector<TChartSeries*>{c, a}));
+  Chart->ExchangeSeries(0, 1);  // b is not in the group: the group keeps its order
+  EXPECT_EQ(group->Series().Items(), (std::vector<TChartSeries*>{c, a}));
+  Chart->RemoveSeries(Chart->SeriesIndexOf(*a));
+  EXPECT_EQ(group->Series().Items(), std::vector<TChartSeries*>{c});
+  (void)b;
+}
+
+TEST_F(AxisPanelTest, GroupsAreStoredWithTheSeriesPlacesAndReadBack) {
+  NewSeries(QStringLiteral("A"));
+  TRectSeries* b = NewSeries(QStringLiteral("B"));
+  TRectSeries* c = NewSeries(QStringLiteral("C"));
+  TSeriesGroup* group = Chart->SeriesGroups()->AddGroup();
+  group->SetName(QStringLiteral("Costs"));
+  group->Add(c);
+  group->Add(b);
+  TMemoryStream bin, text;
+  WriteComponentToStream(Chart.get(), bin);
+  bin.SetPosition(0);
+  ObjectBinaryToText(bin, text);
+  const QString stored = QString::fromUtf8(text.Data());
+  EXPECT_TRUE(stored.contains(QStringLiteral("Name = 'Costs'"))) << stored.toStdString();
+
+  // Read into a chart that has three series of its own: the places find them.
+  TTestAxisPanel read(nullptr);
+  std::vector<TRectSeries*> series;
+  for (int i = 0; i < 3; ++i) {
+    series.push_back(new TRectSeries(&Form));
+    read.AddSeries(series.back());
+  }
+  bin.SetPosition(0);
+  ReadComponentFromStream(&read, bin);
+  ASSERT_EQ(read.SeriesGroups()->Count(), 1);
+  const TSeriesGroup& back = *read.SeriesGroups()->Group(0);
+  EXPECT_EQ(back.Name(), QStringLiteral("Costs"));
+  EXPECT_EQ(back.Series().Items(), (std::vector<TChartSeries*>{series[2], series[1]}));
+}
+
+// ---- parallel preparation ------------------------------------------------------------------
+
+// A series that works out its squares before drawing them, and draws what it worked out:
+// a preparation that ran too late, twice or on the wrong data changes the picture.
+class TPreparedSeries : public TRectSeries {
+public:
+  using TRectSeries::TRectSeries;
+  // The thread of each preparation (written only by the preparation itself).
+  std::vector<std::thread::id> PreparedOn;
+
+  bool PreparesInParallel() const override { return true; }
+  void PrepareDrawing() override {
+    PreparedOn.push_back(std::this_thread::get_id());
+    FBoxes.clear();
+    for (int i = 0; i < Count(); ++i) FBoxes.push_back(Box(i));
+  }
+  void DrawValue(int i) override {
+    TCanvas3D& c = *ParentChart()->ChartPanel().Canvas();
+    c.Brush()->SetColor(PointColor(i));
+    c.Rectangle(FBoxes.at(size_t(i)));
+  }
+
+private:
+  std::vector<TRect> FBoxes;
+};
+
+TEST_F(AxisPanelTest, ParallelPreparationWithFourThreadsDrawsTheSamePictureAsOne) {
+  std::vector<TPreparedSeries*> prepared;
+  for (int n = 0; n < 8; ++n) {
+    auto* s = new TPreparedSeries(&Form);
+    s->SetTitle(QStringLiteral("P%1").arg(n));
+    for (int i = 0; i < 40; ++i) s->AddXY(i, (i * 37 + n * 11) % 23 - 5.5 * n);
+    Chart->AddSeries(s);
+    prepared.push_back(s);
+  }
+  // A series that prepares in its own pass only, between the others.
+  TRectSeries* own = NewSeries(QStringLiteral("Own"), {3, -40, 12});
+  Chart->ExchangeSeries(Chart->SeriesCount() - 1, 3);
+  ASSERT_EQ(Chart->Series(3), own);
+
+  Paint();
+  const QStringList oneThread = Canvas->Log;
+  for (TPreparedSeries* s : prepared) ASSERT_EQ(s->PreparedOn, std::vector{std::this_thread::get_id()});
+
+  Chart->ParallelThreads = 4;
+  for (TPreparedSeries* s : prepared) s->PreparedOn.clear();
+  Paint();
+  EXPECT_EQ(Canvas->Log, oneThread);
+  // Each series once, and on a worker: its own pass did not prepare it again.
+  for (TPreparedSeries* s : prepared) {
+    ASSERT_EQ(s->PreparedOn.size(), 1u) << s->Title().toStdString();
+    EXPECT_NE(s->PreparedOn[0], std::this_thread::get_id()) << s->Title().toStdString();
+  }
+}
+
+TEST_F(AxisPanelTest, ParallelPreparationSkipsInactiveSeriesAndRunsBeforeOnBeforeDrawSeries) {
+  auto* active = new TPreparedSeries(&Form);
+  auto* hidden = new TPreparedSeries(&Form);
+  for (TPreparedSeries* s : {active, hidden}) {
+    s->AddXY(1, 2);
+    Chart->AddSeries(s);
+  }
+  hidden->SetActive(false);
+  Chart->ParallelThreads = 4;
+  size_t preparedBeforeEvent = 0;
+  Chart->OnBeforeDrawSeries = [&](TPersistent*) { preparedBeforeEvent = active->PreparedOn.size(); };
+  Paint();
+  EXPECT_EQ(preparedBeforeEvent, 1u);
+  EXPECT_EQ(active->PreparedOn.size(), 1u);
+  EXPECT_TRUE(hidden->PreparedOn.empty());
 }
 
 // ---- the visible range ---------------------------------------------------------------------

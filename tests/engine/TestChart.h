@@ -77,6 +77,7 @@ public:
         s->CalcFirstLastVisibleIndex();
         if (s->FirstValueIndex() < 0) continue;
         s->DoBeforeDrawValues();
+        s->PrepareDrawing();
         s->DrawAllValues();
         if (!s->MarksOnTop()) s->DrawMarks();
         s->DoAfterDrawValues();
@@ -165,6 +166,11 @@ public:
     return true;
   }
   void CheckDatasource(TChartSeries&) override { ++DatasourceChecks; }
+  // Every source the series itself accepts.
+  bool IsValidDataSource(TChartSeries& series, TComponent* source) override {
+    auto* s = dynamic_cast<TChartSeries*>(source);
+    return !s || (series.IsValidSourceOf(s) && series.IsValidSeriesSource(s));
+  }
 
 private:
   std::vector<TChartSeries*> Active() const {
