@@ -226,8 +226,11 @@ void TChartAxis::Init() {
   FTicksPen = std::make_unique<TDarkGrayPen>(changed);
   FTicksInnerPen = std::make_unique<TDarkGrayPen>(changed);
   FMinorTicksPen = std::make_unique<TDarkGrayPen>(changed);
-  FTitle = std::make_unique<TChartAxisTitle>();
-  FShape = std::make_unique<TAxisBackShape>();
+  // The title, the back shape and the labels' formats repaint the chart they belong to.
+  TCustomPloPanel* panel = FChart ? &FChart->AxisPanel() : nullptr;
+  FTitle = std::make_unique<TChartAxisTitle>(panel);
+  FShape = std::make_unique<TAxisBackShape>(panel);
+  FItems.SetParentChart(panel);
   FLabelsAutomatic = std::make_unique<TAutomaticText>(changed);
   FLabelsAutomatic->SetDefaultTrim(false);
   FSubAxes = std::make_unique<TChartCustomAxes>(FChart, this);
@@ -1500,7 +1503,7 @@ void TChartAxis::DefineProperties(TFiler& filer) {
 // ---- custom items --------------------------------------------------------------------------
 
 TAxisLabelsFormat* TAxisItem::Format() {
-  if (!FFormat) FFormat = std::make_unique<TAxisLabelsFormat>();
+  if (!FFormat) FFormat = std::make_unique<TAxisLabelsFormat>(FPanel);
   return FFormat.get();
 }
 
@@ -1522,9 +1525,14 @@ PLO_PUBLISH(TAxisItem, TPersistent, table) {
 
 TAxisItems::TAxisItems() : FFormat(std::make_unique<TAxisLabelsFormat>()) {}
 
+void TAxisItems::SetParentChart(TCustomPloPanel* panel) {
+  FPanel = panel;
+  FFormat->SetParentChart(panel);
+}
+
 TAxisItem& TAxisItems::Add(double value, const QString& text) {
   FAutomatic = false;
-  FItems.push_back(std::make_unique<TAxisItem>(value, text));
+  FItems.push_back(std::make_unique<TAxisItem>(value, text, FPanel));
   return *FItems.back();
 }
 

@@ -153,7 +153,9 @@ class TAxisItem : public TPersistent {
   PLO_CLASS(TAxisItem)
 public:
   TAxisItem() = default;
-  TAxisItem(double value, const QString& text) : FValue(value), FText(text) {}
+  // `panel`: the chart whose repaint a change of the item's own format asks for.
+  TAxisItem(double value, const QString& text, TCustomPloPanel* panel = nullptr)
+      : FValue(value), FText(text), FPanel(panel) {}
   double Value() const { return FValue; }
   void SetValue(double value) { FValue = value; }
   QString Text() const { return FText; }
@@ -167,6 +169,7 @@ public:
 private:
   double FValue = 0;
   QString FText;
+  TCustomPloPanel* FPanel = nullptr;
   std::unique_ptr<TAxisLabelsFormat> FFormat;
 };
 
@@ -174,6 +177,8 @@ private:
 class TAxisItems {
 public:
   TAxisItems();
+  // The chart that a change of the labels' formats repaints.
+  void SetParentChart(TCustomPloPanel* panel);
   // The format of every label without an own one (the axis' LabelsFormat).
   TAxisLabelsFormat* Format() const { return FFormat.get(); }
   bool Automatic() const { return FAutomatic; }
@@ -189,6 +194,7 @@ public:
 
 private:
   bool FAutomatic = true;
+  TCustomPloPanel* FPanel = nullptr;
   std::unique_ptr<TAxisLabelsFormat> FFormat;
   std::vector<std::unique_ptr<TAxisItem>> FItems;
 };

@@ -40,6 +40,10 @@ public:
   void SetAxisBehind(bool value) override { Behind = value; }
   bool AxisVisible() const override { return Visible; }
   void SetAxisVisible(bool value) override { Visible = value; }
+  void Invalidate() override {
+    ++Repaints;
+    TCustomPloPanelExtended::Invalidate();
+  }
   bool GetNextAxisLabel(TChartAxis&, int index, double& value, bool& stop) override {
     if (!OnGetNextAxisLabel) return false;
     OnGetNextAxisLabel(index, value, stop);
@@ -53,6 +57,7 @@ public:
   double SeriesMinimum = 0, SeriesMaximum = 0;
   std::vector<TChartSeries*> Series;
   int Changes = 0;
+  int Repaints = 0;
   std::vector<const TChartAxis*> Removed;
   int WallSize = 0;
   bool Behind = true;
@@ -1664,6 +1669,28 @@ TEST_F(ChartAxisTest, LabelsFormatShapeAndItemFormatsAreStoredAndCopied) {
     ASSERT_TRUE(a->Items().Item(0).HasFormat());
     EXPECT_EQ(a->Items().Item(0).Format()->Color(), clRed);
     EXPECT_FALSE(a->Items().Item(1).HasFormat()) << "a format is created only where one was";
+  }
+}
+
+TEST_F(ChartAxisTest, TitleBackShapeAndLabelFormatsRepaintTheChart) {
+  TChartAxis& axis = *Axes->Left();
+  TChartAxis& custom = *Axes->CustomAxes()->AddAxis();
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+  } changes[] = {
+      {"title caption", [&] { axis.Title()->SetCaption(QStringLiteral("Sales")); }},
+      {"title font", [&] { axis.Title()->Font()->SetColor(clRed); }},
+      {"title position", [&] { axis.Title()->SetPosition(tpEnd); }},
+      {"title of a custom axis", [&] { custom.Title()->SetCaption(QStringLiteral("Costs")); }},
+      {"back shape", [&] { axis.Shape()->SetVisible(true); }},
+      {"labels format", [&] { axis.LabelsFormat()->SetTransparent(false); }},
+      {"a custom item's own format", [&] { axis.Items().Add(5, QStringLiteral("five")).Format()->SetColor(clBlue); }},
+  };
+  for (const auto& c : changes) {
+    const int before = Host->Repaints;
+    c.Change();
+    EXPECT_GT(Host->Repaints, before) << c.Name;
   }
 }
 
