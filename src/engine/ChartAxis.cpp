@@ -1146,6 +1146,19 @@ void TChartAxis::DrawAcross(TCanvas3D& canvas, int p, int from, int to, int z) c
     DrawLine(canvas, from, p, to, p, z);
 }
 
+// A depth axis lies along the chart rectangle's edge on its side: the depth axis (other
+// side) along the floor's right edge, the depth-top axis along the left wall's top edge.
+int TChartAxis::DepthAxisY(const TRect& chartRect) const { return FOtherSide ? chartRect.Bottom : chartRect.Top; }
+
+void TChartAxis::DrawTick(TCanvas3D& canvas, int p, int to, const TRect& chartRect) const {
+  if (IDepthAxis) {
+    const int y = DepthAxisY(chartRect);
+    canvas.LineWithZ(PosAxis, y, to, y, p);
+  } else {
+    DrawAcross(canvas, p, PosAxis, to, IZPos);
+  }
+}
+
 // The axis line in 3D as a cylinder or a box, as thick as the pen, centred on the line and
 // on the axis depth, filled with the pen's colour.
 void TChartAxis::DrawAxisSolid(TCanvas3D& canvas, int pos) const {
@@ -1222,6 +1235,10 @@ void TChartAxis::DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int r
   // An alternate row lies half the (doubled) labels' room further out.
   const int across = PosLabels + out * row * (FLabelsRoom / 2);
   int x = FHorizontal ? label.Pos : across, y = FHorizontal ? across : label.Pos, z = IZPos;
+  if (IDepthAxis) {
+    y = DepthAxisY(FChart->AxisPanel().ChartRect());
+    z = label.Pos;
+  }
   QString text = label.Text;
   bool drawLabel = true;
   OnDrawLabel(this, x, y, z, text, drawLabel);
@@ -1358,6 +1375,7 @@ void TChartAxis::Draw(bool calcPosAxis) {
   const TRect chartRect = FChart->AxisPanel().ChartRect();
   UpdateDateTime();
   F3D = FChart->AxisPanel().View3D();
+  if (IDepthAxis && !F3D) return;  // the depth runs along nothing in 2D
   if (calcPosAxis) {
     TRect rect = chartRect;
     CalcAxisRect(rect, false);
@@ -1376,6 +1394,9 @@ void TChartAxis::Draw(bool calcPosAxis) {
   if (FAxisPen->Visible()) {
     if (OnDrawAxis) {
       OnDrawAxis(this);
+    } else if (IDepthAxis) {
+      canvas.AssignVisiblePen(*FAxisPen);
+      canvas.ZLine3D(PosAxis + out * (wall + FAxisPen->HalfWidth()), DepthAxisY(chartRect), IStartPos, IEndPos);
     } else if (F3D && FAxisPen->LineMode() != lmLine) {
       DrawAxisSolid(canvas, PosAxis + out * (wall + FAxisPen->HalfWidth()));
     } else {
@@ -1389,7 +1410,7 @@ void TChartAxis::Draw(bool calcPosAxis) {
   }
   if (FTicksPen->Visible() && FTickLength != 0) {
     canvas.AssignVisiblePen(*FTicksPen);
-    for (int p : FTick) DrawAcross(canvas, p, PosAxis, PosAxis + out * FTickLength, IZPos);
+    for (int p : FTick) DrawTick(canvas, p, PosAxis + out * FTickLength, chartRect);
   }
   OnDrawGrids(this);
   if (FGrid->Visible() && FGridInDrawing) {
@@ -1407,12 +1428,12 @@ void TChartAxis::Draw(bool calcPosAxis) {
   }
   if (FTicksInnerPen->Visible() && FTickInnerLength != 0) {
     canvas.AssignVisiblePen(*FTicksInnerPen);
-    for (int p : FTick) DrawAcross(canvas, p, PosAxis, PosAxis - out * FTickInnerLength, IZPos);
+    for (int p : FTick) DrawTick(canvas, p, PosAxis - out * FTickInnerLength, chartRect);
   }
   const std::vector<int> minor = MinorPositions();
   if (FMinorTicksPen->Visible() && FMinorTickLength != 0) {
     canvas.AssignVisiblePen(*FMinorTicksPen);
-    for (int p : minor) DrawAcross(canvas, p, PosAxis, PosAxis + out * FMinorTickLength, IZPos);
+    for (int p : minor) DrawTick(canvas, p, PosAxis + out * FMinorTickLength, chartRect);
   }
   if (FMinorGrid->Visible()) {
     canvas.AssignVisiblePen(*FMinorGrid);
@@ -1663,8 +1684,8 @@ TChartAxes::TChartAxes(IAxisChart* chart)
       FTop(std::make_unique<TChartAxis>(chart, true, true)),
       FRight(std::make_unique<TChartAxis>(chart, false, true)),
       FBottom(std::make_unique<TChartAxis>(chart, true, false)),
-      FDepth(std::make_unique<TChartDepthAxis>(chart, false)),
-      FDepthTop(std::make_unique<TChartDepthAxis>(chart, true)),
+      FDepth(std::make_unique<TChartDepthAxis>(chart, true)),
+      FDepthTop(std::make_unique<TChartDepthAxis>(chart, false)),
       FCustom(std::make_unique<TChartCustomAxes>(chart)) {
   FDepth->SetPartner(FDepthTop.get());
   FDepthTop->SetPartner(FDepth.get());

@@ -550,6 +550,10 @@ private:
   // A line from `from` to `to` across the axis at pixel p along it, at depth z.
   void DrawAcross(TCanvas3D& canvas, int p, int from, int to, int z) const;
   void DrawGridLine(TCanvas3D& canvas, int p, const TRect& chartRect) const;
+  // The row of a depth axis' line, ticks and labels.
+  int DepthAxisY(const TRect& chartRect) const;
+  // A tick at pixel p along the axis (depth p on depth axes) from the axis line to `to`.
+  void DrawTick(TCanvas3D& canvas, int p, int to, const TRect& chartRect) const;
   void DrawAxisSolid(TCanvas3D& canvas, int pos) const;
   void DrawTitle(TCanvas3D& canvas);
   void DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int row);

@@ -103,6 +103,8 @@ TEST_F(ChartAxisTest, StandardAxesHaveTheirSideAndDepthAxesAreHidden) {
   EXPECT_FALSE(Axes->Depth()->Visible());
   EXPECT_FALSE(Axes->DepthTop()->Visible());
   EXPECT_TRUE(Axes->Depth()->LabelsAsSeriesTitles());
+  EXPECT_TRUE(Axes->Depth()->OtherSide()) << "the depth axis lies on the right";
+  EXPECT_FALSE(Axes->DepthTop()->OtherSide());
   EXPECT_EQ(Axes->Left()->Axis()->Width(), 2);
   EXPECT_EQ(Axes->Left()->Grid()->Color(), clSilver);
   EXPECT_FALSE(Axes->Left()->MinorGrid()->Visible());
@@ -1553,6 +1555,37 @@ TEST_F(ChartAxis3DTest, DepthGridLinesCrossTheLeftAndBottomWalls) {
   }
   EXPECT_FALSE(log.contains(LineAt(100, 450, 0, 500, 450, 0))) << "nothing at the ends of the depth";
   EXPECT_FALSE(log.contains(LineAt(100, 450, 100, 500, 450, 100)));
+}
+
+TEST_F(ChartAxis3DTest, DepthAxesRunAlongTheDepthWithTheirTicksAndLabelsAtEachDepth) {
+  const int h = LineHeight(*Axes->Depth());
+  const struct {
+    const char* Name;
+    TChartAxis* Axis;
+    int X;      // the axis line's column: the side, then outward
+    int Out;    // +1 to the right
+    int Y;      // the edge of the 3D box it runs along
+  } cases[] = {
+      {"depth axis: the floor's right edge", Axes->Depth(), 500, +1, 450},
+      {"depth-top axis: the left wall's top edge", Axes->DepthTop(), 100, -1, 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Axis->SetVisible(true);
+    c.Axis->Grid()->SetVisible(false);
+    const QStringList log = Draw(*c.Axis);
+    EXPECT_EQ(c.Axis->PosAxis, c.X);
+    // Half the 2-pixel pen beyond the side, from the front to the back.
+    EXPECT_TRUE(log.contains(LineAt(c.X + c.Out, c.Y, 0, c.X + c.Out, c.Y, 100))) << log.join(' ').toStdString();
+    for (int z : {0, 25, 50, 75, 100}) {
+      SCOPED_TRACE(z);
+      EXPECT_TRUE(log.contains(LineAt(c.X, c.Y, z, c.X + c.Out * 4, c.Y, z))) << "a 4-pixel tick outward";
+      EXPECT_TRUE(log.contains(QStringLiteral("TextOut(%1,%2)").arg(At(c.Axis->PosLabels, c.Y - h / 2, z)).arg(z)))
+          << "the label centred on the edge at the tick's depth";
+    }
+  }
+  Host->SetView3D(false);
+  EXPECT_TRUE(Draw(*Axes->Depth()).isEmpty()) << "in 2D a depth axis runs along nothing";
 }
 
 TEST_F(ChartAxis3DTest, TheTitleIsProjectedAtTheAxisDepth) {
