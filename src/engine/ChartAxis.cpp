@@ -431,6 +431,7 @@ void TChartAxis::AdjustMaxMin() {
   CalcMinMax(FMinimumValue, FMaximumValue);
   IMaximum = FMaximumValue;
   IMinimum = FMinimumValue;
+  OnCalcMaxLabel(this, IMaximum);
   CalcRanges();
   if (IAxisSize != 0 && !FRangeZero) {
     const bool roundMax = FMaximumRound && (FAutomatic || FAutomaticMaximum);

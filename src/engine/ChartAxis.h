@@ -462,6 +462,9 @@ public:
   TEvent<TChartAxis*> OnDrawAxis;
   TEvent<TChartAxis*> OnDrawGrids;
   TEvent<TChartAxis*, double&> OnNextLabelValue;
+  // Runs as the ends in effect are taken from Minimum and Maximum, before the scale is
+  // derived from them: a tool may lower the maximum in effect (IMaximum) here.
+  TEvent<TChartAxis*, double&> OnCalcMaxLabel;
   // Pixels a tool reserves beyond the axis, taken first from the chart rectangle.
   int IExtraSpace = 0;
 

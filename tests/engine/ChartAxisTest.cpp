@@ -1772,6 +1772,17 @@ TEST_F(ChartAxisDrawTest, HooksDrawTheLineRunBeforeTheGridAndMoveValueLabels) {
                                                       "TextOut(260,457,40)", "TextOut(160,457,15)"}));
 }
 
+TEST_F(ChartAxisTest, TheMaximumHookLowersTheEndInEffectBeforeTheScaleIsDerived) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.OnCalcMaxLabel = [](TChartAxis*, double& maximum) { maximum /= 2; };
+  Scale(axis, 0, 100, Span);
+  EXPECT_EQ(axis.Maximum(), 100) << "the setting stays";
+  EXPECT_EQ(axis.IMaximum, 50);
+  EXPECT_EQ(axis.Range(), 50);
+  EXPECT_EQ(axis.CalcXPosValue(50), 500) << "the lowered maximum at the end of the axis";
+  EXPECT_EQ(axis.CalcXPosValue(25), 300);
+}
+
 TEST_F(ChartAxisDrawTest, CustomDrawCopiesTheAxisElsewhereAndKeepsItsOwnPlace) {
   TChartAxis& axis = *Axes->Bottom();
   const QStringList own = Draw(axis);
