@@ -142,7 +142,7 @@ PLO_PUBLISH(TAxisGridPen, TPloPen, table) {
   table.Color("Color", &TPen::Color, &TPen::SetColor, clSilver);
   table.Bool("DrawAlways", &G::DrawAlways, &G::SetDrawAlways, false);
   table.Integer("DrawEvery", &G::DrawEvery, &G::SetDrawEvery, 1);
-  table.Float("ZPosition", &G::ZPosition, &G::SetZPosition, 0.0);
+  table.Float("ZPosition", &G::ZPosition, &G::SetZPosition, 0.0).InstanceDefault(&G::DefaultZPosition);
 }
 
 TChartAxisTitle::TChartAxisTitle(TCustomPloPanel* parent) : TCustomTextShape(parent) {}
@@ -234,6 +234,11 @@ void TChartAxis::Init() {
   FLabelsAutomatic = std::make_unique<TAutomaticText>(changed);
   FLabelsAutomatic->SetDefaultTrim(false);
   FSubAxes = std::make_unique<TChartCustomAxes>(FChart, this);
+}
+
+void TChartAxis::SetDefaultZPosition(double percent) {
+  FZPosition = FDefaultZPosition = percent;
+  FGrid->SetDefaultZPosition(percent);
 }
 
 void TChartAxis::Changed() {
@@ -1688,6 +1693,8 @@ TChartAxes::TChartAxes(IAxisChart* chart)
       FDepth(std::make_unique<TChartDepthAxis>(chart, true)),
       FDepthTop(std::make_unique<TChartDepthAxis>(chart, false)),
       FCustom(std::make_unique<TChartCustomAxes>(chart)) {
+  FTop->SetDefaultZPosition(100);
+  FRight->SetDefaultZPosition(100);
   FDepth->SetPartner(FDepthTop.get());
   FDepthTop->SetPartner(FDepth.get());
 }

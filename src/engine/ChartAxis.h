@@ -90,13 +90,15 @@ public:
   void SetDrawEvery(int value);
   double ZPosition() const { return FZPosition; }
   void SetZPosition(double value);
+  double DefaultZPosition() const { return FDefaultZPosition; }
+  void SetDefaultZPosition(double value) { FZPosition = FDefaultZPosition = value; }
   void Assign(const TPersistent& source) override;
 
 private:
   bool FCentered = false;
   bool FDrawAlways = false;
   int FDrawEvery = 1;
-  double FZPosition = 0;
+  double FZPosition = 0, FDefaultZPosition = 0;
 };
 
 // The axis title: a text shape whose Caption is its text, placed at the start, centre or
@@ -308,6 +310,9 @@ public:
   bool DefaultHorizontal() const { return FDefaultHorizontal; }
   bool DefaultOtherSide() const { return FDefaultOtherSide; }
   double DefaultZPosition() const { return FDefaultZPosition; }
+  // The chart makes its top and right axes at the back of the 3D box: the axis' depth and
+  // its grid's depth start at `percent` of the depth.
+  void SetDefaultZPosition(double percent);
   bool IsDepthAxis() const { return IDepthAxis; }
 
   // ---- placement settings

@@ -105,6 +105,21 @@ TEST_F(ChartAxisTest, StandardAxesHaveTheirSideAndDepthAxesAreHidden) {
   EXPECT_TRUE(Axes->Depth()->LabelsAsSeriesTitles());
   EXPECT_TRUE(Axes->Depth()->OtherSide()) << "the depth axis lies on the right";
   EXPECT_FALSE(Axes->DepthTop()->OtherSide());
+  // The top and right axes stand at the back of the 3D box, their grids too; not stored.
+  const TPropInfo* zPosition = TChartAxis::StaticClass().FindProperty(QStringLiteral("ZPosition"));
+  const TPropInfo* gridZ = TAxisGridPen::StaticClass().FindProperty(QStringLiteral("ZPosition"));
+  for (TChartAxis* axis : {Axes->Top(), Axes->Right()}) {
+    EXPECT_EQ(axis->ZPosition(), 100);
+    EXPECT_EQ(axis->Grid()->ZPosition(), 100);
+    EXPECT_FALSE(zPosition->IsStored(*axis));
+    EXPECT_FALSE(gridZ->IsStored(*axis->Grid()));
+  }
+  for (TChartAxis* axis : {Axes->Left(), Axes->Bottom()}) {
+    EXPECT_EQ(axis->ZPosition(), 0);
+    EXPECT_EQ(axis->Grid()->ZPosition(), 0);
+  }
+  Axes->Right()->Grid()->SetZPosition(0);
+  EXPECT_TRUE(gridZ->IsStored(*Axes->Right()->Grid()));
   EXPECT_EQ(Axes->Left()->Axis()->Width(), 2);
   EXPECT_EQ(Axes->Left()->Grid()->Color(), clSilver);
   EXPECT_FALSE(Axes->Left()->MinorGrid()->Visible());
