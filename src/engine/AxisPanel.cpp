@@ -290,6 +290,14 @@ TChartAxis* TCustomAxisPanel::SeriesVertAxis(const TChartSeries& series) const {
   return series.VertAxis() == aRightAxis ? RightAxis() : LeftAxis();
 }
 
+TChartAxis* TCustomAxisPanel::CustomAxis(int index) const {
+  return index >= 0 && index < CustomAxes()->Count() ? CustomAxes()->Axis(index) : nullptr;
+}
+
+int TCustomAxisPanel::CustomAxisIndex(const TChartAxis& axis) const {
+  return axis.Collection() == CustomAxes() ? axis.Index() : -1;
+}
+
 bool TCustomAxisPanel::IsAxisSeries(const TChartAxis& axis, const TChartSeries& series) const {
   if (axis.IsDepthAxis()) return true;
   if (axis.Horizontal())

@@ -204,6 +204,8 @@ public:
   // The horizontal (vertical) axis a series is drawn on.
   TChartAxis* SeriesHorizAxis(const TChartSeries& series) const override;
   TChartAxis* SeriesVertAxis(const TChartSeries& series) const override;
+  TChartAxis* CustomAxis(int index) const override;
+  int CustomAxisIndex(const TChartAxis& axis) const override;
   // The series is attached to the axis: its horizontal (vertical) axis, or both sides.
   bool IsAxisSeries(const TChartAxis& axis, const TChartSeries& series) const;
   // Whether the axis is shown, as the last layout found (ShowAxes computes it).

@@ -142,7 +142,7 @@ PLO_PUBLISH(TAxisGridPen, TPloPen, table) {
   table.Color("Color", &TPen::Color, &TPen::SetColor, clSilver);
   table.Bool("DrawAlways", &G::DrawAlways, &G::SetDrawAlways, false);
   table.Integer("DrawEvery", &G::DrawEvery, &G::SetDrawEvery, 1);
-  table.Float("ZPosition", &G::ZPosition, &G::SetZPosition, 0.0);
+  table.Float("ZPosition", &G::ZPosition, &G::SetZPosition, 0.0).InstanceDefault(&G::DefaultZPosition);
 }
 
 TChartAxisTitle::TChartAxisTitle(TCustomPloPanel* parent) : TCustomTextShape(parent) {}
@@ -226,11 +226,19 @@ void TChartAxis::Init() {
   FTicksPen = std::make_unique<TDarkGrayPen>(changed);
   FTicksInnerPen = std::make_unique<TDarkGrayPen>(changed);
   FMinorTicksPen = std::make_unique<TDarkGrayPen>(changed);
-  FTitle = std::make_unique<TChartAxisTitle>();
-  FShape = std::make_unique<TAxisBackShape>();
+  // The title, the back shape and the labels' formats repaint the chart they belong to.
+  TCustomPloPanel* panel = FChart ? &FChart->AxisPanel() : nullptr;
+  FTitle = std::make_unique<TChartAxisTitle>(panel);
+  FShape = std::make_unique<TAxisBackShape>(panel);
+  FItems.SetParentChart(panel);
   FLabelsAutomatic = std::make_unique<TAutomaticText>(changed);
   FLabelsAutomatic->SetDefaultTrim(false);
   FSubAxes = std::make_unique<TChartCustomAxes>(FChart, this);
+}
+
+void TChartAxis::SetDefaultZPosition(double percent) {
+  FZPosition = FDefaultZPosition = percent;
+  FGrid->SetDefaultZPosition(percent);
 }
 
 void TChartAxis::Changed() {
@@ -428,6 +436,7 @@ void TChartAxis::AdjustMaxMin() {
   CalcMinMax(FMinimumValue, FMaximumValue);
   IMaximum = FMaximumValue;
   IMinimum = FMinimumValue;
+  OnCalcMaxLabel(this, IMaximum);
   CalcRanges();
   if (IAxisSize != 0 && !FRangeZero) {
     const bool roundMax = FMaximumRound && (FAutomatic || FAutomaticMaximum);
@@ -1143,6 +1152,19 @@ void TChartAxis::DrawAcross(TCanvas3D& canvas, int p, int from, int to, int z) c
     DrawLine(canvas, from, p, to, p, z);
 }
 
+// A depth axis lies along the chart rectangle's edge on its side: the depth axis (other
+// side) along the floor's right edge, the depth-top axis along the left wall's top edge.
+int TChartAxis::DepthAxisY(const TRect& chartRect) const { return FOtherSide ? chartRect.Bottom : chartRect.Top; }
+
+void TChartAxis::DrawTick(TCanvas3D& canvas, int p, int to, const TRect& chartRect) const {
+  if (IDepthAxis) {
+    const int y = DepthAxisY(chartRect);
+    canvas.LineWithZ(PosAxis, y, to, y, p);
+  } else {
+    DrawAcross(canvas, p, PosAxis, to, IZPos);
+  }
+}
+
 // The axis line in 3D as a cylinder or a box, as thick as the pen, centred on the line and
 // on the axis depth, filled with the pen's colour.
 void TChartAxis::DrawAxisSolid(TCanvas3D& canvas, int pos) const {
@@ -1219,6 +1241,10 @@ void TChartAxis::DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int r
   // An alternate row lies half the (doubled) labels' room further out.
   const int across = PosLabels + out * row * (FLabelsRoom / 2);
   int x = FHorizontal ? label.Pos : across, y = FHorizontal ? across : label.Pos, z = IZPos;
+  if (IDepthAxis) {
+    y = DepthAxisY(FChart->AxisPanel().ChartRect());
+    z = label.Pos;
+  }
   QString text = label.Text;
   bool drawLabel = true;
   OnDrawLabel(this, x, y, z, text, drawLabel);
@@ -1355,6 +1381,7 @@ void TChartAxis::Draw(bool calcPosAxis) {
   const TRect chartRect = FChart->AxisPanel().ChartRect();
   UpdateDateTime();
   F3D = FChart->AxisPanel().View3D();
+  if (IDepthAxis && !F3D) return;  // the depth runs along nothing in 2D
   if (calcPosAxis) {
     TRect rect = chartRect;
     CalcAxisRect(rect, false);
@@ -1373,6 +1400,9 @@ void TChartAxis::Draw(bool calcPosAxis) {
   if (FAxisPen->Visible()) {
     if (OnDrawAxis) {
       OnDrawAxis(this);
+    } else if (IDepthAxis) {
+      canvas.AssignVisiblePen(*FAxisPen);
+      canvas.ZLine3D(PosAxis + out * (wall + FAxisPen->HalfWidth()), DepthAxisY(chartRect), IStartPos, IEndPos);
     } else if (F3D && FAxisPen->LineMode() != lmLine) {
       DrawAxisSolid(canvas, PosAxis + out * (wall + FAxisPen->HalfWidth()));
     } else {
@@ -1386,7 +1416,7 @@ void TChartAxis::Draw(bool calcPosAxis) {
   }
   if (FTicksPen->Visible() && FTickLength != 0) {
     canvas.AssignVisiblePen(*FTicksPen);
-    for (int p : FTick) DrawAcross(canvas, p, PosAxis, PosAxis + out * FTickLength, IZPos);
+    for (int p : FTick) DrawTick(canvas, p, PosAxis + out * FTickLength, chartRect);
   }
   OnDrawGrids(this);
   if (FGrid->Visible() && FGridInDrawing) {
@@ -1404,12 +1434,12 @@ void TChartAxis::Draw(bool calcPosAxis) {
   }
   if (FTicksInnerPen->Visible() && FTickInnerLength != 0) {
     canvas.AssignVisiblePen(*FTicksInnerPen);
-    for (int p : FTick) DrawAcross(canvas, p, PosAxis, PosAxis - out * FTickInnerLength, IZPos);
+    for (int p : FTick) DrawTick(canvas, p, PosAxis - out * FTickInnerLength, chartRect);
   }
   const std::vector<int> minor = MinorPositions();
   if (FMinorTicksPen->Visible() && FMinorTickLength != 0) {
     canvas.AssignVisiblePen(*FMinorTicksPen);
-    for (int p : minor) DrawAcross(canvas, p, PosAxis, PosAxis + out * FMinorTickLength, IZPos);
+    for (int p : minor) DrawTick(canvas, p, PosAxis + out * FMinorTickLength, chartRect);
   }
   if (FMinorGrid->Visible()) {
     canvas.AssignVisiblePen(*FMinorGrid);
@@ -1500,7 +1530,7 @@ void TChartAxis::DefineProperties(TFiler& filer) {
 // ---- custom items --------------------------------------------------------------------------
 
 TAxisLabelsFormat* TAxisItem::Format() {
-  if (!FFormat) FFormat = std::make_unique<TAxisLabelsFormat>();
+  if (!FFormat) FFormat = std::make_unique<TAxisLabelsFormat>(FPanel);
   return FFormat.get();
 }
 
@@ -1522,9 +1552,14 @@ PLO_PUBLISH(TAxisItem, TPersistent, table) {
 
 TAxisItems::TAxisItems() : FFormat(std::make_unique<TAxisLabelsFormat>()) {}
 
+void TAxisItems::SetParentChart(TCustomPloPanel* panel) {
+  FPanel = panel;
+  FFormat->SetParentChart(panel);
+}
+
 TAxisItem& TAxisItems::Add(double value, const QString& text) {
   FAutomatic = false;
-  FItems.push_back(std::make_unique<TAxisItem>(value, text));
+  FItems.push_back(std::make_unique<TAxisItem>(value, text, FPanel));
   return *FItems.back();
 }
 
@@ -1655,9 +1690,11 @@ TChartAxes::TChartAxes(IAxisChart* chart)
       FTop(std::make_unique<TChartAxis>(chart, true, true)),
       FRight(std::make_unique<TChartAxis>(chart, false, true)),
       FBottom(std::make_unique<TChartAxis>(chart, true, false)),
-      FDepth(std::make_unique<TChartDepthAxis>(chart, false)),
-      FDepthTop(std::make_unique<TChartDepthAxis>(chart, true)),
+      FDepth(std::make_unique<TChartDepthAxis>(chart, true)),
+      FDepthTop(std::make_unique<TChartDepthAxis>(chart, false)),
       FCustom(std::make_unique<TChartCustomAxes>(chart)) {
+  FTop->SetDefaultZPosition(100);
+  FRight->SetDefaultZPosition(100);
   FDepth->SetPartner(FDepthTop.get());
   FDepthTop->SetPartner(FDepth.get());
 }

@@ -90,13 +90,15 @@ public:
   void SetDrawEvery(int value);
   double ZPosition() const { return FZPosition; }
   void SetZPosition(double value);
+  double DefaultZPosition() const { return FDefaultZPosition; }
+  void SetDefaultZPosition(double value) { FZPosition = FDefaultZPosition = value; }
   void Assign(const TPersistent& source) override;
 
 private:
   bool FCentered = false;
   bool FDrawAlways = false;
   int FDrawEvery = 1;
-  double FZPosition = 0;
+  double FZPosition = 0, FDefaultZPosition = 0;
 };
 
 // The axis title: a text shape whose Caption is its text, placed at the start, centre or
@@ -153,7 +155,9 @@ class TAxisItem : public TPersistent {
   PLO_CLASS(TAxisItem)
 public:
   TAxisItem() = default;
-  TAxisItem(double value, const QString& text) : FValue(value), FText(text) {}
+  // `panel`: the chart whose repaint a change of the item's own format asks for.
+  TAxisItem(double value, const QString& text, TCustomPloPanel* panel = nullptr)
+      : FValue(value), FText(text), FPanel(panel) {}
   double Value() const { return FValue; }
   void SetValue(double value) { FValue = value; }
   QString Text() const { return FText; }
@@ -167,6 +171,7 @@ public:
 private:
   double FValue = 0;
   QString FText;
+  TCustomPloPanel* FPanel = nullptr;
   std::unique_ptr<TAxisLabelsFormat> FFormat;
 };
 
@@ -174,6 +179,8 @@ private:
 class TAxisItems {
 public:
   TAxisItems();
+  // The chart that a change of the labels' formats repaints.
+  void SetParentChart(TCustomPloPanel* panel);
   // The format of every label without an own one (the axis' LabelsFormat).
   TAxisLabelsFormat* Format() const { return FFormat.get(); }
   bool Automatic() const { return FAutomatic; }
@@ -189,6 +196,7 @@ public:
 
 private:
   bool FAutomatic = true;
+  TCustomPloPanel* FPanel = nullptr;
   std::unique_ptr<TAxisLabelsFormat> FFormat;
   std::vector<std::unique_ptr<TAxisItem>> FItems;
 };
@@ -302,6 +310,9 @@ public:
   bool DefaultHorizontal() const { return FDefaultHorizontal; }
   bool DefaultOtherSide() const { return FDefaultOtherSide; }
   double DefaultZPosition() const { return FDefaultZPosition; }
+  // The chart makes its top and right axes at the back of the 3D box: the axis' depth and
+  // its grid's depth start at `percent` of the depth.
+  void SetDefaultZPosition(double percent);
   bool IsDepthAxis() const { return IDepthAxis; }
 
   // ---- placement settings
@@ -456,6 +467,9 @@ public:
   TEvent<TChartAxis*> OnDrawAxis;
   TEvent<TChartAxis*> OnDrawGrids;
   TEvent<TChartAxis*, double&> OnNextLabelValue;
+  // Runs as the ends in effect are taken from Minimum and Maximum, before the scale is
+  // derived from them: a tool may lower the maximum in effect (IMaximum) here.
+  TEvent<TChartAxis*, double&> OnCalcMaxLabel;
   // Pixels a tool reserves beyond the axis, taken first from the chart rectangle.
   int IExtraSpace = 0;
 
@@ -544,6 +558,10 @@ private:
   // A line from `from` to `to` across the axis at pixel p along it, at depth z.
   void DrawAcross(TCanvas3D& canvas, int p, int from, int to, int z) const;
   void DrawGridLine(TCanvas3D& canvas, int p, const TRect& chartRect) const;
+  // The row of a depth axis' line, ticks and labels.
+  int DepthAxisY(const TRect& chartRect) const;
+  // A tick at pixel p along the axis (depth p on depth axes) from the axis line to `to`.
+  void DrawTick(TCanvas3D& canvas, int p, int to, const TRect& chartRect) const;
   void DrawAxisSolid(TCanvas3D& canvas, int pos) const;
   void DrawTitle(TCanvas3D& canvas);
   void DrawAxisLabel(TCanvas3D& canvas, const TAxisLabel& label, int row);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace plo {
 
@@ -54,9 +55,7 @@ void TCustomChartElement::Assign(const TPersistent& source) {
   }
 }
 
-TComponent* TCustomChartElement::GetParentComponent() const {
-  return nullptr;  // the chart, once elements can be put in one
-}
+TComponent* TCustomChartElement::GetParentComponent() const { return FParent ? &FParent->ChartPanel() : nullptr; }
 
 // ---- TCustomChartSeries ---------------------------------------------------------------------
 
@@ -950,6 +949,7 @@ void TChartSeries::AddedToChart(ISeriesChart& chart) {
     Broadcast(seChangeColor);
   }
   if (FMarks) FMarks->SetParentChart(&chart.ChartPanel());
+  if (!ComponentState().Contains(csLoading)) ResolveStoredCustomAxes();
   CheckDataSource();
 }
 
@@ -1129,7 +1129,30 @@ void TChartSeries::Notification(TComponent* component, TOperation operation) {
 
 void TChartSeries::Loaded() {
   TCustomChartSeries::Loaded();
+  ResolveStoredCustomAxes();
   CheckDataSource();
+}
+
+void TChartSeries::SetParentComponent(TComponent* parent) {
+  if (auto* chart = dynamic_cast<ISeriesChart*>(parent)) SetParentChart(chart);
+}
+
+void TChartSeries::DefineProperties(TFiler& filer) {
+  TCustomChartSeries::DefineProperties(filer);
+  const auto define = [&](const QString& name, TChartAxis* axis, int& stored) {
+    const int index = axis && FParent ? FParent->CustomAxisIndex(*axis) : -1;
+    filer.DefineProperty(
+        name, [&stored](TReader& r) { stored = r.ReadInteger(); }, [index](TWriter& w) { w.WriteInteger(index); },
+        index >= 0);
+  };
+  define(QStringLiteral("CustomHorizAxis"), FCustomHorizAxis, FStoredCustomHorizAxis);
+  define(QStringLiteral("CustomVertAxis"), FCustomVertAxis, FStoredCustomVertAxis);
+}
+
+void TChartSeries::ResolveStoredCustomAxes() {
+  if (!FParent) return;
+  if (FStoredCustomHorizAxis >= 0) SetCustomHorizAxis(FParent->CustomAxis(std::exchange(FStoredCustomHorizAxis, -1)));
+  if (FStoredCustomVertAxis >= 0) SetCustomVertAxis(FParent->CustomAxis(std::exchange(FStoredCustomVertAxis, -1)));
 }
 
 // ---- master-detail ----

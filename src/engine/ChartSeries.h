@@ -445,6 +445,13 @@ public:
   void SetCustomHorizAxis(TChartAxis* axis);
   TChartAxis* CustomVertAxis() const { return FCustomVertAxis; }
   void SetCustomVertAxis(TChartAxis* axis);
+  // The custom axes are stored by their number among the chart's custom axes
+  // ("CustomHorizAxis", "CustomVertAxis") and found again when the series is loaded (or,
+  // read outside a chart, when it enters one); a number the chart has no axis for gives
+  // the bottom (left) axis.
+  void DefineProperties(TFiler& filer) override;
+  // A streamed series enters the chart it was stored in; any other parent is refused.
+  void SetParentComponent(TComponent* parent) override;
   int Transparency() const { return FTransparency; }
   void SetTransparency(int value);
   TTreatNullsStyle TreatNulls() const { return FTreatNulls; }
@@ -532,6 +539,7 @@ private:
   // The new point's colour and label at `index`, after its values are in the lists.
   void InsertColorAndLabel(int index, TColor color, const QString& label);
   void UpdateMaster();
+  void ResolveStoredCustomAxes();
   TColor PaletteColor(int index) const;
   // The point's not-mandatory value as text: as its axis formats labels (a date-time when
   // the list holds date-times); without a chart, with ValueFormat.
@@ -562,6 +570,8 @@ private:
   TVertAxis FVertAxis = aLeftAxis;
   TChartAxis* FCustomHorizAxis = nullptr;
   TChartAxis* FCustomVertAxis = nullptr;
+  // Custom axes read by number, until the chart finds them (-1: none read).
+  int FStoredCustomHorizAxis = -1, FStoredCustomVertAxis = -1;
   TSeriesRecalcOptions FRecalcOptions{rOnDelete, rOnModify, rOnInsert, rOnClear};
   TPloFunction* FPloFunction = nullptr;
   std::unique_ptr<std::vector<TColor>> FColors;

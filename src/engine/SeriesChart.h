@@ -136,6 +136,10 @@ public:
   // for a chart without axis objects.
   virtual TChartAxis* SeriesHorizAxis(const TChartSeries& series) const = 0;
   virtual TChartAxis* SeriesVertAxis(const TChartSeries& series) const = 0;
+  // The chart's custom axes, which a series stores by number: axis number `index` (null
+  // when there is none), and the number of `axis` among them (-1 when it is not one).
+  virtual TChartAxis* CustomAxis(int index) const = 0;
+  virtual int CustomAxisIndex(const TChartAxis& axis) const = 0;
 
   // ---- the series list and data
   // Puts the series into the chart's list and runs its AddedToChart; takes it out (its

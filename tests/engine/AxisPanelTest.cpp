@@ -1420,6 +1420,111 @@ TEST_F(AxisPanelTest, AnotherAxisChoiceForgetsTheCustomAxisButSettingNoneSelects
   EXPECT_EQ(Chart->SeriesVertAxis(*s), Chart->LeftAxis());
 }
 
+// The chart with two custom axes stored as the root, its series as its children; what the
+// component stream holds, as text.
+class AxisPanelCustomAxesStreamTest : public AxisPanelTest {
+protected:
+  void SetUp() override {
+    AxisPanelTest::SetUp();
+    Vertical = Chart->CustomAxes()->AddAxis();
+    Horizontal = Chart->CustomAxes()->AddAxis();
+    Horizontal->SetHorizontal(true);
+    OnBoth = StoredSeries(QStringLiteral("OnBoth"));
+    OnBoth->SetCustomVertAxis(Vertical);
+    OnBoth->SetCustomHorizAxis(Horizontal);
+    OnStandard = StoredSeries(QStringLiteral("OnStandard"));
+  }
+  TRectSeries* StoredSeries(const QString& name) {
+    auto* s = new TRectSeries(Chart.get());
+    s->SetName(name);
+    Chart->AddSeries(s);
+    return s;
+  }
+  static QString AsText(TStream& binary) {
+    TMemoryStream text;
+    binary.SetPosition(0);
+    ObjectBinaryToText(binary, text);
+    return QString::fromUtf8(text.Data());
+  }
+  // Reads the text form back through the binary form into `target`.
+  static void ReadText(const QString& text, TComponent& target) {
+    TMemoryStream textStream, binary;
+    const QByteArray bytes = text.toUtf8();
+    textStream.WriteBuffer(bytes.constData(), bytes.size());
+    textStream.SetPosition(0);
+    ObjectTextToBinary(textStream, binary);
+    binary.SetPosition(0);
+    ReadComponentFromStream(&target, binary);
+  }
+  QString StoredChart() {
+    TMemoryStream binary;
+    WriteComponentToStream(Chart.get(), binary);
+    return AsText(binary);
+  }
+
+  TChartAxis* Vertical = nullptr;
+  TChartAxis* Horizontal = nullptr;
+  TRectSeries* OnBoth = nullptr;
+  TRectSeries* OnStandard = nullptr;
+};
+
+TEST_F(AxisPanelCustomAxesStreamTest, CustomAxesAreStoredByNumberAndFoundAgainAfterLoading) {
+  const QString text = StoredChart();
+  const QString onBoth = text.mid(text.indexOf(QStringLiteral("object OnBoth")));
+  EXPECT_TRUE(onBoth.contains(QStringLiteral("HorizAxis = aCustomHorizAxis"))) << text.toStdString();
+  EXPECT_TRUE(onBoth.contains(QStringLiteral("CustomHorizAxis = 1")));
+  EXPECT_TRUE(onBoth.contains(QStringLiteral("CustomVertAxis = 0")));
+  const QString onStandard = text.mid(text.indexOf(QStringLiteral("object OnStandard")));
+  EXPECT_FALSE(onStandard.contains(QStringLiteral("Custom"))) << "no custom axis, nothing stored";
+
+  TTestAxisPanel read(nullptr);
+  ReadText(text, read);
+  ASSERT_EQ(read.CustomAxes()->Count(), 2);
+  ASSERT_EQ(read.SeriesCount(), 2);
+  TChartSeries& both = *read.Series(0);
+  EXPECT_EQ(both.Name(), QStringLiteral("OnBoth"));
+  EXPECT_EQ(both.CustomVertAxis(), read.CustomAxes()->Axis(0));
+  EXPECT_EQ(both.CustomHorizAxis(), read.CustomAxes()->Axis(1));
+  EXPECT_EQ(both.VertAxis(), aCustomVertAxis);
+  EXPECT_EQ(both.HorizAxis(), aCustomHorizAxis);
+  EXPECT_EQ(read.SeriesVertAxis(both), read.CustomAxes()->Axis(0));
+  EXPECT_EQ(read.SeriesHorizAxis(both), read.CustomAxes()->Axis(1));
+  TChartSeries& standard = *read.Series(1);
+  EXPECT_EQ(read.SeriesVertAxis(standard), read.LeftAxis());
+  EXPECT_EQ(read.SeriesHorizAxis(standard), read.BottomAxis());
+  EXPECT_EQ(StoredChart(), text) << "the original is unchanged by being stored";
+}
+
+TEST_F(AxisPanelCustomAxesStreamTest, ANumberWithoutAnAxisAfterLoadingFallsBackToTheStandardAxis) {
+  QString text = StoredChart();
+  ASSERT_TRUE(text.contains(QStringLiteral("CustomHorizAxis = 1")));
+  text.replace(QStringLiteral("CustomHorizAxis = 1"), QStringLiteral("CustomHorizAxis = 7"));
+
+  TTestAxisPanel read(nullptr);
+  ReadText(text, read);
+  TChartSeries& both = *read.Series(0);
+  EXPECT_EQ(both.CustomHorizAxis(), nullptr);
+  EXPECT_EQ(both.HorizAxis(), aBottomAxis);
+  EXPECT_EQ(read.SeriesHorizAxis(both), read.BottomAxis());
+  EXPECT_EQ(both.CustomVertAxis(), read.CustomAxes()->Axis(0)) << "the other number still finds its axis";
+}
+
+TEST_F(AxisPanelCustomAxesStreamTest, ASeriesReadOutsideAChartFindsItsAxesWhenItEntersOne) {
+  TMemoryStream binary;
+  WriteComponentToStream(OnBoth, binary);
+  TRectSeries copy(nullptr);
+  binary.SetPosition(0);
+  ReadComponentFromStream(&copy, binary);
+  EXPECT_EQ(copy.CustomVertAxis(), nullptr) << "no chart yet";
+  EXPECT_EQ(copy.GetParentComponent(), nullptr);
+
+  Chart->AddSeries(&copy);
+  EXPECT_EQ(copy.CustomVertAxis(), Vertical);
+  EXPECT_EQ(copy.CustomHorizAxis(), Horizontal);
+  EXPECT_EQ(copy.GetParentComponent(), Chart.get());
+  Chart->RemoveSeries(copy);
+}
+
 // ---- texts through the axes --------------------------------------------------------------
 
 TEST_F(AxisPanelTest, XTextsAreFormattedByTheirAxisAndDateValuesByTheirMagnitude) {

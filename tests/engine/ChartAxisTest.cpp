@@ -40,6 +40,10 @@ public:
   void SetAxisBehind(bool value) override { Behind = value; }
   bool AxisVisible() const override { return Visible; }
   void SetAxisVisible(bool value) override { Visible = value; }
+  void Invalidate() override {
+    ++Repaints;
+    TCustomPloPanelExtended::Invalidate();
+  }
   bool GetNextAxisLabel(TChartAxis&, int index, double& value, bool& stop) override {
     if (!OnGetNextAxisLabel) return false;
     OnGetNextAxisLabel(index, value, stop);
@@ -53,6 +57,7 @@ public:
   double SeriesMinimum = 0, SeriesMaximum = 0;
   std::vector<TChartSeries*> Series;
   int Changes = 0;
+  int Repaints = 0;
   std::vector<const TChartAxis*> Removed;
   int WallSize = 0;
   bool Behind = true;
@@ -98,6 +103,23 @@ TEST_F(ChartAxisTest, StandardAxesHaveTheirSideAndDepthAxesAreHidden) {
   EXPECT_FALSE(Axes->Depth()->Visible());
   EXPECT_FALSE(Axes->DepthTop()->Visible());
   EXPECT_TRUE(Axes->Depth()->LabelsAsSeriesTitles());
+  EXPECT_TRUE(Axes->Depth()->OtherSide()) << "the depth axis lies on the right";
+  EXPECT_FALSE(Axes->DepthTop()->OtherSide());
+  // The top and right axes stand at the back of the 3D box, their grids too; not stored.
+  const TPropInfo* zPosition = TChartAxis::StaticClass().FindProperty(QStringLiteral("ZPosition"));
+  const TPropInfo* gridZ = TAxisGridPen::StaticClass().FindProperty(QStringLiteral("ZPosition"));
+  for (TChartAxis* axis : {Axes->Top(), Axes->Right()}) {
+    EXPECT_EQ(axis->ZPosition(), 100);
+    EXPECT_EQ(axis->Grid()->ZPosition(), 100);
+    EXPECT_FALSE(zPosition->IsStored(*axis));
+    EXPECT_FALSE(gridZ->IsStored(*axis->Grid()));
+  }
+  for (TChartAxis* axis : {Axes->Left(), Axes->Bottom()}) {
+    EXPECT_EQ(axis->ZPosition(), 0);
+    EXPECT_EQ(axis->Grid()->ZPosition(), 0);
+  }
+  Axes->Right()->Grid()->SetZPosition(0);
+  EXPECT_TRUE(gridZ->IsStored(*Axes->Right()->Grid()));
   EXPECT_EQ(Axes->Left()->Axis()->Width(), 2);
   EXPECT_EQ(Axes->Left()->Grid()->Color(), clSilver);
   EXPECT_FALSE(Axes->Left()->MinorGrid()->Visible());
@@ -1550,6 +1572,37 @@ TEST_F(ChartAxis3DTest, DepthGridLinesCrossTheLeftAndBottomWalls) {
   EXPECT_FALSE(log.contains(LineAt(100, 450, 100, 500, 450, 100)));
 }
 
+TEST_F(ChartAxis3DTest, DepthAxesRunAlongTheDepthWithTheirTicksAndLabelsAtEachDepth) {
+  const int h = LineHeight(*Axes->Depth());
+  const struct {
+    const char* Name;
+    TChartAxis* Axis;
+    int X;      // the axis line's column: the side, then outward
+    int Out;    // +1 to the right
+    int Y;      // the edge of the 3D box it runs along
+  } cases[] = {
+      {"depth axis: the floor's right edge", Axes->Depth(), 500, +1, 450},
+      {"depth-top axis: the left wall's top edge", Axes->DepthTop(), 100, -1, 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Axis->SetVisible(true);
+    c.Axis->Grid()->SetVisible(false);
+    const QStringList log = Draw(*c.Axis);
+    EXPECT_EQ(c.Axis->PosAxis, c.X);
+    // Half the 2-pixel pen beyond the side, from the front to the back.
+    EXPECT_TRUE(log.contains(LineAt(c.X + c.Out, c.Y, 0, c.X + c.Out, c.Y, 100))) << log.join(' ').toStdString();
+    for (int z : {0, 25, 50, 75, 100}) {
+      SCOPED_TRACE(z);
+      EXPECT_TRUE(log.contains(LineAt(c.X, c.Y, z, c.X + c.Out * 4, c.Y, z))) << "a 4-pixel tick outward";
+      EXPECT_TRUE(log.contains(QStringLiteral("TextOut(%1,%2)").arg(At(c.Axis->PosLabels, c.Y - h / 2, z)).arg(z)))
+          << "the label centred on the edge at the tick's depth";
+    }
+  }
+  Host->SetView3D(false);
+  EXPECT_TRUE(Draw(*Axes->Depth()).isEmpty()) << "in 2D a depth axis runs along nothing";
+}
+
 TEST_F(ChartAxis3DTest, TheTitleIsProjectedAtTheAxisDepth) {
   TChartAxis& bottom = *Axes->Bottom();
   bottom.SetZPosition(50);
@@ -1667,6 +1720,28 @@ TEST_F(ChartAxisTest, LabelsFormatShapeAndItemFormatsAreStoredAndCopied) {
   }
 }
 
+TEST_F(ChartAxisTest, TitleBackShapeAndLabelFormatsRepaintTheChart) {
+  TChartAxis& axis = *Axes->Left();
+  TChartAxis& custom = *Axes->CustomAxes()->AddAxis();
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+  } changes[] = {
+      {"title caption", [&] { axis.Title()->SetCaption(QStringLiteral("Sales")); }},
+      {"title font", [&] { axis.Title()->Font()->SetColor(clRed); }},
+      {"title position", [&] { axis.Title()->SetPosition(tpEnd); }},
+      {"title of a custom axis", [&] { custom.Title()->SetCaption(QStringLiteral("Costs")); }},
+      {"back shape", [&] { axis.Shape()->SetVisible(true); }},
+      {"labels format", [&] { axis.LabelsFormat()->SetTransparent(false); }},
+      {"a custom item's own format", [&] { axis.Items().Add(5, QStringLiteral("five")).Format()->SetColor(clBlue); }},
+  };
+  for (const auto& c : changes) {
+    const int before = Host->Repaints;
+    c.Change();
+    EXPECT_GT(Host->Repaints, before) << c.Name;
+  }
+}
+
 TEST_F(ChartAxisDrawTest, AnOpaqueBackShapeIsDrawnBehindTheLabelsAndHidesLabelsOutsideIt) {
   TChartAxis& axis = *Axes->Bottom();
   EXPECT_FALSE(axis.Shape()->Visible()) << "hidden by default";
@@ -1710,6 +1785,17 @@ TEST_F(ChartAxisDrawTest, HooksDrawTheLineRunBeforeTheGridAndMoveValueLabels) {
   };
   EXPECT_EQ(Only(Draw(axis), "TextOut"), QStringList({"TextOut(500,457,100)", "TextOut(400,457,75)",
                                                       "TextOut(260,457,40)", "TextOut(160,457,15)"}));
+}
+
+TEST_F(ChartAxisTest, TheMaximumHookLowersTheEndInEffectBeforeTheScaleIsDerived) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.OnCalcMaxLabel = [](TChartAxis*, double& maximum) { maximum /= 2; };
+  Scale(axis, 0, 100, Span);
+  EXPECT_EQ(axis.Maximum(), 100) << "the setting stays";
+  EXPECT_EQ(axis.IMaximum, 50);
+  EXPECT_EQ(axis.Range(), 50);
+  EXPECT_EQ(axis.CalcXPosValue(50), 500) << "the lowered maximum at the end of the axis";
+  EXPECT_EQ(axis.CalcXPosValue(25), 300);
 }
 
 TEST_F(ChartAxisDrawTest, CustomDrawCopiesTheAxisElsewhereAndKeepsItsOwnPlace) {

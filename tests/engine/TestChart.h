@@ -129,6 +129,8 @@ public:
   // Linear axes without axis objects: a series draws its whole range.
   TChartAxis* SeriesHorizAxis(const TChartSeries&) const override { return nullptr; }
   TChartAxis* SeriesVertAxis(const TChartSeries&) const override { return nullptr; }
+  TChartAxis* CustomAxis(int) const override { return nullptr; }
+  int CustomAxisIndex(const TChartAxis&) const override { return -1; }
   int CalcXPosValue(const TChartSeries&, double value) const override {
     return PlotRect.Left + Scaled(value - XMin, PlotRect.Width(), XMax - XMin);
   }
