@@ -32,7 +32,10 @@ PLO_PUBLISH(TCustomChartElement, TComponent, table) {
   table.Inherited("Tag").Copied();
 }
 
-TCustomChartElement::TCustomChartElement(TComponent* owner) : TComponent(owner) {}
+TCustomChartElement::TCustomChartElement(TComponent* owner)
+    : TComponent(owner),
+      FBrush(std::make_unique<TPloBrush>([this](TPersistent*) { Repaint(); })),
+      FPen(std::make_unique<TPloPen>([this](TPersistent*) { Repaint(); })) {}
 
 TCustomChartElement::~TCustomChartElement() = default;
 
@@ -44,7 +47,11 @@ void TCustomChartElement::Repaint() {
 
 void TCustomChartElement::Assign(const TPersistent& source) {
   TComponent::Assign(source);
-  if (auto* s = dynamic_cast<const TCustomChartElement*>(&source)) FTagObject = s->FTagObject;
+  if (auto* s = dynamic_cast<const TCustomChartElement*>(&source)) {
+    FTagObject = s->FTagObject;
+    FBrush->Assign(*s->FBrush);
+    FPen->Assign(*s->FPen);
+  }
 }
 
 TComponent* TCustomChartElement::GetParentComponent() const {
@@ -912,6 +919,20 @@ void TChartSeries::SetZOrder(int value) {
   FZOrder = value;
   IZOrder = value == -1 ? 0 : value;
   Repaint();
+}
+
+void TChartSeries::CalcZOrder(int& maxZOrder) {
+  if (FZOrder == -1)
+    IZOrder = ++maxZOrder;
+  else
+    maxZOrder = std::max(maxZOrder, FZOrder);
+}
+
+void TChartSeries::CalcDepthPositions(int slotDepth) {
+  StartZ = ZOrder() * slotDepth;
+  EndZ = StartZ + (FDepth == -1 ? slotDepth : FDepth);
+  MiddleZ = (StartZ + EndZ) / 2;
+  if (FMarks) FMarks->SetZPosition(MiddleZ);
 }
 
 // ---- the chart ----

@@ -70,6 +70,9 @@ public:
   ISeriesChart* ParentChart() const { return FParent; }
   // Invalidates the chart's panel; nothing without a chart.
   virtual void Repaint();
+  // The fill and the outline the element draws with; a change repaints.
+  TPloBrush* Brush() const { return FBrush.get(); }
+  TPloPen* Pen() const { return FPen.get(); }
 
   void Assign(const TPersistent& source) override;
   TComponent* GetParentComponent() const override;
@@ -80,6 +83,8 @@ public:
 
 protected:
   bool FActive = true;
+  std::unique_ptr<TPloBrush> FBrush;
+  std::unique_ptr<TPloPen> FPen;
   bool FShowInEditor = true;
   void* FTagObject = nullptr;
   ISeriesChart* FParent = nullptr;
@@ -301,6 +306,17 @@ public:
   int ZOrder() const { return FZOrder == -1 ? IZOrder : FZOrder; }
   void SetZOrder(int value);
   int StoredZOrder() const { return FZOrder; }
+  // The chart hands out depth slots before drawing: an automatic z order takes the next
+  // slot (raising `maxZOrder`), a fixed one raises `maxZOrder` to at least its own.
+  virtual void CalcZOrder(int& maxZOrder);
+  // The depth band in pixels from the slot and the chart's per-series depth `slotDepth`:
+  // StartZ = slot x slotDepth, EndZ = StartZ + (Depth, or slotDepth when -1), MiddleZ
+  // their mean, where the marks are drawn.
+  virtual void CalcDepthPositions(int slotDepth);
+  int StartZ = 0, MiddleZ = 0, EndZ = 0;
+  // False: the series is not drawn point by point together with other series sharing its
+  // depth slot.
+  virtual bool MoreSameZOrder() const { return true; }
 
   // ---- positions through the chart's axes (a programming error without a chart) ----
   virtual int CalcXPosValue(double value) const;
@@ -450,6 +466,11 @@ public:
   };
 
 protected:
+  // Series types that choose their visible points themselves.
+  void SetVisibleRange(int first, int last) {
+    FFirstVisibleIndex = first;
+    FLastVisibleIndex = last;
+  }
   virtual void ValueChanged(TValueChange change, int valueIndex);
   virtual void PointAdded(TChartSeries* sender, int valueIndex);
   virtual void PointColorChanged(int valueIndex);
