@@ -17,6 +17,7 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
     for (TChartSeries* s : ActiveSeries()) s->DoBeforeDrawChart();
     CalcSeriesZOrder();
     CalcSize3DWalls();
+    for (TChartSeries* s : ActiveSeries()) s->CalcDepthPositions(FSeriesWidth3D);
     LayoutAxes();
   });
   stages.Add(PaintStage::Walls, [this](const TRect&) { DrawWalls(); });
@@ -441,10 +442,7 @@ void TCustomAxisPanel::CalcSeriesZOrder() {
   for (TChartSeries* s : ActiveSeries()) {
     if (s->IInternalUse) continue;
     slotted.push_back(s);
-    if (s->StoredZOrder() == -1)
-      s->IZOrder = ++FMaxZOrder;
-    else
-      FMaxZOrder = std::max(FMaxZOrder, s->StoredZOrder());
+    s->CalcZOrder(FMaxZOrder);
   }
   // The first series lies at the back, unless the depth axis is inverted.
   if (DepthAxis()->Inverted()) return;
@@ -517,7 +515,7 @@ void TCustomAxisPanel::DrawSeries() {
 }
 
 std::vector<TChartSeries*> TCustomAxisPanel::SlotSeries(const TChartSeries& series) const {
-  if (!View3D() || !ApplyZOrder() || Canvas()->SupportsFullRotation()) return {};
+  if (!View3D() || !ApplyZOrder() || Canvas()->SupportsFullRotation() || !series.MoreSameZOrder()) return {};
   std::vector<TChartSeries*> slot;
   for (TChartSeries* s : ActiveSeries())
     if (s->ZOrder() == series.ZOrder()) slot.push_back(s);
