@@ -15,7 +15,7 @@ set(LAYER_RANKS
   canvas=1 filters=1
   panel=2
   engine=3
-  chart=4
+  chart=4 series=4
   export=5)
 set(TOP_RANK 100)
 
