@@ -22,6 +22,7 @@
 #include "platform/Graphics.h"
 #include "platform/Metafile.h"
 #include "platform/StdCtrls.h"
+#include "series/FastLineSeries.h"
 
 #include <mutex>
 
@@ -64,6 +65,7 @@ void PloInitialize() {
   RegisterAxisPanel();
   RegisterChartTitles();
   RegisterChartWalls();
+  RegisterFastLineSeries();
 }
 
 void PloEnsureInitialized() {

@@ -58,4 +58,6 @@
 #include "platform/Streams.h"
 #include "platform/Strings.h"
 #include "platform/SysUtils.h"
+#include "series/CustomLineSeries.h"
+#include "series/FastLineSeries.h"
 #include "platform/TypeInfo.h"

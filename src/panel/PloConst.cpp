@@ -50,4 +50,7 @@ QString PloMsgAxisLogNegative = QStringLiteral("Logarithmic Axis Min and Max val
 // Axis panel
 QString PloMsgMaxPointsPerPage = QStringLiteral("MaxPointsPerPage must be >= 0");
 
+// Line series types
+QString PloMsgGalleryFastLine = QStringLiteral("Fast\rLine");
+
 }  // namespace plo::PloConst

@@ -56,4 +56,7 @@ extern QString PloMsgAxisLogNegative;           // "Logarithmic Axis Min and Max
 // Axis panel
 extern QString PloMsgMaxPointsPerPage;          // "MaxPointsPerPage must be >= 0"
 
+// Line series types
+extern QString PloMsgGalleryFastLine;           // "Fast" CR "Line"
+
 }  // namespace plo::PloConst
