@@ -220,13 +220,18 @@ struct TAxisPixelMapping {
   }
   // origin + sign × the rounded offset, the position first saturated to ±MaxPixelPos so
   // that huge and infinite values stay in int range; a NaN position gives `nanPos`.
-  // Within ±MaxPixelPos the default rounding mode (to nearest, halves to even) is the
-  // library's Round.
   static int Place(double offset, int origin, int sign, int nanPos) {
     const double position = origin + sign * offset;
     if (std::isnan(position)) return nanPos;
     const double clamped = std::clamp(position, double(-MaxPixelPos), double(MaxPixelPos));
-    return origin + sign * int(std::nearbyint((clamped - origin) * sign));
+    return origin + sign * int(RoundHalfEven((clamped - origin) * sign));
+  }
+  // The library's Round (to nearest, halves to even) for |value| < 2^51, without a call:
+  // the sum with 1.5 × 2^52 has no fraction bits, so the default rounding mode rounds it
+  // so. (Strict floating point keeps the two steps; the build never relaxes it.)
+  static double RoundHalfEven(double value) {
+    constexpr double Shift = 6755399441055744.0;  // 1.5 × 2^52
+    return (value + Shift) - Shift;
   }
 };
 

@@ -21,6 +21,16 @@ void TCustomLineSeries::SetSeriesColor(TColor value) {
   FPen->SetColor(value);
 }
 
+void TCustomLineSeries::Assign(const TPersistent& source) {
+  TChartSeries::Assign(source);
+  if (auto* line = dynamic_cast<const TCustomLineSeries*>(&source)) {
+    FPen->Assign(*line->FPen);
+  } else if (dynamic_cast<const TChartSeries*>(&source)) {
+    FPen->SetVisible(true);
+    FPen->SetColor(clDefault);
+  }
+}
+
 TColor TCustomLineSeries::LineColor() const { return FPen->Color() == clDefault ? SeriesColor() : FPen->Color(); }
 
 void TCustomLineSeries::PrepareLineCanvas(TCanvas3D& canvas) const {

@@ -19,6 +19,10 @@ public:
   void SetLinePen(const TPloPen* value);
   // Also gives the line pen the colour.
   void SetSeriesColor(TColor value) override;
+  // The base's copy, then the line pen: another line series' pen as it is (the base's
+  // colour copy does not overwrite it); after another kind of series a visible pen in
+  // clDefault.
+  void Assign(const TPersistent& source) override;
 
   // The pen's colour in effect: the series colour while the pen's is clDefault.
   TColor LineColor() const;

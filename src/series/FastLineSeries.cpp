@@ -282,80 +282,150 @@ bool TFastLineSeries::CanReduce(const TCanvas3D& canvas) const {
          !pen.IsGradientVisible();
 }
 
-// The per-point lines light, in one screen column x entered at y1 and left at ylast, every
-// pixel between the column's lowest and highest y, except ylast itself when it lies beyond
+// The per-point lines light, in one screen column x entered at y1 and left at yLast, every
+// pixel between the column's lowest and highest y, except yLast itself when it lies beyond
 // every earlier y of the column (a line leaves out its end pixel; the next column's line
 // starts there and lights it anyway, so only the very last point of a line can show the
 // difference). Lines of zero length light nothing. So the column is drawn as y1, then
-// (when ylast is lit) the extreme away from ylast, the other extreme and ylast, or (when it
-// is not) the extreme opposite ylast and ylast: the same pixels with at most four points.
+// (when yLast is lit) the extreme away from yLast, the other extreme and yLast, or (when it
+// is not) the extreme opposite yLast and yLast: the same pixels with at most four points.
 // The lines between columns keep their end points and so their pixels.
-void TFastLineSeries::DrawReduced(TCanvas3D& canvas) {
-  FReduced.clear();
-  const double* xs = XValues()->Value.data();
-  const double* ys = YValues()->Value.data();
-  const int last = LastValueIndex();
-  bool open = false;  // a line is in progress, its current column x
-  int x = 0, low = 0, high = 0, yLast = 0;
-  bool lastLit = false;
+void TFastLineSeries::AddReducedColumn(const TReducedColumn& c) {
   auto push = [this](int px, int py) {
     const TPoint p(px, py);
     if (FReduced.empty() || !(FReduced.back() == p)) FReduced.push_back(p);
   };
-  auto closeColumn = [&] {
-    if (low == high) return;
-    if (lastLit) {
-      if (yLast == high) {
-        push(x, high);
-        push(x, low);
-      } else {
-        push(x, low);
-        push(x, high);
-      }
+  push(c.X, c.First);
+  if (c.Low == c.High) return;
+  if (c.LastLit) {
+    if (c.Last == c.High) {
+      push(c.X, c.High);
+      push(c.X, c.Low);
     } else {
-      push(x, yLast == high ? low : high);
+      push(c.X, c.Low);
+      push(c.X, c.High);
     }
-    push(x, yLast);
-  };
-  auto closeLine = [&] {
-    if (FReduced.size() >= 2) {
-      canvas.MoveTo(FReduced[0].X, FReduced[0].Y);
-      canvas.LineToEach(std::span<const TPoint>(FReduced).subspan(1));
-    }
-    FReduced.clear();
-  };
-  for (int i = StartIndex(); i <= last; ++i) {
+  } else {
+    push(c.X, c.Last == c.High ? c.Low : c.High);
+  }
+  push(c.X, c.Last);
+}
+
+void TFastLineSeries::DrawReducedLine(TCanvas3D& canvas) {
+  if (FReduced.size() >= 2) {
+    canvas.MoveTo(FReduced[0].X, FReduced[0].Y);
+    canvas.LineToEach(std::span<const TPoint>(FReduced).subspan(1));
+  }
+  if (!FReduced.empty()) {
+    OldX = FReduced.back().X;
+    OldY = FReduced.back().Y;
+  }
+  FReduced.clear();
+}
+
+void TFastLineSeries::DrawReduced(TCanvas3D& canvas) {
+  FReduced.clear();
+  const double* xs = XValues()->Value.data();
+  const double* ys = YValues()->Value.data();
+  const int first = StartIndex(), last = LastValueIndex();
+  // Ascending X with every value finite (the usual long series): each column's points are
+  // found by searching X, and its extremes come from the values.
+  bool ordered = true;
+  for (int i = first; i <= last; ++i)
+    ordered &= std::isfinite(xs[i]) & std::isfinite(ys[i]) & (i == last || xs[i] <= xs[i + 1]);
+  if (ordered)
+    DrawReducedOrdered(xs, ys, first, last);
+  else
+    DrawReducedUnordered(xs, ys, first, last, canvas);
+  DrawReducedLine(canvas);
+}
+
+// Point by point, in any X order; a value that is not finite ends the line.
+void TFastLineSeries::DrawReducedUnordered(const double* xs, const double* ys, int first, int last, TCanvas3D& canvas) {
+  TReducedColumn c;
+  bool open = false;  // a column (and a line) is in progress
+  for (int i = first; i <= last; ++i) {
     const double xv = xs[i], yv = ys[i];
     if (!std::isfinite(xv) || !std::isfinite(yv)) {
       if (open) {
-        closeColumn();
-        closeLine();
+        AddReducedColumn(c);
+        DrawReducedLine(canvas);
         open = false;
       }
       continue;
     }
     const int px = XPos(xv), py = YPos(yv);
-    if (open && px == x) {
-      if (py != yLast) {
-        lastLit = py >= low && py <= high;
-        low = std::min(low, py);
-        high = std::max(high, py);
-        yLast = py;
-      }
+    if (open && px == c.X) {
+      // Without branches on y: in a dense column their outcome is random.
+      const bool moved = py != c.Last;
+      const bool inside = (py >= c.Low) & (py <= c.High);
+      c.LastLit = (c.LastLit & !moved) | (inside & moved);
+      c.Low = std::min(c.Low, py);
+      c.High = std::max(c.High, py);
+      c.Last = py;
       continue;
     }
-    if (open) closeColumn();
-    push(px, py);
-    x = px;
-    low = high = yLast = py;
-    lastLit = false;
+    if (open) AddReducedColumn(c);
+    c = TReducedColumn{px, py, py, py, py, false};
     open = true;
   }
-  if (open) closeColumn();
-  closeLine();
-  if (open) {
-    OldX = x;
-    OldY = yLast;
+  if (open) AddReducedColumn(c);
+}
+
+// Ascending, finite X and finite Y: the columns' ends by a galloping search of X through the
+// monotone mapping, the extremes from the values (the mapping keeps their order), and
+// only the points needed to decide whether the last one is lit are placed.
+void TFastLineSeries::DrawReducedOrdered(const double* xs, const double* ys, int first, int last) {
+  auto yRange = [this, ys](int from, int to, int& low, int& high) {  // pixels of [from, to)
+    double mn = ys[from], mx = ys[from];
+    for (int k = from + 1; k < to; ++k) {
+      mn = std::min(mn, ys[k]);
+      mx = std::max(mx, ys[k]);
+    }
+    const int a = YPos(mn), b = YPos(mx);
+    low = std::min(a, b);
+    high = std::max(a, b);
+  };
+  int i = first;
+  while (i <= last) {
+    const int px = XPos(xs[i]);
+    // The first index past the column: gallop, then halve.
+    int inside = i, past = i + 1;
+    for (int step = 1; past <= last && XPos(xs[past]) == px; step *= 2) {
+      inside = past;
+      past = std::min(last + 1, inside + step);
+    }
+    while (past - inside > 1) {
+      const int mid = inside + (past - inside) / 2;
+      if (XPos(xs[mid]) == px)
+        inside = mid;
+      else
+        past = mid;
+    }
+    const int end = past - 1;  // the column is [i, end]
+    TReducedColumn c{px, YPos(ys[i]), YPos(ys[end]), 0, 0, false};
+    if (end > i) {
+      int low, high;
+      yRange(i, end, low, high);  // the points before the last
+      c.Low = std::min(low, c.Last);
+      c.High = std::max(high, c.Last);
+      if (c.Last > low && c.Last < high) {
+        c.LastLit = true;
+      } else if (c.Last == low || c.Last == high) {
+        // Lit when a point before the trailing run of points on the last one's pixel
+        // reaches that pixel.
+        int run = end;
+        while (run > i && YPos(ys[run - 1]) == c.Last) --run;
+        if (run > i) {
+          yRange(i, run, low, high);
+          c.LastLit = c.Last >= low && c.Last <= high;
+        }
+      }
+    } else {
+      c.Low = c.High = c.Last;
+    }
+    AddReducedColumn(c);
+    i = past;
   }
 }
 

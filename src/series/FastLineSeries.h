@@ -96,6 +96,17 @@ private:
   // The default pass reduced to at most four points per screen column (see the header).
   bool CanReduce(const TCanvas3D& canvas) const;
   void DrawReduced(TCanvas3D& canvas);
+  // One screen column of the reduced pass: its pixel X, the Y of its first and last point,
+  // its lowest and highest Y, and whether the per-point lines light the last point's pixel.
+  struct TReducedColumn {
+    int X, First, Last, Low, High;
+    bool LastLit;
+  };
+  void AddReducedColumn(const TReducedColumn& column);
+  // Draws the reduced line gathered so far (the pen ends at its last point).
+  void DrawReducedLine(TCanvas3D& canvas);
+  void DrawReducedOrdered(const double* xs, const double* ys, int first, int last);
+  void DrawReducedUnordered(const double* xs, const double* ys, int first, int last, TCanvas3D& canvas);
   void MovePenTo(int x, int y);
   // A line to (x, y), with stairs; (OldX, OldY) := (x, y).
   void LineToPoint(int x, int y);

@@ -135,6 +135,11 @@ const std::map<QString, QStringList>& StoredAtDefaults() {
       {QStringLiteral("TChartSeries"),
        {QStringLiteral("XValues.Name"), QStringLiteral("XValues.Order"), QStringLiteral("XValues.ValueSource"),
         QStringLiteral("YValues.Name"), QStringLiteral("YValues.Order"), QStringLiteral("YValues.ValueSource")}},
+      // The line pen's colour starts as clDefault (the series colour), not the pen's black.
+      {QStringLiteral("TFastLineSeries"),
+       {QStringLiteral("XValues.Name"), QStringLiteral("XValues.Order"), QStringLiteral("XValues.ValueSource"),
+        QStringLiteral("YValues.Name"), QStringLiteral("YValues.Order"), QStringLiteral("YValues.ValueSource"),
+        QStringLiteral("LinePen.Color")}},
       {QStringLiteral("TControl"), bounds},
       {QStringLiteral("TWinControl"), bounds},
       {QStringLiteral("TCustomControl"), bounds},

@@ -27,9 +27,12 @@ public:
 
 // A chart without axes or frame, so that the series' lines are all it draws, on the plain
 // canvas.
-std::unique_ptr<TTestAxisPanel> NewChart(int width, int height) {
+std::unique_ptr<TTestAxisPanel> NewChart(int width, int height, bool smooth = false) {
   auto chart = std::make_unique<TTestAxisPanel>(nullptr);
-  chart->SetCanvas(std::make_unique<TPloCanvas3D>());
+  if (smooth)
+    chart->SetCanvas(std::make_unique<TGDIPlusCanvas>());
+  else
+    chart->SetCanvas(std::make_unique<TPloCanvas3D>());
   chart->SetBounds(0, 0, width, height);
   chart->SetBevelOuter(bvNone);
   chart->SetMarginUnits(muPixels);
@@ -50,6 +53,18 @@ int DifferentPixels(const QImage& a, const QImage& b) {
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
   return n;
+}
+
+// The largest difference of one colour channel between two pictures (0 … 255).
+int LargestChannelDifference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))});
+    }
+  return largest;
 }
 
 // ---- data ------------------------------------------------------------------------------------
@@ -95,9 +110,9 @@ TEST_P(FastLineReductionTest, ReducedPictureIsThePerPointPicture) {
   const TReductionCase& c = GetParam();
   const int n = c.pointsPerColumn * c.columns;
   const std::vector<double> ys = c.data(n);
-  auto render = [&](TTreatNullsStyle nulls) {
+  auto render = [&](TTreatNullsStyle nulls, bool smooth) {
     TComponent owner(nullptr);
-    auto chart = NewChart(c.columns + 22, 200);
+    auto chart = NewChart(c.columns + 22, 200, smooth);
     auto* s = new TFastLineSeries(&owner);
     s->SetSeriesColor(clBlack);
     std::vector<double> xs(static_cast<size_t>(n));
@@ -107,14 +122,22 @@ TEST_P(FastLineReductionTest, ReducedPictureIsThePerPointPicture) {
     chart->AddSeries(s);
     return Render(*chart);
   };
-  const QImage reduced = render(tnIgnore);
-  const QImage perPoint = render(tnDontPaint);
+  const QImage reduced = render(tnIgnore, false);
+  const QImage perPoint = render(tnDontPaint, false);
   EXPECT_EQ(DifferentPixels(reduced, perPoint), 0);
   // The line itself is there: at least one pixel per column apart from the background.
   int lit = 0;
   for (int y = 0; y < reduced.height(); ++y)
     for (int x = 0; x < reduced.width(); ++x) lit += reduced.pixel(x, y) != reduced.pixel(0, 0);
   EXPECT_GE(lit, c.columns);
+
+  // The anti-aliased canvas draws each column's segments on the pixel centres, where a
+  // 1-pixel line covers whole pixels, so the reduced picture is the per-point one there
+  // too (measured on every case here); the largest channel difference is recorded.
+  const QImage smoothReduced = render(tnIgnore, true);
+  const QImage smoothPerPoint = render(tnDontPaint, true);
+  RecordProperty("SmoothLargestChannelDifference", LargestChannelDifference(smoothReduced, smoothPerPoint));
+  EXPECT_EQ(DifferentPixels(smoothReduced, smoothPerPoint), 0) << "anti-aliased";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -399,6 +422,15 @@ TEST(FastLineSettingsTest, DefaultsCopiesAndPenColour) {
   EXPECT_TRUE(b.InvertedStairs());
   EXPECT_TRUE(b.Stairs());
   EXPECT_EQ(b.SeriesColor(), clBlue);
+  EXPECT_EQ(b.LinePen()->Color(), clBlue);
+  // Copying another kind of series shows the pen in the series colour.
+  TChartSeries other(&owner);
+  other.SetSeriesColor(clRed);
+  b.LinePen()->Hide();
+  b.Assign(other);
+  EXPECT_TRUE(b.LinePen()->Visible());
+  EXPECT_EQ(b.LinePen()->Color(), clDefault);
+  EXPECT_EQ(b.LineColor(), clRed);
 }
 
 TEST(FastLineSettingsTest, RegisteredAsASeriesType) {
