@@ -3,6 +3,8 @@
 // polyline, live points with AutoRepaint off, clicks, copies and the registry.
 #include "series/FastLineSeries.h"
 
+#include "Initialize.h"
+
 #include "canvas/GDIPlusCanvas.h"
 #include "chart/SeriesTypes.h"
 #include "engine/AxisPanel.h"
@@ -341,6 +343,15 @@ TEST_F(FastLineTest, WholePolylineModeIsOneCallOnlyInTwoD) {
   EXPECT_FALSE(Series->WholePolyline());
 }
 
+TEST_F(FastLineTest, LegendSymbolIsAHorizontalLineAcrossTheMiddleInTheSeriesColour) {
+  Series->SetSeriesColor(clRed);
+  Canvas->Log.clear();
+  Series->DrawLegendSymbol(*Canvas, TRect(10, 20, 30, 31));
+  EXPECT_EQ(Canvas->Log.filter(QRegularExpression(QStringLiteral("^Line"))), QStringList{QStringLiteral("Line(10,25,30,25)")});
+  EXPECT_EQ(Canvas->Pen()->Color(), clRed);
+  EXPECT_EQ(Canvas->Brush()->Style(), bsClear);
+}
+
 TEST_F(FastLineTest, AClickBetweenTwoPointsAnswersTheFirst) {
   AddPoints({1, 3, 2, 5, 4, 6, 2, 3, 1, 4});
   Lines();
@@ -434,6 +445,7 @@ TEST(FastLineSettingsTest, DefaultsCopiesAndPenColour) {
 }
 
 TEST(FastLineSettingsTest, RegisteredAsASeriesType) {
+  PloEnsureInitialized();
   EXPECT_EQ(PloSeriesTypesList().Find(QStringLiteral("TFastLineSeries")), &TFastLineSeries::StaticClass());
 }
 
