@@ -24,6 +24,7 @@
 #include "platform/Metafile.h"
 #include "platform/StdCtrls.h"
 #include "series/BarSeries.h"
+#include "series/FastLineSeries.h"
 
 #include <mutex>
 
@@ -68,6 +69,7 @@ void PloInitialize() {
   RegisterChartWalls();
   RegisterBarSeries();
   RegisterChart();
+  RegisterFastLineSeries();
 }
 
 void PloEnsureInitialized() {

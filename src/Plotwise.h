@@ -60,5 +60,7 @@
 #include "platform/Streams.h"
 #include "platform/Strings.h"
 #include "platform/SysUtils.h"
+#include "series/CustomLineSeries.h"
+#include "series/FastLineSeries.h"
 #include "platform/TypeInfo.h"
 #include "series/BarSeries.h"

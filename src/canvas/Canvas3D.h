@@ -201,6 +201,10 @@ public:
   virtual void Line(int x0, int y0, int x1, int y1) = 0;
   void Line(TPoint from, TPoint to) { Line(from.X, from.Y, to.X, to.Y); }
   virtual void Polyline(std::span<const TPoint> points) = 0;
+  // A LineTo to each point in turn (the picture of the separate lines), in one call.
+  virtual void LineToEach(std::span<const TPoint> points) {
+    for (const TPoint& p : points) LineTo(p.X, p.Y);
+  }
   virtual void PolylineFloat(std::span<const TPointFloat> points) = 0;
   virtual void Polygon(std::span<const TPoint> points) = 0;
   virtual void PolygonConcave(std::span<const TPoint> points) { Polygon(points); }

@@ -517,6 +517,25 @@ void TGDIPlusCanvas::LineTo(int x, int y) {
   Line(from.X, from.Y, x, y);
 }
 
+void TGDIPlusCanvas::LineToEach(std::span<const TPoint> points) {
+  if (points.empty()) return;
+  if (RasterMode()) return TPloCanvas3D::LineToEach(points);
+  QPainter* p = BeginPaint();
+  if (!p) return;
+  p->setPen(MakePen());
+  p->setRenderHint(QPainter::Antialiasing, FAntiAlias && FPen->Width() > 0);
+  FLines.clear();
+  QPointF from(Device().PenPos().X + Half, Device().PenPos().Y + Half);
+  for (const TPoint& q : points) {
+    const QPointF to(q.X + Half, q.Y + Half);
+    FLines.emplace_back(from, to);
+    from = to;
+  }
+  p->drawLines(FLines.data(), int(FLines.size()));
+  EndPaint(p);
+  Device().MoveTo(points.back().X, points.back().Y);
+}
+
 void TGDIPlusCanvas::Arc(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY) {
   if (RasterMode()) return TPloCanvas3D::Arc(left, top, right, bottom, startX, startY, endX, endY);
   const QRectF r = QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();

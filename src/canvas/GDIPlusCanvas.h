@@ -5,6 +5,8 @@
 // transforms and a buffer scale. Raster-mode (XOR) drawing goes through the plain canvas.
 #include "canvas/PloCanvas3D.h"
 
+#include <QLineF>
+
 namespace plo {
 
 PLO_ENUM(TGDIPlusFontQuality, gpfBest, gpfDefault, gpfClearType, gpfNormal)
@@ -58,6 +60,7 @@ public:
   using TPloCanvas3D::Line;
   void LineTo(int x, int y) override;
   using TPloCanvas3D::LineTo;
+  void LineToEach(std::span<const TPoint> points) override;
   void Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) override;
   using TPloCanvas3D::Pie;
   void Polygon(std::span<const TPoint> points) override;
@@ -125,6 +128,7 @@ private:
   double FScale = 1;
   int FAlpha = 255;
   std::vector<int> FAlphaStack;
+  std::vector<QLineF> FLines;  // LineToEach's lines, kept so repeated passes allocate nothing
   struct TGroupEntry {
     bool HasTransform = false;
     QTransform Saved;

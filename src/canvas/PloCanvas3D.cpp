@@ -383,6 +383,11 @@ void TPloCanvas3D::LineTo(int x, int y) {
   Device().LineTo(x, y);
 }
 
+void TPloCanvas3D::LineToEach(std::span<const TPoint> points) {
+  SelectPen();
+  Device().LineToEach(points);
+}
+
 void TPloCanvas3D::Line(int x0, int y0, int x1, int y1) {
   SelectPen();
   Device().MoveTo(x0, y0);

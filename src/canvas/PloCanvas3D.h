@@ -46,6 +46,7 @@ public:
   void FillRect(const TRect& r) override;
   void Frame3D(TRect& r, TColor topColor, TColor bottomColor, int width) override;
   void LineTo(int x, int y) override;
+  void LineToEach(std::span<const TPoint> points) override;
   void MoveTo(int x, int y) override;
   using TPloCanvas::LineTo;
   using TPloCanvas::MoveTo;

@@ -497,41 +497,56 @@ bool TChartAxis::IsDateTime() const {
 
 // ---- positions -----------------------------------------------------------------------------
 
-// origin + sign × Round(offset), the position first saturated to ±MaxPixelPos so that
-// huge and infinite values stay in int range; NaN gives the axis start.
 int TChartAxis::InternalCalcPos(double offset, int origin, int sign) const {
-  const double position = origin + sign * offset;
-  if (std::isnan(position)) return IStartPos;
-  const double clamped = std::clamp(position, double(-MaxPixelPos), double(MaxPixelPos));
-  return origin + sign * int(Round((clamped - origin) * sign));
+  return TAxisPixelMapping::Place(offset, origin, sign, IStartPos);
+}
+
+TAxisPixelMapping TChartAxis::XPixelMapping() const {
+  TAxisPixelMapping m;
+  m.Constant = FRangeZero;
+  m.ConstantPos = ICenterPos;
+  m.NaNPos = IStartPos;
+  m.Logarithmic = FLogarithmic;
+  if (FLogarithmic) {
+    m.NonPositivePos = FInverted ? IEndPos : IStartPos;
+    m.LogFromMax = FInverted;
+    m.Low = FLogMin;
+    m.LogHigh = FLogMax;
+    m.Scale = FAxisLogSizeRange;
+    m.Origin = IStartPos;
+    m.Sign = 1;
+  } else {
+    m.Low = IMinimum;
+    m.Scale = FAxisSizeRange;
+    m.Origin = FInverted ? IEndPos : IStartPos;
+    m.Sign = FInverted ? -1 : 1;
+  }
+  return m;
+}
+
+TAxisPixelMapping TChartAxis::YPixelMapping() const {
+  TAxisPixelMapping m = XPixelMapping();
+  if (FLogarithmic) {
+    m.NonPositivePos = FInverted ? IStartPos : IEndPos;
+    m.Origin = IEndPos;
+    m.Sign = -1;
+  } else {
+    m.Origin = FInverted ? IStartPos : IEndPos;
+    m.Sign = FInverted ? 1 : -1;
+  }
+  return m;
 }
 
 int TChartAxis::CalcXPosValue(double value) const {
-  if (FRangeZero) return ICenterPos;
-  if (std::isnan(value)) return IStartPos;
-  if (IDepthAxis)
+  if (IDepthAxis && !FRangeZero && !std::isnan(value))
     return FInverted ? InternalCalcPos(FAxisSizeRange * (IMaximum - value), 0, 1)
                      : InternalCalcPos((value - IMinimum) * FAxisSizeRange, 0, 1);
-  if (FLogarithmic) {
-    if (value <= 0) return FInverted ? IEndPos : IStartPos;
-    const double ln = std::log(value);
-    return InternalCalcPos(FAxisLogSizeRange * (FInverted ? FLogMax - ln : ln - FLogMin), IStartPos, 1);
-  }
-  const double offset = (value - IMinimum) * FAxisSizeRange;
-  return FInverted ? InternalCalcPos(offset, IEndPos, -1) : InternalCalcPos(offset, IStartPos, 1);
+  return XPixelMapping().Pos(value);
 }
 
 int TChartAxis::CalcYPosValue(double value) const {
-  if (FRangeZero) return ICenterPos;
-  if (std::isnan(value)) return IStartPos;
   if (IDepthAxis) return CalcXPosValue(value);
-  if (FLogarithmic) {
-    if (value <= 0) return FInverted ? IStartPos : IEndPos;
-    const double ln = std::log(value);
-    return InternalCalcPos(FAxisLogSizeRange * (FInverted ? FLogMax - ln : ln - FLogMin), IEndPos, -1);
-  }
-  const double offset = (value - IMinimum) * FAxisSizeRange;
-  return FInverted ? InternalCalcPos(offset, IStartPos, 1) : InternalCalcPos(offset, IEndPos, -1);
+  return YPixelMapping().Pos(value);
 }
 
 double TChartAxis::CalcPosPoint(int pos) const {

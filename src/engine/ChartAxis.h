@@ -20,6 +20,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace plo {
@@ -240,6 +242,51 @@ using TAxisDrawLabelEvent = TEvent<TChartAxis*, int&, int&, int&, QString&, bool
 
 // ---- the axis ------------------------------------------------------------------------------
 
+// Value → pixel along one axis with its scale and span frozen: exactly the pixels of the
+// axis' CalcXPosValue (CalcYPosValue), computed inline with no call per value, for series
+// that place millions of points per paint. Made by TChartAxis::XPixelMapping
+// (YPixelMapping); valid until the axis' ends or span change (the next layout).
+struct TAxisPixelMapping {
+  bool Constant = true;  // a zero range: every value at ConstantPos
+  int ConstantPos = 0;
+  int NaNPos = 0;          // where NaN lands (the axis start)
+  bool Logarithmic = false;
+  bool LogFromMax = false;  // logarithmic and inverted: the offset runs from LogHigh down
+  int NonPositivePos = 0;   // logarithmic: where values at or below 0 land
+  double Low = 0, LogHigh = 0;  // offset origin: the minimum (its log on a log axis)
+  double Scale = 0;             // pixels per value (per log unit)
+  int Origin = 0, Sign = 1;     // pixel = Origin + Sign × rounded offset
+
+  int Pos(double value) const {
+    if (Constant) return ConstantPos;
+    if (std::isnan(value)) return NaNPos;
+    double offset;
+    if (Logarithmic) {
+      if (value <= 0) return NonPositivePos;
+      const double ln = std::log(value);
+      offset = Scale * (LogFromMax ? LogHigh - ln : ln - Low);
+    } else {
+      offset = (value - Low) * Scale;
+    }
+    return Place(offset, Origin, Sign, NaNPos);
+  }
+  // origin + sign × the rounded offset, the position first saturated to ±MaxPixelPos so
+  // that huge and infinite values stay in int range; a NaN position gives `nanPos`.
+  static int Place(double offset, int origin, int sign, int nanPos) {
+    const double position = origin + sign * offset;
+    if (std::isnan(position)) return nanPos;
+    const double clamped = std::clamp(position, double(-MaxPixelPos), double(MaxPixelPos));
+    return origin + sign * int(RoundHalfEven((clamped - origin) * sign));
+  }
+  // The library's Round (to nearest, halves to even) for |value| < 2^51, without a call:
+  // the sum with 1.5 × 2^52 has no fraction bits, so the default rounding mode rounds it
+  // so. (Strict floating point keeps the two steps; the build never relaxes it.)
+  static double RoundHalfEven(double value) {
+    constexpr double Shift = 6755399441055744.0;  // 1.5 × 2^52
+    return (value + Shift) - Shift;
+  }
+};
+
 class TChartAxis : public TCollectionItem {
   PLO_CLASS(TChartAxis)
 public:
@@ -424,6 +471,9 @@ public:
   int CalcXPosValue(double value) const;
   int CalcYPosValue(double value) const;
   int CalcPosValue(double value) const { return FHorizontal ? CalcXPosValue(value) : CalcYPosValue(value); }
+  // The same mappings frozen for many values (not for depth axes).
+  TAxisPixelMapping XPixelMapping() const;
+  TAxisPixelMapping YPixelMapping() const;
   // Pixel → value.
   double CalcPosPoint(int pos) const;
   // Pixels covered by a value span.

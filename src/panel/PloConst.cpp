@@ -61,4 +61,7 @@ QString PloMsgRightAxis = QStringLiteral("Right Axis");
 QString PloMsgLeftAxis = QStringLiteral("Left Axis");
 QString PloMsgLegendFirstValue = QStringLiteral("First Legend Value must be > 0");
 
+// Line series types
+QString PloMsgGalleryFastLine = QStringLiteral("Fast\rLine");
+
 }  // namespace plo::PloConst

@@ -67,4 +67,7 @@ extern QString PloMsgRightAxis;                 // "Right Axis"
 extern QString PloMsgLeftAxis;                  // "Left Axis"
 extern QString PloMsgLegendFirstValue;          // "First Legend Value must be > 0"
 
+// Line series types
+extern QString PloMsgGalleryFastLine;           // "Fast" CR "Line"
+
 }  // namespace plo::PloConst

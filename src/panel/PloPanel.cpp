@@ -417,6 +417,22 @@ void TCustomPloPanel::Invalidate() {
   TCustomPanelNoCaption::Invalidate();
 }
 
+bool TCustomPloPanel::DrawIntoBackBuffer(const std::function<void(TCanvas3D&)>& draw, const TRect& area) {
+  auto* plain = dynamic_cast<TPloCanvas3D*>(FCanvas3D.get());
+  if (!plain || !plain->UseBuffer() || plain->Dirty() || !plain->Bitmap()) return false;
+  TCanvas* previous = plain->ReferenceCanvas();
+  plain->SetReferenceCanvas(&plain->Bitmap()->Canvas());
+  try {
+    draw(*plain);
+  } catch (...) {
+    plain->SetReferenceCanvas(previous);
+    throw;
+  }
+  plain->SetReferenceCanvas(previous);
+  InvalidateRect(area);
+  return true;
+}
+
 // ---- the drawing cycle -------------------------------------------------------------------
 
 void TCustomPloPanel::ReCalcWidthHeight() {

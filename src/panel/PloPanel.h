@@ -312,6 +312,12 @@ public:
   virtual void Draw(TCanvas* userCanvas, const TRect& userRect);
   // When AutoRepaint: marks the canvas's buffer dirty and asks the window for a paint.
   void Invalidate() override;
+  // Draws straight into the back buffer of the last paint, with the canvas as that paint
+  // left it, and has the window copy only `area` (client pixels) of the buffer; nothing
+  // else of the chart is drawn again. False, drawing nothing, when there is no clean
+  // buffer (no buffered plain canvas, not painted yet, or invalidated since): the caller
+  // repaints instead.
+  bool DrawIntoBackBuffer(const std::function<void(TCanvas3D&)>& draw, const TRect& area);
   // Selects a fill for walls, shapes and series: a hatch whose colour equals the back
   // colour is drawn black (white on black) so that its lines stay visible.
   void SetBrushCanvas(TColor color, TPloBrush& brush, TColor backColor);

@@ -840,6 +840,11 @@ void TWinControl::Invalidate() {
   if (FHandle) FHandle->update();
 }
 
+void TWinControl::InvalidateRect(const TRect& rect) {
+  FInvalidated = true;
+  if (FHandle) FHandle->update(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()));
+}
+
 void TWinControl::Update() {
   if (FHandle && FInvalidated && FHandle->isVisible()) FHandle->repaint();
 }

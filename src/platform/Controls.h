@@ -386,6 +386,8 @@ public:
   void EnableAlign();
 
   void Invalidate() override;
+  // Asks the window to paint only `rect` (client pixels) again.
+  void InvalidateRect(const TRect& rect);
   void Update() override;
   void Repaint() override;
   bool Showing() const override;

@@ -604,11 +604,43 @@ void TCanvas::LineTo(int x, int y) {
 // Qt's cosmetic flat cap drops the pixel at the far end of a line only for some
 // directions, so the device rule is kept by hand: the segments are drawn with both ends
 // and the end pixel is put back as it was before the last segment.
+bool TCanvas::ExactLines() const {
+  return dynamic_cast<QImage*>(FDevice) && FQPen.isCosmetic() && !FPainter->testRenderHint(QPainter::Antialiasing) &&
+         FTransform.isIdentity();
+}
+
+void TCanvas::LineToEach(std::span<const TPoint> points) {
+  if (points.empty()) return;
+  if (FRecording || !Prepare() || FQPen.style() == Qt::NoPen) {
+    for (const TPoint& p : points) LineTo(p.X, p.Y);
+    return;
+  }
+  // Every line but the last at once, their end pixels lit: each is the next one's start,
+  // which that line lights anyway. The last keeps the device rule.
+  FLineBuffer.clear();
+  TPoint from = FPenPos;
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    if (!(points[i] == from)) FLineBuffer.emplace_back(from.X, from.Y, points[i].X, points[i].Y);
+    from = points[i];
+  }
+  if (!FLineBuffer.empty()) {
+    if (ExactLines()) {
+      QPen pen = FQPen;
+      pen.setCapStyle(Qt::SquareCap);
+      FPainter->setPen(pen);
+      FPainter->drawLines(FLineBuffer.data(), int(FLineBuffer.size()));
+      FPainter->setPen(FQPen);
+    } else {
+      FPainter->drawLines(FLineBuffer.data(), int(FLineBuffer.size()));
+    }
+  }
+  DrawSegmentsExcludingEnd(&from, nullptr, 0, points.back());
+  FPenPos = points.back();
+}
+
 void TCanvas::DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle, int middleCount, TPoint end) {
   auto* image = dynamic_cast<QImage*>(FDevice);
-  const bool exact = image && FQPen.isCosmetic() && !FPainter->testRenderHint(QPainter::Antialiasing) &&
-                     FTransform.isIdentity();
-  if (!exact) {
+  if (!ExactLines()) {
     if (middle)
       FPainter->drawPolyline(middle, middleCount);
     else

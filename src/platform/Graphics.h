@@ -356,6 +356,9 @@ public:
   // ---- lines and shapes
   void MoveTo(int x, int y) { FPenPos = {x, y}; }
   void LineTo(int x, int y);
+  // A LineTo to each point in turn, in one call: the pixels of the separate lines (each
+  // lights its start and leaves out its end pixel; a line of zero length lights nothing).
+  void LineToEach(std::span<const TPoint> points);
   void Polyline(std::span<const TPoint> points);
   void PolyBezier(std::span<const TPoint> points);  // 1 + 3n points
   void Polygon(std::span<const TPoint> points);
@@ -457,6 +460,9 @@ protected:
   void ApplyClip();
   void DrawShapePath(const QPainterPath& path, bool fill);
   void DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle, int middleCount, TPoint end);
+  // Lines keep the device rule by hand (a 1-pixel pen on the back-buffer image, no
+  // anti-aliasing, no transform): drawn with square caps, their end pixels put back.
+  bool ExactLines() const;
   QPointF TextOrigin(const QString& text, double& angleDeg) const;
   // The text's background cell in the back colour and/or its glyphs in the font colour.
   void PaintTextCell(int x, int y, const QString& text, bool background, bool glyphs);
@@ -486,6 +492,7 @@ private:
   QPen FQPen;
   QBrush FQBrush;
   std::vector<QPoint> FPointBuffer;
+  std::vector<QLine> FLineBuffer;
   struct TSavedState;
   std::vector<TSavedState> FSaved;
 };

@@ -138,6 +138,8 @@ const std::map<QString, QStringList>& StoredAtDefaults() {
       {QStringLiteral("TChartSeries"), valueLists},
       {QStringLiteral("TBarSeries"), valueLists},
       {QStringLiteral("THorizBarSeries"), valueLists},
+      // The line pen's colour starts as clDefault (the series colour), not the pen's black.
+      {QStringLiteral("TFastLineSeries"), valueLists + QStringList{QStringLiteral("LinePen.Color")}},
       {QStringLiteral("TControl"), bounds},
       {QStringLiteral("TWinControl"), bounds},
       {QStringLiteral("TCustomControl"), bounds},

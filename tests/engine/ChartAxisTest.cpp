@@ -297,6 +297,10 @@ TEST_P(ChartAxisPositionTest, MapsValueToPixel) {
   axis.SetLogarithmic(c.logarithmic);
   EXPECT_EQ(axis.CalcPosValue(c.value), c.expected);
   EXPECT_EQ(c.kind == Bottom ? axis.CalcXPosValue(c.value) : axis.CalcYPosValue(c.value), c.expected);
+  // The frozen mapping that series use for many values gives the same pixel.
+  if (c.kind != DepthAxis) {
+    EXPECT_EQ((c.kind == Bottom ? axis.XPixelMapping() : axis.YPixelMapping()).Pos(c.value), c.expected);
+  }
 }
 
 const double Inf = std::numeric_limits<double>::infinity();

@@ -61,6 +61,10 @@ void TRecordingCanvas::LineTo(int x, int y) {
   Log << QStringLiteral("LineTo(%1,%2)").arg(x).arg(y);
   TPloCanvas3D::LineTo(x, y);
 }
+void TRecordingCanvas::LineToEach(std::span<const TPoint> points) {
+  Log << QStringLiteral("LineToEach(%1)").arg(Points(points));
+  TPloCanvas3D::LineToEach(points);
+}
 void TRecordingCanvas::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
   Log << QStringLiteral("RoundRect(%1,%2,%3,%4,%5,%6)").arg(x1).arg(y1).arg(x2).arg(y2).arg(x3).arg(y3);
   TPloCanvas3D::RoundRect(x1, y1, x2, y2, x3, y3);

@@ -33,6 +33,7 @@ public:
   using TPloCanvas3D::Line;
   void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
+  void LineToEach(std::span<const TPoint> points) override;
   using TPloCanvas3D::MoveTo;
   using TPloCanvas3D::LineTo;
   void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) override;

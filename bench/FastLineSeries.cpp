@@ -1,0 +1,230 @@
+// The fast line series on a 1920×1080 chart: a full repaint with 1,000,000 and 10,000,000
+// ordered random-walk points (1-pixel pen, default settings) on each canvas, beside the
+// floor in the same run: a bare QPainter that takes the first, last, lowest and highest
+// value of each pixel column straight from the doubles and draws one polyline. The same
+// data in the peer libraries when they were found at configure time. Live data: the time
+// per point appended with AutoRepaint off, for the first and the last 10,000 of 100,000
+// points. Compare ratios within one run.
+#include "BenchSupport.h"
+#include "engine/AxisPanel.h"
+#include "series/FastLineSeries.h"
+
+#include <QPainter>
+
+#ifdef PLOTWISE_BENCH_QCUSTOMPLOT
+#include <qcustomplot.h>
+#endif
+#ifdef PLOTWISE_BENCH_QTCHARTS
+#include <QChart>
+#include <QGraphicsScene>
+#include <QLineSeries>
+#include <QValueAxis>
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace plo {
+namespace {
+
+using bench::App;
+using bench::H;
+using bench::W;
+
+struct TWalk {
+  std::vector<double> X, Y;
+  double MinY = 0, MaxY = 0;
+};
+
+const TWalk& Walk(int n) {
+  static std::map<int, TWalk> walks;
+  TWalk& w = walks[n];
+  if (w.X.empty()) {
+    std::mt19937 random(42);
+    std::normal_distribution<double> step(0, 1);
+    w.X.resize(size_t(n));
+    w.Y.resize(size_t(n));
+    double y = 0;
+    for (int i = 0; i < n; ++i) {
+      w.X[size_t(i)] = i;
+      w.Y[size_t(i)] = y += step(random);
+    }
+    const auto [lo, hi] = std::minmax_element(w.Y.begin(), w.Y.end());
+    w.MinY = *lo;
+    w.MaxY = *hi;
+  }
+  return w;
+}
+
+// ---- the floor: per-column first, last, lowest and highest point, then one polyline -------
+
+void BM_FastLine_Floor(benchmark::State& state) {
+  const TWalk& w = Walk(int(state.range(0)));
+  QImage image = bench::BaselineImage();
+  std::vector<QPoint> points;
+  const double xScale = (W - 1) / (w.X.back() - w.X.front());
+  const double yScale = (H - 1) / (w.MaxY - w.MinY);
+  for (auto _ : state) {
+    QPainter p(&image);
+    p.fillRect(image.rect(), Qt::white);
+    bench::StartBaseline(p, state.range(1) != 0);
+    points.clear();
+    const size_t n = w.X.size();
+    size_t i = 0;
+    while (i < n) {
+      const int column = int((w.X[i] - w.X.front()) * xScale);
+      double first = w.Y[i], low = first, high = first, last = first;
+      size_t j = i + 1;
+      for (; j < n && int((w.X[j] - w.X.front()) * xScale) == column; ++j) {
+        last = w.Y[j];
+        low = std::min(low, last);
+        high = std::max(high, last);
+      }
+      auto row = [&](double v) { return int((w.MaxY - v) * yScale); };
+      points.emplace_back(column, row(first));
+      points.emplace_back(column, row(low));
+      points.emplace_back(column, row(high));
+      points.emplace_back(column, row(last));
+      i = j;
+    }
+    p.drawPolyline(points.data(), int(points.size()));
+  }
+}
+BENCHMARK(BM_FastLine_Floor)
+    ->ArgNames({"points", "smooth"})
+    ->ArgsProduct({{1000000, 10000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// ---- the series on the axis panel ----------------------------------------------------------
+
+class TBenchChart : public TCustomAxisPanel {
+public:
+  using TCustomAxisPanel::TCustomAxisPanel;
+};
+
+std::unique_ptr<TBenchChart> MakeChart(bool smooth) {
+  App();
+  PloEnsureInitialized();
+  auto chart = std::make_unique<TBenchChart>(nullptr);
+  chart->SetCanvasName(smooth ? QStringLiteral("TGDIPlusCanvas") : QStringLiteral("TPloCanvas3D"));
+  chart->SetBounds(0, 0, W, H);
+  chart->SetBevelOuter(bvNone);
+  chart->SetView3D(false);
+  chart->SetAxisVisible(false);
+  return chart;
+}
+
+void BM_FastLine_Series(benchmark::State& state) {
+  const TWalk& w = Walk(int(state.range(0)));
+  auto chart = MakeChart(state.range(1) != 0);
+  TComponent owner(nullptr);
+  auto* series = new TFastLineSeries(&owner);
+  series->SetSeriesColor(clBlack);
+  series->AddArray(w.X, w.Y);
+  chart->AddSeries(series);
+  TBitmap target(W, H);
+  for (auto _ : state) {
+    chart->Draw(&target.Canvas(), chart->GetRectangle());
+    benchmark::DoNotOptimize(target.Image().constBits());
+  }
+}
+BENCHMARK(BM_FastLine_Series)
+    ->ArgNames({"points", "smooth"})
+    ->ArgsProduct({{1000000, 10000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// ---- live data -----------------------------------------------------------------------------
+
+// 10,000 points appended one by one with AutoRepaint off, after `range(0)` points already in
+// the chart (0: the first 10,000 of 100,000; 90,000: the last).
+void BM_FastLine_Append(benchmark::State& state) {
+  const int before = int(state.range(0)), appended = 10000;
+  const TWalk& w = Walk(100000);
+  auto chart = MakeChart(false);
+  TComponent owner(nullptr);
+  auto* series = new TFastLineSeries(&owner);
+  chart->AddSeries(series);
+  chart->BottomAxis()->SetMinMax(0, 100000);
+  chart->LeftAxis()->SetMinMax(w.MinY, w.MaxY);
+  TBitmap target(W, H);
+  for (auto _ : state) {
+    state.PauseTiming();
+    series->SetAutoRepaint(true);
+    series->Clear();
+    series->AddArray(std::vector<double>(w.X.begin(), w.X.begin() + before + 1),
+                     std::vector<double>(w.Y.begin(), w.Y.begin() + before + 1));
+    chart->Draw(&target.Canvas(), chart->GetRectangle());
+    series->SetAutoRepaint(false);
+    state.ResumeTiming();
+    for (int i = before + 1; i <= before + appended; ++i) series->AddXY(w.X[size_t(i)], w.Y[size_t(i)]);
+  }
+  state.SetItemsProcessed(state.iterations() * appended);
+}
+BENCHMARK(BM_FastLine_Append)->ArgName("before")->Arg(0)->Arg(89999)->Unit(benchmark::kMillisecond);
+
+// ---- the peers, with the same data and picture size ----------------------------------------
+
+#ifdef PLOTWISE_BENCH_QCUSTOMPLOT
+void BM_FastLine_QCustomPlot(benchmark::State& state) {
+  const TWalk& w = Walk(int(state.range(0)));
+  App();
+  QCustomPlot plot;
+  plot.resize(W, H);
+  plot.setAntialiasedElements(state.range(1) != 0 ? QCP::aeAll : QCP::aeNone);
+  plot.setNotAntialiasedElements(state.range(1) != 0 ? QCP::aeNone : QCP::aeAll);
+  QCPGraph* graph = plot.addGraph();
+  graph->setData(QVector<double>(w.X.begin(), w.X.end()), QVector<double>(w.Y.begin(), w.Y.end()), true);
+  graph->setPen(QPen(Qt::black, 1));
+  plot.xAxis->setVisible(false);
+  plot.yAxis->setVisible(false);
+  graph->rescaleAxes();
+  QImage image(W, H, QImage::Format_RGB32);
+  for (auto _ : state) {
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    QPainter p(&image);
+    plot.render(&p);
+  }
+}
+BENCHMARK(BM_FastLine_QCustomPlot)
+    ->ArgNames({"points", "smooth"})
+    ->ArgsProduct({{1000000, 10000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+#endif
+
+#ifdef PLOTWISE_BENCH_QTCHARTS
+void BM_FastLine_QtCharts(benchmark::State& state) {
+  const TWalk& w = Walk(int(state.range(0)));
+  App();
+  auto* series = new QLineSeries;
+  QList<QPointF> points;
+  points.reserve(qsizetype(w.X.size()));
+  for (size_t i = 0; i < w.X.size(); ++i) points.append(QPointF(w.X[i], w.Y[i]));
+  series->replace(points);
+  series->setPen(QPen(Qt::black, 1));
+  QChart chart;
+  chart.addSeries(series);
+  chart.createDefaultAxes();
+  for (QAbstractAxis* axis : chart.axes()) axis->setVisible(false);
+  chart.legend()->hide();
+  QGraphicsScene scene;
+  scene.addItem(&chart);
+  chart.setGeometry(0, 0, W, H);
+  QImage image(W, H, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, state.range(1) != 0);
+    scene.render(&p, QRectF(0, 0, W, H), QRectF(0, 0, W, H));
+  }
+  scene.removeItem(&chart);
+}
+BENCHMARK(BM_FastLine_QtCharts)
+    ->ArgNames({"points", "smooth"})
+    ->ArgsProduct({{1000000, 10000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+}  // namespace plo

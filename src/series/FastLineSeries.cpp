@@ -1,0 +1,536 @@
+#include "series/FastLineSeries.h"
+
+#include "chart/SeriesTypes.h"
+#include "engine/SeriesMarks.h"
+#include "panel/PloConst.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plo {
+
+namespace {
+
+// Whether (x, y) lies within `tolerance` pixels of the segment from a to b.
+bool NearSegment(int x, int y, TPoint a, TPoint b, int tolerance) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double length2 = dx * dx + dy * dy;
+  double t = length2 == 0 ? 0 : ((x - a.X) * dx + (y - a.Y) * dy) / length2;
+  t = std::clamp(t, 0.0, 1.0);
+  const double ex = a.X + t * dx - x, ey = a.Y + t * dy - y;
+  return ex * ex + ey * ey <= double(tolerance) * tolerance;
+}
+
+}  // namespace
+
+PLO_PUBLISH(TFastLineSeries, TCustomLineSeries, table) {
+  using S = TFastLineSeries;
+  table.Bool("AutoRepaint", &S::AutoRepaint, &S::SetAutoRepaint, true);
+  table.Integer("ClickTolerance", &S::ClickTolerance, &S::SetClickTolerance, 0);
+  table.Enum("DrawAllPointsStyle", &S::DrawAllPointsStyle, &S::SetDrawAllPointsStyle, daFirst);
+  table.Bool("DrawAllPoints", &S::DrawAllPoints, &S::SetDrawAllPoints, true);
+  table.Enum("DrawStyle", &S::DrawStyle, &S::SetDrawStyle, flSegments);
+  table.Bool("FastPen", &S::FastPen, &S::SetFastPen, false);
+  table.Bool("IgnoreNulls", &S::IgnoreNulls, &S::SetIgnoreNulls, true);
+  table.Bool("InvertedStairs", &S::InvertedStairs, &S::SetInvertedStairs, false);
+  table.Bool("Stairs", &S::Stairs, &S::SetStairs, false);
+  table.Enum("TreatNulls", &S::TreatNulls, &S::SetTreatNulls, tnIgnore);
+}
+
+TFastLineSeries::TFastLineSeries(TComponent* owner) : TCustomLineSeries(owner) {
+  AllowSinglePoint = false;
+  DrawBetweenPoints = true;
+  SetTreatNulls(tnIgnore);
+  Selected()->SetHoverVisible(false);
+}
+
+// ---- settings ------------------------------------------------------------------------------
+
+void TFastLineSeries::SetDrawAllPointsStyle(TDrawAllPointsStyle value) {
+  SetAndNotify(FDAPStyle, value, [this] { Repaint(); });
+}
+void TFastLineSeries::SetDrawAllPoints(bool value) { SetAndNotify(FDrawAll, value, [this] { Repaint(); }); }
+void TFastLineSeries::SetDrawStyle(TFastLineDrawStyle value) {
+  SetAndNotify(FDrawStyle, value, [this] { Repaint(); });
+}
+void TFastLineSeries::SetFastPen(bool value) { SetAndNotify(FFastPen, value, [this] { Repaint(); }); }
+void TFastLineSeries::SetIgnoreNulls(bool value) { SetAndNotify(FIgnoreNulls, value, [this] { Repaint(); }); }
+void TFastLineSeries::SetInvertedStairs(bool value) {
+  SetAndNotify(FInvertedStairs, value, [this] { Repaint(); });
+}
+void TFastLineSeries::SetStairs(bool value) { SetAndNotify(FStairs, value, [this] { Repaint(); }); }
+
+void TFastLineSeries::Assign(const TPersistent& source) {
+  if (auto* s = dynamic_cast<const TFastLineSeries*>(&source)) {
+    FAutoRepaint = s->FAutoRepaint;
+    FClickTolerance = s->FClickTolerance;
+    FDAPStyle = s->FDAPStyle;
+    FDrawAll = s->FDrawAll;
+    FDrawStyle = s->FDrawStyle;
+    FFastPen = s->FFastPen;
+    FIgnoreNulls = s->FIgnoreNulls;
+    FInvertedStairs = s->FInvertedStairs;
+    FStairs = s->FStairs;
+  }
+  TCustomLineSeries::Assign(source);
+}
+
+// ---- positions and range -------------------------------------------------------------------
+
+bool TFastLineSeries::Is3D() const { return FParent && FParent->ChartPanel().View3D(); }
+
+bool TFastLineSeries::WholePolyline() const {
+  return FDrawAll && FDrawStyle == flAll && TreatNulls() == tnIgnore && !FStairs && !Is3D();
+}
+
+void TFastLineSeries::FreezePositions() {
+  const TChartAxis* horiz = FParent ? FParent->SeriesHorizAxis(*this) : nullptr;
+  const TChartAxis* vert = FParent ? FParent->SeriesVertAxis(*this) : nullptr;
+  FMapped = horiz && vert;
+  if (!FMapped) return;
+  FXMap = horiz->XPixelMapping();
+  FYMap = vert->YPixelMapping();
+}
+
+bool TFastLineSeries::PointIsFinite(int valueIndex) const {
+  return std::isfinite((*XValues())[valueIndex]) && std::isfinite((*YValues())[valueIndex]);
+}
+
+int TFastLineSeries::StartIndex() const { return std::max(0, FirstValueIndex() - 1); }
+
+void TFastLineSeries::CalcFirstLastVisibleIndex() {
+  TCustomLineSeries::CalcFirstLastVisibleIndex();
+  int first = FirstValueIndex();
+  if (FDrawAll || first <= 0 || first != LastValueIndex()) return;
+  // One point in view while thinning: start at the earliest point of the column of the
+  // point before it, so that the column is drawn as a whole.
+  FreezePositions();
+  const TChartValueList& x = *XValues();
+  const int column = XPos(x[first - 1]);
+  first -= 1;
+  while (first > 0 && XPos(x[first - 1]) == column) --first;
+  SetVisibleRange(first, LastValueIndex());
+}
+
+// ---- the pass ------------------------------------------------------------------------------
+
+void TFastLineSeries::DoBeforeDrawValues() {
+  TCustomLineSeries::DoBeforeDrawValues();
+  if (FirstValueIndex() < 0 || !FParent) return;
+  FreezePositions();
+  const int s = StartIndex();
+  OldX = XPos((*XValues())[s]);
+  OldY = YPos((*YValues())[s]);
+  if (WholePolyline()) FillPolylinePoints();
+}
+
+void TFastLineSeries::FillPolylinePoints() {
+  const int s = StartIndex();
+  const size_t n = size_t(LastValueIndex() - s + 1);
+  const bool sameLength = IPoints.size() == n;
+  IPoints.resize(n);
+  IPoints[0] = TPoint(OldX, OldY);
+  const TChartValueList& x = *XValues();
+  const TChartValueList& y = *YValues();
+  if (!(sameLength && ReuseXValues))
+    for (size_t k = 1; k < n; ++k) IPoints[k].X = XPos(x[s + int(k)]);
+  if (!(sameLength && ReuseYValues))
+    for (size_t k = 1; k < n; ++k) IPoints[k].Y = YPos(y[s + int(k)]);
+}
+
+void TFastLineSeries::DrawPolyline(TCanvas3D& canvas) {
+  // One call for the visible range; a value that is not finite splits it.
+  const int s = StartIndex();
+  size_t runStart = 0;
+  const size_t n = IPoints.size();
+  for (size_t k = 0; k <= n; ++k) {
+    if (k < n && PointIsFinite(s + int(k))) continue;
+    if (k - runStart >= 2) canvas.Polyline(std::span<const TPoint>(IPoints.data() + runStart, k - runStart));
+    runStart = k + 1;
+  }
+}
+
+void TFastLineSeries::DrawAllValues() {
+  if (FirstValueIndex() < 0 || !FParent) return;
+  TCanvas3D& canvas = *FParent->ChartPanel().Canvas();
+  FCanvas = &canvas;
+  FIs3D = Is3D();
+  std::unique_ptr<TPloBlend> blending;
+  if (Transparency() > 0 && canvas.SupportsAlpha()) blending = canvas.BeginBlending(TRect(), Transparency());
+  PrepareLineCanvas(canvas);
+  if (WholePolyline()) {
+    DrawPolyline(canvas);
+  } else if (CanReduce(canvas)) {
+    DrawReduced(canvas);
+  } else {
+    const int s = StartIndex();
+    FBreak = !PointIsFinite(s) || (TreatNulls() != tnIgnore && IsNull(s));
+    FNothingDrawn = true;
+    MovePenTo(OldX, OldY);
+    if (!FDrawAll) {
+      IMin = IMax = OldY;
+      ISameX = false;
+    }
+    for (int i = s + 1; i <= LastValueIndex(); ++i) DrawValue(i);
+  }
+  if (blending) canvas.EndBlending(std::move(blending));
+}
+
+void TFastLineSeries::MovePenTo(int x, int y) {
+  if (FIs3D)
+    FCanvas->MoveTo3D(x, y, MiddleZ);
+  else
+    FCanvas->MoveTo(x, y);
+}
+
+void TFastLineSeries::LineToPoint(int x, int y) {
+  auto line = [this](int tx, int ty) {
+    if (FIs3D)
+      FCanvas->LineTo3D(tx, ty, MiddleZ);
+    else
+      FCanvas->LineTo(tx, ty);
+  };
+  if (FStairs) {
+    if (FInvertedStairs)
+      line(OldX, y);
+    else
+      line(x, OldY);
+  }
+  line(x, y);
+  OldX = x;
+  OldY = y;
+}
+
+void TFastLineSeries::ResetColumn() {
+  ISameX = false;
+  IMin = INT_MAX;
+  IMax = INT_MIN;
+}
+
+void TFastLineSeries::DrawColumn() {
+  // Only a gathered column: the reset values are never drawn to.
+  if (!ISameX) return;
+  const int x = OldX, low = IMin, high = IMax;
+  const TChartAxis* vert = FParent->SeriesVertAxis(*this);
+  if (vert && vert->Inverted()) {
+    LineToPoint(x, high);
+    LineToPoint(x, low);
+  } else {
+    LineToPoint(x, low);
+    LineToPoint(x, high);
+  }
+}
+
+void TFastLineSeries::DrawValue(int valueIndex) {
+  if (!PointIsFinite(valueIndex)) {
+    FBreak = true;
+    return;
+  }
+  const int x = XPos((*XValues())[valueIndex]);
+  const int y = YPos((*YValues())[valueIndex]);
+  const TTreatNullsStyle nulls = TreatNulls();
+  if (nulls != tnIgnore || !FDrawAll) {
+    const bool worth = x != OldX || ((FDrawAll || FDAPStyle == daMinMax) && y != OldY);
+    if (nulls != tnIgnore && IsNull(valueIndex)) {
+      if (nulls == tnDontPaint) {
+        if (!FDrawAll) {
+          if (FDAPStyle == daFirst)
+            MovePenTo(x, y);
+          else {
+            OldX = x;
+            OldY = y;
+          }
+        }
+        FBreak = true;
+      } else if (FNothingDrawn) {
+        FBreak = true;  // tnSkip: the line starts at the first point that is not null
+      }
+      return;
+    }
+    if (!worth) return;
+  }
+  FNothingDrawn = false;
+  if (FBreak) {
+    FBreak = false;
+    MovePenTo(x, y);
+    OldX = x;
+    OldY = y;
+    ResetColumn();
+    return;
+  }
+  if (FDrawAll || FDAPStyle == daFirst) {
+    LineToPoint(x, y);
+    return;
+  }
+  if (x != OldX) {
+    DrawColumn();
+    LineToPoint(x, y);
+    ResetColumn();
+  } else {
+    IMin = std::min(IMin, y);
+    IMax = std::max(IMax, y);
+    ISameX = true;
+    if (valueIndex == LastValueIndex()) DrawColumn();
+  }
+}
+
+// ---- the reduced default pass --------------------------------------------------------------
+
+bool TFastLineSeries::CanReduce(const TCanvas3D& canvas) const {
+  const TPloPen& pen = *canvas.Pen();
+  return !FIs3D && FDrawAll && TreatNulls() == tnIgnore && !FStairs && pen.Width() <= 1 && pen.Style() == psSolid &&
+         !pen.IsGradientVisible();
+}
+
+// The per-point lines light, in one screen column x entered at y1 and left at yLast, every
+// pixel between the column's lowest and highest y, except yLast itself when it lies beyond
+// every earlier y of the column (a line leaves out its end pixel; the next column's line
+// starts there and lights it anyway, so only the very last point of a line can show the
+// difference). Lines of zero length light nothing. So the column is drawn as y1, then
+// (when yLast is lit) the extreme away from yLast, the other extreme and yLast, or (when it
+// is not) the extreme opposite yLast and yLast: the same pixels with at most four points.
+// The lines between columns keep their end points and so their pixels.
+void TFastLineSeries::AddReducedColumn(const TReducedColumn& c) {
+  auto push = [this](int px, int py) {
+    const TPoint p(px, py);
+    if (FReduced.empty() || !(FReduced.back() == p)) FReduced.push_back(p);
+  };
+  push(c.X, c.First);
+  if (c.Low == c.High) return;
+  if (c.LastLit) {
+    if (c.Last == c.High) {
+      push(c.X, c.High);
+      push(c.X, c.Low);
+    } else {
+      push(c.X, c.Low);
+      push(c.X, c.High);
+    }
+  } else {
+    push(c.X, c.Last == c.High ? c.Low : c.High);
+  }
+  push(c.X, c.Last);
+}
+
+void TFastLineSeries::DrawReducedLine(TCanvas3D& canvas) {
+  if (FReduced.size() >= 2) {
+    canvas.MoveTo(FReduced[0].X, FReduced[0].Y);
+    canvas.LineToEach(std::span<const TPoint>(FReduced).subspan(1));
+  }
+  if (!FReduced.empty()) {
+    OldX = FReduced.back().X;
+    OldY = FReduced.back().Y;
+  }
+  FReduced.clear();
+}
+
+void TFastLineSeries::DrawReduced(TCanvas3D& canvas) {
+  FReduced.clear();
+  const double* xs = XValues()->Value.data();
+  const double* ys = YValues()->Value.data();
+  const int first = StartIndex(), last = LastValueIndex();
+  // Ascending X with every value finite (the usual long series): each column's points are
+  // found by searching X, and its extremes come from the values.
+  bool ordered = true;
+  for (int i = first; i <= last; ++i)
+    ordered &= std::isfinite(xs[i]) & std::isfinite(ys[i]) & (i == last || xs[i] <= xs[i + 1]);
+  if (ordered)
+    DrawReducedOrdered(xs, ys, first, last);
+  else
+    DrawReducedUnordered(xs, ys, first, last, canvas);
+  DrawReducedLine(canvas);
+}
+
+// Point by point, in any X order; a value that is not finite ends the line.
+void TFastLineSeries::DrawReducedUnordered(const double* xs, const double* ys, int first, int last, TCanvas3D& canvas) {
+  TReducedColumn c;
+  bool open = false;  // a column (and a line) is in progress
+  for (int i = first; i <= last; ++i) {
+    const double xv = xs[i], yv = ys[i];
+    if (!std::isfinite(xv) || !std::isfinite(yv)) {
+      if (open) {
+        AddReducedColumn(c);
+        DrawReducedLine(canvas);
+        open = false;
+      }
+      continue;
+    }
+    const int px = XPos(xv), py = YPos(yv);
+    if (open && px == c.X) {
+      // Without branches on y: in a dense column their outcome is random.
+      const bool moved = py != c.Last;
+      const bool inside = (py >= c.Low) & (py <= c.High);
+      c.LastLit = (c.LastLit & !moved) | (inside & moved);
+      c.Low = std::min(c.Low, py);
+      c.High = std::max(c.High, py);
+      c.Last = py;
+      continue;
+    }
+    if (open) AddReducedColumn(c);
+    c = TReducedColumn{px, py, py, py, py, false};
+    open = true;
+  }
+  if (open) AddReducedColumn(c);
+}
+
+// Ascending, finite X and finite Y: the columns' ends by a galloping search of X through the
+// monotone mapping, the extremes from the values (the mapping keeps their order), and
+// only the points needed to decide whether the last one is lit are placed.
+void TFastLineSeries::DrawReducedOrdered(const double* xs, const double* ys, int first, int last) {
+  auto yRange = [this, ys](int from, int to, int& low, int& high) {  // pixels of [from, to)
+    double mn = ys[from], mx = ys[from];
+    for (int k = from + 1; k < to; ++k) {
+      mn = std::min(mn, ys[k]);
+      mx = std::max(mx, ys[k]);
+    }
+    const int a = YPos(mn), b = YPos(mx);
+    low = std::min(a, b);
+    high = std::max(a, b);
+  };
+  int i = first;
+  while (i <= last) {
+    const int px = XPos(xs[i]);
+    // The first index past the column: gallop, then halve.
+    int inside = i, past = i + 1;
+    for (int step = 1; past <= last && XPos(xs[past]) == px; step *= 2) {
+      inside = past;
+      past = std::min(last + 1, inside + step);
+    }
+    while (past - inside > 1) {
+      const int mid = inside + (past - inside) / 2;
+      if (XPos(xs[mid]) == px)
+        inside = mid;
+      else
+        past = mid;
+    }
+    const int end = past - 1;  // the column is [i, end]
+    TReducedColumn c{px, YPos(ys[i]), YPos(ys[end]), 0, 0, false};
+    if (end > i) {
+      int low, high;
+      yRange(i, end, low, high);  // the points before the last
+      c.Low = std::min(low, c.Last);
+      c.High = std::max(high, c.Last);
+      if (c.Last > low && c.Last < high) {
+        c.LastLit = true;
+      } else if (c.Last == low || c.Last == high) {
+        // Lit when a point before the trailing run of points on the last one's pixel
+        // reaches that pixel.
+        int run = end;
+        while (run > i && YPos(ys[run - 1]) == c.Last) --run;
+        if (run > i) {
+          yRange(i, run, low, high);
+          c.LastLit = c.Last >= low && c.Last <= high;
+        }
+      }
+    } else {
+      c.Low = c.High = c.Last;
+    }
+    AddReducedColumn(c);
+    i = past;
+  }
+}
+
+// ---- live data -----------------------------------------------------------------------------
+
+void TFastLineSeries::PointAdded(TChartSeries* sender, int valueIndex) {
+  if (FAutoRepaint || !FParent) {
+    TCustomLineSeries::PointAdded(sender, valueIndex);
+    return;
+  }
+  OnAfterAdd(sender, valueIndex);
+  ValueChanged(vcAdd, valueIndex);
+  if (FActive) DrawNewPoint(valueIndex);
+}
+
+// The segment from the previous point to point `valueIndex`, into the back buffer of the
+// last paint; the window updates the segment's box only. Without a clean buffer the chart
+// repaints instead.
+void TFastLineSeries::DrawNewPoint(int valueIndex) {
+  if (valueIndex < 1 || !PointIsFinite(valueIndex - 1) || !PointIsFinite(valueIndex)) return;
+  TCustomPloPanel& panel = FParent->ChartPanel();
+  FreezePositions();
+  const int x0 = XPos((*XValues())[valueIndex - 1]), y0 = YPos((*YValues())[valueIndex - 1]);
+  const int x1 = XPos((*XValues())[valueIndex]), y1 = YPos((*YValues())[valueIndex]);
+  TRect area = panel.GetRectangle();
+  if (!Is3D()) {
+    const int margin = std::max(1, LinePen()->Width()) + 1;
+    area = TRect(std::min(x0, x1) - margin, std::min(y0, y1) - margin, std::max(x0, x1) + margin + 1,
+                 std::max(y0, y1) + margin + 1);
+  }
+  const bool drawn = panel.DrawIntoBackBuffer(
+      [&](TCanvas3D& canvas) {
+        FCanvas = &canvas;
+        FIs3D = Is3D();
+        canvas.ClipRectangle(panel.ChartRect());
+        PrepareLineCanvas(canvas);
+        OldX = x0;
+        OldY = y0;
+        FBreak = false;
+        FNothingDrawn = false;
+        ResetColumn();
+        MovePenTo(x0, y0);
+        DrawValue(valueIndex);
+        canvas.UnClipRectangle();
+      },
+      area);
+  if (!drawn) Repaint();
+}
+
+// ---- margins, clicks, marks ----------------------------------------------------------------
+
+void TFastLineSeries::CalcHorizMargins(int& leftMargin, int& rightMargin) const {
+  const int w = LinePen()->Width();
+  const int h = w - (w - 2) / 2;
+  leftMargin += h;
+  rightMargin += h;
+}
+
+void TFastLineSeries::CalcVerticalMargins(int& topMargin, int& bottomMargin) const {
+  const TChartAxis* vert = FParent ? FParent->SeriesVertAxis(*this) : nullptr;
+  if (!vert || Count() == 0) return;
+  const int w = LinePen()->Width();
+  const int h = w - (w - 2) / 2;
+  if (MaxYValue() >= vert->IMaximum) topMargin += h;
+  if (MinYValue() <= vert->IMinimum) bottomMargin += h;
+}
+
+int TFastLineSeries::Clicked(int x, int y) {
+  const int first = FirstValueIndex(), last = LastValueIndex();
+  if (first < 0 || !FParent) return -1;
+  if (Is3D()) FParent->ChartPanel().Canvas()->Calculate2DPosition(x, y, MiddleZ);
+  FreezePositions();
+  const int tolerance = FClickTolerance + 1;
+  TPoint previous;
+  bool hasPrevious = false;
+  for (int i = first; i <= last; ++i) {
+    if (!PointIsFinite(i)) {
+      hasPrevious = false;
+      continue;
+    }
+    const TPoint p(XPos((*XValues())[i]), YPos((*YValues())[i]));
+    if (p.X == x && p.Y == y) return i;
+    if (i > first && hasPrevious) {
+      bool near;
+      if (FStairs) {
+        const TPoint corner = FInvertedStairs ? TPoint(previous.X, p.Y) : TPoint(p.X, previous.Y);
+        near = NearSegment(x, y, previous, corner, tolerance) || NearSegment(x, y, corner, p, tolerance);
+      } else {
+        near = NearSegment(x, y, previous, p, tolerance);
+      }
+      if (near) return i - 1;
+    }
+    previous = p;
+    hasPrevious = true;
+  }
+  return -1;
+}
+
+void TFastLineSeries::DrawMark(int valueIndex, const QString& text, TSeriesMarkPosition& position) {
+  Marks()->ApplyArrowLength(position);
+  TCustomLineSeries::DrawMark(valueIndex, text, position);
+}
+
+void RegisterFastLineSeries() {
+  RegisterSeries(TFastLineSeries::StaticClass(), PloConst::PloMsgGalleryFastLine);
+}
+
+}  // namespace plo
