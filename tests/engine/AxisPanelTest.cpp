@@ -666,6 +666,21 @@ TEST_F(AxisPanelTest, AnAxisNotShownTakesOnlyTheRoomTheChartAsksForItsLabels) {
   EXPECT_EQ(Chart->ChartRect().Top, 10 + 15);
 }
 
+TEST_F(AxisPanelTest, AShownAxisReservesForItsLabelsWhatTheChartAsks) {
+  NewSeries(QStringLiteral("A"), {10, 20, 30});
+  Paint();
+  const int plainLeft = Chart->ChartRect().Left;
+  ASSERT_GT(plainLeft, 10) << "the left axis' labels take room of their own";
+  Chart->LabelsRoomAxis = Chart->LeftAxis();
+  Chart->LabelsRoom = 15;
+  Paint();
+  EXPECT_EQ(Chart->ChartRect().Left, plainLeft + 15);
+  // Without labels the axis reserves none, whatever the chart would add to them.
+  Chart->LeftAxis()->SetLabels(false);
+  Paint();
+  EXPECT_LT(Chart->ChartRect().Left, plainLeft);
+}
+
 TEST_F(AxisPanelTest, OnBeforeDrawChartStartsEachPaintBeforeTheSeriesPrepare) {
   TRectSeries* a = NewSeries(QStringLiteral("A"), {1});
   QList<int> preparationsSeen;
