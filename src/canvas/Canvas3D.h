@@ -317,6 +317,10 @@ public:
     return visual;
   }
   virtual void EndGroup() {}
+  // Whether the canvas keeps which element each drawing belongs to (vector exports): only
+  // then do series points and marks open a group each. The raster canvases keep nothing,
+  // so they skip those groups.
+  virtual bool KeepsElementIdentities() const { return false; }
 
   // ---- 3D primitives
   virtual void ClipCube(const TRect& r, int minZ, int maxZ) = 0;
@@ -418,6 +422,28 @@ protected:
   TProjection3D FProj;
   TPloTransform FTransform;
   int FRotationDisabled = 0;
+};
+
+// The canvas group of one element (a point or a mark by its index, or a named element),
+// open for the object's lifetime, on canvases that keep element identities only.
+class TElementGroup {
+public:
+  TElementGroup(TCanvas3D& canvas, int index)
+      : FCanvas(canvas.KeepsElementIdentities() ? &canvas : nullptr) {
+    if (FCanvas) FCanvas->BeginGroup(QString::number(index), nullptr, nullptr);
+  }
+  TElementGroup(TCanvas3D& canvas, const QString& name)
+      : FCanvas(canvas.KeepsElementIdentities() ? &canvas : nullptr) {
+    if (FCanvas) FCanvas->BeginGroup(name, nullptr, nullptr);
+  }
+  ~TElementGroup() {
+    if (FCanvas) FCanvas->EndGroup();
+  }
+  TElementGroup(const TElementGroup&) = delete;
+  TElementGroup& operator=(const TElementGroup&) = delete;
+
+private:
+  TCanvas3D* FCanvas;
 };
 
 }  // namespace plo

@@ -754,9 +754,8 @@ void TCustomAxisPanel::DrawMarksOnTop() {
   TCanvas3D& canvas = *Canvas();
   for (TChartSeries* s : SeriesInDrawOrder()) {
     if (!s->Active() || !s->MarksOnTop()) continue;
-    canvas.BeginGroup(s->Name() + QStringLiteral("_Top"), nullptr, nullptr);
+    const TElementGroup group(canvas, s->Name() + QStringLiteral("_Top"));
     s->DrawMarks();
-    canvas.EndGroup();
   }
 }
 

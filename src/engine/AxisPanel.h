@@ -323,6 +323,8 @@ public:
   void AxisRemoved(TChartAxis& axis) override;
   // No walls here: the chart gives its walls' size.
   int AxisWallSize(const TChartAxis& axis) override;
+  // The labels keep their room here; the chart may change it.
+  int CalcPosLabels(const TChartAxis&, int room) override { return room; }
   void GetAxisLabel(TChartAxis& axis, TChartSeries* series, int index, QString& text) override;
   bool GetNextAxisLabel(TChartAxis& axis, int index, double& value, bool& stop) override;
 
@@ -334,10 +336,6 @@ protected:
   // The 3D depth (Width3D, Height3D) and the room it takes from ChartRect.
   virtual void AdjustChartRectFor3D() { CalcSize3DWalls(); }
   virtual void DrawWalls() {}
-  // The room in pixels to reserve for an axis' labels, given the room they would
-  // take (0 for an axis not shown, which takes out only what this asks). The chart may
-  // change it; this class keeps it.
-  virtual int CalcPosLabels(const TChartAxis&, int room) { return room; }
   // An axis the walls' turn has drawn already (seen from behind): the axes' turn skips it.
   virtual bool AxisDrawnWithWalls(const TChartAxis&) const { return false; }
   void DrawAxes();

@@ -1119,7 +1119,10 @@ void TChartAxis::CalcAxisRect(TRect& rect, bool inflateChartRectangle) {
   take(IExtraSpace);
   if (FTitle->Visible() && !FTitle->Caption().isEmpty()) take(FTitleSize != 0 ? FTitleSize : TitleTextSize());
   PosTitle = side;
-  if (FLabels) take(FLabelsSize != 0 ? FLabelsSize : AxisLabelsSize());
+  if (FLabels) {
+    const int labelsRoom = FLabelsSize != 0 ? FLabelsSize : AxisLabelsSize();
+    take(FChart ? FChart->CalcPosLabels(*this, labelsRoom) : labelsRoom);
+  }
   PosLabels = side;
   take((FChart ? FChart->AxisWallSize(*this) : 0) + AxisTicksSize());
   PosTitle -= out * offset;

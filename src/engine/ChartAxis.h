@@ -223,6 +223,9 @@ public:
   virtual void AxisRemoved(TChartAxis& axis) = 0;
   // Pixels of the chart's wall along the axis (0 without walls).
   virtual int AxisWallSize(const TChartAxis& axis) = 0;
+  // The room in pixels the axis reserves for its labels, given the room they take (0 for
+  // an axis not shown, which reserves only what this asks): the chart may change it.
+  virtual int CalcPosLabels(const TChartAxis& axis, int room) = 0;
   // The chart's AxisBehind: in 3D, grid lines on the back walls instead of at the front.
   virtual bool AxisBehind() = 0;
   virtual void SetAxisBehind(bool value) = 0;

@@ -887,10 +887,17 @@ void TChartSeries::CalcFirstLastVisibleIndex() {
 void TChartSeries::DrawAllValues() {
   if (FFirstVisibleIndex < 0 || FLastVisibleIndex < FFirstVisibleIndex) return;
   const bool forward = DrawValuesForward();
-  for (int n = FFirstVisibleIndex; n <= FLastVisibleIndex; ++n) {
-    const int i = forward ? n : FFirstVisibleIndex + FLastVisibleIndex - n;
-    if (!FParent || !FParent->ChartDrawValue(*this, i)) DrawValue(i);
+  for (int n = FFirstVisibleIndex; n <= FLastVisibleIndex; ++n)
+    DrawPointOfAllValues(forward ? n : FFirstVisibleIndex + FLastVisibleIndex - n);
+}
+
+void TChartSeries::DrawPointOfAllValues(int valueIndex) {
+  if (!FParent) {
+    DrawValue(valueIndex);
+    return;
   }
+  const TElementGroup group(*FParent->ChartPanel().Canvas(), valueIndex);
+  if (!FParent->ChartDrawValue(*this, valueIndex)) DrawValue(valueIndex);
 }
 
 int TChartSeries::VisibleCount() const {

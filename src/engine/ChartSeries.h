@@ -342,6 +342,10 @@ public:
   void DoAfterDrawValues() override { AfterDrawValues(this); }
   void DrawAllValues() override;
   void DrawValue(int) override {}
+  // Point i as the drawing of all values draws it: by the chart's OnDrawValue when it has
+  // one, else by DrawValue; inside a group named by the index on canvases that keep
+  // element identities.
+  void DrawPointOfAllValues(int valueIndex);
   // Inverted axes reverse the order once the chart has axes.
   bool DrawValuesForward() const override { return true; }
   // The base computes nothing ahead of its drawing.

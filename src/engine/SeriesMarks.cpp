@@ -978,14 +978,8 @@ void TChartSeries::DrawMarks() {
           if (auto* child = dynamic_cast<TSeriesMarkShape*>(marks.Children()->Shape(c)))
             child->SetText(MarkTextForStyle(marks.MultiLine(), i, child->Style()));
       PrepareMarkPosition(shape, text, position, CalcXPos(i), CalcYPos(i));
-      canvas.BeginGroup(QString::number(i), nullptr, nullptr);
-      try {
-        DrawMark(i, text, position);
-      } catch (...) {
-        canvas.EndGroup();
-        throw;
-      }
-      canvas.EndGroup();
+      const TElementGroup group(canvas, i);
+      DrawMark(i, text, position);
     }
   } catch (...) {
     marks.EndPass();

@@ -560,8 +560,7 @@ void TCustomBarSeries::DrawAllValues() {
   for (int i = std::max(0, FirstValueIndex()); i <= LastValueIndex(); ++i)
     if (Value(i) >= FOrigin) order.push_back(i);
   if (!DrawValuesForward()) std::reverse(order.begin(), order.end());
-  for (int i : order)
-    if (!ParentChart()->ChartDrawValue(*this, i)) DrawValue(i);
+  for (int i : order) DrawPointOfAllValues(i);
 }
 
 TBarStyle TCustomBarSeries::PointBarStyle(int valueIndex) {

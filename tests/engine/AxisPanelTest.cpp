@@ -666,6 +666,21 @@ TEST_F(AxisPanelTest, AnAxisNotShownTakesOnlyTheRoomTheChartAsksForItsLabels) {
   EXPECT_EQ(Chart->ChartRect().Top, 10 + 15);
 }
 
+TEST_F(AxisPanelTest, AShownAxisReservesForItsLabelsWhatTheChartAsks) {
+  NewSeries(QStringLiteral("A"), {10, 20, 30});
+  Paint();
+  const int plainLeft = Chart->ChartRect().Left;
+  ASSERT_GT(plainLeft, 10) << "the left axis' labels take room of their own";
+  Chart->LabelsRoomAxis = Chart->LeftAxis();
+  Chart->LabelsRoom = 15;
+  Paint();
+  EXPECT_EQ(Chart->ChartRect().Left, plainLeft + 15);
+  // Without labels the axis reserves none, whatever the chart would add to them.
+  Chart->LeftAxis()->SetLabels(false);
+  Paint();
+  EXPECT_LT(Chart->ChartRect().Left, plainLeft);
+}
+
 TEST_F(AxisPanelTest, OnBeforeDrawChartStartsEachPaintBeforeTheSeriesPrepare) {
   TRectSeries* a = NewSeries(QStringLiteral("A"), {1});
   QList<int> preparationsSeen;
@@ -844,13 +859,66 @@ TEST_F(AxisPanelTest, AxesSeriesAndMarksOnTopDrawInTheirCanvasGroups) {
   a->Marks()->SetVisible(true);
   a->Marks()->SetOnTop(true);
   Paint();
-  const QStringList groups = Groups(Canvas->Log);
+  QStringList groups = Groups(Canvas->Log);
   const auto at = [&](const QString& name) { return groups.indexOf(name); };
   ASSERT_GE(at(QStringLiteral("Axes")), 0);
   EXPECT_LT(at(QStringLiteral("Axes")), at(QStringLiteral("Series")));
   EXPECT_EQ(at(QStringLiteral("Series1")), at(QStringLiteral("Series")) + 1);
-  EXPECT_GT(at(QStringLiteral("Series1_Top")), at(QStringLiteral("Series1")));
   EXPECT_EQ(Canvas->Log.count(QStringLiteral("End")), groups.size());  // every group closed
+  // The marks on top have a group of their own only where element identities are kept.
+  EXPECT_EQ(at(QStringLiteral("Series1_Top")), -1);
+  Canvas->KeepsIdentities = true;
+  Paint();
+  groups = Groups(Canvas->Log);
+  EXPECT_GT(at(QStringLiteral("Series1_Top")), at(QStringLiteral("Series1")));
+  EXPECT_EQ(Canvas->Log.count(QStringLiteral("End")), groups.size());
+}
+
+// The log entries inside the group `name` (the first one opened), without its Begin and End.
+QStringList InsideGroup(const QStringList& log, const QString& name) {
+  const qsizetype begin = log.indexOf(QStringLiteral("Begin ") + name);
+  if (begin < 0) return {};
+  QStringList inside;
+  int depth = 1;
+  for (qsizetype i = begin + 1; i < log.size(); ++i) {
+    if (log[i].startsWith(QStringLiteral("Begin ")))
+      ++depth;
+    else if (log[i] == QLatin1String("End") && --depth == 0)
+      break;
+    inside << log[i];
+  }
+  return inside;
+}
+
+TEST_F(AxisPanelTest, EachPointAndMarkHasAGroupNamedByItsIndexWhereIdentitiesAreKept) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {1, 2, 3});
+  a->SetName(QStringLiteral("Series1"));
+  a->Marks()->SetVisible(true);
+  const auto pointGroups = [&] {
+    QStringList numbered;
+    for (const QString& name : Groups(InsideGroup(Canvas->Log, QStringLiteral("Series1"))))
+      if (!name.isEmpty() && name[0].isDigit()) numbered << name;
+    return numbered;
+  };
+  // The raster canvases keep no identities and open no group per point.
+  Paint();
+  EXPECT_TRUE(pointGroups().isEmpty());
+
+  Canvas->KeepsIdentities = true;
+  Paint();
+  // The points' groups, then the marks'.
+  EXPECT_EQ(pointGroups(), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                                        QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+  const QStringList point1 = InsideGroup(InsideGroup(Canvas->Log, QStringLiteral("Series1")), QStringLiteral("1"));
+  ASSERT_EQ(point1.size(), 1);
+  EXPECT_TRUE(point1.front().startsWith(QStringLiteral("Rectangle("))) << "the point is drawn inside its group";
+  EXPECT_EQ(Canvas->Log.count(QStringLiteral("End")), Groups(Canvas->Log).size());
+
+  // A point the chart draws itself is inside its group just the same.
+  Chart->OnDrawValue = [&](TChartSeries&, int i) { Canvas->Log << QStringLiteral("chart draws %1").arg(i); };
+  Paint();
+  EXPECT_EQ(InsideGroup(InsideGroup(Canvas->Log, QStringLiteral("Series1")), QStringLiteral("2")),
+            QStringList{QStringLiteral("chart draws 2")});
 }
 
 TEST_F(AxisPanelTest, AxesAreDrawnBeforeTheSeriesUnlessInFront) {

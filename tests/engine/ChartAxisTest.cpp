@@ -36,6 +36,10 @@ public:
   void AxisChanged(TChartAxis&) override { ++Changes; }
   void AxisRemoved(TChartAxis& axis) override { Removed.push_back(&axis); }
   int AxisWallSize(const TChartAxis&) override { return WallSize; }
+  int CalcPosLabels(const TChartAxis& axis, int room) override {
+    LabelsRoomAsked.push_back({&axis, room});
+    return room + ExtraLabelsRoom;
+  }
   bool AxisBehind() override { return Behind; }
   void SetAxisBehind(bool value) override { Behind = value; }
   bool AxisVisible() const override { return Visible; }
@@ -60,6 +64,9 @@ public:
   int Repaints = 0;
   std::vector<const TChartAxis*> Removed;
   int WallSize = 0;
+  // The room each axis' labels asked, in order, and what the chart adds to it.
+  std::vector<std::pair<const TChartAxis*, int>> LabelsRoomAsked;
+  int ExtraLabelsRoom = 0;
   bool Behind = true;
   bool Visible = true;
   std::function<void(TChartAxis&, TChartSeries*, int, QString&)> OnGetAxisLabel;
@@ -1121,6 +1128,30 @@ TEST_F(ChartAxisDrawTest, RoomTakenFromTheChartRectangle) {
   const int widest = Canvas->TextWidth(QStringLiteral("100")) + Canvas->TextWidth(QStringLiteral(" "));
   EXPECT_EQ(left.MaxLabelsWidth(), widest);
   EXPECT_EQ(rect.Left, 100 + widest + 7);
+}
+
+TEST_F(ChartAxisDrawTest, TheChartMayChangeTheRoomReservedForTheLabels) {
+  TChartAxis& bottom = *Axes->Bottom();
+  bottom.SetLabelStyle(talValue);
+  bottom.SetLabelsSize(30);
+  bottom.Title()->SetCaption(QStringLiteral("Time"));
+  Scale(bottom, 0, 100, Span);
+  Host->ExtraLabelsRoom = 12;
+  TRect rect = Span;
+  bottom.CalcAxisRect(rect, true);
+  using TAsked = std::pair<const TChartAxis*, int>;
+  EXPECT_EQ(Host->LabelsRoomAsked, (std::vector<TAsked>{{&bottom, 30}}));
+  EXPECT_EQ(bottom.PosLabels, bottom.PosTitle - 30 - 12) << "the labels begin beyond the room the chart gave";
+  EXPECT_EQ(rect.Bottom, bottom.PosLabels - 7);
+
+  // Placing the axis reserves nothing, and neither do hidden labels: the chart is not asked.
+  Host->LabelsRoomAsked.clear();
+  rect = Span;
+  bottom.CalcAxisRect(rect, false);
+  bottom.SetLabels(false);
+  bottom.CalcAxisRect(rect, true);
+  EXPECT_TRUE(Host->LabelsRoomAsked.empty());
+  EXPECT_EQ(rect.Bottom, bottom.PosTitle - 7);
 }
 
 TEST_F(ChartAxisDrawTest, PositionPercentMovesTheAxisIntoTheRectangle) {

@@ -539,6 +539,27 @@ TEST_P(BarSeriesTest, SelfStackedBarsGrowOutwardsFromTheOrigin) {
   EXPECT_EQ(order, (QList<int>{2, 0, 1, 3}));
 }
 
+TEST_P(BarSeriesTest, WhereIdentitiesAreKeptEachBarIsDrawnInAGroupNamedByItsIndex) {
+  TCustomBarSeries* a = NewBars({2, -1, 3, -4}, mbSelfStack);
+  a->SetName(QStringLiteral("Bars"));
+  Canvas->KeepsIdentities = true;
+  Paint();
+  // In the self-stacked order, from the origin outwards; one bar in each group.
+  QStringList groups;
+  int bars = 0;
+  QString open;
+  for (const QString& entry : Canvas->Log) {
+    if (entry.startsWith(QLatin1String("Begin ")) && entry.size() > 6 && entry[6].isDigit())
+      groups << (open = entry.mid(6));
+    else if (entry == QLatin1String("End"))
+      open.clear();
+    else if (!open.isEmpty() && entry.startsWith(QLatin1String("Rectangle(")))
+      ++bars;
+  }
+  EXPECT_EQ(groups, (QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("2")}));
+  EXPECT_EQ(bars, 4);
+}
+
 TEST_P(BarSeriesTest, TheVisibleRangeTakesInBarsReachingIntoThePlot) {
   TCustomBarSeries* a = NewBars({1, 2, 3, 4, 5}, mbNone);
   // Categories 1.1 … 3.9 only: the points 1 and 4 lie outside, but their bars reach in.

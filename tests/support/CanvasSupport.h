@@ -20,6 +20,10 @@ QImage RenderOffscreen(TSize size, const QString& canvasClass, const std::functi
 class TRecordingCanvas : public TPloCanvas3D {
 public:
   QStringList Log;
+  // Set: the canvas answers as a vector export would, keeping element identities.
+  bool KeepsIdentities = false;
+
+  bool KeepsElementIdentities() const override { return KeepsIdentities; }
 
   void Rectangle(int x0, int y0, int x1, int y1) override;
   using TPloCanvas3D::Rectangle;
