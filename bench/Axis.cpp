@@ -38,6 +38,7 @@ public:
   void SetAxisVisible(bool) override {}
   void GetAxisLabel(TChartAxis&, TChartSeries*, int, QString&) override {}
   bool GetNextAxisLabel(TChartAxis&, int, double&, bool&) override { return false; }
+  int CalcPosLabels(const TChartAxis&, int room) override { return room; }
   TChartSeries Series;
 };
 
