@@ -22,9 +22,9 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
   // Tools and animations take their steps around these stages through the stage hooks:
   // before the drawing (before Layout), before the axes, before and after the series.
   stages.Add(QStringLiteral("Layout"), [this](const TRect&) {
+    const TView3DOptions& view = *View3DOptions();
+    InvertedRotation = View3D() && (view.Orthogonal() ? view.OrthoAngle() > 90 : view.Rotation() < 180);
     OnBeforeDrawChart(this);
-    const int rotation = View3DOptions()->Rotation();
-    InvertedRotation = View3D() && !Canvas()->SupportsFullRotation() && rotation > 89 && rotation < 270;
     for (TChartSeries* s : ActiveSeries()) s->DoBeforeDrawChart();
     if (!Embedded) LayoutTitlesAndLegend();
     CalcSeriesZOrder();
@@ -649,11 +649,16 @@ void TCustomAxisPanel::PrepareSeries(TChartSeries& series) {
   if (!(FPreparedInParallel && series.PreparesInParallel())) series.PrepareDrawing();
 }
 
+bool TCustomAxisPanel::SeenFromBehind() const {
+  const int rotation = View3DOptions()->Rotation();
+  return View3D() && rotation > 89 && rotation < 270;
+}
+
 // First to last, unless the depth axis runs the other way than the view: then the last
 // series, in front, is drawn first.
 std::vector<TChartSeries*> TCustomAxisPanel::SeriesInDrawOrder() const {
   std::vector<TChartSeries*> series = FSeriesList.Items();
-  const bool forward = Canvas()->SupportsFullRotation() || DepthAxis()->Inverted() == InvertedRotation;
+  const bool forward = Canvas()->SupportsFullRotation() || DepthAxis()->Inverted() == SeenFromBehind();
   if (!forward) std::reverse(series.begin(), series.end());
   return series;
 }

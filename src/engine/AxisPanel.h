@@ -279,8 +279,8 @@ public:
   // More than 1: before the series are drawn, the active series that prepare in parallel
   // (IChartSeries::PreparesInParallel) are prepared on up to this many worker threads.
   int ParallelThreads = 1;
-  // The 3D view is seen from behind (rotation strictly between 89 and 270 degrees on a
-  // canvas without full rotation); set at the start of each paint.
+  // The 3D view is turned round: in 3D, an orthogonal angle above 90 degrees (the depth
+  // runs to the left) or a free rotation below 180. Set at the start of each paint.
   bool InvertedRotation = false;
   // Drawn inside another panel, which lays out and projects: the chart's titles and legend
   // take no room and the projection is left as the host set it.
@@ -356,6 +356,9 @@ private:
   // axis showing the series' not-mandatory values.
   double PageExtreme(const TChartAxis& axis, bool xValues, bool maximum) const;
   bool AxisShownBySeries(const TChartAxis& axis) const;
+  // The free rotation turns the view round (strictly between 89 and 270 degrees): in 3D,
+  // the series' order depends on it.
+  bool SeenFromBehind() const;
   // The series in their drawing order: first to last, or reversed by an inverted depth
   // axis.
   std::vector<TChartSeries*> SeriesInDrawOrder() const;

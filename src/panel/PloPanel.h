@@ -214,6 +214,7 @@ public:
   // Repaints and broadcasts a TPloView3DEvent.
   void SetView3D(bool value);
   TView3DOptions* View3DOptions() { return FView3DOptions.get(); }
+  const TView3DOptions* View3DOptions() const { return FView3DOptions.get(); }
   TView3DOptions* Aspect() { return FView3DOptions.get(); }
   void SetView3DOptions(const TView3DOptions& value) { FView3DOptions->Assign(value); }
 
