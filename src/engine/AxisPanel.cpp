@@ -17,13 +17,14 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
       FSeriesList(this),
       FAxes(this),
       FPage(std::make_unique<TChartPage>(this)),
-      FSeriesGroups(std::make_unique<TSeriesGroups>(this)) {
+      FSeriesGroups(std::make_unique<TSeriesGroups>(this)),
+      FTools(std::make_unique<TChartTools>(this)),
+      FAnimations(std::make_unique<TChartAnimations>(this)) {
   TPaintStages& stages = PaintStages();
-  // Tools and animations take their steps around these stages through the stage hooks:
-  // before the drawing (before Layout), before the axes, before and after the series.
   stages.Add(QStringLiteral("Layout"), [this](const TRect&) {
     const TView3DOptions& view = *View3DOptions();
     InvertedRotation = View3D() && (view.Orthogonal() ? view.OrthoAngle() > 90 : view.Rotation() < 180);
+    ChartStepEvent(stBeforeDraw);
     OnBeforeDrawChart(this);
     for (TChartSeries* s : ActiveSeries()) s->DoBeforeDrawChart();
     if (!Embedded) LayoutTitlesAndLegend();
@@ -36,9 +37,12 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
   });
   stages.Add(PaintStage::Walls, [this](const TRect&) { DrawWalls(); });
   stages.Add(PaintStage::Axes, [this](const TRect&) {
-    if (FAxisBehind) DrawAxes();
+    if (!FAxisBehind) return;
+    ChartStepEvent(stBeforeAxes);
+    DrawAxes();
   });
   stages.Add(PaintStage::Series, [this](const TRect&) {
+    ChartStepEvent(stBeforeSeries);
     PrepareSeriesInParallel();
     OnBeforeDrawSeries(this);
     DrawSeries();
@@ -46,11 +50,24 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
   // Axes in front of the series come after everything the series draw.
   stages.Add(PaintStage::Marks, [this](const TRect&) {
     DrawMarksOnTop();
-    if (!FAxisBehind) DrawAxes();
+    ChartStepEvent(stAfterSeries);
+    if (FAxisBehind) return;
+    ChartStepEvent(stBeforeAxes);
+    DrawAxes();
   });
 }
 
-TCustomAxisPanel::~TCustomAxisPanel() { FreeAllSeries(); }
+TCustomAxisPanel::~TCustomAxisPanel() {
+  FreeAllSeries();
+  FAnimations->Clear();
+  FTools->Clear();
+}
+
+void TCustomAxisPanel::ChartStepEvent(TChartToolEvent event) {
+  const auto step = [event](TPloCustomTool& tool) { tool.ChartStepEvent(event); };
+  FTools->ForEachActive(step);
+  FAnimations->ForEachActive(step);
+}
 
 void TCustomAxisPanel::Assign(const TPersistent& source) {
   TCustomPloPanelExtended::Assign(source);

@@ -904,6 +904,7 @@ void TCustomPloPanelExtended::FinishDraw() {
     DrawZoomBand(xorMode);
     FZoomBandShown = xorMode;
   }
+  FrameComplete();
   OnAfterDraw(this);
 }
 

@@ -517,8 +517,11 @@ public:
   TNotifyEv OnZoom;
 
 protected:
-  // The rubber band of an active zoom, drawn into the frame; then OnAfterDraw.
+  // The rubber band of an active zoom, drawn into the frame; then FrameComplete, then
+  // OnAfterDraw.
   void FinishDraw() override;
+  // The frame is complete, the zoom band included; nothing here.
+  virtual void FrameComplete() {}
   // The band: not-xor (drawing it twice restores the pixels) or in copy mode.
   void DrawZoomBand(bool xorMode);
   bool ZoomDrawsXor() const;
