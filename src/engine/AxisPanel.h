@@ -11,9 +11,8 @@
 // OnBeforeDrawChart, the series' per-repaint call, depth slots, the 3D size, axis
 // visibility, room and spans), Walls (a hook that draws nothing here), Axes, Series (the
 // optional parallel preparation of the series, OnBeforeDrawSeries, the series), Marks
-// (the marks on top). The Axes stage draws
-// the axes with AxisBehind; otherwise the Marks stage draws them last, in front of the
-// series and their marks. The tools (then the animation entries) take their paint steps
+// (the marks on top). The Axes stage draws the axes with AxisBehind; otherwise the Marks
+// stage draws them last, in front of the series and their marks. The tools (then the animation entries) take their paint steps
 // inside these stages: before the drawing, before the axes, before and after the series
 // (marks on top included), and after the whole frame.
 //
