@@ -32,6 +32,8 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
     AdjustChartRectFor3D();
     for (TChartSeries* s : ActiveSeries()) s->CalcDepthPositions(FSeriesWidth3D);
     LayoutAxes();
+    // The axes' point labels come from each series' visible range over this layout.
+    for (TChartSeries* s : ActiveSeries()) s->CalcFirstLastVisibleIndex();
     // Walls, axes and series are projected around the plot area the layout left.
     if (!Embedded && !Canvas()->SupportsFullRotation()) Canvas()->Projection(Width3D(), ChartBounds(), ChartRect());
   });
