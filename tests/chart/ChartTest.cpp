@@ -746,6 +746,16 @@ TEST_F(ChartPaintTest, BackPlaneSeenFromBehindGetsTheHorizontalGridsBackPartsThe
       << "only grid lines, no labels";
 }
 
+TEST_F(ChartPaintTest, FirstPaintLabelsTheBottomAxisWithThePointsLabels) {
+  TRectSeries* series = NewSeries(QStringLiteral("A"));
+  series->Add(3, QStringLiteral("Jan"));
+  series->Add(5, QStringLiteral("Feb"));
+  Paint();
+  const QStringList axes = LogInGroup(Canvas->Log, PaintStage::Axes, 0);
+  EXPECT_TRUE(std::any_of(axes.begin(), axes.end(), [](const QString& l) { return l.contains("Jan"); }))
+      << "the visible range is known before the axes draw, not only from the last paint";
+}
+
 // ---- the view turned round -------------------------------------------------------------------------
 
 TEST_F(ChartPaintTest, InvertedRotationFollowsTheOrthoAngleOrTheFreeRotation) {
