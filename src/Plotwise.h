@@ -24,6 +24,7 @@
 #include "engine/ChartAxis.h"
 #include "engine/ChartException.h"
 #include "engine/ChartSeries.h"
+#include "engine/ChartTool.h"
 #include "engine/ChartValueList.h"
 #include "engine/SeriesDetail.h"
 #include "engine/SeriesChart.h"

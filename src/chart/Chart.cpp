@@ -15,8 +15,12 @@ constexpr int NewChartPaletteIndex = 13;
 
 }  // namespace
 
-TCustomChart::TCustomChart(TComponent* owner) : TCustomAxisPanel(owner) {
+TCustomChart::TCustomChart(TComponent* owner) : TCustomChart(owner, StaticClass()) {}
+
+TCustomChart::TCustomChart(TComponent* owner, const TClassInfo& chartClass) : TCustomAxisPanel(owner) {
   SetAutoRepaint(false);
+  // A chart placed on a form being designed shows what it is.
+  if (ComponentState().Contains(csDesigning)) Title()->Text()->Add(chartClass.Name());
   FWalls = std::make_unique<TChartWalls>(this);
   FLegend = std::make_unique<TChartLegend>(this);
   SetColorPaletteIndex(PloReadRegistryInteger(QStringLiteral("DefaultPalette"), NewChartPaletteIndex));
@@ -196,6 +200,16 @@ void TCustomChart::BroadcastSeriesEvent(TChartSeriesEvent event, TCustomChartSer
   TCustomAxisPanel::BroadcastSeriesEvent(event, series);
 }
 
+void TCustomChart::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+  TCustomAxisPanel::GetChildren(proc, root);
+  const TChartTools* lists[] = {Tools(), Animations()};
+  for (const TChartTools* list : lists)
+    for (int i = 0; i < list->Count(); ++i) {
+      TPloCustomTool* tool = (*list)[i];
+      if (!tool->DontSerialize && tool->Owner() == root) proc(tool);
+    }
+}
+
 // ---- axes ------------------------------------------------------------------------------------
 
 QString TCustomChart::AxisTitleOrName(const TChartAxis& axis) const {
@@ -213,6 +227,8 @@ void TCustomChart::ClearChart() {
   for (TChartSeries* s : SeriesList())
     while (s->HasDataSources()) s->SetDataSource(nullptr);
   FreeAllSeries();
+  Tools()->Clear();
+  Animations()->Clear();
   for (TChartAxis* axis : AxesList()) axis->Items().Clear();
   Axes().Reset();
   std::unique_ptr<TComponent> fresh(ClassType().CreateComponent(nullptr));
@@ -333,9 +349,25 @@ void TCustomChart::DrawFrontWalls() {
   if (!right && !left && !back) return;
   TCanvas3D& canvas = *Canvas();
   canvas.BeginGroup(PaintStage::Walls, nullptr, nullptr);
-  if (right) FWalls->PaintRight();
-  if (left) FWalls->PaintLeft();
-  if (back) FWalls->PaintBack();
+  // The axis along a side wall shows over it again, but its grid's part across the back
+  // plane stays behind the series; over the back plane, the horizontal axes' grid lines
+  // show their part across it again.
+  const auto redraw = [this](TChartAxis* axis, void (TChartAxis::*draw)()) {
+    if (IsAxisShown(*axis)) (axis->*draw)();
+  };
+  if (right) {
+    FWalls->PaintRight();
+    redraw(RightAxis(), &TChartAxis::DrawWithoutBackGrid);
+  }
+  if (left) {
+    FWalls->PaintLeft();
+    redraw(LeftAxis(), &TChartAxis::DrawWithoutBackGrid);
+  }
+  if (back) {
+    redraw(TopAxis(), &TChartAxis::DrawBackGrid);
+    redraw(BottomAxis(), &TChartAxis::DrawBackGrid);
+    FWalls->PaintBack();
+  }
   canvas.EndGroup();
 }
 
@@ -386,6 +418,13 @@ PLO_PUBLISH(TChart, TCustomChart, table) {
   });
   // The back wall's pen: stored and copied with BackWall.
   table.Object("Frame", [](C& c) -> TPersistent* { return c.Frame(); })
+      .Stored([](const C&) { return false; })
+      .NotCopied();
+  // Tools and animation entries stream as the chart's children.
+  table.Object("Tools", [](C& c) -> TPersistent* { return c.Tools(); })
+      .Stored([](const C&) { return false; })
+      .NotCopied();
+  table.Object("Animations", [](C& c) -> TPersistent* { return c.Animations(); })
       .Stored([](const C&) { return false; })
       .NotCopied();
   // Events.

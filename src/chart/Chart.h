@@ -41,6 +41,7 @@ class TCustomChart : public TCustomAxisPanel {
   PLO_CLASS(TCustomChart)
 public:
   // The palette is the per-user setting "DefaultPalette" of the editor key, 13 without one.
+  // On a form being designed the title's one line is the chart's class name.
   explicit TCustomChart(TComponent* owner);
   // Frees the sub-title, title, sub-foot, foot, walls and then the legend.
   ~TCustomChart() override;
@@ -127,6 +128,9 @@ public:
   // The names `valueList` can take its values from (for editors): each value list of the
   // series its series takes its data from, when that source is a series; none otherwise.
   void FillValueSourceItems(const TChartValueList& valueList, const std::function<void(const QString&)>& proc) const;
+  // The series, then the tools, then the animation entries that `root` owns and that are
+  // not DontSerialize.
+  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 
   // ---- axes
   // The axis title's caption, or when it is empty the axis' name by its place.
@@ -157,6 +161,8 @@ public:
   bool RestoredAxisScales = true;
 
 protected:
+  // `chartClass` is the class being constructed (its name titles a chart being designed).
+  TCustomChart(TComponent* owner, const TClassInfo& chartClass);
   void LayoutTitlesAndLegend() override;
   // Width3D and Height3D, then in an orthogonal 3D view the depth (with the back wall's
   // and the side wall's thickness) taken from the right (angle up to 90) or the left side
@@ -176,7 +182,9 @@ private:
   // `customPosition`, each in its group inside the group "Titles".
   void DrawTitles(bool customPosition);
   // The walls that face the viewer, painted over the series (canvases without full
-  // rotation, 3D, with series on axes). A wall with AutoHide is not painted there.
+  // rotation, 3D, with series on axes), each side wall followed by its axis drawn again,
+  // the back wall preceded by the horizontal axes' back grid. A wall with AutoHide is not
+  // painted there.
   void DrawFrontWalls();
   // No active series, or an active series drawn on axes.
   bool AnySeriesUsesAxis() const;
@@ -196,7 +204,7 @@ private:
 class TChart : public TCustomChart {
   PLO_CLASS(TChart)
 public:
-  explicit TChart(TComponent* owner) : TCustomChart(owner) {}
+  explicit TChart(TComponent* owner) : TCustomChart(owner, StaticClass()) {}
 };
 
 void RegisterChart();

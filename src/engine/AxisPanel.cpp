@@ -17,28 +17,34 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
       FSeriesList(this),
       FAxes(this),
       FPage(std::make_unique<TChartPage>(this)),
-      FSeriesGroups(std::make_unique<TSeriesGroups>(this)) {
+      FSeriesGroups(std::make_unique<TSeriesGroups>(this)),
+      FTools(std::make_unique<TChartTools>(this)),
+      FAnimations(std::make_unique<TChartAnimations>(this)) {
   TPaintStages& stages = PaintStages();
-  // Tools and animations take their steps around these stages through the stage hooks:
-  // before the drawing (before Layout), before the axes, before and after the series.
   stages.Add(QStringLiteral("Layout"), [this](const TRect&) {
+    const TView3DOptions& view = *View3DOptions();
+    InvertedRotation = View3D() && (view.Orthogonal() ? view.OrthoAngle() > 90 : view.Rotation() < 180);
+    ChartStepEvent(stBeforeDraw);
     OnBeforeDrawChart(this);
-    const int rotation = View3DOptions()->Rotation();
-    InvertedRotation = View3D() && !Canvas()->SupportsFullRotation() && rotation > 89 && rotation < 270;
     for (TChartSeries* s : ActiveSeries()) s->DoBeforeDrawChart();
     if (!Embedded) LayoutTitlesAndLegend();
     CalcSeriesZOrder();
     AdjustChartRectFor3D();
     for (TChartSeries* s : ActiveSeries()) s->CalcDepthPositions(FSeriesWidth3D);
     LayoutAxes();
+    // The axes' point labels come from each series' visible range over this layout.
+    for (TChartSeries* s : ActiveSeries()) s->CalcFirstLastVisibleIndex();
     // Walls, axes and series are projected around the plot area the layout left.
     if (!Embedded && !Canvas()->SupportsFullRotation()) Canvas()->Projection(Width3D(), ChartBounds(), ChartRect());
   });
   stages.Add(PaintStage::Walls, [this](const TRect&) { DrawWalls(); });
   stages.Add(PaintStage::Axes, [this](const TRect&) {
-    if (FAxisBehind) DrawAxes();
+    if (!FAxisBehind) return;
+    ChartStepEvent(stBeforeAxes);
+    DrawAxes();
   });
   stages.Add(PaintStage::Series, [this](const TRect&) {
+    ChartStepEvent(stBeforeSeries);
     PrepareSeriesInParallel();
     OnBeforeDrawSeries(this);
     DrawSeries();
@@ -46,11 +52,24 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
   // Axes in front of the series come after everything the series draw.
   stages.Add(PaintStage::Marks, [this](const TRect&) {
     DrawMarksOnTop();
-    if (!FAxisBehind) DrawAxes();
+    ChartStepEvent(stAfterSeries);
+    if (FAxisBehind) return;
+    ChartStepEvent(stBeforeAxes);
+    DrawAxes();
   });
 }
 
-TCustomAxisPanel::~TCustomAxisPanel() { FreeAllSeries(); }
+TCustomAxisPanel::~TCustomAxisPanel() {
+  FreeAllSeries();
+  FAnimations->Clear();
+  FTools->Clear();
+}
+
+void TCustomAxisPanel::ChartStepEvent(TChartToolEvent event) {
+  const auto step = [event](TPloCustomTool& tool) { tool.ChartStepEvent(event); };
+  FTools->ForEachActive(step);
+  FAnimations->ForEachActive(step);
+}
 
 void TCustomAxisPanel::Assign(const TPersistent& source) {
   TCustomPloPanelExtended::Assign(source);
@@ -657,11 +676,16 @@ void TCustomAxisPanel::PrepareSeries(TChartSeries& series) {
   if (!(FPreparedInParallel && series.PreparesInParallel())) series.PrepareDrawing();
 }
 
+bool TCustomAxisPanel::SeenFromBehind() const {
+  const int rotation = View3DOptions()->Rotation();
+  return View3D() && rotation > 89 && rotation < 270;
+}
+
 // First to last, unless the depth axis runs the other way than the view: then the last
 // series, in front, is drawn first.
 std::vector<TChartSeries*> TCustomAxisPanel::SeriesInDrawOrder() const {
   std::vector<TChartSeries*> series = FSeriesList.Items();
-  const bool forward = Canvas()->SupportsFullRotation() || DepthAxis()->Inverted() == InvertedRotation;
+  const bool forward = Canvas()->SupportsFullRotation() || DepthAxis()->Inverted() == SeenFromBehind();
   if (!forward) std::reverse(series.begin(), series.end());
   return series;
 }

@@ -7,16 +7,19 @@
 // RemoveSeries); the panel broadcasts each change to its listeners. The axes ask the panel
 // what they need of the chart through IAxisChart.
 //
-// Paint stages added after the background: Layout (OnBeforeDrawChart, the series'
-// per-repaint call, depth slots, the 3D size, axis visibility, room and spans), Walls (a
-// hook that draws nothing here), Axes, Series (the optional parallel preparation of the
-// series, OnBeforeDrawSeries, the series), Marks (the marks on top). The Axes stage draws
-// the axes with AxisBehind; otherwise the Marks stage draws them last, in front of the
-// series and their marks.
+// Paint stages added after the background: Layout (the tools' step before the drawing,
+// OnBeforeDrawChart, the series' per-repaint call, depth slots, the 3D size, axis
+// visibility, room and spans), Walls (a hook that draws nothing here), Axes, Series (the
+// optional parallel preparation of the series, OnBeforeDrawSeries, the series), Marks
+// (the marks on top). The Axes stage draws the axes with AxisBehind; otherwise the Marks
+// stage draws them last, in front of the series and their marks. The tools (then the animation entries) take their paint steps
+// inside these stages: before the drawing, before the axes, before and after the series
+// (marks on top included), and after the whole frame.
 //
 // Also here: pages (TChartPage) and their printing, series groups, the legend's lookups of
 // series and titles, and which data sources a series of the chart may take.
 #include "engine/ChartAxis.h"
+#include "engine/ChartTool.h"
 #include "engine/SeriesChart.h"
 #include "engine/SeriesList.h"
 #include "panel/ColorPalettes.h"
@@ -211,6 +214,12 @@ public:
   // Whether the axis is shown, as the last layout found (ShowAxes computes it).
   bool IsAxisShown(const TChartAxis& axis) const;
 
+  // ---- tools and animation entries (owned: freed with the chart)
+  TChartTools* Tools() const { return FTools.get(); }
+  TChartAnimations* Animations() const { return FAnimations.get(); }
+  // Every active tool, then every active animation entry, takes the paint step.
+  void ChartStepEvent(TChartToolEvent event);
+
   // ---- settings
   int Chart3DPercent() const { return F3DPercent; }
   // Clamped to 1 … 100.
@@ -281,8 +290,8 @@ public:
   // More than 1: before the series are drawn, the active series that prepare in parallel
   // (IChartSeries::PreparesInParallel) are prepared on up to this many worker threads.
   int ParallelThreads = 1;
-  // The 3D view is seen from behind (rotation strictly between 89 and 270 degrees on a
-  // canvas without full rotation); set at the start of each paint.
+  // The 3D view is turned round: in 3D, an orthogonal angle above 90 degrees (the depth
+  // runs to the left) or a free rotation below 180. Set at the start of each paint.
   bool InvertedRotation = false;
   // Drawn inside another panel, which lays out and projects: the chart's titles and legend
   // take no room and the projection is left as the host set it.
@@ -344,6 +353,8 @@ protected:
   void PrepareSeriesInParallel();
   void DrawSeries();
   void DrawMarksOnTop();
+  // The tools' last step, once the frame is complete.
+  void FrameComplete() override { ChartStepEvent(stAfterDraw); }
 
 private:
   std::vector<TChartSeries*> ActiveSeries() const;
@@ -356,6 +367,9 @@ private:
   // axis showing the series' not-mandatory values.
   double PageExtreme(const TChartAxis& axis, bool xValues, bool maximum) const;
   bool AxisShownBySeries(const TChartAxis& axis) const;
+  // The free rotation turns the view round (strictly between 89 and 270 degrees): in 3D,
+  // the series' order depends on it.
+  bool SeenFromBehind() const;
   // The series in their drawing order: first to last, or reversed by an inverted depth
   // axis.
   std::vector<TChartSeries*> SeriesInDrawOrder() const;
@@ -373,6 +387,8 @@ private:
   TChartAxes FAxes;
   std::unique_ptr<TChartPage> FPage;
   std::unique_ptr<TSeriesGroups> FSeriesGroups;
+  std::unique_ptr<TChartTools> FTools;
+  std::unique_ptr<TChartAnimations> FAnimations;
   std::vector<const TChartAxis*> FShownAxes;
   int F3DPercent = 15;
   bool FAxisBehind = true;

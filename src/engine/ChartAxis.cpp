@@ -1203,7 +1203,9 @@ void TChartAxis::DrawAxisSolid(TCanvas3D& canvas, int pos) const {
 // (and along the floor or side wall from the grid's depth to the back), else at the front.
 // A depth axis' grid line at depth p runs across the left and the bottom walls.
 void TChartAxis::DrawGridLine(TCanvas3D& canvas, int p, const TRect& chartRect) const {
+  // A depth axis' grid lies on the left and bottom walls.
   if (IDepthAxis) {
+    if (!FGridSide) return;
     canvas.VertLine3D(chartRect.Left, chartRect.Top, chartRect.Bottom, p);
     canvas.HorizLine3D(chartRect.Left, chartRect.Right, chartRect.Bottom, p);
     return;
@@ -1211,18 +1213,15 @@ void TChartAxis::DrawGridLine(TCanvas3D& canvas, int p, const TRect& chartRect) 
   const bool partner = FUsePartnerAxis && FPartnerAxis;
   const int from = partner ? FPartnerAxis->IStartPos : FHorizontal ? chartRect.Top : chartRect.Left;
   const int to = partner ? FPartnerAxis->IEndPos : FHorizontal ? chartRect.Bottom : chartRect.Right;
-  if (!F3D) {
-    DrawAcross(canvas, p, from, to, 0);
+  // Flat, or in front of the series: a line across the plot only.
+  if (!F3D || !FChart->AxisBehind()) {
+    if (FGridBack) DrawAcross(canvas, p, from, to, 0);
     return;
   }
   const int depth = FChart->AxisPanel().Width3D();
-  if (!FChart->AxisBehind()) {
-    DrawAcross(canvas, p, from, to, 0);
-    return;
-  }
-  DrawAcross(canvas, p, from, to, depth);
+  if (FGridBack) DrawAcross(canvas, p, from, to, depth);
   const int gridZ = int(Round(FGrid->ZPosition() / 100 * depth));
-  if (gridZ != depth) {
+  if (FGridSide && gridZ != depth) {
     if (FHorizontal)
       canvas.ZLine3D(p, chartRect.Bottom, gridZ, depth);
     else
@@ -1437,19 +1436,7 @@ void TChartAxis::Draw(bool calcPosAxis) {
     for (int p : FTick) DrawTick(canvas, p, PosAxis + out * FTickLength, chartRect);
   }
   OnDrawGrids(this);
-  if (FGrid->Visible() && FGridInDrawing) {
-    canvas.AssignVisiblePen(*FGrid);
-    std::vector<int> ticks = FTick;
-    std::sort(ticks.begin(), ticks.end());
-    std::vector<int> lines;
-    if (FGrid->Centered())
-      for (size_t t = 0; t + 1 < ticks.size(); ++t) lines.push_back((ticks[t] + ticks[t + 1]) / 2);
-    else
-      lines = ticks;
-    const size_t every = size_t(std::max(1, FGrid->DrawEvery()));  // below 1 counts as 1
-    for (size_t k = 0; k < lines.size(); k += every)
-      if (lines[k] > IStartPos && lines[k] < IEndPos) DrawGridLine(canvas, lines[k], chartRect);
-  }
+  DrawGrid(canvas, chartRect);
   if (FTicksInnerPen->Visible() && FTickInnerLength != 0) {
     canvas.AssignVisiblePen(*FTicksInnerPen);
     for (int p : FTick) DrawTick(canvas, p, PosAxis - out * FTickInnerLength, chartRect);
@@ -1459,10 +1446,7 @@ void TChartAxis::Draw(bool calcPosAxis) {
     canvas.AssignVisiblePen(*FMinorTicksPen);
     for (int p : minor) DrawTick(canvas, p, PosAxis + out * FMinorTickLength, chartRect);
   }
-  if (FMinorGrid->Visible()) {
-    canvas.AssignVisiblePen(*FMinorGrid);
-    for (int p : minor) DrawGridLine(canvas, p, chartRect);
-  }
+  DrawMinorGrid(canvas, chartRect, minor);
   if (!FLabelsBehind) {
     canvas.AssignFont(*FLabelsFont);
     canvas.SetBackMode(cbmTransparent);
@@ -1474,14 +1458,51 @@ void TChartAxis::Draw(bool calcPosAxis) {
     if (FSubAxes->Axis(i)->Visible()) FSubAxes->Axis(i)->Draw(calcPosAxis);
 }
 
+void TChartAxis::DrawGrid(TCanvas3D& canvas, const TRect& chartRect) const {
+  if (!FGrid->Visible() || !(FGridBack || FGridSide)) return;
+  canvas.AssignVisiblePen(*FGrid);
+  std::vector<int> ticks = FTick;
+  std::sort(ticks.begin(), ticks.end());
+  std::vector<int> lines;
+  if (FGrid->Centered())
+    for (size_t t = 0; t + 1 < ticks.size(); ++t) lines.push_back((ticks[t] + ticks[t + 1]) / 2);
+  else
+    lines = ticks;
+  const size_t every = size_t(std::max(1, FGrid->DrawEvery()));  // below 1 counts as 1
+  for (size_t k = 0; k < lines.size(); k += every)
+    if (lines[k] > IStartPos && lines[k] < IEndPos) DrawGridLine(canvas, lines[k], chartRect);
+}
+
+void TChartAxis::DrawMinorGrid(TCanvas3D& canvas, const TRect& chartRect, const std::vector<int>& minor) const {
+  if (!FMinorGrid->Visible() || !(FGridBack || FGridSide)) return;
+  canvas.AssignVisiblePen(*FMinorGrid);
+  for (int p : minor) DrawGridLine(canvas, p, chartRect);
+}
+
+void TChartAxis::DrawWithoutBackGrid() {
+  FGridBack = false;
+  Draw(false);
+  FGridBack = true;
+}
+
+void TChartAxis::DrawBackGrid() {
+  if (!FChart || !FChart->AxisPanel().Canvas()) return;
+  TCanvas3D& canvas = *FChart->AxisPanel().Canvas();
+  const TRect chartRect = FChart->AxisPanel().ChartRect();
+  FGridSide = false;
+  DrawGrid(canvas, chartRect);
+  DrawMinorGrid(canvas, chartRect, MinorPositions());
+  FGridSide = true;
+}
+
 void TChartAxis::CustomDraw(int posLabels, int posTitle, int posAxis, bool gridVisible) {
   const int oldLabels = PosLabels, oldTitle = PosTitle, oldAxis = PosAxis;
   PosLabels = posLabels;
   PosTitle = posTitle;
   PosAxis = posAxis;
-  FGridInDrawing = gridVisible;
+  FGridBack = FGridSide = gridVisible;
   Draw(false);
-  FGridInDrawing = true;
+  FGridBack = FGridSide = true;
   PosLabels = oldLabels;
   PosTitle = oldTitle;
   PosAxis = oldAxis;

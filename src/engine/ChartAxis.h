@@ -538,9 +538,15 @@ public:
   // Draws the title, line, ticks, grid, minor ticks and grid, and labels on the chart's
   // canvas (in 2D); with calcPosAxis the positions come from the chart rectangle first.
   void Draw(bool calcPosAxis);
+  // Over a side wall painted in front of the series: the axis drawn again at its
+  // positions, its grid lines without their part across the back plane.
+  void DrawWithoutBackGrid();
+  // Over a back plane seen from behind: only the grid lines (major and minor) across the
+  // back plane, without their parts along the side walls.
+  void DrawBackGrid();
   // Draws a copy of the axis (labels, title, line and grid) at the given positions, the
-  // grid left out unless gridVisible (and the grid pen visible), then restores the axis'
-  // own positions.
+  // grid (major and minor) left out unless gridVisible, then restores the axis' own
+  // positions.
   void CustomDraw(int posLabels, int posTitle, int posAxis, bool gridVisible);
   // The same over other ends.
   void CustomDrawMinMax(int posLabels, int posTitle, int posAxis, bool gridVisible, double minimum, double maximum,
@@ -610,6 +616,11 @@ private:
   void DrawLine(TCanvas3D& canvas, int x0, int y0, int x1, int y1, int z) const;
   // A line from `from` to `to` across the axis at pixel p along it, at depth z.
   void DrawAcross(TCanvas3D& canvas, int p, int from, int to, int z) const;
+  // The grid lines at the labels' ticks (major) and between them (minor).
+  void DrawGrid(TCanvas3D& canvas, const TRect& chartRect) const;
+  void DrawMinorGrid(TCanvas3D& canvas, const TRect& chartRect, const std::vector<int>& minor) const;
+  // In 3D with the axes behind the series, a grid line runs across the back plane and
+  // (where the grid's ZPosition leaves room) along the depth on the side wall.
   void DrawGridLine(TCanvas3D& canvas, int p, const TRect& chartRect) const;
   // The row of a depth axis' line, ticks and labels.
   int DepthAxisY(const TRect& chartRect) const;
@@ -690,7 +701,9 @@ private:
   int FLabelsRoom = 0;
   bool F3D = false;  // the drawing in progress is in 3D
   TRect FBackRect;   // the back shape's rectangle in the drawing in progress
-  bool FGridInDrawing = true;  // CustomDraw may leave the grid out of a copy
+  // The parts of the grid lines this drawing includes: across the back plane, along the
+  // side walls. CustomDraw may leave both out; the redraws over front walls leave one.
+  bool FGridBack = true, FGridSide = true;
   // The point texts' room, measured once per layout pass (AdjustMaxMin and every setting
   // change start a new one): the widest text and the most lines; -1 until measured.
   struct TPointTextsRoom {

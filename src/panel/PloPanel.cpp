@@ -920,6 +920,7 @@ void TCustomPloPanelExtended::FinishDraw() {
     DrawZoomBand(xorMode);
     FZoomBandShown = xorMode;
   }
+  FrameComplete();
   OnAfterDraw(this);
 }
 

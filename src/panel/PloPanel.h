@@ -214,6 +214,7 @@ public:
   // Repaints and broadcasts a TPloView3DEvent.
   void SetView3D(bool value);
   TView3DOptions* View3DOptions() { return FView3DOptions.get(); }
+  const TView3DOptions* View3DOptions() const { return FView3DOptions.get(); }
   TView3DOptions* Aspect() { return FView3DOptions.get(); }
   void SetView3DOptions(const TView3DOptions& value) { FView3DOptions->Assign(value); }
 
@@ -522,8 +523,11 @@ public:
   TNotifyEv OnZoom;
 
 protected:
-  // The rubber band of an active zoom, drawn into the frame; then OnAfterDraw.
+  // The rubber band of an active zoom, drawn into the frame; then FrameComplete, then
+  // OnAfterDraw.
   void FinishDraw() override;
+  // The frame is complete, the zoom band included; nothing here.
+  virtual void FrameComplete() {}
   // The band: not-xor (drawing it twice restores the pixels) or in copy mode.
   void DrawZoomBand(bool xorMode);
   bool ZoomDrawsXor() const;

@@ -144,6 +144,8 @@ void TComponent::InsertComponent(TComponent* component) {
     throw EComponentError(SDuplicateName.arg(component->FName));
   if (component->FOwner) component->FOwner->RemoveComponent(component);
   Insert(component);
+  // What is put on a form being designed is designed too.
+  if (ComponentState().Contains(csDesigning)) component->SetDesigning(true, true);
   Notification(component, opInsert);
 }
 

@@ -655,6 +655,271 @@ TEST_F(ChartTest, FlatPlotShowsThePanelThroughTheSeeThroughBackWall) {
   EXPECT_EQ(picture.Image().pixel(inside.X, inside.Y), QColor(255, 255, 0).rgb()) << "the back wall's colour";
 }
 
+// ---- walls in front: the axes drawn again over them ------------------------------------------------
+
+// The recorded lines that a grid line from (x0, y0, z0) to (x1, y1, z1) projects to.
+QString ProjectedLine(const TCanvas3D& canvas, int x0, int y0, int z0, int x1, int y1, int z1) {
+  const TPoint a = canvas.Calculate3DPosition(x0, y0, z0), b = canvas.Calculate3DPosition(x1, y1, z1);
+  return QStringLiteral("Line(%1,%2,%3,%4)").arg(a.X).arg(a.Y).arg(b.X).arg(b.Y);
+}
+
+// The log lines inside the `occurrence`-th group `name`.
+QStringList LogInGroup(const QStringList& log, const QString& name, int occurrence) {
+  QStringList inside;
+  int depth = -1, seen = 0;
+  for (const QString& line : log) {
+    if (depth < 0) {
+      if (line == QStringLiteral("Begin ") + name && seen++ == occurrence) depth = 0;
+      continue;
+    }
+    if (line.startsWith(QStringLiteral("Begin "))) ++depth;
+    if (line == QStringLiteral("End") && depth-- == 0) break;
+    inside << line;
+  }
+  return inside;
+}
+
+TEST_F(ChartPaintTest, AxisAlongASideWallInFrontIsDrawnAgainWithoutItsBackGrid) {
+  struct TCase {
+    const char* Name;
+    int OrthoAngle;
+    bool RightWall;
+    TVertAxis SeriesAxis;
+  };
+  const TCase cases[] = {
+      {"the left wall turned toward the viewer (135 degrees)", 135, false, aLeftAxis},
+      {"a visible right wall with the depth to the right (45 degrees)", 45, true, aRightAxis},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Chart->FreeAllSeries();
+    NewSeries(QStringLiteral("A"), {1, 3, 2})->SetVertAxis(c.SeriesAxis);
+    Chart->View3DOptions()->SetOrthoAngle(c.OrthoAngle);
+    Chart->RightWall()->SetVisible(c.RightWall);
+    Paint();
+    TChartAxis& axis = c.SeriesAxis == aLeftAxis ? *Chart->LeftAxis() : *Chart->RightAxis();
+    const QStringList front = LogInGroup(Canvas->Log, PaintStage::Walls, 1);
+    ASSERT_TRUE(front.contains(c.RightWall ? QStringLiteral("Begin Right") : QStringLiteral("Begin Left")));
+    const TRect r = Chart->ChartRect();
+    const int depth = Chart->Width3D();
+    int gridLines = 0;
+    for (int p : axis.Tick()) {
+      // The back part across the plot at full depth, the side part along the left wall.
+      const QString back = ProjectedLine(*Canvas, r.Left, p, depth, r.Right, p, depth);
+      const QString side = ProjectedLine(*Canvas, r.Left, p, 0, r.Left, p, depth);
+      if (!Canvas->Log.contains(back)) continue;  // an end tick has no grid line
+      ++gridLines;
+      EXPECT_TRUE(front.contains(side)) << "the side part over the wall, at " << p;
+      EXPECT_FALSE(front.contains(back)) << "the back part stays behind the series, at " << p;
+    }
+    EXPECT_GT(gridLines, 0);
+    EXPECT_TRUE(std::any_of(front.begin(), front.end(), [](const QString& l) { return l.startsWith("TextOut("); }))
+        << "the labels too";
+  }
+}
+
+TEST_F(ChartPaintTest, BackPlaneSeenFromBehindGetsTheHorizontalGridsBackPartsThenTheWall) {
+  NewSeries(QStringLiteral("A"), {1, 3, 2});
+  Chart->View3DOptions()->SetOrthogonal(false);
+  Chart->View3DOptions()->SetRotationFloat(180);
+  Chart->View3DOptions()->SetElevationFloat(360);
+  Paint();
+  ASSERT_TRUE(Chart->IsPlaneReversed(Chart->Width3D()));
+  // The last walls' group is the one painted over the series.
+  const QStringList front = LogInGroup(Canvas->Log, PaintStage::Walls, Groups().count(PaintStage::Walls) - 1);
+  const int backWall = front.indexOf(QStringLiteral("Begin Back"));
+  ASSERT_GE(backWall, 0);
+  const TRect r = Chart->ChartRect();
+  const int depth = Chart->Width3D();
+  int gridLines = 0;
+  for (int p : Chart->BottomAxis()->Tick()) {
+    const QString back = ProjectedLine(*Canvas, p, r.Top, depth, p, r.Bottom, depth);
+    const QString side = ProjectedLine(*Canvas, p, r.Bottom, 0, p, r.Bottom, depth);
+    const int at = front.indexOf(back);
+    if (at < 0) continue;  // an end tick has no grid line
+    ++gridLines;
+    EXPECT_LT(at, backWall) << "before the wall, at " << p;
+    EXPECT_FALSE(front.contains(side)) << "no part along the floor, at " << p;
+  }
+  EXPECT_GT(gridLines, 0);
+  EXPECT_FALSE(std::any_of(front.begin(), front.end(), [](const QString& l) { return l.startsWith("TextOut("); }))
+      << "only grid lines, no labels";
+}
+
+TEST_F(ChartPaintTest, FirstPaintLabelsTheBottomAxisWithThePointsLabels) {
+  TRectSeries* series = NewSeries(QStringLiteral("A"));
+  series->Add(3, QStringLiteral("Jan"));
+  series->Add(5, QStringLiteral("Feb"));
+  Paint();
+  const QStringList axes = LogInGroup(Canvas->Log, PaintStage::Axes, 0);
+  EXPECT_TRUE(std::any_of(axes.begin(), axes.end(), [](const QString& l) { return l.contains("Jan"); }))
+      << "the visible range is known before the axes draw, not only from the last paint";
+}
+
+// ---- the view turned round -------------------------------------------------------------------------
+
+TEST_F(ChartPaintTest, InvertedRotationFollowsTheOrthoAngleOrTheFreeRotation) {
+  struct TCase {
+    const char* Name;
+    bool View3D, Orthogonal;
+    int Angle;  // the ortho angle, or the free rotation
+    bool Inverted;
+  };
+  const TCase cases[] = {
+      {"orthogonal, depth to the right", true, true, 45, false},
+      {"orthogonal at 90 still to the right", true, true, 90, false},
+      {"orthogonal, depth to the left", true, true, 135, true},
+      {"free rotation below 180", true, false, 100, true},
+      {"free rotation of 200", true, false, 200, false},
+      {"free rotation of 345", true, false, 345, false},
+      {"2D is never turned round", false, true, 135, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Chart->SetView3D(c.View3D);
+    Chart->View3DOptions()->SetOrthogonal(c.Orthogonal);
+    if (c.Orthogonal)
+      Chart->View3DOptions()->SetOrthoAngle(c.Angle);
+    else
+      Chart->View3DOptions()->SetRotation(c.Angle);
+    Paint();
+    EXPECT_EQ(Chart->InvertedRotation, c.Inverted);
+  }
+}
+
+// ---- tools and animation entries ---------------------------------------------------------------------
+
+// A tool that writes each paint step it takes into a log, as "Begin <name> <step>" so that
+// the steps line up with the canvas's groups.
+class TStepLogTool : public TPloCustomTool {
+public:
+  TStepLogTool(TComponent* owner, QStringList& log, QString name)
+      : TPloCustomTool(owner), FLog(log), FName(std::move(name)) {}
+  void ChartStepEvent(TChartToolEvent event) override {
+    FLog << QStringLiteral("Begin %1 %2").arg(FName, EnumInfo(event).Name(event));
+  }
+
+private:
+  QStringList& FLog;
+  QString FName;
+};
+
+class TStepLogAnimation : public TPloCustomAnimation {
+public:
+  TStepLogAnimation(TComponent* owner, QStringList& log) : TPloCustomAnimation(owner), FLog(log) {}
+  void Play() override {}
+  void ChartStepEvent(TChartToolEvent event) override {
+    FLog << QStringLiteral("Begin animation ") + EnumInfo(event).Name(event);
+  }
+
+private:
+  QStringList& FLog;
+};
+
+TEST_F(ChartPaintTest, ActiveToolsThenAnimationsTakeThePaintSteps) {
+  NewSeries(QStringLiteral("A"), {1, 3, 2});
+  Chart->Title()->SetCaption(QStringLiteral("Title"));
+  Chart->OnBeforeDrawChart = [&](TPersistent*) { Canvas->Log << QStringLiteral("Begin OnBeforeDrawChart"); };
+  Chart->OnBeforeDrawAxes = [&](TPersistent*) { Canvas->Log << QStringLiteral("Begin OnBeforeDrawAxes"); };
+  Chart->OnBeforeDrawSeries = [&](TPersistent*) { Canvas->Log << QStringLiteral("Begin OnBeforeDrawSeries"); };
+  Chart->OnAfterDraw = [&](TPersistent*) { Canvas->Log << QStringLiteral("Begin OnAfterDraw"); };
+  // Added in this order: the animation entry still comes after the tools.
+  Chart->Animations()->Add(new TStepLogAnimation(&Form, Canvas->Log));
+  Chart->Tools()->Add(new TStepLogTool(&Form, Canvas->Log, QStringLiteral("tool")));
+  Chart->Tools()->Add(new TStepLogTool(&Form, Canvas->Log, QStringLiteral("idle")))->SetActive(false);
+  Paint();
+  EXPECT_EQ(Groups(), (QStringList{"tool stBeforeDraw", "animation stBeforeDraw", "OnBeforeDrawChart", "Titles",
+                                   "Title", "Walls", "Back", "Left", "Bottom", "tool stBeforeAxes",
+                                   "animation stBeforeAxes", "OnBeforeDrawAxes", "Axes", "tool stBeforeSeries",
+                                   "animation stBeforeSeries", "OnBeforeDrawSeries", "Series", "",
+                                   "tool stAfterSeries", "animation stAfterSeries", "tool stAfterDraw",
+                                   "animation stAfterDraw", "OnAfterDraw"}));
+
+  // Axes in front of the series: their step comes after the series'.
+  Chart->SetAxisBehind(false);
+  Chart->Animations()->Clear();
+  Paint();
+  const QStringList groups = Groups();
+  const qsizetype afterSeries = groups.indexOf(QStringLiteral("tool stAfterSeries"));
+  ASSERT_GE(afterSeries, 0);
+  EXPECT_EQ(groups.mid(afterSeries, 4), (QStringList{"tool stAfterSeries", "tool stBeforeAxes", "OnBeforeDrawAxes",
+                                                     "Axes"}));
+  EXPECT_LT(groups.indexOf(QStringLiteral("Series")), afterSeries);
+}
+
+TEST_F(ChartTest, ToolsBelongToOneChartListAndAreFreedWithIt) {
+  bool freed = false;
+  struct TWatched : TPloCustomTool {
+    TWatched(TComponent* owner, bool& freed) : TPloCustomTool(owner), Freed(freed) {}
+    ~TWatched() override { Freed = true; }
+    bool& Freed;
+  };
+  auto* tool = new TWatched(&Form, freed);
+  EXPECT_EQ(Chart->Tools()->Add(tool), tool);
+  EXPECT_EQ(tool->ParentChart(), Chart.get());
+  EXPECT_EQ(tool->GetParentComponent(), Chart.get());
+  EXPECT_EQ(Chart->Tools()->Count(), 1);
+
+  TChart other(&Form);
+  tool->SetParentChart(&other);
+  EXPECT_EQ(Chart->Tools()->Count(), 0) << "it left the first chart";
+  EXPECT_EQ(other.Tools()->IndexOf(tool), 0);
+  tool->SetParentChart(nullptr);
+  EXPECT_EQ(other.Tools()->Count(), 0);
+  tool->SetParentChart(Chart.get());
+
+  auto* second = new TPloCustomTool(&Form);
+  Chart->Tools()->Add(second);
+  delete second;
+  EXPECT_EQ(Chart->Tools()->Count(), 1) << "a freed tool leaves the list";
+
+  Chart->Tools()->SetActive(false);
+  EXPECT_FALSE(tool->Active());
+  Chart.reset();
+  EXPECT_TRUE(freed) << "the chart frees its tools";
+  EXPECT_EQ(Form.ComponentCount(), 1) << "and the owner forgets them (the other chart is left)";
+}
+
+TEST_F(ChartTest, ToolsAndAnimationsAreChildrenAfterTheSeriesAndClearChartFreesThem) {
+  QStringList log;
+  TRectSeries* series = NewSeries(QStringLiteral("A"));
+  auto* animation = new TStepLogAnimation(&Form, log);
+  animation->SetParentChart(Chart.get());
+  auto* tool = Chart->Tools()->Add(new TStepLogTool(&Form, log, QStringLiteral("tool")));
+  auto* hidden = Chart->Tools()->Add(new TStepLogTool(&Form, log, QStringLiteral("hidden")));
+  hidden->DontSerialize = true;
+  EXPECT_EQ(Chart->Animations()->IndexOf(animation), 0);
+  EXPECT_EQ(Chart->Tools()->IndexOf(animation), -1) << "an animation entry is no tool of the chart";
+
+  std::vector<TComponent*> children;
+  Chart->GetChildren([&](TComponent* c) { children.push_back(c); }, &Form);
+  EXPECT_EQ(children, (std::vector<TComponent*>{series, tool, animation}));
+
+  Chart->ClearChart();
+  EXPECT_EQ(Chart->Tools()->Count(), 0);
+  EXPECT_EQ(Chart->Animations()->Count(), 0);
+  EXPECT_EQ(Form.ComponentCount(), 1) << "only the chart is left on the form";
+}
+
+TEST_F(ChartTest, AnimationEntryIsTitledByItsNameElseItsClass) {
+  QStringList log;
+  TStepLogAnimation animation(nullptr, log);
+  EXPECT_EQ(animation.Title(), QStringLiteral("TPloCustomAnimation")) << "no description, no name";
+  animation.SetName(QStringLiteral("Grow"));
+  EXPECT_EQ(animation.Title(), QStringLiteral("Grow"));
+}
+
+// ---- design time -----------------------------------------------------------------------------------
+
+TEST_F(ChartTest, ChartPutOnAFormBeingDesignedIsTitledWithItsClass) {
+  TComponent designed(nullptr);
+  designed.SetDesigning(true, false);
+  TChart chart(&designed);
+  EXPECT_EQ(chart.Title()->Text()->Count(), 1);
+  EXPECT_EQ(chart.Title()->Caption(), QStringLiteral("TChart"));
+  EXPECT_FALSE(Chart->HasTitle()) << "not at run time";
+}
+
 // ---- on a form -------------------------------------------------------------------------------------
 
 // The chart rectangle and the title's box, relative to the drawn bounds.
