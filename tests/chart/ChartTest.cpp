@@ -702,14 +702,17 @@ TEST_F(ChartPaintTest, AxisAlongASideWallInFrontIsDrawnAgainWithoutItsBackGrid) 
     ASSERT_TRUE(front.contains(c.RightWall ? QStringLiteral("Begin Right") : QStringLiteral("Begin Left")));
     const TRect r = Chart->ChartRect();
     const int depth = Chart->Width3D();
+    // The side part runs from the grid's depth to the back; the right axis' grid sits at the
+    // back by default, so it has none.
+    const int gridZ = int(Round(axis.Grid()->ZPosition() / 100 * depth));
     int gridLines = 0;
     for (int p : axis.Tick()) {
       // The back part across the plot at full depth, the side part along the left wall.
       const QString back = ProjectedLine(*Canvas, r.Left, p, depth, r.Right, p, depth);
-      const QString side = ProjectedLine(*Canvas, r.Left, p, 0, r.Left, p, depth);
+      const QString side = ProjectedLine(*Canvas, r.Left, p, gridZ, r.Left, p, depth);
       if (!Canvas->Log.contains(back)) continue;  // an end tick has no grid line
       ++gridLines;
-      EXPECT_TRUE(front.contains(side)) << "the side part over the wall, at " << p;
+      EXPECT_EQ(front.contains(side), gridZ != depth) << "the side part over the wall, at " << p;
       EXPECT_FALSE(front.contains(back)) << "the back part stays behind the series, at " << p;
     }
     EXPECT_GT(gridLines, 0);
