@@ -399,6 +399,7 @@ TEST_F(ListFixture, FiniteAscendingFollowsEveryKindOfChange) {
   X.Exchange(0, 3);
   EXPECT_FALSE(X.FiniteAscending()) << "an exchange breaks the order";
   X.Exchange(0, 3);
+  ASSERT_TRUE(X.FiniteAscending()) << "checked again, so that the cache is fresh";
   X.Scroll();
   EXPECT_FALSE(X.FiniteAscending()) << "scrolling moves the first value last";
   X.Clear();
