@@ -4,7 +4,8 @@
 // value of each pixel column straight from the doubles and draws one polyline. The same
 // data in the peer libraries when they were found at configure time. Live data: the time
 // per point appended with AutoRepaint off, for the first and the last 10,000 of 100,000
-// points. Compare ratios within one run.
+// points. Memory: the heap allocations of one repaint, counted by this program's operator
+// new, with the series beside the same chart without it. Compare ratios within one run.
 #include "BenchSupport.h"
 #include "engine/AxisPanel.h"
 #include "series/FastLineSeries.h"
@@ -24,8 +25,28 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <random>
+
+// Every heap allocation of this program passes here and is counted (the delete operators
+// pair with malloc below; aligned and nothrow forms fall back to these).
+namespace {
+std::atomic<long long> AllocationCount{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  AllocationCount.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace plo {
 namespace {
@@ -134,6 +155,43 @@ void BM_FastLine_Series(benchmark::State& state) {
 BENCHMARK(BM_FastLine_Series)
     ->ArgNames({"points", "smooth"})
     ->ArgsProduct({{1000000, 10000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// ---- memory --------------------------------------------------------------------------------
+
+// Heap allocations per full repaint after a first one, with range(0) points (0: the chart
+// without the series, what the panel, axes and canvas allocate by themselves) in the default
+// mode or, with range(1), the whole-polyline mode (flAll). The point arrays allocate nothing
+// per repaint when the count does not change with the number of points; what the series
+// adds beside the empty chart is its pass' pen, brush and clip set-up, once per pass.
+void BM_FastLine_RepaintAllocations(benchmark::State& state) {
+  const int points = int(state.range(0));
+  const TWalk& w = Walk(std::max(points, 2));
+  auto chart = MakeChart(false);
+  TComponent owner(nullptr);
+  if (points > 0) {
+    auto* series = new TFastLineSeries(&owner);
+    series->SetSeriesColor(clBlack);
+    if (state.range(1) != 0) series->SetDrawStyle(flAll);
+    series->AddArray(w.X, w.Y);
+    chart->AddSeries(series);
+  }
+  chart->BottomAxis()->SetMinMax(w.X.front(), w.X.back());
+  chart->LeftAxis()->SetMinMax(w.MinY, w.MaxY);
+  TBitmap target(W, H);
+  chart->Draw(&target.Canvas(), chart->GetRectangle());  // the arrays get their lengths
+  long long allocations = 0;
+  for (auto _ : state) {
+    const long long before = AllocationCount.load(std::memory_order_relaxed);
+    chart->Draw(&target.Canvas(), chart->GetRectangle());
+    allocations += AllocationCount.load(std::memory_order_relaxed) - before;
+  }
+  state.counters["allocations_per_repaint"] = double(allocations) / double(state.iterations());
+}
+BENCHMARK(BM_FastLine_RepaintAllocations)
+    ->ArgNames({"points", "polyline"})
+    ->Args({0, 0})
+    ->ArgsProduct({{1000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // ---- live data -----------------------------------------------------------------------------

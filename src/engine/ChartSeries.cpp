@@ -853,11 +853,8 @@ TChartAxis* TChartSeries::NotMandatoryAxis() const {
   return YMandatory ? FParent->SeriesHorizAxis(*this) : FParent->SeriesVertAxis(*this);
 }
 
-// Points are ordered along the not-mandatory axis: the range runs from the first point at
-// or past the axis' start to the first point at or past its end, less that point when it
-// lies beyond the end (kept with DrawBetweenPoints, whose drawing joins it to the last
-// visible point). A plain forward scan: it stops at the range's end, and it gives the same
-// range for a list whose Order is set but whose values are not (or not yet) sorted.
+// Points are ordered along the not-mandatory axis: OrderedVisibleRange between the values
+// at the axis' edges.
 void TChartSeries::CalcFirstLastVisibleIndex() {
   FFirstVisibleIndex = FLastVisibleIndex = -1;
   const int count = Count();
@@ -868,20 +865,10 @@ void TChartSeries::CalcFirstLastVisibleIndex() {
     FLastVisibleIndex = count - 1;
     return;
   }
-  const TChartValueList& values = *NotMandatoryValueList;
   const auto [start, end] = EdgeValues(*axis, FParent->ChartPanel().ChartRect());
-  int first = 0;
-  while (first < count && !(values[first] >= start)) ++first;
-  if (first == count) return;
-  int last = count - 1;
-  if (values[last] > end) {
-    last = first;
-    while (last < count - 1 && !(values[last] >= end)) ++last;
-    if (!DrawBetweenPoints)
-      while (last > 0 && values[last] > end) --last;
-  }
-  FFirstVisibleIndex = first;
-  FLastVisibleIndex = last;
+  const TVisibleRange range = OrderedVisibleRange(*NotMandatoryValueList, start, end, DrawBetweenPoints);
+  FFirstVisibleIndex = range.First;
+  FLastVisibleIndex = range.Last;
 }
 
 void TChartSeries::DrawAllValues() {

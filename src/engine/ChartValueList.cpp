@@ -27,7 +27,7 @@ PLO_PUBLISH(TChartValueList, TPersistent, table) {
 }
 
 TChartValueList::TChartValueList(TChartSeries* owner, const QString& name) : FName(name), FOwner(owner) {
-  FModified = true;
+  ValuesChanged();
   if (owner) owner->ValuesList().Add(this);
   Clear();
 }
@@ -45,6 +45,7 @@ int TChartValueList::Count() const {
 void TChartValueList::SetCount(int count) {
   PloAssert(count >= 0, PloConst::PloMsgValueListCountNegative);
   FCount = count;
+  FAscending = TAscendingCheck::Stale;
 }
 
 void TChartValueList::Report(int index) {
@@ -58,11 +59,18 @@ void TChartValueList::CheckIndex(int index) const {
 void TChartValueList::SetValue(int index, double value) {
   CheckIndex(index);
   Value[size_t(index)] = value;
-  FModified = true;
+  ValuesChanged();
   Report(index);
 }
 
+void TChartValueList::ValuesChanged() {
+  FModified = true;
+  FAscending = TAscendingCheck::Stale;
+}
+
 void TChartValueList::SetModified(bool value) {
+  // Dropped even when Modified is already set: the values may have changed again since.
+  if (value) FAscending = TAscendingCheck::Stale;
   if (FModified == value) return;
   FModified = value;
   if (value) Report(-1);
@@ -93,6 +101,17 @@ void TChartValueList::RecalcStats() const {
     FTotalABS = totalAbs;
   }
   FModified = false;
+}
+
+bool TChartValueList::FiniteAscending() const {
+  if (FAscending == TAscendingCheck::Stale) {
+    const int count = Count();
+    const double* v = Value.data();
+    int i = 0;
+    while (i < count && !IsNullValue(v[i]) && (i == 0 || v[i - 1] <= v[i])) ++i;
+    FAscending = i == count ? TAscendingCheck::Ascending : TAscendingCheck::NotAscending;
+  }
+  return FAscending == TAscendingCheck::Ascending;
 }
 
 double TChartValueList::MaxValue() const {
@@ -172,24 +191,33 @@ int TChartValueList::InsertChartValue() {
       index = int(std::upper_bound(b, e, v, [this](double x, double y) { return GoesBefore(x, y); }) - b);
     }
   }
+  const bool staysAscending = AppendKeepsAscending(index, v);
   if (size_t(FCount) >= Value.size()) Grow();
   double* d = Value.data();
   if (index < FCount) std::copy_backward(d + index, d + FCount, d + FCount + 1);
   d[index] = v;
   ++FCount;
   SetModified(true);
+  if (staysAscending) FAscending = TAscendingCheck::Ascending;
   return index;
 }
 
 void TChartValueList::InsertValueAt(int index, double value) {
   if (index < 0 || index > FCount)
     throw ChartException(Format(PloConst::PloMsgPointIndexBounds, index, FCount));
+  const bool staysAscending = AppendKeepsAscending(index, value);
   if (size_t(FCount) >= Value.size()) Grow();
   double* d = Value.data();
   if (index < FCount) std::copy_backward(d + index, d + FCount, d + FCount + 1);
   d[index] = value;
   ++FCount;
   SetModified(true);
+  if (staysAscending) FAscending = TAscendingCheck::Ascending;
+}
+
+bool TChartValueList::AppendKeepsAscending(int index, double value) const {
+  return FAscending == TAscendingCheck::Ascending && index == FCount && !IsNullValue(value) &&
+         (FCount == 0 || Value[size_t(FCount - 1)] <= value);
 }
 
 void TChartValueList::Delete(int start, int quantity) {
@@ -202,13 +230,16 @@ void TChartValueList::Delete(int start, int quantity) {
     double* d = Value.data();
     std::copy(d + start + quantity, d + start + quantity + (FCount - start), d + start);
   }
+  // What remains of a finite ascending list is one too.
+  const bool staysAscending = FAscending == TAscendingCheck::Ascending;
   SetModified(true);
+  if (staysAscending) FAscending = TAscendingCheck::Ascending;
 }
 
 void TChartValueList::Clear() {
   FCount = 0;
   TChartValues().swap(Value);
-  FModified = true;
+  ValuesChanged();
 }
 
 void TChartValueList::Exchange(int index1, int index2) {
@@ -220,17 +251,18 @@ void TChartValueList::Exchange(int index1, int index2) {
 
 void TChartValueList::SwapEntries(int index1, int index2) {
   std::swap(Value[size_t(index1)], Value[size_t(index2)]);
-  FModified = true;
+  ValuesChanged();
 }
 
 void TChartValueList::FillSequence() {
   for (int i = 0; i < FCount; ++i) Value[size_t(i)] = i;
-  FModified = true;
+  ValuesChanged();
   Report(0);
 }
 
 void TChartValueList::Scroll() {
   if (FCount > 1) std::rotate(Value.begin(), Value.begin() + 1, Value.begin() + FCount);
+  FAscending = TAscendingCheck::Stale;  // the same values (statistics stay), another order
 }
 
 void TChartValueList::Sort() {
@@ -297,6 +329,42 @@ QString TChartValueList::GetNamePath() const {
 }
 
 TPersistent* TChartValueList::GetOwner() const { return FOwner; }
+
+TVisibleRange ScanVisibleRange(const TChartValueList& values, double start, double end, bool keepPointPastEnd) {
+  const int count = values.Count();
+  int first = 0;
+  while (first < count && !(values[first] >= start)) ++first;
+  if (first == count) return {};
+  int last = count - 1;
+  if (values[last] > end) {
+    last = first;
+    while (last < count - 1 && !(values[last] >= end)) ++last;
+    if (!keepPointPastEnd)
+      while (last > 0 && values[last] > end) --last;
+  }
+  return {first, last};
+}
+
+TVisibleRange SearchVisibleRange(const TChartValueList& values, double start, double end, bool keepPointPastEnd) {
+  const int count = values.Count();
+  const double* v = values.Value.data();
+  const int first = int(std::lower_bound(v, v + count, start) - v);
+  if (first == count) return {};
+  int last = count - 1;
+  if (values[last] > end) {
+    // The first value at or past the end; one exists, as the last value is beyond it.
+    last = int(std::lower_bound(v + first, v + count - 1, end) - v);
+    // Back to the last value within the end, at index 0 at the lowest.
+    if (!keepPointPastEnd) last = std::max(0, int(std::upper_bound(v, v + last + 1, end) - v) - 1);
+  }
+  return {first, last};
+}
+
+TVisibleRange OrderedVisibleRange(const TChartValueList& values, double start, double end, bool keepPointPastEnd) {
+  if (!std::isnan(start) && values.FiniteAscending())
+    return SearchVisibleRange(values, start, end, keepPointPastEnd);
+  return ScanVisibleRange(values, start, end, keepPointPastEnd);
+}
 
 int TChartValueLists::IndexOf(const TChartValueList* list) const {
   auto it = std::find(FItems.begin(), FItems.end(), list);

@@ -69,7 +69,8 @@ public:
 
   // The values in use; checks Count <= length of Value (a library assertion).
   int Count() const;
-  // For code that fills Value directly: changes neither the array nor Modified.
+  // For code that fills Value directly: changes neither the array nor Modified (such code
+  // calls SetModified(true) when done, which also drops the cached ascending check).
   void SetCount(int count);
 
   // Unchecked, like Value itself: callers keep the index within 0 .. Count - 1.
@@ -112,6 +113,12 @@ public:
   // after every finite value.
   void Sort();
 
+  // Whether the Count values are all finite and each at least the one before it, whatever
+  // Order says (SetOrder does not sort, SetValue may break the order). Cached: every change
+  // through this class drops the cache, except appending a value in order and deleting,
+  // which keep an ascending list ascending.
+  bool FiniteAscending() const;
+
   bool Modified() const { return FModified; }
   void SetModified(bool value);
   bool DateTime() const { return FDateTime; }
@@ -153,6 +160,10 @@ private:
   // order, null values after every finite value and equal among themselves.
   bool GoesBefore(double a, double b) const;
   void Report(int index);
+  // Marks the statistics and the ascending check stale; reports nothing.
+  void ValuesChanged();
+  // Whether inserting `value` at `index` leaves a list known to be finite ascending so.
+  bool AppendKeepsAscending(int index, double value) const;
   void RecalcStats() const;
   void SetOwner(TChartSeries* owner) { FOwner = owner; }
 
@@ -168,7 +179,28 @@ private:
   QString FValueSource;
   bool IDefDateTime = false;
   mutable bool FModified = true;
+  enum class TAscendingCheck : unsigned char { Stale, Ascending, NotAscending };
+  mutable TAscendingCheck FAscending = TAscendingCheck::Stale;
 };
+
+// The indices [First, Last] of the points an ordered list shows between the edge values
+// `start` and `end`; First == -1 when no point is at or past `start`.
+struct TVisibleRange {
+  int First = -1;
+  int Last = -1;
+};
+
+// The range runs from the first value at or past `start` to the first value at or past
+// `end`, less that value when it lies beyond `end` (kept with `keepPointPastEnd`, whose
+// drawing joins it to the last visible point); stepping back never goes below index 0.
+// A forward scan: it gives that range for any values, sorted or not (SetOrder does not
+// sort; null values go last and are never past an edge).
+TVisibleRange ScanVisibleRange(const TChartValueList& values, double start, double end, bool keepPointPastEnd);
+// The same range by binary search; only for FiniteAscending values and a `start` that is
+// not NaN, where "not v >= edge" is "v < edge" and the searches stop where the scan stops.
+TVisibleRange SearchVisibleRange(const TChartValueList& values, double start, double end, bool keepPointPastEnd);
+// The search where it is exact, else the scan.
+TVisibleRange OrderedVisibleRange(const TChartValueList& values, double start, double end, bool keepPointPastEnd);
 
 // The series' value lists in creation order: X first, Y second, extra lists after them.
 class TChartValueLists {

@@ -381,5 +381,136 @@ TEST_F(ListFixture, OutOfRangeIndicesRaiseAndChangeNothing) {
   }
 }
 
+// ---- the finite-ascending check and the visible range of ordered values --------------------
+
+TEST_F(ListFixture, FiniteAscendingFollowsEveryKindOfChange) {
+  Fill(X, {1, 2, 2, 5});
+  EXPECT_TRUE(X.FiniteAscending()) << "equal neighbours are ascending";
+  X.AddValue(7);
+  EXPECT_TRUE(X.FiniteAscending()) << "appending in order keeps it";
+  X.InsertValueAt(X.Count(), 6);
+  EXPECT_FALSE(X.FiniteAscending()) << "appending a smaller value breaks it";
+  X.Delete(X.Count() - 1);
+  EXPECT_TRUE(X.FiniteAscending()) << "deleting the offender restores it";
+  X.SetValue(0, 9);
+  EXPECT_FALSE(X.FiniteAscending()) << "SetValue breaks the order";
+  X.SetValue(0, 1);
+  EXPECT_TRUE(X.FiniteAscending());
+  X.Exchange(0, 3);
+  EXPECT_FALSE(X.FiniteAscending()) << "an exchange breaks the order";
+  X.Exchange(0, 3);
+  ASSERT_TRUE(X.FiniteAscending()) << "checked again, so that the cache is fresh";
+  X.Scroll();
+  EXPECT_FALSE(X.FiniteAscending()) << "scrolling moves the first value last";
+  X.Clear();
+  Fill(X, {1, 2, 3});
+  X.AddValue(NaN);
+  EXPECT_FALSE(X.FiniteAscending()) << "a null value, even last, is not finite";
+  X.Delete(3);
+  EXPECT_TRUE(X.FiniteAscending());
+  X.Value[1] = 0;  // a direct edit, announced as such code must
+  X.SetModified(true);
+  EXPECT_FALSE(X.FiniteAscending());
+}
+
+struct TRangeCase {
+  const char* Name;
+  std::vector<double> Values;
+  double Start, End;
+  bool KeepPointPastEnd;
+  int First, Last;
+};
+
+const TRangeCase RangeCases[] = {
+    {"CutToTheEdges", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 2.5, 6.5, false, 3, 6},
+    {"ValuesOnTheEdgesAreIn", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, 6, false, 3, 6},
+    {"KeepsThePointPastTheEnd", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 2.5, 6.5, true, 3, 7},
+    {"EdgesCoverEveryValue", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, -1, 20, false, 0, 9},
+    {"EveryValueBeforeTheStart", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 20, 30, false, -1, -1},
+    {"EveryValuePastTheEndKeepsTheFirst", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, -10, -5, false, 0, 0},
+    {"EveryValuePastTheEndKeepingThePointPastIt", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, -10, -5, true, 0, 0},
+    {"EdgesBetweenTwoValuesGiveAnEmptyRange", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 3.2, 3.8, false, 4, 3},
+    {"EdgesBetweenTwoValuesKeepingThePointPastThem", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 3.2, 3.8, true, 4, 4},
+    // The range starts at the first of the values equal to the start and ends at the first of
+    // those equal to the end.
+    {"RunsOfEqualValuesOnTheEdges", {1, 2, 2, 2, 3, 4, 4, 4, 5}, 2, 4, false, 1, 5},
+    {"RunsOfEqualValuesOnTheEdgesKeepingThePointPast", {1, 2, 2, 2, 3, 4, 4, 4, 5}, 2, 4, true, 1, 5},
+    {"RunOfEqualValuesPastTheEnd", {1, 2, 6, 6, 6}, 0, 4, false, 0, 1},
+    {"RunOfEqualValuesPastTheEndKeepingThePointPast", {1, 2, 6, 6, 6}, 0, 4, true, 0, 2},
+    {"AllEqualInside", {3, 3, 3}, 3, 3, false, 0, 2},
+    {"InfiniteEdges", {0, 1, 2}, -Inf, Inf, false, 0, 2},
+    {"OneValue", {5}, 0, 1, false, 0, 0},
+    {"Empty", {}, 0, 1, false, -1, -1},
+};
+
+class VisibleRangeTest : public ::testing::TestWithParam<TRangeCase> {};
+
+// Both ways of finding the range give the expected one on ascending finite values.
+TEST_P(VisibleRangeTest, SearchEqualsScan) {
+  const TRangeCase& c = GetParam();
+  TChartValueList list(nullptr, QStringLiteral("X"));
+  list.SetOrder(loAscending);
+  for (double v : c.Values) list.AddValue(v);
+  ASSERT_TRUE(list.FiniteAscending());
+  for (auto* find : {&ScanVisibleRange, &SearchVisibleRange, &OrderedVisibleRange}) {
+    const TVisibleRange r = find(list, c.Start, c.End, c.KeepPointPastEnd);
+    EXPECT_EQ(r.First, c.First);
+    EXPECT_EQ(r.Last, c.Last);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VisibleRangeTest, ::testing::ValuesIn(RangeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(VisibleRange, SearchEqualsScanOnRandomAscendingValuesWithTies) {
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> small(0, 20);
+  for (int round = 0; round < 2000; ++round) {
+    TChartValueList list(nullptr, QStringLiteral("X"));
+    list.SetOrder(loAscending);
+    const int n = small(rng);
+    for (int i = 0; i < n; ++i) list.AddValue(small(rng) / 2.0);
+    // Edges on values, between them and beyond both ends, in either order.
+    const double start = small(rng) / 2.0 - 1.25 * (round % 2), end = small(rng) / 2.0 - 0.25 * (round % 3);
+    for (bool keep : {false, true}) {
+      const TVisibleRange scan = ScanVisibleRange(list, start, end, keep);
+      const TVisibleRange search = SearchVisibleRange(list, start, end, keep);
+      ASSERT_EQ(search.First, scan.First) << round << " keep " << keep;
+      ASSERT_EQ(search.Last, scan.Last) << round << " keep " << keep;
+    }
+  }
+}
+
+// Values that are not ascending, however Order is set, or not finite, and a NaN edge: the
+// search would answer otherwise, so the scan's range is the one given.
+TEST(VisibleRange, FallsBackToTheScanWhereTheSearchIsNotExact) {
+  struct TFallbackCase {
+    const char* Name;
+    std::vector<double> Values;
+    double Start, End;
+  };
+  const TFallbackCase cases[] = {
+      {"UnsortedUnderAscendingOrder", {0, 1, 9, 2, 3, 4, 5}, 2.5, 6.5},
+      {"NullValueLast", {0, 1, 2, 3, 4, 5, 6, 7, NaN}, 2.5, 6.5},
+      {"NaNStart", {0, 1, 2, 3}, NaN, 6.5},
+  };
+  for (const TFallbackCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TChartValueList list(nullptr, QStringLiteral("X"));
+    for (double v : c.Values) list.InsertValueAt(list.Count(), v);
+    list.SetOrder(loAscending);
+    const TVisibleRange scan = ScanVisibleRange(list, c.Start, c.End, false);
+    const TVisibleRange given = OrderedVisibleRange(list, c.Start, c.End, false);
+    EXPECT_EQ(given.First, scan.First);
+    EXPECT_EQ(given.Last, scan.Last);
+  }
+  // The first case shows why: the search would cut the range elsewhere.
+  TChartValueList list(nullptr, QStringLiteral("X"));
+  for (double v : cases[0].Values) list.InsertValueAt(list.Count(), v);
+  const TVisibleRange scan = ScanVisibleRange(list, 2.5, 6.5, false);
+  const TVisibleRange search = SearchVisibleRange(list, 2.5, 6.5, false);
+  EXPECT_NE(std::pair(search.First, search.Last), std::pair(scan.First, scan.Last));
+}
+
 }  // namespace
 }  // namespace plo

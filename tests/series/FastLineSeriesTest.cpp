@@ -8,6 +8,7 @@
 #include "canvas/GDIPlusCanvas.h"
 #include "chart/SeriesTypes.h"
 #include "engine/AxisPanel.h"
+#include "engine/SeriesMarks.h"
 #include "support/CanvasSupport.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +342,72 @@ TEST_F(FastLineTest, WholePolylineModeIsOneCallOnlyInTwoD) {
                           .arg(Series->CalcYPos(4)));
   Chart->SetView3D(true);  // the chart's default
   EXPECT_FALSE(Series->WholePolyline());
+}
+
+// The whole-polyline pass keeps the previous pass' X or Y screen positions when asked to and
+// the point array kept its length; a new length recomputes both.
+TEST_F(FastLineTest, WholePolylineReusesTheScreenPositionsItIsToldToWhileTheLengthStays) {
+  AddPoints({1, 3, 2, 5, 4});
+  Series->SetDrawStyle(flAll);
+  Chart->SetView3D(false);
+  // The polyline through the given screen positions.
+  auto polyline = [](const std::vector<TPoint>& points) {
+    QStringList coordinates;
+    for (const TPoint& p : points) coordinates << QString::number(p.X) << QString::number(p.Y);
+    return QStringLiteral("Polyline(%1)").arg(coordinates.join(QLatin1Char(',')));
+  };
+  auto current = [this] {
+    std::vector<TPoint> points;
+    for (int i = 0; i < Series->Count(); ++i) points.emplace_back(Series->CalcXPos(i), Series->CalcYPos(i));
+    return points;
+  };
+  const QStringList first = Lines();  // lays the axes out first
+  ASSERT_EQ(first, QStringList{polyline(current())});
+  std::vector<TPoint> before = current();
+
+  Series->ReuseXValues = true;
+  Series->XValues()->SetValue(2, 2.5);  // the axes keep their ranges
+  Series->YValues()->SetValue(2, 4);
+  std::vector<TPoint> expected = current();
+  ASSERT_NE(expected[2].X, before[2].X);
+  expected[2].X = before[2].X;
+  EXPECT_EQ(Lines(), QStringList{polyline(expected)}) << "old X, new Y";
+
+  Series->ReuseXValues = false;
+  Series->ReuseYValues = true;
+  before = current();
+  Series->YValues()->SetValue(2, 3);
+  expected = current();
+  ASSERT_NE(expected[2].Y, before[2].Y);
+  expected[2].Y = before[2].Y;
+  EXPECT_EQ(Lines(), QStringList{polyline(expected)}) << "new X, old Y";
+
+  Series->ReuseXValues = true;
+  Series->AddXY(5, 2);  // one more point: nothing is reused
+  const QStringList longer = Lines();
+  EXPECT_EQ(longer, QStringList{polyline(current())});
+}
+
+// The marks hook lifts each mark by the callout's arrow length and distance before the base
+// draws it.
+TEST_F(FastLineTest, MarksStandAboveTheirPointsByTheArrowLength) {
+  AddPoints({1, 3, 2, 5, 4});
+  Series->Marks()->SetVisible(true);
+  Series->Marks()->Callout()->SetDistance(3);
+  for (int length : {20, 7}) {
+    SCOPED_TRACE(length);
+    Series->Marks()->Callout()->SetLength(length);
+    Render(*Chart);
+    for (int i = 0; i < Series->Count(); ++i) {
+      SCOPED_TRACE(i);
+      const TSeriesMarkPosition* p = Series->Marks()->Positions().Position(i);
+      ASSERT_NE(p, nullptr);
+      const int x = Series->CalcXPos(i), y = Series->CalcYPos(i);
+      EXPECT_EQ(p->ArrowFrom, TPoint(x, y - 3));
+      EXPECT_EQ(p->ArrowTo, TPoint(x, y - 3 - length));
+      EXPECT_EQ(p->Bounds().Bottom - 1, y - 3 - length) << "the box sits on the arrow's end";
+    }
+  }
 }
 
 TEST_F(FastLineTest, LegendSymbolIsAHorizontalLineAcrossTheMiddleInTheSeriesColour) {
