@@ -66,19 +66,27 @@ void BM_DateTimeAxis(benchmark::State& state) {
   AxisLabels(state, true, EncodeDate(2024, 1, 1), EncodeDate(2025, 3, 17) + 0.5);
 }
 
+// 10,000 points labelled by their texts on a bottom axis 1920 pixels wide.
+struct TPointLabelsSetup {
+  static constexpr int Points = 10000;
+  TPointLabelsSetup() {
+    for (int i = 0; i < Points; ++i) Chart.Series.AddXY(i, i % 100, QString::number(i));
+    Chart.Series.CalcFirstLastVisibleIndex();
+    Axis.SetLabelStyle(talText);
+    Axis.SetMinMax(0, Points - 1);
+  }
+  TAxisBenchChart Chart{false};
+  TChartAxes Axes{&Chart};
+  TChartAxis& Axis = *Axes.Bottom();
+};
+
 // Point labels (talText) of 10,000 points on a bottom axis 1920 pixels wide: most points
 // share a pixel with an earlier one, whose label is left out.
 void BM_PointLabelsAxis(benchmark::State& state) {
   App();
   PloEnsureInitialized();
-  TAxisBenchChart chart(false);
-  constexpr int Points = 10000;
-  for (int i = 0; i < Points; ++i) chart.Series.AddXY(i, i % 100, QString::number(i));
-  chart.Series.CalcFirstLastVisibleIndex();
-  TChartAxes axes(&chart);
-  TChartAxis& axis = *axes.Bottom();
-  axis.SetLabelStyle(talText);
-  axis.SetMinMax(0, Points - 1);
+  TPointLabelsSetup setup;
+  TChartAxis& axis = setup.Axis;
   size_t labels = 0;
   for (auto _ : state) {
     axis.InternalCalcPositions();
@@ -95,14 +103,9 @@ void BM_PointLabelsAxis(benchmark::State& state) {
 void BM_PointLabelsRoom(benchmark::State& state) {
   App();
   PloEnsureInitialized();
-  TAxisBenchChart chart(false);
-  constexpr int Points = 10000;
-  for (int i = 0; i < Points; ++i) chart.Series.AddXY(i, i % 100, QString::number(i));
-  chart.Series.CalcFirstLastVisibleIndex();
-  TChartAxes axes(&chart);
-  TChartAxis& axis = *axes.Bottom();
-  axis.SetLabelStyle(talText);
-  axis.SetMinMax(0, Points - 1);
+  TPointLabelsSetup setup;
+  TAxisBenchChart& chart = setup.Chart;
+  TChartAxis& axis = setup.Axis;
   int room = 0;
   for (auto _ : state) {
     axis.InternalCalcPositions();
