@@ -3,6 +3,8 @@
 #include "chart/Chart.h"
 #include "engine/ChartSeries.h"
 #include "panel/PloConst.h"
+#include "platform/Exceptions.h"
+#include "platform/PlatformConsts.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -125,7 +127,7 @@ void TLegendItems::SetCustomPosition(bool value) {
 }
 
 TLegendItem* TLegendItems::Item(int index) {
-  if (index < 0) throw LegendException(PloConst::PloMsgLegendFirstValue);
+  if (index < 0) throw EListError(PlatformConsts::SListIndexError.arg(index));
   while (Count() <= index) FItems.push_back(std::make_unique<TLegendItem>(ILegend));
   return FItems[size_t(index)].get();
 }
@@ -285,6 +287,8 @@ constexpr int CheckBoxRoom = 15;
 constexpr int CheckBoxInset = 4;
 // Rows at least as high as a check box (13 pixels and its focus frame).
 constexpr int CheckBoxRowHeight = 17;
+// Pixels an item of a horizontal legend takes beyond its texts and symbol.
+constexpr int ItemPadding = 8;
 // Rows of a horizontal legend when MaxNumRows leaves it open.
 constexpr int DefaultMaxHorizRows = 10;
 
@@ -357,7 +361,7 @@ int TCustomChartLegend::CalcItemHeight(TCanvas3D& canvas) const {
     else if (FSymbol->Height() > 100)
       h = int(Round(h * FSymbol->Height() * Percent));
   }
-  if (HasCheckBoxes()) h = std::max(h, CheckBoxRowHeight);
+  if (ICheckBoxes) h = std::max(h, CheckBoxRowHeight);
   h += FVertSpacing;
   if (Vertical() && FDividingLines->Visible()) h += FDividingLines->Width();
   // Rows of no height would leave the hit test and the row count nothing to divide by.
@@ -414,7 +418,7 @@ std::array<int, 3> TCustomChartLegend::CellWidths(TCanvas3D& canvas, int shownIn
 
 int TCustomChartLegend::FreeItemWidth(TCanvas3D& canvas, int shownIndex) const {
   const std::array<int, 3> cells = CellWidths(canvas, shownIndex);
-  int width = cells[0] + cells[1] + cells[2] + IColorWidth + FTextSymbolGap + (HasCheckBoxes() ? 23 : 8);
+  int width = cells[0] + cells[1] + cells[2] + IColorWidth + FTextSymbolGap + ItemPadding + (ICheckBoxes ? CheckBoxRoom : 0);
   if (FDividingLines->Visible()) width += FDividingLines->Width() + 2;
   return width;
 }
@@ -450,6 +454,7 @@ void TCustomChartLegend::CalcRect() {
   ILastValue = IFirst - 1;
   ITotalItems = std::max(0, count - IFirst);
 
+  ICheckBoxes = FCheckBoxes && IStyle != lsValues;
   SelectFont(canvas);
   ISpaceWidth = canvas.TextWidth(QStringLiteral(" "));
   IItemHeight = CalcItemHeight(canvas);
@@ -523,7 +528,7 @@ void TCustomChartLegend::LayoutVertical(TCanvas3D& canvas, TRect& rect, bool cus
   OnCalcSize(this, width);
   ICalcSizeExtra = width - calculated;
   if (IDrawTitle) width = std::max(width, FTitle->Width() + ISpaceWidth);
-  const bool boxes = HasCheckBoxes();
+  const bool boxes = ICheckBoxes;
   if (boxes) width += CheckBoxRoom;
 
   int left;
@@ -554,13 +559,13 @@ void TCustomChartLegend::LayoutHorizontal(TCanvas3D& canvas, TRect& rect, bool c
   const TRect chart = panel.ChartRect();
   const TRect bounds = panel.ChartBounds();
   const int frame = FrameAllowance();
-  const bool boxes = HasCheckBoxes();
+  const bool boxes = ICheckBoxes;
   ILastValue = IFirst + ITotalItems - 1;
   MeasureItems(canvas);
   IColorWidth = SymbolWidthFor(canvas, IMaxWidth);
 
   const int itemWidth =
-      IMaxWidth + IColorWidth + (boxes ? 27 : 8) + (FTextSymbolGap > 0 ? FTextSymbolGap + 4 : 0);
+      IMaxWidth + IColorWidth + ItemPadding + (boxes ? CheckBoxRoom + CheckBoxInset : 0) + (FTextSymbolGap > 0 ? FTextSymbolGap + 4 : 0);
   const int topPosOffset = custom ? 0 : int(Round(FTopLeftPos * bounds.Width() * Percent));
   const int available = bounds.Width() - 2 * frame -
                         (2 * panel.FrameWidth() + bounds.Width() * FHorizMargin / 100 + topPosOffset);
@@ -692,7 +697,7 @@ void TCustomChartLegend::DrawLegend() {
 int TCustomChartLegend::ColumnOffset(int position) const {
   if (Vertical()) return 0;
   if (!IJustify) return IItemOffsets[size_t(position)];
-  return (IMaxWidth + IColorWidth + FTextSymbolGap + (HasCheckBoxes() ? 23 : 8)) * (position % INumCols);
+  return (IMaxWidth + IColorWidth + FTextSymbolGap + ItemPadding + (ICheckBoxes ? CheckBoxRoom : 0)) * (position % INumCols);
 }
 
 TChartSeries* TCustomChartLegend::ItemSeries(int index) const {
@@ -741,7 +746,7 @@ void TCustomChartLegend::DrawItem(TCanvas3D& canvas, int index, int position) {
     DrawItemSymbol(canvas, index, symbol);
   }
   DrawDividingLine(canvas, position, y, offset);
-  if (HasCheckBoxes() && IsSeriesStyle(IStyle)) {
+  if (ICheckBoxes && IsSeriesStyle(IStyle)) {
     const TChartSeries* series = IChart->SeriesLegend(index, false);
     canvas.DrawCheckBox(IXBox + offset, boxY, series && series->Active(), Color(), FCheckBoxesStyle == cbsCheck);
   }
@@ -773,7 +778,7 @@ void TCustomChartLegend::DrawItemTexts(TCanvas3D& canvas, int index, int shownIn
     item.SetTop(y);
     item.SetAlign(right[0] ? TA_RIGHT : TA_LEFT);
   }
-  const int textY = y + (HasCheckBoxes() ? 1 : 0);
+  const int textY = y + (ICheckBoxes ? 1 : 0);
   const std::array<QString, 3>& texts = IItems[size_t(shownIndex)];
   for (size_t c = 0; c < 3; ++c) {
     if (widths[c] == 0) continue;
@@ -832,7 +837,8 @@ void TCustomChartLegend::DrawDividingLine(TCanvas3D& canvas, int position, int y
 // ---- mouse -----------------------------------------------------------------------------------
 
 int TCustomChartLegend::Clicked(int x, int y) const {
-  if (ILastValue < IFirst || INumRows <= 0) return -1;
+  // A legend the chart no longer lays out keeps its last layout: it is not there to click.
+  if (ILastValue < IFirst || INumRows <= 0 || !ShouldDraw()) return -1;
   TRect r = FLegendRect;
   if (Vertical()) r.Right -= ICalcSizeExtra;
   if (x < r.Left || x > r.Right || y < r.Top || y > r.Bottom) return -1;
@@ -869,7 +875,7 @@ int TCustomChartLegend::Clicked(int x, int y) const {
 bool TCustomChartLegend::CheckBoxClick(int x, int y) {
   const int index = Clicked(x, y);
   Selected()->SetItemIndex(index);
-  if (index == -1 || !FCheckBoxes || IStyle == lsValues || !IChart) return false;
+  if (index == -1 || !ICheckBoxes || !IChart) return false;
   const bool radio = FCheckBoxesStyle == cbsRadio;
   if (IStyle == lsSeriesGroups) {
     const TSeriesGroups& groups = *IChart->SeriesGroups();

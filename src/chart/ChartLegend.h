@@ -159,7 +159,7 @@ public:
   void SetCustomPosition(bool value);
   int Count() const { return int(FItems.size()); }
   // Item `index`, created (with every item before it) when missing. A negative index
-  // raises LegendException.
+  // raises EListError.
   TLegendItem* Item(int index);
   TLegendItem* operator[](int index) { return Item(index); }
   void Clear();
@@ -410,6 +410,7 @@ private:
   std::array<int, 3> IColumnWidths{};
   int IXText = 0, IXColor = 0, IXBox = 0;
   bool IDrawTitle = false;
+  bool ICheckBoxes = false;  // check boxes shown by the last layout
   int ICalcSizeExtra = 0;  // what OnCalcSize added to a vertical legend's width
   // Three column texts per shown item.
   std::vector<std::array<QString, 3>> IItems;

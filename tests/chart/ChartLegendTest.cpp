@@ -6,6 +6,7 @@
 #include "series/BarSeries.h"
 #include "series/FastLineSeries.h"
 
+#include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
 #include "support/CanvasSupport.h"
 
@@ -398,6 +399,8 @@ TEST_F(ChartLegendTest, ClickOnTheSharedEdgeOfTwoRowsGivesTheUpperRow) {
   EXPECT_EQ(Legend->Clicked(r.Right + 1, edge + 1), -1);
   EXPECT_EQ(Legend->Clicked(x, r.Top - 1), -1);
   EXPECT_EQ(Legend->Clicked(x, ItemsTop()), -1) << "above the first row's band";
+  Legend->SetVisible(false);
+  EXPECT_EQ(Legend->Clicked(x, edge + 1), -1) << "a hidden legend keeps its last layout but is not there";
 }
 
 TEST_F(ChartLegendTest, ClickOnAnItemsTextGivesThatItem) {
@@ -606,6 +609,168 @@ TEST_F(ChartLegendTest, EachItemIsAGroupOfItsOwnOnCanvasesThatKeepIdentities) {
   // The first drawn (position 0) is the last item; position 2 the first.
   EXPECT_LT(log.indexOf(QStringLiteral(",p2)"), items), log.indexOf(QStringLiteral("Begin 1\n"), items));
   EXPECT_GT(log.indexOf(QStringLiteral(",p0)"), items), log.indexOf(QStringLiteral("Begin 2\n"), items));
+}
+
+TEST_F(ChartLegendTest, CustomItemsShowTheirOwnTextsAtTheirOwnPlaces) {
+  NewSeries(QStringLiteral("A"), {1});
+  NewSeries(QStringLiteral("B"), {2});
+  TLegendItems& items = *Legend->Items();
+  items.SetCustom(true);
+  items.Item(0)->SetText(QStringLiteral("first"));
+  items.Item(1)->SetText(QStringLiteral("second"));
+  items.Item(1)->SetText2(QStringLiteral("more"));
+  Paint();
+  EXPECT_EQ(ItemTextStrings(), (QStringList{"first", "second", "more"}));
+  const std::vector<TDrawnText> laidOut = ItemTexts();
+  EXPECT_EQ(items.Item(1)->Left(), laidOut[1].X) << "the text's place is kept in the item";
+
+  items.SetCustomPosition(true);
+  items.Item(1)->SetLeft(laidOut[1].X + 40);
+  items.Item(1)->SetTop(laidOut[1].Y + 5);
+  const TRect symbol(1, 2, 9, 8);
+  items.Item(1)->SetSymbolRect(symbol);
+  TRect drawnSymbol;
+  Legend->Symbol()->OnDraw = [&](TLegendSymbol*, TChartSeries*, int, const TRect& r) {
+    if (r == symbol) drawnSymbol = r;
+  };
+  Paint();
+  const std::optional<TDrawnText> moved = FindText(QStringLiteral("second"));
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->X, laidOut[1].X + 40);
+  EXPECT_EQ(moved->Y, laidOut[1].Y + 5);
+  EXPECT_EQ(drawnSymbol, symbol);
+  EXPECT_THROW(items.Item(-1), EListError);
+  EXPECT_EQ(items.Count(), 2);
+}
+
+TEST_F(ChartLegendTest, SymbolOnDrawReplacesTheSeriesSymbol) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {1});
+  TRectSeries* b = NewSeries(QStringLiteral("B"), {2});
+  QStringList calls;
+  Legend->Symbol()->OnDraw = [&](TLegendSymbol* sender, TChartSeries* series, int valueIndex, const TRect& r) {
+    EXPECT_EQ(sender, Legend->Symbol());
+    EXPECT_EQ(r.Width(), Legend->Items()->Item(series == a ? 0 : 1)->SymbolRect().Width());
+    calls << QStringLiteral("%1 %2").arg(series->Title()).arg(valueIndex);
+  };
+  Paint();
+  EXPECT_EQ(calls, (QStringList{"A -1", "B -1"}));
+  (void)b;
+
+  calls.clear();
+  b->SetActive(false);
+  a->AddXY(1, 5);
+  Paint();
+  EXPECT_EQ(calls, (QStringList{"A 0", "A 1"})) << "a value legend draws each point's symbol";
+}
+
+TEST_F(ChartLegendTest, SeriesGroupsSwitchByCheckBox) {
+  TRectSeries* a = NewSeries(QStringLiteral("A"), {1});
+  TRectSeries* b = NewSeries(QStringLiteral("B"), {2});
+  TRectSeries* c = NewSeries(QStringLiteral("C"), {3});
+  TSeriesGroup* first = Chart->SeriesGroups()->AddGroup();
+  first->Add(a);
+  first->Add(b);
+  TSeriesGroup* second = Chart->SeriesGroups()->AddGroup();
+  second->Add(c);
+  Legend->SetLegendStyle(lsSeriesGroups);
+  Legend->SetCheckBoxes(true);
+  Paint();
+  const TRect r = Legend->RectLegend();
+  const int row0 = ItemsTop() + 2, row1 = row0 + Legend->ItemHeight();
+  EXPECT_TRUE(Legend->CheckBoxClick(r.Left + 5, row0));
+  EXPECT_EQ(first->Active(), gaNo);
+  EXPECT_TRUE(c->Active());
+  EXPECT_TRUE(Legend->CheckBoxClick(r.Left + 5, row0));
+  EXPECT_EQ(first->Active(), gaYes);
+
+  Legend->SetCheckBoxesStyle(cbsRadio);
+  EXPECT_EQ(second->Active(), gaNo) << "radio style: the first active group only";
+  Paint();
+  EXPECT_TRUE(Legend->CheckBoxClick(r.Left + 5, row1));
+  EXPECT_EQ(first->Active(), gaNo);
+  EXPECT_EQ(second->Active(), gaYes);
+}
+
+TEST_F(ChartLegendTest, SymbolBoxFollowsPenAndColourRules) {
+  // Without a pen the fill reaches one pixel further right and down; with one the
+  // outline lies inside by half its width; a black item on a black legend is outlined
+  // white.
+  struct TCase {
+    const char* Name;
+    bool Pen;
+    int PenWidth;
+    TColor Item, LegendColour;
+    QString Expected;
+    TColor ExpectedPen;
+  };
+  const TRect r(10, 20, 30, 31);
+  const TCase cases[] = {
+      {"no pen", false, 1, clRed, clWhite, "FillRect(10,20,31,32)", clNone},
+      {"thin pen", true, 1, clRed, clWhite, "Rectangle(10,20,31,32)", clBlack},
+      {"wide pen", true, 4, clRed, clWhite, "Rectangle(12,22,29,30)", clBlack},
+      {"black on black", true, 1, clBlack, clBlack, "Rectangle(10,20,31,32)", clWhite},
+  };
+  Paint();  // the canvas is set up by a paint
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Canvas->Log.clear();
+    Canvas->Pen()->SetVisible(c.Pen);
+    Canvas->Pen()->SetColor(clBlack);
+    Canvas->Pen()->SetWidth(c.PenWidth);
+    Canvas->Brush()->SetStyle(bsSolid);
+    Canvas->Brush()->SetColor(c.Item);
+    Legend->Symbol()->Draw(*Canvas, r, c.LegendColour);
+    EXPECT_EQ(Canvas->Log, QStringList{c.Expected});
+    if (c.Pen) EXPECT_EQ(Canvas->Pen()->Color(), c.ExpectedPen);
+  }
+  Canvas->Log.clear();
+  Canvas->Pen()->SetVisible(true);
+  Legend->Symbol()->SetDefaultPen(false);
+  Legend->Symbol()->Pen()->SetVisible(false);
+  Legend->Symbol()->Draw(*Canvas, r, clWhite);
+  EXPECT_EQ(Canvas->Log, QStringList{"FillRect(10,20,31,32)"}) << "the symbol's own pen, hidden";
+}
+
+TEST_F(ChartLegendTest, LegendDrawnBehindComesBeforeTheWalls) {
+  LabelledSeries(2, [](int i) { return QStringLiteral("p%1").arg(i); });
+  Legend->SetDrawBehind(true);
+  Paint();
+  const qsizetype legend = Canvas->Log.indexOf(QStringLiteral("Begin Legend"));
+  ASSERT_GE(legend, 0);
+  EXPECT_LT(legend, Canvas->Log.indexOf(QStringLiteral("Begin Walls")));
+  EXPECT_EQ(Canvas->Log.count(QStringLiteral("Begin Legend")), 1);
+}
+
+TEST_F(ChartLegendTest, BottomLegendsDistanceFromThePlotGoesThroughOnCalcSize) {
+  LabelledSeries(2, [](int i) { return QStringLiteral("p%1").arg(i); });
+  Legend->SetAlignment(laBottom);
+  Paint();
+  const int bottom = Legend->RectLegend().Bottom;
+  Legend->OnCalcSize = [](TCustomChartLegend*, int& distance) { distance += 12; };
+  Paint();
+  EXPECT_EQ(Legend->RectLegend().Bottom, bottom - 12);
+}
+
+TEST_F(ChartLegendTest, HoverIndexIsKeptByTheLegend) {
+  EXPECT_EQ(Legend->HoverIndex(), -1);
+  Legend->SetHoverIndex(2);
+  EXPECT_EQ(Legend->HoverIndex(), 2);
+  EXPECT_EQ(Legend->Selected()->HoverIndex(), 2);
+  Legend->SetHoverIndex(-1);
+  EXPECT_EQ(Legend->HoverIndex(), -1);
+}
+
+TEST_F(ChartLegendTest, SelectedItemsSymbolIsFramed) {
+  LabelledSeries(2, [](int i) { return QStringLiteral("p%1").arg(i); });
+  Legend->Selected()->SetVisible(true);
+  Legend->Selected()->SetItemIndex(1);
+  Paint();
+  const TRect s = Legend->Items()->Item(1)->SymbolRect();
+  EXPECT_TRUE(Canvas->Log.contains(
+      QStringLiteral("Rectangle(%1,%2,%3,%4)").arg(s.Left - 1).arg(s.Top - 1).arg(s.Right + 2).arg(s.Bottom + 2)));
+  const TRect other = Legend->Items()->Item(0)->SymbolRect();
+  EXPECT_FALSE(Canvas->Log.contains(QStringLiteral("Rectangle(%1,%2,%3,%4)")
+                                        .arg(other.Left - 1).arg(other.Top - 1).arg(other.Right + 2).arg(other.Bottom + 2)));
 }
 
 // Symbols by their pixels, on the plain canvas: the centre of each item's symbol shows
