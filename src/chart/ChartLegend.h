@@ -161,7 +161,6 @@ public:
   // Item `index`, created (with every item before it) when missing. A negative index
   // raises EListError.
   TLegendItem* Item(int index);
-  TLegendItem* operator[](int index) { return Item(index); }
   void Clear();
 
 private:

@@ -320,6 +320,26 @@ TEST_F(ChartLegendTest, TopLegendOfShortItemsTakesOneRowAndLongOnesBecomeJustifi
   EXPECT_EQ(texts[size_t(cols)].Y, texts[0].Y + Legend->ItemHeight());
 }
 
+TEST_F(ChartLegendTest, HorizontalRowsStopAtMaxNumRowsOrTen) {
+  struct TCase {
+    const char* Name;
+    int MaxNumRows, ExpectedCap;
+  };
+  const TCase cases[] = {{"open: ten rows", 0, 10}, {"three rows", 3, 3}};
+  Legend->SetAlignment(laTop);
+  LabelledSeries(40, [](int i) { return QStringLiteral("a rather long label for point %1").arg(i); });
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Legend->SetMaxNumRows(c.MaxNumRows);
+    Paint();
+    ASSERT_TRUE(Legend->Justified());
+    ASSERT_GT((40 + Legend->NumCols() - 1) / Legend->NumCols(), c.ExpectedCap) << "more rows than the cap needed";
+    EXPECT_EQ(Legend->NumRows(), c.ExpectedCap);
+    EXPECT_EQ(Legend->LastValue() + 1, Legend->NumCols() * c.ExpectedCap);
+    EXPECT_EQ(int(ItemTexts().size()), Legend->NumCols() * c.ExpectedCap);
+  }
+}
+
 TEST_F(ChartLegendTest, ChartNarrowerThanOneItemStillLaysOutOneColumn) {
   struct TCase {
     const char* Name;
@@ -584,6 +604,31 @@ TEST_F(ChartLegendTest, DividingLinesSeparateTheRows) {
   for (const QString& line : Canvas->Log)
     if (line.startsWith(QStringLiteral("Line("))) lines << line;
   for (const QString& line : expected) EXPECT_TRUE(lines.contains(line)) << line.toStdString();
+}
+
+TEST_F(ChartLegendTest, DividingLinesRunDownBetweenTheColumnsOfAHorizontalLegend) {
+  Chart->SetBounds(0, 0, 800, 300);
+  Legend->SetAlignment(laTop);
+  LabelledSeries(3, [](int i) { return QStringLiteral("p%1").arg(i); });
+  Legend->DividingLines()->SetVisible(true);
+  Paint();
+  ASSERT_FALSE(Legend->Justified());
+  const TRect r = Legend->RectLegend();
+  const int half = (Legend->Frame()->Width() + 1) / 2;
+  const std::vector<TDrawnText> texts = ItemTexts();
+  ASSERT_EQ(texts.size(), 3u);
+  static const QRegularExpression vertical(QStringLiteral("^Line\\((-?\\d+),(-?\\d+),\\1,(-?\\d+)\\)$"));
+  std::vector<int> xs;
+  for (const QString& line : Canvas->Log) {
+    const QRegularExpressionMatch m = vertical.match(line);
+    if (m.hasMatch() && m.captured(2).toInt() == r.Top + half && m.captured(3).toInt() == r.Bottom - half)
+      xs.push_back(m.captured(1).toInt());
+  }
+  ASSERT_EQ(xs.size(), 2u) << "one line before each item after the first";
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_GT(xs[i], texts[i].X);
+    EXPECT_LT(xs[i], texts[i + 1].X);
+  }
 }
 
 TEST_F(ChartLegendTest, FontSeriesColorWritesEachTextInItsItemsColour) {
