@@ -44,7 +44,8 @@ void TLegendSymbol::Draw(TCanvas3D& canvas, const TRect& rect, TColor legendColo
   TPloBrush& brush = *canvas.Brush();
   const TColor color = brush.Color();
   const TBrushStyle style = brush.Style();
-  for (const TPloShadow* effect : {static_cast<const TPloShadow*>(FShadow.get()), static_cast<const TPloShadow*>(FEmboss.get())}) {
+  const TPloShadow* effects[] = {FShadow.get(), FEmboss.get()};
+  for (const TPloShadow* effect : effects) {
     if (!effect->ShouldDraw()) continue;
     effect->Draw(canvas, rect);
     brush.SetStyle(style);
@@ -381,6 +382,8 @@ int TCustomChartLegend::SymbolWidthFor(TCanvas3D& canvas, int referenceWidth) co
   return int(Round(referenceWidth * FSymbol->Width() * Percent));
 }
 
+int TCustomChartLegend::ItemRoom() const { return ItemPadding + (ICheckBoxes ? CheckBoxRoom : 0); }
+
 int TCustomChartLegend::FrameAllowance() const {
   return (FFrame->Visible() ? FFrame->Width() : 0) + (Bevel() != bvNone ? BevelWidth() : 0);
 }
@@ -418,7 +421,7 @@ std::array<int, 3> TCustomChartLegend::CellWidths(TCanvas3D& canvas, int shownIn
 
 int TCustomChartLegend::FreeItemWidth(TCanvas3D& canvas, int shownIndex) const {
   const std::array<int, 3> cells = CellWidths(canvas, shownIndex);
-  int width = cells[0] + cells[1] + cells[2] + IColorWidth + FTextSymbolGap + ItemPadding + (ICheckBoxes ? CheckBoxRoom : 0);
+  int width = cells[0] + cells[1] + cells[2] + IColorWidth + FTextSymbolGap + ItemRoom();
   if (FDividingLines->Visible()) width += FDividingLines->Width() + 2;
   return width;
 }
@@ -549,7 +552,8 @@ void TCustomChartLegend::LayoutVertical(TCanvas3D& canvas, TRect& rect, bool cus
 
 int TCustomChartLegend::SymbolEffectsHeight() const {
   int extra = 0;
-  for (const TPloShadow* effect : {static_cast<const TPloShadow*>(FSymbol->Shadow()), static_cast<const TPloShadow*>(FSymbol->Emboss())})
+  const TPloShadow* effects[] = {FSymbol->Shadow(), FSymbol->Emboss()};
+  for (const TPloShadow* effect : effects)
     if (effect->ShouldDraw()) extra += std::max(0, effect->VertSize() - IItemHeight / 6);
   return extra;
 }
@@ -565,7 +569,7 @@ void TCustomChartLegend::LayoutHorizontal(TCanvas3D& canvas, TRect& rect, bool c
   IColorWidth = SymbolWidthFor(canvas, IMaxWidth);
 
   const int itemWidth =
-      IMaxWidth + IColorWidth + ItemPadding + (boxes ? CheckBoxRoom + CheckBoxInset : 0) + (FTextSymbolGap > 0 ? FTextSymbolGap + 4 : 0);
+      IMaxWidth + IColorWidth + ItemRoom() + (boxes ? CheckBoxInset : 0) + (FTextSymbolGap > 0 ? FTextSymbolGap + 4 : 0);
   const int topPosOffset = custom ? 0 : int(Round(FTopLeftPos * bounds.Width() * Percent));
   const int available = bounds.Width() - 2 * frame -
                         (2 * panel.FrameWidth() + bounds.Width() * FHorizMargin / 100 + topPosOffset);
@@ -697,7 +701,7 @@ void TCustomChartLegend::DrawLegend() {
 int TCustomChartLegend::ColumnOffset(int position) const {
   if (Vertical()) return 0;
   if (!IJustify) return IItemOffsets[size_t(position)];
-  return (IMaxWidth + IColorWidth + FTextSymbolGap + ItemPadding + (ICheckBoxes ? CheckBoxRoom : 0)) * (position % INumCols);
+  return (IMaxWidth + IColorWidth + FTextSymbolGap + ItemRoom()) * (position % INumCols);
 }
 
 TChartSeries* TCustomChartLegend::ItemSeries(int index) const {

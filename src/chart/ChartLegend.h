@@ -343,6 +343,9 @@ private:
   // The width one item takes in the free horizontal layout.
   int FreeItemWidth(TCanvas3D& canvas, int shownIndex) const;
   int FrameAllowance() const;
+  // Pixels a horizontal legend's item takes beyond its texts and symbol (the check box's
+  // room included).
+  int ItemRoom() const;
   // What the symbol's shadow and emboss add to the legend's height.
   int SymbolEffectsHeight() const;
   void LayoutVertical(TCanvas3D& canvas, TRect& rect, bool custom);

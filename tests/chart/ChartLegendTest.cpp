@@ -136,7 +136,10 @@ protected:
     return Canvas->TextWidth(s);
   }
   // The frame and bevel room F of the layout rules.
-  int Frame() const { return (Legend->Frame()->Visible() ? Legend->Frame()->Width() : 0) + Legend->BevelWidth() * (Legend->Bevel() != bvNone); }
+  int Frame() const {
+    return (Legend->Frame()->Visible() ? Legend->Frame()->Width() : 0) +
+           (Legend->Bevel() != bvNone ? Legend->BevelWidth() : 0);
+  }
   // Where the rows' hit bands start: the legend's top, half the frame in.
   int ItemsTop() const { return Legend->RectLegend().Top + Frame() / 2; }
 
@@ -346,7 +349,8 @@ TEST_F(ChartLegendTest, ChartNarrowerThanOneItemStillLaysOutOneColumn) {
     int Width;
     TLegendAlignment Alignment;
   };
-  const TCase cases[] = {{"60 wide, top", 60, laTop}, {"60 wide, right", 60, laRight}, {"20 wide, bottom", 20, laBottom}};
+  const TCase cases[] = {
+      {"60 wide, top", 60, laTop}, {"60 wide, right", 60, laRight}, {"20 wide, bottom", 20, laBottom}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Chart->FreeAllSeries();
@@ -444,7 +448,8 @@ TEST_F(ChartLegendTest, ClickOnAnItemsTextGivesThatItem) {
     Legend->SetAlignment(c.Alignment);
     Legend->SetInverted(c.Inverted);
     // 5 items in 2 or 3 columns leave a short last row.
-    LabelledSeries(5, [&](int i) { return QStringLiteral("item %1 %2").arg(i).arg(c.ChartWidth < 1000 ? QStringLiteral("of a long list") : QString()); });
+    const QString tail = c.ChartWidth < 1000 ? QStringLiteral("of a long list") : QString();
+    LabelledSeries(5, [&](int i) { return QStringLiteral("item %1 %2").arg(i).arg(tail); });
     Paint();
     const std::vector<TDrawnText> texts = ItemTexts();
     ASSERT_EQ(texts.size(), 5u);
