@@ -228,7 +228,14 @@ std::vector<TChartSeries*> TCustomChartLegend::ActiveSeries() const {
   return active;
 }
 
-bool TCustomChartLegend::ShouldDraw() const { return Visible() && (FCheckBoxes || !ActiveSeries().empty()); }
+bool TCustomChartLegend::ShouldDraw() const {
+  if (!Visible()) return false;
+  if (FCheckBoxes) return true;
+  if (!IChart) return false;
+  // Asked on every hit test: no list is built.
+  const auto& series = IChart->SeriesList();
+  return std::any_of(series.begin(), series.end(), [](const TChartSeries* s) { return s->Active(); });
+}
 
 TLegendStyle TCustomChartLegend::ResolvedLegendStyle() const {
   if (FLegendStyle != lsAuto) return FLegendStyle;

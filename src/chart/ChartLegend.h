@@ -309,6 +309,7 @@ public:
   // shown and an item hit, its series (or group) is switched on or off (radio style: it
   // alone is on). True when the click switched something.
   bool CheckBoxClick(int x, int y);
+  bool CheckBoxClick(TPoint p) { return CheckBoxClick(p.X, p.Y); }
   // The item under the mouse (-1 none); a change repaints the chart when the hover
   // highlight is visible.
   int HoverIndex() const { return FSelected ? FSelected->HoverIndex() : -1; }
