@@ -56,10 +56,7 @@ TShiftState& PanningKeyState() {
 
 TChartClickedPart TCustomChart::CalcClickedPart(TPoint pos) { return ClickedPart(pos, false); }
 
-int TCustomChart::LegendItemAt(TPoint pos) const {
-  (void)pos;
-  return -1;  // INTERIM: the legend's hit test
-}
+int TCustomChart::LegendItemAt(TPoint pos) const { return FLegend->Visible() ? FLegend->Clicked(pos) : -1; }
 
 TChartClickedPart TCustomChart::ClickedPart(TPoint pos, bool interestedOnly) {
   TChartClickedPart part;
@@ -159,7 +156,7 @@ bool TCustomChart::DispatchClick(const TChartClickedPart& part, TMouseButton but
   bool handled = false;
   switch (part.Part) {
     case cpLegend:
-      // INTERIM: the legend's check-box click decides first
+      handled = FLegend->CheckBoxClick(x, y);
       if (OnClickLegend) handled = HandledBy([&] { OnClickLegend(this, button, shift, x, y); });
       break;
     case cpAxis:
@@ -306,7 +303,8 @@ bool TCustomChart::AllowedScroll(TChartAxis& axis, double minimum, double maximu
 
 void TCustomChart::UpdateCursor(int x, int y) {
   if (LegendItemAt(TPoint(x, y)) != -1) {
-    // INTERIM: the legend's cursor
+    const TCursor legendCursor = FLegend->Selected()->Visible() ? crHandPoint : FLegend->Cursor();
+    if (legendCursor != crDefault) SetCursor(legendCursor);
     return;
   }
   // Only series with a cursor of their own are asked: hit tests of long series cost.

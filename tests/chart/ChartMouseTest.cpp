@@ -276,6 +276,87 @@ TEST_F(ChartMouseTest, DoubleClickReachesOnDblClickWithTheDoubleFlag) {
   EXPECT_EQ(chartDouble, 1);
 }
 
+// ---- the legend ----------------------------------------------------------------------------------
+
+TEST_F(ChartMouseTest, ACustomPositionedLegendOverABarWinsTheClick) {
+  TBarSeries* bars = AddBars({4, 7, 5});
+  Paint();
+  const QPoint barCentre = Centre(bars->CalcBarBounds(1));
+  TChartLegend& legend = *Chart->Legend();
+  legend.SetVisible(true);
+  legend.SetCustomPosition(true);
+  legend.SetLeft(barCentre.x() - 10);
+  legend.SetTop(barCentre.y() - 10);
+  Paint();
+  const TRect legendRect = legend.RectLegend();
+  const QPoint at(legendRect.Left + 5, legendRect.Top + 5);
+  const int item = legend.Clicked(at.x(), at.y());
+  ASSERT_NE(item, -1) << "the legend's first item";
+  ASSERT_EQ(bars->Clicked(at.x(), at.y()), 1) << "the legend must lie over bar 1";
+
+  const TChartClickedPart part = Chart->CalcClickedPart(TPoint(at.x(), at.y()));
+  EXPECT_EQ(part.Part, cpLegend);
+  EXPECT_EQ(part.PointIndex, item);
+  int legendClicks = 0, seriesClicks = 0;
+  Chart->OnClickLegend = [&](TCustomChart*, TMouseButton, TShiftState, int, int) { ++legendClicks; };
+  Chart->OnClickSeries = [&](TCustomChart*, TChartSeries*, int, TMouseButton, TShiftState, int, int) { ++seriesClicks; };
+  Click(at);
+  EXPECT_EQ(legendClicks, 1);
+  EXPECT_EQ(seriesClicks, 0);
+
+  // In its own place beside the plot the legend comes after the series: the same point is
+  // the bar's again once the legend has moved away.
+  legend.SetCustomPosition(false);
+  Paint();
+  const TChartClickedPart bar = Chart->CalcClickedPart(TPoint(barCentre.x(), barCentre.y()));
+  EXPECT_EQ(bar.Part, cpSeries);
+  EXPECT_EQ(bar.PointIndex, 1);
+}
+
+TEST_F(ChartMouseTest, ALegendCheckBoxClickSwitchesTheSeriesAndEndsThePress) {
+  TBarSeries* first = AddBars({4, 7, 5});
+  TBarSeries* second = AddBars({2, 3, 1});
+  TChartLegend& legend = *Chart->Legend();
+  legend.SetVisible(true);
+  legend.SetCheckBoxes(true);
+  Paint();
+  const TRect r = legend.RectLegend();
+  // The second row of the series legend: scan down the legend's middle for it.
+  QPoint at;
+  for (int y = r.Top; y <= r.Bottom && at.isNull(); ++y)
+    if (legend.Clicked((r.Left + r.Right) / 2, y) == 1) at = QPoint((r.Left + r.Right) / 2, y + 2);
+  ASSERT_FALSE(at.isNull());
+  int background = 0;
+  Chart->OnClickBackground = [&](TCustomChart*, TMouseButton, TShiftState, int, int) { ++background; };
+  Click(at);
+  EXPECT_TRUE(first->Active());
+  EXPECT_FALSE(second->Active());
+  EXPECT_EQ(background, 0) << "the check box handled the press";
+  EXPECT_FALSE(Chart->Zoom()->Active());
+}
+
+TEST_F(ChartMouseTest, TheLegendsCursorShowsOverItsItems) {
+  AddBars({4, 7, 5});
+  TChartLegend& legend = *Chart->Legend();
+  legend.SetVisible(true);
+  legend.SetCursor(crSizeAll);
+  Chart->SetOriginalCursor(crCross);
+  Paint();
+  const TRect r = legend.RectLegend();
+  QPoint onItem;
+  for (int y = r.Top; y <= r.Bottom && onItem.isNull(); ++y)
+    if (legend.Clicked((r.Left + r.Right) / 2, y) != -1) onItem = QPoint((r.Left + r.Right) / 2, y + 1);
+  ASSERT_FALSE(onItem.isNull());
+  Move(onItem);
+  EXPECT_EQ(Chart->Cursor(), crSizeAll);
+  Move(ChartRectCentre());
+  EXPECT_EQ(Chart->Cursor(), crCross);
+  // A visible selection highlight shows the hand over the items.
+  legend.Selected()->SetVisible(true);
+  Move(onItem);
+  EXPECT_EQ(Chart->Cursor(), crHandPoint);
+}
+
 // ---- the cancel flag and the zoom --------------------------------------------------------------
 
 TEST_F(ChartMouseTest, AClickHandlerThatKeepsTheCancelFlagBlocksTheZoom) {
