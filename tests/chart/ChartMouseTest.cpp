@@ -540,25 +540,38 @@ TEST_F(ChartMouseTest, OnAllowScrollRefusesOrChangesTheRange) {
   EXPECT_DOUBLE_EQ(RangeOf(*Chart->RightAxis()).Minimum, rightBefore.Minimum);
 }
 
-TEST_F(ChartMouseTest, PanningALogarithmicAxisBelowZeroKeepsItsRange) {
-  AddBars({4, 70, 500});
-  Chart->SetAllowPanning(pmVertical);
-  TChartAxis& left = *Chart->LeftAxis();
-  left.SetLogarithmic(true);
-  left.SetMinMax(1, 1024);
-  Paint();
-  // Every upward drag whose scroll factor reaches 2 sends the minimum to zero or below;
-  // the range never changes then.
-  const QPoint from(ChartRectCentre().x(), Chart->ChartRect().Bottom - 2);
-  for (int dy = 1; dy < Chart->ChartHeight() - 4; ++dy) {
-    left.SetMinMax(1, 1024);
+TEST_F(ChartMouseTest, PanningALogarithmicAxisToZeroOrBelowKeepsItsRange) {
+  Chart->SetAllowPanning(pmHorizontal);
+  TChartAxis& bottom = *Chart->BottomAxis();
+  bottom.SetLogarithmic(true);
+  bottom.SetMinMax(1, 1024);
+  // On a span of 10 n pixels a move of n pixels doubles every value (1024 is 2 to the
+  // 10th): the minimum's new end, v + (v - 2 v), is 0, the maximum's too.
+  for (int width = 400; width < 420; ++width) {
+    Chart->SetBounds(0, 0, width, 300);
     Paint();
-    const double factor = left.CalcPosPoint(left.CalcPosValue(1) - dy);
-    if (factor < 2) continue;
-    SCOPED_TRACE(dy);
-    Drag(from, from - QPoint(0, dy), Qt::RightButton, 1);
-    EXPECT_DOUBLE_EQ(left.Minimum(), 1);
-    EXPECT_DOUBLE_EQ(left.Maximum(), 1024);
+    if (bottom.IAxisSize % 10 == 0) break;
+  }
+  ASSERT_EQ(bottom.IAxisSize % 10, 0);
+  const int doubling = bottom.IAxisSize / 10;
+  ASSERT_DOUBLE_EQ(bottom.CalcPosPoint(bottom.IStartPos + doubling), 2);
+  const struct {
+    const char* name;
+    int dx;
+    bool scrolls;
+  } cases[] = {
+      {"to zero", doubling, false},
+      {"below zero", 3 * doubling, false},
+      {"the other way", -doubling, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bottom.SetMinMax(1, 1024);
+    Paint();
+    const QPoint from = ChartRectCentre();
+    Drag(from, from + QPoint(c.dx, 0), Qt::RightButton, 1);
+    EXPECT_GT(bottom.Minimum(), 0);
+    EXPECT_EQ(bottom.Minimum() != 1 || bottom.Maximum() != 1024, c.scrolls);
   }
 }
 
