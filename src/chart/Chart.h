@@ -15,6 +15,9 @@
 #include "chart/ChartWall.h"
 #include "engine/AxisPanel.h"
 
+#include <array>
+#include <utility>
+
 namespace plo {
 
 class TCustomChart;
@@ -235,7 +238,10 @@ private:
   // CalcClickedPart; with interestedOnly (a mouse press), only series with OnClick or
   // OnDblClick unless the chart has OnClickSeries.
   TChartClickedPart ClickedPart(TPoint pos, bool interestedOnly);
+  // The legend's item at `pos` when the legend is visible; -1 otherwise.
   int LegendItemAt(TPoint pos) const;
+  // The titles in the order they are asked, each with its part (null: never created).
+  std::array<std::pair<TChartTitle*, TChartClickedPartStyle>, 4> TitleParts() const;
   // The press on `part`: the events of the part, then the background's when none
   // handled it. True when handled (no drag starts).
   bool DispatchClick(const TChartClickedPart& part, TMouseButton button, TShiftState shift, int x, int y);

@@ -6,6 +6,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -55,6 +56,10 @@ TShiftState& PanningKeyState() {
 // ---- what lies under the mouse -----------------------------------------------------------
 
 TChartClickedPart TCustomChart::CalcClickedPart(TPoint pos) { return ClickedPart(pos, false); }
+
+std::array<std::pair<TChartTitle*, TChartClickedPartStyle>, 4> TCustomChart::TitleParts() const {
+  return {{{FTitle.get(), cpTitle}, {FSubTitle.get(), cpSubTitle}, {FFoot.get(), cpFoot}, {FSubFoot.get(), cpSubFoot}}};
+}
 
 int TCustomChart::LegendItemAt(TPoint pos) const { return FLegend->Visible() ? FLegend->Clicked(pos) : -1; }
 
@@ -112,10 +117,8 @@ TChartClickedPart TCustomChart::ClickedPart(TPoint pos, bool interestedOnly) {
       return part;
     }
   }
-  const std::pair<const std::unique_ptr<TChartTitle>*, TChartClickedPartStyle> titles[] = {
-      {&FTitle, cpTitle}, {&FSubTitle, cpSubTitle}, {&FFoot, cpFoot}, {&FSubFoot, cpSubFoot}};
-  for (const auto& [title, style] : titles) {
-    if (*title && (*title)->Clicked(pos)) {
+  for (const auto& [title, style] : TitleParts()) {
+    if (title && title->Clicked(pos)) {
       part.Part = style;
       return part;
     }
@@ -177,10 +180,9 @@ bool TCustomChart::DispatchClick(const TChartClickedPart& part, TMouseButton but
     case cpSubTitle:
     case cpFoot:
     case cpSubFoot: {
-      TChartTitle* title = part.Part == cpTitle      ? FTitle.get()
-                           : part.Part == cpSubTitle ? FSubTitle.get()
-                           : part.Part == cpFoot     ? FFoot.get()
-                                                     : FSubFoot.get();
+      TChartTitle* title = nullptr;
+      for (const auto& [candidate, style] : TitleParts())
+        if (style == part.Part) title = candidate;
       if (OnClickTitle) handled = HandledBy([&] { OnClickTitle(this, title, button, shift, x, y); });
       break;
     }
