@@ -33,6 +33,14 @@ public:
   }
 };
 
+// A series that converts pixels to values its own way: a tenth of the pixel.
+class TOwnScaleSeries : public test::TRectSeries {
+public:
+  using TRectSeries::TRectSeries;
+  double XScreenToValue(int x) const override { return x / 10.0; }
+  double YScreenToValue(int y) const override { return -y / 10.0; }
+};
+
 // A tool that logs the chart's calls and may cancel the mouse.
 class TLoggingTool : public TPloCustomTool {
 public:
@@ -677,6 +685,44 @@ TEST_F(ChartMouseTest, ZoomHistoryUndoesOneZoomAtATime) {
   Paint();
   EXPECT_TRUE(Chart->BottomAxis()->Automatic());
   EXPECT_DOUBLE_EQ(RangeOf(*Chart->BottomAxis()).Minimum, start.Minimum);
+}
+
+TEST_F(ChartMouseTest, TheLastZoomableSeriesMayConvertTheZoomRectangle) {
+  const TRect band(60, 50, 200, 150);
+  const struct {
+    const char* name;
+    bool ownScaleLast;  // the own-scale series is the last in the list
+    bool zoomSeries;
+    bool bySeries;
+  } cases[] = {
+      {"the last series with ZoomSeries converts", true, true, true},
+      {"without ZoomSeries the axes convert", true, false, false},
+      {"an earlier series' ZoomSeries is not asked", false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chart->FreeAllSeries();
+    if (!c.ownScaleLast) AddBars({4, 7, 5});
+    auto* own = new TOwnScaleSeries(Form.get());
+    own->AddXY(1, 2);
+    own->AddXY(9, 8);
+    own->ZoomSeries = c.zoomSeries;
+    Chart->AddSeries(own);
+    if (!c.ownScaleLast) Chart->SeriesUp(own);
+    Paint();
+    const TChartAxis& bottom = *Chart->BottomAxis();
+    const TChartAxis& left = *Chart->LeftAxis();
+    const double x0 = c.bySeries ? own->XScreenToValue(band.Left) : bottom.CalcPosPoint(band.Left);
+    const double x1 = c.bySeries ? own->XScreenToValue(band.Right) : bottom.CalcPosPoint(band.Right);
+    const double y0 = c.bySeries ? own->YScreenToValue(band.Bottom) : left.CalcPosPoint(band.Bottom);
+    const double y1 = c.bySeries ? own->YScreenToValue(band.Top) : left.CalcPosPoint(band.Top);
+    Chart->ZoomRect(band);
+    EXPECT_DOUBLE_EQ(bottom.Minimum(), std::min(x0, x1));
+    EXPECT_DOUBLE_EQ(bottom.Maximum(), std::max(x0, x1));
+    EXPECT_DOUBLE_EQ(left.Minimum(), std::min(y0, y1));
+    EXPECT_DOUBLE_EQ(left.Maximum(), std::max(y0, y1));
+    Chart->UndoZoom();
+  }
 }
 
 TEST_F(ChartMouseTest, AnimatedZoomMovesAThirdOfTheRemainingWayPerStep) {
