@@ -19,6 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+
 namespace plo {
 namespace {
 
@@ -258,6 +263,60 @@ TEST_F(Form1Test, DetailsShowsEveryDetailSeriesInTheFirstChartAndMasterTheBarsAg
   const TColorArray palette = ColorPalettes().Palette(13);
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(PixelAt(window, BarCentre(*Form->Chart1, *Master(), i)), palette[size_t(i)]) << "bar " << i;
+}
+
+// ---- any sequence of input -----------------------------------------------------------------
+
+// What the window must show after every step of the user's input.
+void ExpectConsistent(const TForm1& form, const char* step) {
+  TChartSeries* master = form.Master();
+  TSeriesDetail* details = master->Detail();
+  ASSERT_EQ(details->Count(), master->Count()) << step << ": one detail series per bar";
+  // The bars are the aggregate the combo box shows, computed here from the detail values.
+  const QString aggregate = form.ComboFlat1->Text();
+  for (int i = 0; i < master->Count(); ++i) {
+    std::vector<double> v;
+    for (int j = 0; j < (*details)[i]->Count(); ++j) v.push_back((*(*details)[i]->YValues())[j]);
+    const double sum = std::accumulate(v.begin(), v.end(), 0.0);
+    const double expected = aggregate == "Sum"       ? sum
+                            : aggregate == "Count"   ? double(v.size())
+                            : aggregate == "Average" ? sum / double(v.size())
+                            : aggregate == "Min"     ? *std::min_element(v.begin(), v.end())
+                                                     : *std::max_element(v.begin(), v.end());
+    EXPECT_EQ((*master->YValues())[i], expected) << step << ": bar " << i << " by " << aggregate.toStdString();
+  }
+  // The charts hold the master and its living details only; the second at most one.
+  const bool masterView = form.RadioGroup1->ItemIndex() == 0;
+  EXPECT_EQ(master->Active(), masterView) << step;
+  EXPECT_EQ(form.Chart1->Series(0), master) << step;
+  for (int i = 1; i < form.Chart1->SeriesCount(); ++i) {
+    EXPECT_FALSE(masterView) << step << ": details in the first chart only in the details view";
+    EXPECT_GE(details->IndexOf(form.Chart1->Series(i)), 0) << step;
+  }
+  ASSERT_LE(form.Chart2->SeriesCount(), 1) << step;
+  if (form.Chart2->SeriesCount() == 1) EXPECT_GE(details->IndexOf(form.Chart2->Series(0)), 0) << step;
+}
+
+TEST_F(Form1Test, AnySequenceOfInputKeepsTheBarsTheChartsAndTheHandlersSound) {
+  std::mt19937 rng(1141);
+  int errors = 0;
+  for (int step = 0; step < 300; ++step) {
+    const std::string name = "step " + std::to_string(step);
+    switch (std::uniform_int_distribution<int>(0, 4)(rng)) {
+      case 0: PressInCombo(Qt::Key_Down); break;
+      case 1: PressInCombo(Qt::Key_Up); break;
+      case 2:
+        if (Master()->Count() < 2) ++errors;
+        ClickButton1();
+        break;
+      case 3: ChooseView(0); break;
+      case 4: ChooseView(1); break;
+    }
+    ExpectConsistent(*Form, name.c_str());
+    ASSERT_EQ(Application->ExceptionMessages().size(), errors) << name << ": only the index error, once a click";
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(errors, 0) << "the sequence reached the last bar";
 }
 
 }  // namespace plo
