@@ -24,6 +24,22 @@ namespace PaintStage {
 inline const QString FrontWalls = QStringLiteral("FrontWalls");
 }  // namespace PaintStage
 
+// What lies under a point of the chart (CalcClickedPart).
+PLO_ENUM(TChartClickedPartStyle, cpNone, cpLegend, cpAxis, cpSeries, cpTitle, cpFoot, cpChartRect, cpSeriesMarks,
+         cpSeriesPointer, cpSubTitle, cpSubFoot, cpAxisTitle)
+
+// The part, the point (a legend item, a series point or mark; -1 when none), the series
+// and the axis it belongs to (null when none).
+struct TChartClickedPart {
+  TChartClickedPartStyle Part = cpNone;
+  int PointIndex = -1;
+  TChartSeries* ASeries = nullptr;
+  TChartAxis* AAxis = nullptr;
+};
+
+// Keys that must be held for a mouse pan, for every chart; none by default.
+TShiftState& PanningKeyState();
+
 // Sender axis, the range about to be shown (may be changed), whether to scroll.
 using TAllowScrollEvent = TEvent<TChartAxis*, double&, double&, bool&>;
 using TChartClickAxisEvent = TEvent<TCustomChart*, TChartAxis*, TMouseButton, TShiftState, int, int>;
@@ -147,6 +163,23 @@ public:
   // from a fresh chart.
   void ClearChart();
 
+  // ---- mouse (chart/ChartMouse.cpp)
+  // The part under `pos` (client pixels), every active series considered. The first of
+  // these wins: a custom-positioned legend's item; the series from the last to the first
+  // (a mark, then a point, a pointer before the point); the shown axes in list order (the
+  // axis, then its title); the legend in its place; the titles (Title, SubTitle, Foot,
+  // SubFoot); the chart rectangle, edges included, when a series is active.
+  TChartClickedPart CalcClickedPart(TPoint pos);
+  // Zooms the axes to the rectangle's corners (client pixels, either order): the
+  // horizontal axes to its left and right, the vertical ones to its bottom and top.
+  void ZoomRect(const TRect& rect);
+  // Zooms the left, right, top and bottom axes about their centres: above 100 in (110
+  // narrows each end by 10 % of the range), below 100 out.
+  void ZoomPercent(double percent);
+  // One step back: the previous snapshot of the zoom history, else the axis scales saved
+  // before the first zoom, pan or wheel scroll.
+  void UndoZoom() override;
+
   // ---- events (the click events come with the mouse handling, the legend events with
   // the legend's layout)
   TAllowScrollEvent OnAllowScroll;
@@ -161,6 +194,16 @@ public:
 
   // No zoom has saved axis scales since the last undo.
   bool RestoredAxisScales = true;
+
+  // ---- window handlers: the chart's clicks, zoom, panning and wheel, after the panel's
+  // own handling and the tools' (then the animation entries') turn
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+  void KeyDown(int& key, TShiftState shift) override;
+  void KeyUp(int& key, TShiftState shift) override;
+  void KeyPress(QChar& key) override;
 
 protected:
   // `chartClass` is the class being constructed (its name titles a chart being designed).
@@ -178,6 +221,53 @@ protected:
   bool AxisDrawnWithWalls(const TChartAxis& axis) const override;
 
 private:
+  // One axis' ends and automatic flags, as a zoom, pan or wheel scroll found them.
+  struct TSavedScale {
+    TChartAxis* Axis;
+    bool Automatic, AutomaticMinimum, AutomaticMaximum;
+    double Minimum, Maximum;
+  };
+  // A range an axis is zoomed to.
+  struct TZoomTarget {
+    TChartAxis* Axis;
+    double Minimum, Maximum;
+  };
+  // CalcClickedPart; with interestedOnly (a mouse press), only series with OnClick or
+  // OnDblClick unless the chart has OnClickSeries.
+  TChartClickedPart ClickedPart(TPoint pos, bool interestedOnly);
+  int LegendItemAt(TPoint pos) const;
+  // The press on `part`: the events of the part, then the background's when none
+  // handled it. True when handled (no drag starts).
+  bool DispatchClick(const TChartClickedPart& part, TMouseButton button, TShiftState shift, int x, int y);
+  // Calls the event with CancelMouse set; handled when the handler left it set.
+  template <class Call>
+  bool HandledBy(Call&& call);
+  // A zoom or pan begins with the press when its button and keys are the ones held.
+  void StartDrag(TMouseButton button, TShiftState shift, int x, int y);
+  void MoveZoomCorner(int x, int y);
+  void PanTo(int x, int y);
+  void FinishZoomDrag(int x, int y);
+  // The cursor over a legend item or a series point with a cursor of its own; the
+  // default cursor elsewhere.
+  void UpdateCursor(int x, int y);
+  // One wheel notch: pan, zoom or 3D zoom, whichever applies first.
+  void WheelStep(bool up);
+  // Scrolls the axis as a mouse move from pixel p0 to p1 drags it; false when the range
+  // stays (a logarithmic end at or below zero, OnAllowScroll refusing).
+  bool ScrollAxis(TChartAxis& axis, int p0, int p1);
+  // Asks OnAllowScroll and applies the range it allows.
+  bool AllowedScroll(TChartAxis& axis, double minimum, double maximum);
+  // Every tool, then every animation entry, takes the call; stops after one that sets
+  // CancelMouse, and then answers true.
+  bool ToolsCancelMouse(const std::function<void(TPloCustomTool&)>& call);
+  // The zoom's corners as axis ranges of the four standard axes.
+  std::vector<TZoomTarget> ZoomRectangleTargets();
+  // The axes move to their targets (through Zoom.AnimatedSteps - 1 steps when Animated),
+  // in the zoomed directions; Zoomed is set and OnZoom fires.
+  void ApplyZoom(const std::vector<TZoomTarget>& targets);
+  void SaveAxisScales();
+  void RestoreAxisScales();
+
   static TChartTitle* CreateTitle(std::unique_ptr<TChartTitle>& title, TCustomChart* chart, bool foot);
   void SetTitle(std::unique_ptr<TChartTitle>& title, const TChartTitle* value, bool foot);
   // Titles in the order Title, SubTitle, Foot, SubFoot whose CustomPosition is
@@ -200,6 +290,10 @@ private:
   std::unique_ptr<TChartWalls> FWalls;
   // The last walls' turn drew the top and bottom axes (the chart seen from behind).
   bool FAxesDrawnWithWalls = false;
+  // Saved by the first zoom, pan or wheel scroll after an undo (RestoredAxisScales false).
+  std::vector<TSavedScale> FSavedScales;
+  // Wheel units not yet turned into notches (touchpads send fractions of 120).
+  int FWheelDelta = 0;
 };
 
 // The chart placed on forms.

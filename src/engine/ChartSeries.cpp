@@ -276,6 +276,8 @@ PLO_PUBLISH(TChartSeries, TCustomChartSeries, table) {
   table.Event("OnAfterAdd", &TChartSeries::OnAfterAdd);
   table.Event("OnBeforeAdd", &TChartSeries::OnBeforeAdd);
   table.Event("OnClearValues", &TChartSeries::OnClearValues);
+  table.Event("OnClick", &TChartSeries::OnClick);
+  table.Event("OnDblClick", &TChartSeries::OnDblClick);
 }
 
 TChartSeries::TChartSeries(TComponent* owner)

@@ -433,6 +433,17 @@ public:
 
   // Series types find their points; the base has none to click.
   int Clicked(int, int) override { return -1; }
+  // The first point, from 0 upward, whose pointer (symbol) holds the client position;
+  // -1 when none. Series types that draw pointers find them; the base draws none.
+  virtual int ClickedPointer(int x, int y) {
+    (void)x, (void)y;
+    return -1;
+  }
+  // The chart's mouse zoom and panning apply to this series' axes.
+  virtual bool CanZoomScroll() const { return UseAxis(); }
+  // A zoom rectangle is turned into axis ranges through this series' own screen-to-value
+  // conversions (when it is the last active series that can zoom and scroll).
+  bool ZoomSeries = false;
   void Notification(TComponent* component, TOperation operation) override;
   void Loaded() override;
 
@@ -475,6 +486,12 @@ public:
   TEvent<TChartSeries*, int> OnAfterAdd;
   TEvent<TChartSeries*, bool&> OnBeforeAdd;  // set the flag to false to refuse the point
   TEvent<TChartSeries*> OnClearValues;
+  // A press on a point (a double press: OnDblClick, with ssDouble in the shift state):
+  // sender, point index, button, shift, client x and y. A handler that sets the chart's
+  // CancelMouse keeps the chart from starting a zoom or a pan with the press.
+  using TSeriesClickEvent = TEvent<TChartSeries*, int, TMouseButton, TShiftState, int, int>;
+  TSeriesClickEvent OnClick;
+  TSeriesClickEvent OnDblClick;
   // Around the drawing of the points.
   TEvent<TChartSeries*> BeforeDrawValues;
   TEvent<TChartSeries*> AfterDrawValues;

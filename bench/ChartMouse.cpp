@@ -1,0 +1,91 @@
+// What a chart asks on every press: the part under the mouse, on a 1920×1080 chart of
+// 100,000 bars laid out by one paint. CalcClickedPart on the last bar (the bar series'
+// hit test runs through every visible bar first) and above the bars (nothing hit: every
+// rule is asked); a press that no series answers (no click event anywhere: the series are
+// not hit-tested at all) and one the chart's OnClickSeries answers. Baseline in the same
+// run: the bar series' own hit test at the same point.
+#include "BenchSupport.h"
+#include "chart/Chart.h"
+#include "series/BarSeries.h"
+
+#include <benchmark/benchmark.h>
+
+namespace plo {
+namespace {
+
+using bench::App;
+using bench::H;
+using bench::W;
+
+constexpr int Bars = 100000;
+
+struct TClickChart {
+  std::unique_ptr<TChart> Chart;
+  TBarSeries* Series = nullptr;
+  TPoint LastBar, AboveBars;
+
+  TClickChart() {
+    App();
+    PloEnsureInitialized();
+    Chart = std::make_unique<TChart>(nullptr);
+    Chart->SetBounds(0, 0, W, H);
+    Chart->SetView3D(false);
+    // Only the hit test is measured: a press starts no zoom or pan.
+    Chart->Zoom()->SetAllow(false);
+    Chart->SetAllowPanning(pmNone);
+    Series = new TBarSeries(Chart.get());
+    Series->Marks()->SetVisible(false);
+    for (int i = 0; i < Bars; ++i) Series->Add(100 + (i * 37) % 500);
+    Chart->AddSeries(Series);
+    TBitmap window(W, H);
+    Chart->Draw(&window.Canvas(), TRect(0, 0, W, H));
+    const TRect last = Series->CalcBarBounds(Bars - 1);
+    LastBar = TPoint(last.Left, (last.Top + last.Bottom) / 2);
+    AboveBars = TPoint(Chart->ChartXCenter(), Chart->ChartRect().Top + 1);
+  }
+};
+
+TClickChart& ClickChart() {
+  static TClickChart chart;
+  return chart;
+}
+
+void BM_SeriesClicked_Baseline(benchmark::State& state) {
+  TClickChart& c = ClickChart();
+  for (auto _ : state) benchmark::DoNotOptimize(c.Series->Clicked(c.LastBar.X, c.LastBar.Y));
+}
+BENCHMARK(BM_SeriesClicked_Baseline)->Unit(benchmark::kMicrosecond);
+
+void BM_CalcClickedPart_LastBar(benchmark::State& state) {
+  TClickChart& c = ClickChart();
+  if (c.Chart->CalcClickedPart(c.LastBar).Part != cpSeries) state.SkipWithError("the last bar is not hit");
+  for (auto _ : state) benchmark::DoNotOptimize(c.Chart->CalcClickedPart(c.LastBar));
+}
+BENCHMARK(BM_CalcClickedPart_LastBar)->Unit(benchmark::kMicrosecond);
+
+void BM_CalcClickedPart_AboveTheBars(benchmark::State& state) {
+  TClickChart& c = ClickChart();
+  if (c.Chart->CalcClickedPart(c.AboveBars).Part != cpChartRect) state.SkipWithError("a bar is hit");
+  for (auto _ : state) benchmark::DoNotOptimize(c.Chart->CalcClickedPart(c.AboveBars));
+}
+BENCHMARK(BM_CalcClickedPart_AboveTheBars)->Unit(benchmark::kMicrosecond);
+
+void BM_Press_NoSeriesAnswers(benchmark::State& state) {
+  TClickChart& c = ClickChart();
+  c.Chart->OnClickSeries.Clear();
+  for (auto _ : state) c.Chart->MouseDown(mbLeft, TShiftState(), c.LastBar.X, c.LastBar.Y);
+}
+BENCHMARK(BM_Press_NoSeriesAnswers)->Unit(benchmark::kMicrosecond);
+
+void BM_Press_OnClickSeries(benchmark::State& state) {
+  TClickChart& c = ClickChart();
+  int clicks = 0;
+  c.Chart->OnClickSeries = [&](TCustomChart*, TChartSeries*, int, TMouseButton, TShiftState, int, int) { ++clicks; };
+  for (auto _ : state) c.Chart->MouseDown(mbLeft, TShiftState(), c.LastBar.X, c.LastBar.Y);
+  c.Chart->OnClickSeries.Clear();
+  if (clicks != int(state.iterations())) state.SkipWithError("a press missed the bar");
+}
+BENCHMARK(BM_Press_OnClickSeries)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace plo
