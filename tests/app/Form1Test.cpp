@@ -58,19 +58,26 @@ protected:
   // The window as it is on screen now (painting whatever is pending first).
   QImage Window() const { return Form->Handle()->grab().toImage(); }
 
-  // The middle of the front face of bar `index` of `series` in `chart`, in the form's
+  // The middle of the front face of bar `index` of `series` in `chart`, in the chart's
   // client coordinates, from the chart's last paint.
-  static TPoint BarCentre(TChart& chart, TChartSeries& series, int index) {
+  static QPoint BarCentre(TChart& chart, TChartSeries& series, int index) {
     auto& bar = dynamic_cast<TCustomBarSeries&>(series);
     const TRect r = bar.CalcBarBounds(index);
     const TPoint p = chart.Canvas()->Calculate3DPosition((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, bar.StartZ);
-    return TPoint(chart.Left() + p.X, chart.Top() + p.Y);
+    return QPoint(p.X, p.Y);
   }
-  static TColor PixelAt(const QImage& image, TPoint p) {
-    const QRgb rgb = image.pixel(p.X, p.Y);
+  // The colour of the window at the middle of that bar.
+  TColor BarColour(const QImage& window, TChart& chart, TChartSeries& series, int index) const {
+    const QPoint p = BarCentre(chart, series, index) + QPoint(chart.Left(), chart.Top());
+    const QRgb rgb = window.pixel(p);
     return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb));
   }
-
+  // A left click in the middle of a bar, as the user makes it (the chart painted first).
+  void ClickBar(TChart& chart, TChartSeries& series, int index) {
+    Window();
+    QTest::mouseClick(chart.Handle(), Qt::LeftButton, Qt::NoModifier, BarCentre(chart, series, index));
+    QApplication::processEvents();
+  }
   // The user picks another aggregate with the keyboard in the focused combo box.
   void PressInCombo(Qt::Key key) {
     Form->ComboFlat1->SetFocus();
@@ -190,10 +197,33 @@ TEST_F(Form1Test, AtStartThreeBarsInThePalettesFirstColoursAndAnEmptyDetailChart
 
   const QImage window = Window();
   const TColorArray palette = ColorPalettes().Palette(13);
-  for (int i = 0; i < 3; ++i) {
-    const TPoint centre = BarCentre(*Form->Chart1, *Master(), i);
-    EXPECT_EQ(PixelAt(window, centre), palette[size_t(i)]) << "bar " << i << " at " << centre.X << "," << centre.Y;
-  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(BarColour(window, *Form->Chart1, *Master(), i), palette[size_t(i)]) << "bar " << i;
+}
+
+// ---- a click on a bar ------------------------------------------------------------------------
+
+TEST_F(Form1Test, ClickingCarsShowsItsFourBarsInItsColourTitledCars) {
+  ClickBar(*Form->Chart1, *Master(), 0);
+  ASSERT_EQ(Form->Chart2->SeriesCount(), 1);
+  TChartSeries* cars = Form->Chart2->Series(0);
+  EXPECT_EQ(cars, (*Details())[0]);
+  EXPECT_EQ(cars->ClassName(), QStringLiteral("TBarSeries"));
+  EXPECT_EQ(Values(*cars), (std::vector<double>{21, 14, 59, 8}));
+  EXPECT_EQ(Labels(*cars)[1], QStringLiteral("Ford"));
+  EXPECT_EQ(cars->SeriesColor(), Master()->PointColor(0));
+  EXPECT_EQ(Form->Chart2->Title()->Caption(), QStringLiteral("Cars"));
+  EXPECT_EQ(Form->Chart1->SeriesCount(), 1) << "the master stays";
+
+  const QImage window = Window();
+  const TColor carsColour = ColorPalettes().Palette(13)[0];
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(BarColour(window, *Form->Chart2, *cars, i), carsColour) << "bar " << i;
+
+  // Another bar replaces it: one detail series at a time.
+  ClickBar(*Form->Chart1, *Master(), 2);
+  ASSERT_EQ(Form->Chart2->SeriesCount(), 1);
+  EXPECT_EQ(Form->Chart2->Series(0), (*Details())[2]);
+  EXPECT_EQ(Form->Chart2->Title()->Caption(), QStringLiteral("Tables"));
+  EXPECT_EQ(cars->ParentChart(), nullptr);
 }
 
 // ---- the aggregate -----------------------------------------------------------------------
@@ -227,8 +257,21 @@ TEST_F(Form1Test, RemoveLampsTakesTheSecondBarUntilOneIsLeftThenReportsTheIndexE
   ASSERT_EQ(Details()->Count(), 2);
   EXPECT_EQ((*Details())[1], tables) << "the details stay with their bars";
 
+  ClickBar(*Form->Chart1, *Master(), 1);
+  ASSERT_EQ(Form->Chart2->SeriesCount(), 1);
+  EXPECT_EQ(Form->Chart2->Series(0), tables);
+  EXPECT_EQ(Values(*tables), (std::vector<double>{17, 20, 6, 12}));
+  EXPECT_EQ(Labels(*tables)[2], QStringLiteral("Wood"));
+  EXPECT_EQ(Form->Chart2->Title()->Caption(), QStringLiteral("Tables"));
+  // The bar took the palette's second colour with its new place; its details follow it.
+  const QImage window = Window();
+  const TColor second = ColorPalettes().Palette(13)[1];
+  EXPECT_EQ(BarColour(window, *Form->Chart1, *Master(), 1), second);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(BarColour(window, *Form->Chart2, *tables, i), second) << "bar " << i;
+
   ClickButton1();
   EXPECT_EQ(Labels(*Master()), QStringList{"Cars"});
+  EXPECT_EQ(Form->Chart2->SeriesCount(), 0) << "the shown detail went with its bar";
   EXPECT_TRUE(Application->ExceptionMessages().isEmpty());
 
   ClickButton1();
@@ -243,6 +286,8 @@ TEST_F(Form1Test, RemoveLampsTakesTheSecondBarUntilOneIsLeftThenReportsTheIndexE
 // ---- the view ----------------------------------------------------------------------------
 
 TEST_F(Form1Test, DetailsShowsEveryDetailSeriesInTheFirstChartAndMasterTheBarsAgain) {
+  ClickBar(*Form->Chart1, *Master(), 0);
+  ASSERT_EQ(Form->Chart2->SeriesCount(), 1);
   ChooseView(1);
   EXPECT_FALSE(Master()->Active());
   ASSERT_EQ(Form->Chart1->SeriesCount(), 4) << "the inactive master, then its details";
@@ -252,7 +297,7 @@ TEST_F(Form1Test, DetailsShowsEveryDetailSeriesInTheFirstChartAndMasterTheBarsAg
     EXPECT_TRUE(d->ColorEachPoint());
   }
   EXPECT_EQ(dynamic_cast<TCustomBarSeries&>(*(*Details())[0]).MultiBar(), mbSelfStack);
-  EXPECT_EQ(Form->Chart2->SeriesCount(), 0);
+  EXPECT_EQ(Form->Chart2->SeriesCount(), 0) << "the detail it showed joined the first chart";
 
   ChooseView(0);
   EXPECT_TRUE(Master()->Active());
@@ -262,7 +307,7 @@ TEST_F(Form1Test, DetailsShowsEveryDetailSeriesInTheFirstChartAndMasterTheBarsAg
   const QImage window = Window();
   const TColorArray palette = ColorPalettes().Palette(13);
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(PixelAt(window, BarCentre(*Form->Chart1, *Master(), i)), palette[size_t(i)]) << "bar " << i;
+    EXPECT_EQ(BarColour(window, *Form->Chart1, *Master(), i), palette[size_t(i)]) << "bar " << i;
 }
 
 // ---- any sequence of input -----------------------------------------------------------------
@@ -302,7 +347,7 @@ TEST_F(Form1Test, AnySequenceOfInputKeepsTheBarsTheChartsAndTheHandlersSound) {
   int errors = 0;
   for (int step = 0; step < 300; ++step) {
     const std::string name = "step " + std::to_string(step);
-    switch (std::uniform_int_distribution<int>(0, 4)(rng)) {
+    switch (std::uniform_int_distribution<int>(0, 6)(rng)) {
       case 0: PressInCombo(Qt::Key_Down); break;
       case 1: PressInCombo(Qt::Key_Up); break;
       case 2:
@@ -311,6 +356,24 @@ TEST_F(Form1Test, AnySequenceOfInputKeepsTheBarsTheChartsAndTheHandlersSound) {
         break;
       case 3: ChooseView(0); break;
       case 4: ChooseView(1); break;
+      case 5:
+      case 6: {
+        // A bar of a series shown in the first chart (the master, or a detail series).
+        std::vector<TChartSeries*> shown;
+        for (TChartSeries* series : Form->Chart1->SeriesList())
+          if (series->Active() && series->Count() > 0) shown.push_back(series);
+        // In the details view each click takes a detail series out to the second chart,
+        // until the first chart has nothing left to click.
+        if (shown.empty()) break;
+        TChartSeries* series = shown[std::uniform_int_distribution<size_t>(0, shown.size() - 1)(rng)];
+        const int bar = std::uniform_int_distribution<int>(0, series->Count() - 1)(rng);
+        ClickBar(*Form->Chart1, *series, bar);
+        if (series == Master()) {
+          ASSERT_EQ(Form->Chart2->SeriesCount(), 1) << name;
+          EXPECT_EQ(Form->Chart2->Series(0), (*Details())[bar]) << name << ": the clicked bar's details";
+        }
+        break;
+      }
     }
     ExpectConsistent(*Form, name.c_str());
     ASSERT_EQ(Application->ExceptionMessages().size(), errors) << name << ": only the index error, once a click";
