@@ -67,7 +67,7 @@ protected:
     return QPoint(p.X, p.Y);
   }
   // The colour of the window at the middle of that bar.
-  TColor BarColour(const QImage& window, TChart& chart, TChartSeries& series, int index) const {
+  static TColor BarColour(const QImage& window, TChart& chart, TChartSeries& series, int index) {
     const QPoint p = BarCentre(chart, series, index) + QPoint(chart.Left(), chart.Top());
     const QRgb rgb = window.pixel(p);
     return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb));
@@ -312,6 +312,8 @@ TEST_F(Form1Test, DetailsShowsEveryDetailSeriesInTheFirstChartAndMasterTheBarsAg
 
 // ---- any sequence of input -----------------------------------------------------------------
 
+namespace {
+
 // What the window must show after every step of the user's input.
 void ExpectConsistent(const TForm1& form, const char* step) {
   TChartSeries* master = form.Master();
@@ -339,8 +341,12 @@ void ExpectConsistent(const TForm1& form, const char* step) {
     EXPECT_GE(details->IndexOf(form.Chart1->Series(i)), 0) << step;
   }
   ASSERT_LE(form.Chart2->SeriesCount(), 1) << step;
-  if (form.Chart2->SeriesCount() == 1) EXPECT_GE(details->IndexOf(form.Chart2->Series(0)), 0) << step;
+  if (form.Chart2->SeriesCount() == 1) {
+    EXPECT_GE(details->IndexOf(form.Chart2->Series(0)), 0) << step;
+  }
 }
+
+}  // namespace
 
 TEST_F(Form1Test, AnySequenceOfInputKeepsTheBarsTheChartsAndTheHandlersSound) {
   std::mt19937 rng(1141);
