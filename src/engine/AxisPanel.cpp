@@ -95,6 +95,14 @@ TChartSeries* TCustomAxisPanel::AddSeries(TChartSeries* series) {
   return series;
 }
 
+TChartSeries* TCustomAxisPanel::AddSeries(const TClassInfo& seriesClass) {
+  PloAssert(seriesClass.InheritsFrom(TChartSeries::StaticClass()),
+            QStringLiteral("%1 is not a series class").arg(seriesClass.Name()));
+  TComponent* component = seriesClass.CreateComponent(Owner());
+  PloAssert(component != nullptr, QStringLiteral("%1 cannot be created").arg(seriesClass.Name()));
+  return AddSeries(static_cast<TChartSeries*>(component));
+}
+
 void TCustomAxisPanel::AddSeries(const std::vector<TChartSeries*>& series) {
   for (TChartSeries* s : series) AddSeries(s);
 }

@@ -156,6 +156,9 @@ public:
   int CountActiveSeries() const;
   // Puts the series into this chart (through its SetParentChart) and returns it.
   TChartSeries* AddSeries(TChartSeries* series);
+  // Creates a series of `seriesClass` (a registered series class) owned by this chart's
+  // owner, puts it into the chart and returns it.
+  TChartSeries* AddSeries(const TClassInfo& seriesClass);
   void AddSeries(const std::vector<TChartSeries*>& series);
   // Takes the series at `index` out of the chart; a negative index does nothing.
   void RemoveSeries(int index);

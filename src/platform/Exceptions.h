@@ -36,6 +36,8 @@ class EListError : public Exception { using Exception::Exception; };
 class EComponentError : public Exception { using Exception::Exception; };
 class EPropertyError : public Exception { using Exception::Exception; };
 class EClassNotFound : public Exception { using Exception::Exception; };
+// A program resource (a form's stored description) that the program does not hold.
+class EResNotFound : public Exception { using Exception::Exception; };
 
 // Streams and component streaming.
 class EStreamError : public Exception { using Exception::Exception; };

@@ -1,9 +1,11 @@
 #include "platform/Forms.h"
 
 #include "platform/PlatformConsts.h"
+#include "platform/Streaming.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -163,6 +165,18 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component == FActiveControl) FActiveControl = nullptr;
 }
 
+void TCustomForm::ReadDescription(const QString& resourcePath) {
+  QFile resource(resourcePath);
+  if (!resource.open(QIODevice::ReadOnly)) throw EResNotFound(PlatformConsts::SResNotFound.arg(resourcePath));
+  const QByteArray text = resource.readAll();
+  TMemoryStream textStream, binary;
+  textStream.WriteBuffer(text.constData(), text.size());
+  textStream.SetPosition(0);
+  ObjectTextToBinary(textStream, binary);
+  binary.SetPosition(0);
+  ReadComponentFromStream(this, binary);
+}
+
 void TCustomForm::Paint() {
   TCanvas& c = *Canvas();
   c.Brush()->SetStyle(bsSolid);
@@ -179,11 +193,18 @@ PLO_PUBLISH(TCustomForm, TCustomControl, table) {
   });
   table.Bool("ParentColor", &TControl::ParentColor, &TControl::SetParentColor, false);
   table.Bool("Visible", &TControl::Visible, &TControl::SetVisible, false);
+  // The client size is stored in place of Width and Height (the same values, see
+  // SetClientWidth).
+  table.Inherited("Width").Stored([](const TCustomForm&) { return false; });
+  table.Inherited("Height").Stored([](const TCustomForm&) { return false; });
+  table.Integer("ClientWidth", &TControl::ClientWidth, &TCustomForm::SetClientWidth, std::nullopt);
+  table.Integer("ClientHeight", &TControl::ClientHeight, &TCustomForm::SetClientHeight, std::nullopt);
   table.Bool("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview, false);
   table.Enum("Position", &TCustomForm::Position, &TCustomForm::SetPosition, poDesigned);
   table.Enum("WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState, wsNormal);
   table.Event("OnActivate", &TCustomForm::OnActivate);
   table.Event("OnClose", &TCustomForm::OnClose);
+  table.Event("OnCreate", &TCustomForm::OnCreate);
   table.Event("OnCloseQuery", &TCustomForm::OnCloseQuery);
   table.Event("OnHide", &TCustomForm::OnHide);
   table.Event("OnPaint", &TCustomForm::OnPaint);

@@ -73,9 +73,29 @@ public:
   TNotifyEv OnPaint;
   TNotifyEv OnActivate;
 
+  // The client area's size under the names a stored form description uses. A form's
+  // Width and Height are its client size already (the frame is the window system's), so
+  // these set the same values; the writer stores these, not Width and Height.
+  void SetClientWidth(int value) { SetWidth(value); }
+  void SetClientHeight(int value) { SetHeight(value); }
+
+  // Fired by DoCreate once the form has been made (read from its description).
+  TNotifyEv OnCreate;
+
   void Notification(TComponent* component, TOperation operation) override;
 
 protected:
+  // Reads the form's stored description into this form: the text form of the component
+  // stream, kept as the program resource `resourcePath` (a Qt resource path such as
+  // ":/forms/TFORM1"). Handlers are bound by name through this form's method table, so
+  // the form registers them first. A missing resource raises EResNotFound; a description
+  // that does not read changes nothing (the reader's all-or-nothing rule) and raises.
+  void ReadDescription(const QString& resourcePath);
+  // Fires OnCreate. A form class calls it at the end of its constructor, once its
+  // description is read and its component fields are set; an exception goes to the
+  // creator (a form that fails to create is not made).
+  void DoCreate() { OnCreate(this); }
+
   bool IsTopLevelWindow() const override { return true; }
   bool PreviewsKeys() const override { return FKeyPreview; }
   bool WindowCloseQuery() override;

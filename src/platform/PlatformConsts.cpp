@@ -61,6 +61,7 @@ QString SGraphicSaveError = QStringLiteral("Cannot write the image as %1");
 QString SControlParentSelf = QStringLiteral("A control cannot have itself as its parent");
 QString SCannotFocus = QStringLiteral("Cannot focus a disabled or invisible window");
 QString SCannotShowModal = QStringLiteral("Cannot make a visible window modal");
+QString SResNotFound = QStringLiteral("Resource %1 not found");
 QString SUnknownException = QStringLiteral("Unknown exception");
 
 QString SNoDefaultPrinter = QStringLiteral("There is no default printer currently selected");

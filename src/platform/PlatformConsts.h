@@ -72,6 +72,7 @@ extern QString SGraphicSaveError;    // %1 format name
 extern QString SControlParentSelf;   // a control cannot be its own parent
 extern QString SCannotFocus;         // the control is invisible or disabled
 extern QString SCannotShowModal;     // the form is already visible
+extern QString SResNotFound;         // %1 resource name
 extern QString SUnknownException;
 
 // Printer, clipboard, metafiles

@@ -6,6 +6,7 @@
 #include "engine/TestChart.h"
 
 #include "panel/PloConst.h"
+#include "series/BarSeries.h"
 #include "platform/Forms.h"
 #include "platform/Printers.h"
 #include "platform/Settings.h"
@@ -168,6 +169,25 @@ TEST_F(ChartTest, RemoveAllSeriesTakesThemOutWithoutFreeingThem) {
   EXPECT_EQ(Chart->SeriesCount(), 0);
   EXPECT_EQ(a->ParentChart(), nullptr);
   EXPECT_EQ(a->Count(), 2) << "the series lives on, with its points";
+}
+
+TEST_F(ChartTest, AddSeriesOfAClassCreatesItForTheChartsOwner) {
+  NewSeries(QStringLiteral("A"));
+  const int owned = Form.ComponentCount();
+  TChartSeries* bar = Chart->AddSeries(TBarSeries::StaticClass());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->ClassName(), QStringLiteral("TBarSeries"));
+  EXPECT_EQ(bar->Owner(), &Form) << "the chart's owner, so the form frees it";
+  EXPECT_EQ(bar->ParentChart(), Chart.get());
+  EXPECT_EQ(Chart->SeriesCount(), 2);
+  EXPECT_EQ(Chart->Series(1), bar) << "after the series already there";
+  EXPECT_EQ(Form.ComponentCount(), owned + 1);
+
+  // A class that is no series is a programming error: nothing is created or added.
+  const QString message = test::ErrorOf<EAssertionFailed>([&] { Chart->AddSeries(TChartAxis::StaticClass()); });
+  EXPECT_EQ(message, QStringLiteral("TChartAxis is not a series class"));
+  EXPECT_EQ(Chart->SeriesCount(), 2);
+  EXPECT_EQ(Form.ComponentCount(), owned + 1);
 }
 
 TEST_F(ChartTest, SeriesUpAndDownMoveOnePlaceWithinTheList) {

@@ -144,8 +144,9 @@ const std::map<QString, QStringList>& StoredAtDefaults() {
       {QStringLiteral("TWinControl"), bounds},
       {QStringLiteral("TCustomControl"), bounds},
       {QStringLiteral("TCustomPanel"), bounds},
-      {QStringLiteral("TCustomForm"), bounds},
-      {QStringLiteral("TForm"), bounds},
+      // A form stores its client size in place of Width and Height (the same values).
+      {QStringLiteral("TCustomForm"), {QStringLiteral("ClientWidth"), QStringLiteral("ClientHeight")}},
+      {QStringLiteral("TForm"), {QStringLiteral("ClientWidth"), QStringLiteral("ClientHeight")}},
       // Standard controls store their size unless their class gives it a default (push
       // buttons 75 x 25, the flat combo box's height 21).
       {QStringLiteral("TCheckBox"), bounds},

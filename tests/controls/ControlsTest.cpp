@@ -6,6 +6,8 @@
 #include "platform/Streaming.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -708,6 +710,67 @@ TEST_F(ControlsTest, FormTreeStreamsAndReadsBack) {
   EXPECT_EQ(p->Cursor(), crHandPoint);
   EXPECT_EQ(p->Hint(), QStringLiteral("Top bar"));
   EXPECT_TRUE(i->TabStop());
+}
+
+// A form class made from a stored description, as a program's window class is.
+class TDescribedForm : public TForm {
+public:
+  TDescribedForm(const QString& description, QStringList& log) : TForm(nullptr) {
+    RegisterMethod<TPersistent*>(QStringLiteral("FormCreate"), [this, &log](TPersistent* sender) {
+      log << QStringLiteral("create %1 with %2 components, %3 x %4")
+                 .arg(sender == this ? QStringLiteral("self") : QStringLiteral("other"))
+                 .arg(ComponentCount())
+                 .arg(ClientWidth())
+                 .arg(ClientHeight());
+    });
+    ReadDescription(description);
+    log << QStringLiteral("read");
+    DoCreate();
+  }
+};
+
+TEST_F(ControlsTest, AFormIsReadFromItsDescriptionThenCreatedThroughItsHandlerBoundByName) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("TFORM1"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("object Form1: TForm\n"
+               "  ClientWidth = 300\n"
+               "  ClientHeight = 120\n"
+               "  OnCreate = FormCreate\n"
+               "  object Panel1: TCustomPanel\n"
+               "    Width = 50\n"
+               "  end\n"
+               "end\n");
+  }
+  QStringList log;
+  TDescribedForm form(path, log);
+  EXPECT_EQ(log, (QStringList{"read", "create self with 1 components, 300 x 120"}));
+  EXPECT_EQ(form.Width(), 300) << "a form's width is its client width";
+  EXPECT_EQ(form.OnCreate.Name(), QStringLiteral("FormCreate"));
+
+  // Written back, the form stores its client size, not Width and Height; a child its own.
+  TMemoryStream binary, text;
+  WriteComponentToStream(&form, binary);
+  binary.SetPosition(0);
+  ObjectBinaryToText(binary, text);
+  const QByteArray t = text.Data();
+  EXPECT_TRUE(t.contains("\r\n  ClientWidth = 300\r\n  ClientHeight = 120\r\n")) << t.constData();
+  EXPECT_FALSE(t.contains("\r\n  Width =")) << t.constData();
+  EXPECT_TRUE(t.contains("\r\n    Width = 50\r\n")) << t.constData();
+  EXPECT_TRUE(t.contains("OnCreate = FormCreate"));
+
+  // A description the program does not hold: the library's error, and no form is made.
+  const QString missing = dir.filePath(QStringLiteral("TFORM2"));
+  log.clear();
+  try {
+    TDescribedForm none(missing, log);
+    ADD_FAILURE() << "no error";
+  } catch (const EResNotFound& e) {
+    EXPECT_EQ(e.Message(), PlatformConsts::SResNotFound.arg(missing));
+  }
+  EXPECT_TRUE(log.isEmpty()) << "OnCreate did not fire";
 }
 
 }  // namespace plo

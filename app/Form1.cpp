@@ -1,0 +1,117 @@
+#include "Form1.h"
+
+#include "engine/SeriesDetail.h"
+#include "series/BarSeries.h"
+
+// The form's description is compiled into the program as a Qt resource; a resource of a
+// static library must be initialised by name, outside any namespace.
+static void InitFormResources() { Q_INIT_RESOURCE(Form1); }
+
+using namespace plo;
+
+namespace {
+
+// The component `name` of the form's description, which must be of class T.
+template <class T>
+T* DescribedComponent(const TComponent& form, const QString& name) {
+  auto* component = dynamic_cast<T*>(form.FindComponent(name));
+  PloAssert(component != nullptr,
+            QStringLiteral("The form description has no %1 of class %2").arg(name, T::StaticClass().Name()));
+  return component;
+}
+
+// The bar series that `series` must be (the master and its details are bar series).
+TCustomBarSeries& AsBarSeries(TChartSeries* series) {
+  auto* bar = dynamic_cast<TCustomBarSeries*>(series);
+  PloAssert(bar != nullptr, QStringLiteral("%1 is not a bar series").arg(series->ClassName()));
+  return *bar;
+}
+
+// Shows either `series` itself or all its detail series in the series' chart. A detail
+// series leaves whatever chart it was in when the master is shown.
+void ShowMasterOrDetails(TChartSeries* series, bool showMaster) {
+  series->SetActive(showMaster);
+  for (TChartSeries* detail : series->Detail()->Items())
+    detail->SetParentChart(showMaster ? nullptr : series->ParentChart());
+}
+
+}  // namespace
+
+TForm1::TForm1(TComponent* owner) : TForm(owner) {
+  InitFormResources();
+  RegisterMethod<TPersistent*>(QStringLiteral("FormCreate"), [this](TPersistent* sender) { FormCreate(sender); });
+  RegisterMethod<TCustomChart*, TChartSeries*, int, TMouseButton, TShiftState, int, int>(
+      QStringLiteral("Chart1ClickSeries"),
+      [this](TCustomChart* sender, TChartSeries* series, int valueIndex, TMouseButton button, TShiftState shift,
+             int x, int y) { Chart1ClickSeries(sender, series, valueIndex, button, shift, x, y); });
+  RegisterMethod<TPersistent*>(QStringLiteral("Button1Click"), [this](TPersistent* sender) { Button1Click(sender); });
+  RegisterMethod<TPersistent*>(QStringLiteral("ComboFlat1Change"),
+                               [this](TPersistent* sender) { ComboFlat1Change(sender); });
+  RegisterMethod<TPersistent*>(QStringLiteral("RadioGroup1Click"),
+                               [this](TPersistent* sender) { RadioGroup1Click(sender); });
+
+  ReadDescription(QStringLiteral(":/forms/TFORM1"));
+  Chart1 = DescribedComponent<TChart>(*this, QStringLiteral("Chart1"));
+  Chart2 = DescribedComponent<TChart>(*this, QStringLiteral("Chart2"));
+  Button1 = DescribedComponent<TButton>(*this, QStringLiteral("Button1"));
+  ComboFlat1 = DescribedComponent<TComboFlat>(*this, QStringLiteral("ComboFlat1"));
+  RadioGroup1 = DescribedComponent<TRadioGroup>(*this, QStringLiteral("RadioGroup1"));
+  DoCreate();
+}
+
+void TForm1::FormCreate(TPersistent*) {
+  FMaster = Chart1->AddSeries(TBarSeries::StaticClass());
+  FMaster->SetName(QStringLiteral("Sample"));
+  // Every bar takes its own colour from the chart's palette.
+  FMaster->SetColorEachPoint(true);
+  TSeriesDetail* details = FMaster->Detail();
+  details->SetAggregate(daSum);
+  FMaster->BeginUpdate();
+  // Each call makes a detail series titled with the label, and a bar of its sum.
+  FMaster->Add({21, 14, 59, 8}, QStringLiteral("Cars"));
+  FMaster->Add({5, 10, 20, 7}, QStringLiteral("Lamps"));
+  FMaster->Add({17, 20, 6, 12}, QStringLiteral("Tables"));
+  (*details)[0]->Labels().SetLabels(1, QStringLiteral("Ford"));
+  (*details)[2]->Labels().SetLabels(2, QStringLiteral("Wood"));
+  FMaster->EndUpdate();
+}
+
+void TForm1::ShowDetail(int index) {
+  Chart2->RemoveAllSeries();
+  TSeriesDetail* details = FMaster->Detail();
+  if (index < 0 || index >= details->Count()) return;
+  TChartSeries* detail = (*details)[index];
+  // The detail chart uses the bar's colour.
+  detail->SetSeriesColor(FMaster->PointColor(index));
+  detail->SetParentChart(Chart2);
+  Chart2->Title()->SetCaption(detail->Title());
+}
+
+// The clicked series is not examined: in the "Details" view the index of a detail point
+// is taken as a master index.
+void TForm1::Chart1ClickSeries(TCustomChart*, TChartSeries*, int valueIndex, TMouseButton, TShiftState, int, int) {
+  ShowDetail(valueIndex);
+}
+
+// Removes the bar at index 1 with its detail series; with fewer than two bars the series'
+// index error reaches the application's handler and nothing changes.
+void TForm1::Button1Click(TPersistent*) { FMaster->Delete(1); }
+
+// The combo box lists the aggregates in the order of TDetailAggregate.
+void TForm1::ComboFlat1Change(TPersistent*) {
+  const int index = ComboFlat1->ItemIndex();
+  if (index < int(daSum) || index > int(daMax)) return;  // nothing chosen: the aggregate stays
+  FMaster->Detail()->SetAggregate(TDetailAggregate(index));
+}
+
+void TForm1::RadioGroup1Click(TPersistent*) {
+  ShowMasterOrDetails(FMaster, RadioGroup1->ItemIndex() == 0);
+  TSeriesDetail* details = FMaster->Detail();
+  if (FMaster->Active())
+    AsBarSeries(FMaster).SetMultiBar(mbSide);
+  else if (details->Count() > 0)
+    AsBarSeries((*details)[0]).SetMultiBar(mbSelfStack);
+  for (TChartSeries* detail : *details) detail->SetColorEachPoint(true);
+}
+
+PLO_PUBLISH(TForm1, TForm, table) {}

@@ -1,0 +1,391 @@
+// The master-detail example window as the program opens it: read from its stored
+// description, shown on the offscreen platform and driven by real Qt input (keys, and
+// clicks at places computed from the controls' and the charts' own geometry). Bar colours
+// are checked on the rendered window, at the bars' places from the last paint.
+#include "Form1.h"
+
+#include "engine/SeriesDetail.h"
+#include "panel/ColorPalettes.h"
+#include "panel/PloConst.h"
+#include "platform/SysUtils.h"
+#include "series/BarSeries.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+
+namespace plo {
+namespace {
+
+class Form1Test : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Application->ClearExceptionMessages();
+    Form = std::make_unique<TForm1>(nullptr);
+    Form->Show();
+    QApplication::setActiveWindow(Form->Handle());
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    Form.reset();
+    Application->ClearExceptionMessages();
+  }
+
+  TChartSeries* Master() const { return Form->Master(); }
+  TSeriesDetail* Details() const { return Master()->Detail(); }
+
+  static std::vector<double> Values(const TChartSeries& series) {
+    std::vector<double> values;
+    for (int i = 0; i < series.Count(); ++i) values.push_back((*series.YValues())[i]);
+    return values;
+  }
+  static QStringList Labels(const TChartSeries& series) {
+    QStringList labels;
+    for (int i = 0; i < series.Count(); ++i) labels << series.Labels()[i];
+    return labels;
+  }
+
+  // The window as it is on screen now (painting whatever is pending first).
+  QImage Window() const { return Form->Handle()->grab().toImage(); }
+
+  // The middle of the front face of bar `index` of `series` in `chart`, in the chart's
+  // client coordinates, from the chart's last paint.
+  static QPoint BarCentre(TChart& chart, TChartSeries& series, int index) {
+    auto& bar = dynamic_cast<TCustomBarSeries&>(series);
+    const TRect r = bar.CalcBarBounds(index);
+    const TPoint p = chart.Canvas()->Calculate3DPosition((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, bar.StartZ);
+    return QPoint(p.X, p.Y);
+  }
+  // The colour of the window at the middle of that bar.
+  static TColor BarColour(const QImage& window, TChart& chart, TChartSeries& series, int index) {
+    const QPoint p = BarCentre(chart, series, index) + QPoint(chart.Left(), chart.Top());
+    const QRgb rgb = window.pixel(p);
+    return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb));
+  }
+  // A left click in the middle of a bar, as the user makes it (the chart painted first).
+  void ClickBar(TChart& chart, TChartSeries& series, int index) {
+    Window();
+    QTest::mouseClick(chart.Handle(), Qt::LeftButton, Qt::NoModifier, BarCentre(chart, series, index));
+    QApplication::processEvents();
+  }
+  // The user picks another aggregate with the keyboard in the focused combo box.
+  void PressInCombo(Qt::Key key) {
+    Form->ComboFlat1->SetFocus();
+    QTest::keyClick(Form->ComboFlat1->Handle(), key);
+    QApplication::processEvents();
+  }
+  void ClickButton1() {
+    QWidget* w = Form->Button1->Handle();
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    QApplication::processEvents();
+  }
+  void ChooseView(int item) {
+    QWidget* w = Form->RadioGroup1->ItemButton(item);
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(6, w->height() / 2));
+    QApplication::processEvents();
+  }
+
+  std::unique_ptr<TForm1> Form;
+};
+
+}  // namespace
+
+// ---- the stored description --------------------------------------------------------------
+
+TEST_F(Form1Test, TheDescriptionGivesTheBoundsCaptionsItemsAndTabOrder) {
+  EXPECT_EQ(Form->ClassName(), QStringLiteral("TForm1"));
+  EXPECT_EQ(Form->Caption(), QStringLiteral("Plotwise Master - Detail Example"));
+  EXPECT_EQ(Form->ClientWidth(), 1141);
+  EXPECT_EQ(Form->ClientHeight(), 462);
+  EXPECT_EQ(Form->Color(), clBtnFace);
+  EXPECT_EQ(Form->Position(), poScreenCenter);
+  EXPECT_EQ(Form->Font()->Name(), QStringLiteral("MS Sans Serif"));
+  EXPECT_EQ(Form->Font()->Height(), -11);
+  EXPECT_EQ(Form->Font()->Color(), clWindowText);
+  EXPECT_EQ(Form->OnCreate.Name(), QStringLiteral("FormCreate"));
+
+  const struct {
+    TWinControl* Control;
+    TRect Bounds;
+    int TabOrder;
+  } controls[] = {
+      {Form->Chart1, TRect(16, 64, 416, 314), 0},
+      {Form->Chart2, TRect(440, 64, 840, 314), 1},
+      {Form->Button1, TRect(16, 344, 177, 369), 2},
+      // Stored 5 and 8: the places between belong to controls this window does not have,
+      // so the order is kept with the places closed up.
+      {Form->ComboFlat1, TRect(880, 37, 945, 58), 3},
+      {Form->RadioGroup1, TRect(144, 384, 241, 441), 4},
+  };
+  for (const auto& c : controls) {
+    EXPECT_EQ(c.Control->BoundsRect(), c.Bounds) << c.Control->Name().toStdString();
+    EXPECT_EQ(c.Control->TabOrder(), c.TabOrder) << c.Control->Name().toStdString();
+    EXPECT_EQ(c.Control->Parent(), Form.get()) << c.Control->Name().toStdString();
+  }
+
+  for (TChart* chart : {Form->Chart1, Form->Chart2}) {
+    EXPECT_EQ(chart->Title()->Text()->Text(), QStringLiteral("TChart\r\n")) << chart->Name().toStdString();
+    EXPECT_EQ(chart->CanvasName(), QStringLiteral("TGDIPlusCanvas")) << "the anti-aliased canvas";
+    EXPECT_EQ(chart->ColorPaletteIndex(), 13);
+  }
+  EXPECT_EQ(Form->Chart1->OnClickSeries.Name(), QStringLiteral("Chart1ClickSeries"));
+  EXPECT_EQ(Form->Button1->Caption(), QStringLiteral("Remove Lamps"));
+  EXPECT_EQ(Form->Button1->OnClick.Name(), QStringLiteral("Button1Click"));
+  EXPECT_EQ(Form->ComboFlat1->Style(), csDropDownList);
+  EXPECT_EQ(Form->ComboFlat1->Items()->Text(), QStringLiteral("Sum\r\nCount\r\nAverage\r\nMin\r\nMax\r\n"));
+  EXPECT_EQ(Form->ComboFlat1->ItemIndex(), 0);
+  EXPECT_EQ(Form->ComboFlat1->Text(), QStringLiteral("Sum"));
+  EXPECT_EQ(Form->ComboFlat1->OnChange.Name(), QStringLiteral("ComboFlat1Change"));
+  EXPECT_EQ(Form->RadioGroup1->Caption(), QStringLiteral("View:"));
+  EXPECT_EQ(Form->RadioGroup1->Items()->Text(), QStringLiteral("Master\r\nDetails\r\n"));
+  EXPECT_EQ(Form->RadioGroup1->ItemIndex(), 0);
+  EXPECT_EQ(Form->RadioGroup1->OnClick.Name(), QStringLiteral("RadioGroup1Click"));
+}
+
+TEST_F(Form1Test, TheWindowIsCentredOnTheScreenWithItsClientSize) {
+  const QWidget* w = Form->Handle();
+  EXPECT_EQ(w->size(), QSize(1141, 462)) << "the client area";
+  // Centred within the window frame's width (the platform places the frame or the client
+  // area at the computed place), and half a pixel of rounding.
+  const QRect client = w->geometry();
+  const int frame = client.left() - w->frameGeometry().left();
+  const QRect screen = w->screen()->geometry();
+  EXPECT_LE(std::abs((client.left() + client.width() / 2.0) - (screen.left() + screen.width() / 2.0)), frame + 1.0)
+      << client.left() << " on a screen " << screen.width() << " wide";
+  EXPECT_LE(std::abs((client.top() + client.height() / 2.0) - (screen.top() + screen.height() / 2.0)), frame + 1.0)
+      << client.top() << " on a screen " << screen.height() << " high";
+}
+
+// ---- the start ---------------------------------------------------------------------------
+
+TEST_F(Form1Test, AtStartThreeBarsInThePalettesFirstColoursAndAnEmptyDetailChart) {
+  ASSERT_EQ(Form->Chart1->SeriesCount(), 1);
+  EXPECT_EQ(Form->Chart1->Series(0), Master());
+  EXPECT_EQ(Master()->ClassName(), QStringLiteral("TBarSeries"));
+  EXPECT_EQ(Master()->Name(), QStringLiteral("Sample"));
+  EXPECT_EQ(Master()->Owner(), Form.get());
+  EXPECT_EQ(Values(*Master()), (std::vector<double>{102, 42, 55}));
+  EXPECT_EQ(Labels(*Master()), (QStringList{"Cars", "Lamps", "Tables"}));
+  EXPECT_EQ(Form->Chart2->SeriesCount(), 0);
+
+  ASSERT_EQ(Details()->Count(), 3);
+  const struct {
+    std::vector<double> Values;
+    QStringList Labels;
+  } details[] = {
+      {{21, 14, 59, 8}, {"", "Ford", "", ""}},
+      {{5, 10, 20, 7}, {"", "", "", ""}},
+      {{17, 20, 6, 12}, {"", "", "Wood", ""}},
+  };
+  for (int i = 0; i < 3; ++i) {
+    TChartSeries& d = *(*Details())[i];
+    EXPECT_EQ(d.Title(), Labels(*Master())[i]);
+    EXPECT_EQ(Values(d), details[i].Values) << i;
+    EXPECT_EQ(Labels(d), details[i].Labels) << i;
+    EXPECT_EQ(d.ParentChart(), nullptr) << "no detail is shown at start";
+  }
+
+  const QImage window = Window();
+  const TColorArray palette = ColorPalettes().Palette(13);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(BarColour(window, *Form->Chart1, *Master(), i), palette[size_t(i)]) << "bar " << i;
+}
+
+// ---- a click on a bar ------------------------------------------------------------------------
+
+TEST_F(Form1Test, ClickingCarsShowsItsFourBarsInItsColourTitledCars) {
+  ClickBar(*Form->Chart1, *Master(), 0);
+  ASSERT_EQ(Form->Chart2->SeriesCount(), 1);
+  TChartSeries* cars = Form->Chart2->Series(0);
+  EXPECT_EQ(cars, (*Details())[0]);
+  EXPECT_EQ(cars->ClassName(), QStringLiteral("TBarSeries"));
+  EXPECT_EQ(Values(*cars), (std::vector<double>{21, 14, 59, 8}));
+  EXPECT_EQ(Labels(*cars)[1], QStringLiteral("Ford"));
+  EXPECT_EQ(cars->SeriesColor(), Master()->PointColor(0));
+  EXPECT_EQ(Form->Chart2->Title()->Caption(), QStringLiteral("Cars"));
+  EXPECT_EQ(Form->Chart1->SeriesCount(), 1) << "the master stays";
+
+  const QImage window = Window();
+  const TColor carsColour = ColorPalettes().Palette(13)[0];
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(BarColour(window, *Form->Chart2, *cars, i), carsColour) << "bar " << i;
+
+  // Another bar replaces it: one detail series at a time.
+  ClickBar(*Form->Chart1, *Master(), 2);
+  ASSERT_EQ(Form->Chart2->SeriesCount(), 1);
+  EXPECT_EQ(Form->Chart2->Series(0), (*Details())[2]);
+  EXPECT_EQ(Form->Chart2->Title()->Caption(), QStringLiteral("Tables"));
+  EXPECT_EQ(cars->ParentChart(), nullptr);
+}
+
+// ---- the aggregate -----------------------------------------------------------------------
+
+TEST_F(Form1Test, EachAggregateChosenInTheComboBoxRecalculatesTheBars) {
+  const struct {
+    const char* Name;
+    Qt::Key Key;
+    std::vector<double> Bars;
+  } steps[] = {
+      {"Count", Qt::Key_Down, {4, 4, 4}},
+      {"Average", Qt::Key_Down, {25.5, 10.5, 13.75}},
+      {"Min", Qt::Key_Down, {8, 5, 6}},
+      {"Max", Qt::Key_Down, {59, 20, 20}},
+      {"Sum", Qt::Key_Home, {102, 42, 55}},
+  };
+  for (const auto& step : steps) {
+    PressInCombo(step.Key);
+    EXPECT_EQ(Form->ComboFlat1->Text(), QString::fromLatin1(step.Name));
+    EXPECT_EQ(Values(*Master()), step.Bars) << step.Name;
+  }
+}
+
+// ---- removing a bar ----------------------------------------------------------------------
+
+TEST_F(Form1Test, RemoveLampsTakesTheSecondBarUntilOneIsLeftThenReportsTheIndexError) {
+  TChartSeries* tables = (*Details())[2];
+  ClickButton1();
+  EXPECT_EQ(Labels(*Master()), (QStringList{"Cars", "Tables"}));
+  EXPECT_EQ(Values(*Master()), (std::vector<double>{102, 55}));
+  ASSERT_EQ(Details()->Count(), 2);
+  EXPECT_EQ((*Details())[1], tables) << "the details stay with their bars";
+
+  ClickBar(*Form->Chart1, *Master(), 1);
+  ASSERT_EQ(Form->Chart2->SeriesCount(), 1);
+  EXPECT_EQ(Form->Chart2->Series(0), tables);
+  EXPECT_EQ(Values(*tables), (std::vector<double>{17, 20, 6, 12}));
+  EXPECT_EQ(Labels(*tables)[2], QStringLiteral("Wood"));
+  EXPECT_EQ(Form->Chart2->Title()->Caption(), QStringLiteral("Tables"));
+  // The bar took the palette's second colour with its new place; its details follow it.
+  const QImage window = Window();
+  const TColor second = ColorPalettes().Palette(13)[1];
+  EXPECT_EQ(BarColour(window, *Form->Chart1, *Master(), 1), second);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(BarColour(window, *Form->Chart2, *tables, i), second) << "bar " << i;
+
+  ClickButton1();
+  EXPECT_EQ(Labels(*Master()), QStringList{"Cars"});
+  EXPECT_EQ(Form->Chart2->SeriesCount(), 0) << "the shown detail went with its bar";
+  EXPECT_TRUE(Application->ExceptionMessages().isEmpty());
+
+  ClickButton1();
+  EXPECT_EQ(Application->ExceptionMessages(),
+            QStringList{Format(PloConst::PloMsgSeriesDeleteBounds, 1, 0)})
+      << "once, through the application's handler";
+  EXPECT_EQ(Labels(*Master()), QStringList{"Cars"});
+  EXPECT_EQ(Values(*Master()), std::vector<double>{102});
+  EXPECT_EQ(Details()->Count(), 1);
+}
+
+// ---- the view ----------------------------------------------------------------------------
+
+TEST_F(Form1Test, DetailsShowsEveryDetailSeriesInTheFirstChartAndMasterTheBarsAgain) {
+  ClickBar(*Form->Chart1, *Master(), 0);
+  ASSERT_EQ(Form->Chart2->SeriesCount(), 1);
+  ChooseView(1);
+  EXPECT_FALSE(Master()->Active());
+  ASSERT_EQ(Form->Chart1->SeriesCount(), 4) << "the inactive master, then its details";
+  for (int i = 0; i < 3; ++i) {
+    TChartSeries* d = (*Details())[i];
+    EXPECT_EQ(Form->Chart1->Series(i + 1), d);
+    EXPECT_TRUE(d->ColorEachPoint());
+  }
+  EXPECT_EQ(dynamic_cast<TCustomBarSeries&>(*(*Details())[0]).MultiBar(), mbSelfStack);
+  EXPECT_EQ(Form->Chart2->SeriesCount(), 0) << "the detail it showed joined the first chart";
+
+  ChooseView(0);
+  EXPECT_TRUE(Master()->Active());
+  ASSERT_EQ(Form->Chart1->SeriesCount(), 1);
+  EXPECT_EQ(dynamic_cast<TCustomBarSeries&>(*Master()).MultiBar(), mbSide);
+  for (TChartSeries* d : *Details()) EXPECT_EQ(d->ParentChart(), nullptr);
+  const QImage window = Window();
+  const TColorArray palette = ColorPalettes().Palette(13);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(BarColour(window, *Form->Chart1, *Master(), i), palette[size_t(i)]) << "bar " << i;
+}
+
+// ---- any sequence of input -----------------------------------------------------------------
+
+namespace {
+
+// What the window must show after every step of the user's input.
+void ExpectConsistent(const TForm1& form, const char* step) {
+  TChartSeries* master = form.Master();
+  TSeriesDetail* details = master->Detail();
+  ASSERT_EQ(details->Count(), master->Count()) << step << ": one detail series per bar";
+  // The bars are the aggregate the combo box shows, computed here from the detail values.
+  const QString aggregate = form.ComboFlat1->Text();
+  for (int i = 0; i < master->Count(); ++i) {
+    std::vector<double> v;
+    for (int j = 0; j < (*details)[i]->Count(); ++j) v.push_back((*(*details)[i]->YValues())[j]);
+    const double sum = std::accumulate(v.begin(), v.end(), 0.0);
+    const double expected = aggregate == "Sum"       ? sum
+                            : aggregate == "Count"   ? double(v.size())
+                            : aggregate == "Average" ? sum / double(v.size())
+                            : aggregate == "Min"     ? *std::min_element(v.begin(), v.end())
+                                                     : *std::max_element(v.begin(), v.end());
+    EXPECT_EQ((*master->YValues())[i], expected) << step << ": bar " << i << " by " << aggregate.toStdString();
+  }
+  // The charts hold the master and its living details only; the second at most one.
+  const bool masterView = form.RadioGroup1->ItemIndex() == 0;
+  EXPECT_EQ(master->Active(), masterView) << step;
+  EXPECT_EQ(form.Chart1->Series(0), master) << step;
+  for (int i = 1; i < form.Chart1->SeriesCount(); ++i) {
+    EXPECT_FALSE(masterView) << step << ": details in the first chart only in the details view";
+    EXPECT_GE(details->IndexOf(form.Chart1->Series(i)), 0) << step;
+  }
+  ASSERT_LE(form.Chart2->SeriesCount(), 1) << step;
+  if (form.Chart2->SeriesCount() == 1) {
+    EXPECT_GE(details->IndexOf(form.Chart2->Series(0)), 0) << step;
+  }
+}
+
+}  // namespace
+
+TEST_F(Form1Test, AnySequenceOfInputKeepsTheBarsTheChartsAndTheHandlersSound) {
+  std::mt19937 rng(1141);
+  int errors = 0;
+  for (int step = 0; step < 300; ++step) {
+    const std::string name = "step " + std::to_string(step);
+    switch (std::uniform_int_distribution<int>(0, 6)(rng)) {
+      case 0: PressInCombo(Qt::Key_Down); break;
+      case 1: PressInCombo(Qt::Key_Up); break;
+      case 2:
+        if (Master()->Count() < 2) ++errors;
+        ClickButton1();
+        break;
+      case 3: ChooseView(0); break;
+      case 4: ChooseView(1); break;
+      case 5:
+      case 6: {
+        // A bar of a series shown in the first chart (the master, or a detail series).
+        std::vector<TChartSeries*> shown;
+        for (TChartSeries* series : Form->Chart1->SeriesList())
+          if (series->Active() && series->Count() > 0) shown.push_back(series);
+        // In the details view each click takes a detail series out to the second chart,
+        // until the first chart has nothing left to click.
+        if (shown.empty()) break;
+        TChartSeries* series = shown[std::uniform_int_distribution<size_t>(0, shown.size() - 1)(rng)];
+        const int bar = std::uniform_int_distribution<int>(0, series->Count() - 1)(rng);
+        ClickBar(*Form->Chart1, *series, bar);
+        if (series == Master()) {
+          ASSERT_EQ(Form->Chart2->SeriesCount(), 1) << name;
+          EXPECT_EQ(Form->Chart2->Series(0), (*Details())[bar]) << name << ": the clicked bar's details";
+        }
+        break;
+      }
+    }
+    ExpectConsistent(*Form, name.c_str());
+    ASSERT_EQ(Application->ExceptionMessages().size(), errors) << name << ": only the index error, once a click";
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(errors, 0) << "the sequence reached the last bar";
+}
+
+}  // namespace plo
