@@ -359,7 +359,9 @@ TEST_F(ChartLegendTest, ChartNarrowerThanOneItemStillLaysOutOneColumn) {
     LabelledSeries(5, [](int i) { return QStringLiteral("a long legend text %1").arg(i); });
     Paint();
     EXPECT_GE(Legend->NumCols(), 1);
-    if (!Legend->Vertical()) EXPECT_TRUE(Legend->Justified());
+    if (!Legend->Vertical()) {
+      EXPECT_TRUE(Legend->Justified());
+    }
     EXPECT_GE(Legend->LastValue(), Legend->FirstShown());
     EXPECT_EQ(Legend->Clicked(-1000, -1000), -1);
   }
@@ -400,11 +402,12 @@ TEST_F(ChartLegendTest, SeparatedTextsFillColumnsAlignedByTheTextStyle) {
     // left-aligned labels start at the same x.
     EXPECT_EQ(five->X, big->X);
     EXPECT_EQ(wide->X, b->X);
-    if (c.ValueFirst)
+    if (c.ValueFirst) {
       EXPECT_LE(five->X, wide->X) << "the value column ends before the labels start";
-    else
+    } else {
       EXPECT_GT(five->X - TextWidth(QStringLiteral("123")), wide->X + TextWidth(QStringLiteral("wide label")))
           << "the value column starts after the widest label";
+    }
   }
 }
 
@@ -453,7 +456,9 @@ TEST_F(ChartLegendTest, ClickOnAnItemsTextGivesThatItem) {
     Paint();
     const std::vector<TDrawnText> texts = ItemTexts();
     ASSERT_EQ(texts.size(), 5u);
-    if (c.Inverted) EXPECT_TRUE(texts[0].Text.startsWith(QStringLiteral("item 4"))) << "the last item first";
+    if (c.Inverted) {
+      EXPECT_TRUE(texts[0].Text.startsWith(QStringLiteral("item 4"))) << "the last item first";
+    }
     if (QString(c.Name).startsWith(QStringLiteral("justified"))) {
       ASSERT_TRUE(Legend->Justified());
       ASSERT_GT(Legend->NumCols(), 1);
@@ -771,7 +776,9 @@ TEST_F(ChartLegendTest, SymbolBoxFollowsPenAndColourRules) {
     Canvas->Brush()->SetColor(c.Item);
     Legend->Symbol()->Draw(*Canvas, r, c.LegendColour);
     EXPECT_EQ(Canvas->Log, QStringList{c.Expected});
-    if (c.Pen) EXPECT_EQ(Canvas->Pen()->Color(), c.ExpectedPen);
+    if (c.Pen) {
+      EXPECT_EQ(Canvas->Pen()->Color(), c.ExpectedPen);
+    }
   }
   Canvas->Log.clear();
   Canvas->Pen()->SetVisible(true);
