@@ -714,24 +714,25 @@ std::vector<TChartSeries*> TCustomAxisPanel::SlotSeries(const TChartSeries& seri
   return slot;
 }
 
-void TCustomAxisPanel::ClipSeries(const TChartSeries& series) {
-  if (!FClipPoints || !series.UseAxis()) return;
+bool TCustomAxisPanel::ClipSeries(const TChartSeries& series) {
+  if (!FClipPoints || !series.UseAxis()) return false;
   TRect r = ChartRect();
   --r.Top;
   ++r.Bottom;
   Canvas()->ClipCube(r, 0, Width3D());
+  return true;
 }
 
 void TCustomAxisPanel::DrawOneSeries(TChartSeries& series) {
   series.CalcFirstLastVisibleIndex();
   if (series.FirstValueIndex() < 0) return;
   TCanvas3D& canvas = *Canvas();
-  ClipSeries(series);
+  const bool clipped = ClipSeries(series);
   canvas.BeginGroup(series.Name(), nullptr, nullptr);
   series.DoBeforeDrawValues();
   PrepareSeries(series);
   series.DrawAllValues();
-  if (FClipPoints && series.UseAxis()) canvas.UnClipRectangle();
+  if (clipped) canvas.UnClipRectangle();
   if (!series.MarksOnTop()) series.DrawMarks();
   series.DoAfterDrawValues();
   canvas.EndGroup();
@@ -752,7 +753,7 @@ void TCustomAxisPanel::DrawSlot(const std::vector<TChartSeries*>& slot) {
     s->DoBeforeDrawValues();
     PrepareSeries(*s);
   }
-  ClipSeries(leader);
+  const bool clipped = ClipSeries(leader);
   if (first >= 0) {
     const bool forward = leader.DrawValuesForward();
     std::vector<TChartSeries*> ordered = slot;
@@ -766,7 +767,7 @@ void TCustomAxisPanel::DrawSlot(const std::vector<TChartSeries*>& slot) {
         if (i < s->Count() && !s->HasZValues && !ChartDrawValue(*s, i)) s->DrawValue(i);
     }
   }
-  if (FClipPoints && leader.UseAxis()) Canvas()->UnClipRectangle();
+  if (clipped) Canvas()->UnClipRectangle();
   for (TChartSeries* s : slot) {
     if (s->FirstValueIndex() < 0) continue;
     if (!s->MarksOnTop()) s->DrawMarks();

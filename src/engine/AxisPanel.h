@@ -230,6 +230,10 @@ public:
   void SetAxisVisible(bool value) override;
   bool ClipPoints() const { return FClipPoints; }
   void SetClipPoints(bool value);
+  // Clips the canvas to the plot area (one pixel more above and below, the whole depth)
+  // for the series' drawing, when ClipPoints is on and the series uses axes; true when it
+  // did, and the caller then ends the clip with UnClipRectangle.
+  bool ClipSeries(const TChartSeries& series);
   bool View3DWalls() const { return FView3DWalls; }
   void SetView3DWalls(bool value);
   bool CustomWidth3D = false;
@@ -379,7 +383,6 @@ private:
   std::vector<TChartSeries*> SlotSeries(const TChartSeries& series) const;
   // The series of one slot, point index by point index, drawn by the first of them.
   void DrawSlot(const std::vector<TChartSeries*>& slot);
-  void ClipSeries(const TChartSeries& series);
   // The series' preparation, unless this paint prepared it in parallel already.
   void PrepareSeries(TChartSeries& series);
 
