@@ -81,14 +81,7 @@ void TCustomAxisPanel::Assign(const TPersistent& source) {
 
 // ---- series membership ----------------------------------------------------------------------
 
-std::vector<TChartSeries*> TCustomAxisPanel::ActiveSeries() const {
-  std::vector<TChartSeries*> active;
-  for (TChartSeries* s : FSeriesList)
-    if (s->Active()) active.push_back(s);
-  return active;
-}
-
-int TCustomAxisPanel::CountActiveSeries() const { return int(ActiveSeries().size()); }
+int TCustomAxisPanel::CountActiveSeries() const { return int(std::ranges::distance(ActiveSeries())); }
 
 TChartSeries* TCustomAxisPanel::AddSeries(TChartSeries* series) {
   series->SetParentChart(this);
@@ -493,7 +486,7 @@ double TCustomAxisPanel::AxisSeriesMaximum(const TChartAxis& axis) {
 // No active series shows every axis; otherwise the active series up to the first one on
 // the axis must all use axes.
 bool TCustomAxisPanel::AxisShownBySeries(const TChartAxis& axis) const {
-  const std::vector<TChartSeries*> active = ActiveSeries();
+  auto active = ActiveSeries();
   if (active.empty()) return true;
   for (TChartSeries* s : active) {
     if (!s->UseAxis()) return false;
@@ -580,7 +573,8 @@ void TCustomAxisPanel::LayoutAxes() {
     if (!HasAutomaticEnd(*axis)) continue;
     int low = 0, high = 0;
     if (!axis->IsDepthAxis())
-      for (TChartSeries* s : AxisSeries(*axis)) {
+      for (TChartSeries* s : ActiveSeries()) {
+        if (!IsAxisSeries(*axis, *s)) continue;
         if (axis->Horizontal())
           s->CalcHorizMargins(low, high);
         else
@@ -681,13 +675,8 @@ bool TCustomAxisPanel::SeenFromBehind() const {
   return View3D() && rotation > 89 && rotation < 270;
 }
 
-// First to last, unless the depth axis runs the other way than the view: then the last
-// series, in front, is drawn first.
-std::vector<TChartSeries*> TCustomAxisPanel::SeriesInDrawOrder() const {
-  std::vector<TChartSeries*> series = FSeriesList.Items();
-  const bool forward = Canvas()->SupportsFullRotation() || DepthAxis()->Inverted() == SeenFromBehind();
-  if (!forward) std::reverse(series.begin(), series.end());
-  return series;
+bool TCustomAxisPanel::SeriesDrawnForward() const {
+  return Canvas()->SupportsFullRotation() || DepthAxis()->Inverted() == SeenFromBehind();
 }
 
 void TCustomAxisPanel::DrawSeries() {

@@ -24,6 +24,7 @@
 #include "engine/SeriesList.h"
 #include "panel/ColorPalettes.h"
 
+#include <ranges>
 #include <vector>
 
 namespace plo {
@@ -361,7 +362,18 @@ protected:
   void FrameComplete() override { ChartStepEvent(stAfterDraw); }
 
 private:
-  std::vector<TChartSeries*> ActiveSeries() const;
+  // The active series in list order, and every series in drawing order: views of the
+  // list, nothing copied (a paint walks them many times); a walk must not add or remove
+  // series.
+  auto ActiveSeries() const {
+    return std::views::filter(FSeriesList, [](const TChartSeries* s) { return s->Active(); });
+  }
+  auto SeriesInDrawOrder() const {
+    const int count = FSeriesList.Count();
+    const bool forward = SeriesDrawnForward();
+    return std::views::iota(0, count) |
+           std::views::transform([this, count, forward](int n) { return FSeriesList[forward ? n : count - 1 - n]; });
+  }
   // The series that count for the axis: the active ones attached to it, or every one
   // attached to it when none of those is active.
   std::vector<TChartSeries*> ContributingSeries(const TChartAxis& axis) const;
@@ -374,9 +386,9 @@ private:
   // The free rotation turns the view round (strictly between 89 and 270 degrees): in 3D,
   // the series' order depends on it.
   bool SeenFromBehind() const;
-  // The series in their drawing order: first to last, or reversed by an inverted depth
-  // axis.
-  std::vector<TChartSeries*> SeriesInDrawOrder() const;
+  // The series are drawn first to last, unless the depth axis runs the other way than the
+  // view: then the last series, in front, is drawn first.
+  bool SeriesDrawnForward() const;
   void DrawOneSeries(TChartSeries& series);
   // The active series in the series' depth slot, in list order, when it shares its slot
   // with others and they are drawn together (3D, z ordering, no full rotation); else empty.
