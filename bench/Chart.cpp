@@ -1,5 +1,5 @@
-// Chart repaints on a 1920×1080 chart without series: title, foot, the 3D walls and four
-// axes with their grid and labels. A full drawing cycle and an unchanged repaint (the back
+// Chart repaints on a 1920×1080 chart without series: title, foot, the 3D walls, four
+// axes with their grid and labels, and a legend of six entries with check boxes. A full drawing cycle and an unchanged repaint (the back
 // buffer copied only) on each canvas. Baseline in the same run: the bare chart panel's own
 // full and unchanged repaint on the same canvas.
 #include "BenchSupport.h"
@@ -22,6 +22,10 @@ std::unique_ptr<TCustomPloPanel> MakeChart(const QString& canvas) {
   chart->SetBounds(0, 0, W, H);
   chart->Title()->SetCaption(QStringLiteral("Quarterly sales by region"));
   chart->Foot()->SetCaption(QStringLiteral("Source: the regional offices"));
+  TChartLegend& legend = *chart->Legend();
+  legend.SetCheckBoxes(true);
+  legend.Items()->SetCustom(true);
+  for (int i = 0; i < 6; ++i) legend.Items()->Item(i)->SetText(QStringLiteral("Region %1").arg(i + 1));
   for (TChartAxis* axis : {chart->LeftAxis(), chart->RightAxis(), chart->TopAxis(), chart->BottomAxis()}) {
     axis->SetVisible(true);
     axis->Grid()->SetVisible(true);

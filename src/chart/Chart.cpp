@@ -163,6 +163,8 @@ QString TCustomChart::FormattedValueLegend(const TChartSeries* series, int value
   return FLegend->FormattedValue(*series, valueIndex);
 }
 
+void TCustomChart::PaintLegendSymbol(const TRect& rect) { FLegend->Symbol()->Draw(*Canvas(), rect, FLegend->Color()); }
+
 // ---- series ----------------------------------------------------------------------------------
 
 void TCustomChart::RemoveAllSeries() {

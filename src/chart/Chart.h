@@ -113,6 +113,8 @@ public:
   QString FormattedValueLegend(const TChartSeries& series, int valueIndex) override {
     return FormattedValueLegend(&series, valueIndex);
   }
+  // The legend's symbol settings draw it (TLegendSymbol::Draw).
+  void PaintLegendSymbol(const TRect& rect) override;
 
   // ---- series
   // Takes every series out of the chart, without freeing it.

@@ -2,17 +2,20 @@
 // The chart's legend: a framed block beside or above the plot that lists the chart's series
 // or the points of one series, each with a symbol and up to three text columns.
 //
-// What exists here: the legend's settings with their defaults (published and streamed),
-// the style it resolves to, which series it lists, and the text of one item. The chart
-// asks it, once per paint, to take its room (CalcRect) and to draw itself (DrawLegend);
-// measuring the items, placing the block and painting it come with the legend's drawing,
-// and until then the legend takes no room and draws nothing.
+// Once per paint the chart asks it to take its room (CalcRect: count and measure the items,
+// place the block along its edge or where the user put it, take its room from ChartRect)
+// and to draw itself (DrawLegend). What the last layout computed (rows, columns, the
+// shown items, the item positions) is what the hit test (Clicked) answers from.
 #include "chart/ChartTitle.h"
 #include "engine/AxisPanel.h"
+#include "engine/ChartSeries.h"
+
+#include <array>
 
 namespace plo {
 
 class TCustomChartLegend;
+class TLegendSymbol;
 
 PLO_ENUM(TLegendAlignment, laLeft, laRight, laTop, laBottom)
 PLO_ENUM(TCheckBoxesStyle, cbsCheck, cbsRadio)
@@ -25,6 +28,14 @@ PLO_ENUM(TLegendSymbolPosition, spLeft, spRight)
 class LegendException : public Exception {
   using Exception::Exception;
 };
+
+// Told to the chart's listeners when the legend's check boxes are switched on or off or
+// change their style.
+class TPloLegendEvent : public TPloEvent {};
+
+// Sender symbol, the series (null for a value legend without series), the point index (-1
+// for a whole series), the symbol's rectangle.
+using TLegendSymbolDrawEvent = TEvent<TLegendSymbol*, TChartSeries*, int, const TRect&>;
 
 // The coloured mark in front of (or after) each legend item.
 class TLegendSymbol : public TPersistent {
@@ -60,6 +71,14 @@ public:
   void SetWidth(int value);
   TLegendSymbolSize WidthUnits() const { return FWidthUnits; }
   void SetWidthUnits(TLegendSymbolSize value);
+  // Draws the symbol instead of the series' own legend drawing.
+  TLegendSymbolDrawEvent OnDraw;
+
+  // The symbol's box in `rect` in the canvas's brush colour: its shadow and emboss first,
+  // Pen unless DefaultPen, the gradient ending in that colour when visible; without a pen
+  // the fill reaches one pixel further right and down, with one the outline lies inside
+  // by half its width. A black item on a black legend (`legendColor`) is outlined white.
+  void Draw(TCanvas3D& canvas, const TRect& rect, TColor legendColor) const;
 
 private:
   // Repaints the legend's chart.
@@ -88,6 +107,69 @@ public:
   explicit TLegendTitle(TCustomPloPanel* parent = nullptr);
 };
 
+// One entry of the legend: its own texts (used when the items are custom), its own font,
+// and where the last layout drew its text and symbol (taken from here when the items'
+// positions are custom).
+class TLegendItem {
+public:
+  explicit TLegendItem(TCustomChartLegend* legend) : ILegend(legend) {}
+
+  // The three column texts.
+  QString Text() const { return FText; }
+  void SetText(const QString& value);
+  QString Text2() const { return FText2; }
+  void SetText2(const QString& value);
+  QString Text3() const { return FText3; }
+  void SetText3(const QString& value);
+  // The item's own font, created on first read; without one the legend's font is used.
+  TPloFont* Font();
+  bool HasFont() const { return FFont != nullptr; }
+  // The text alignment last used (TA_LEFT or TA_RIGHT of the first column).
+  int Align() const { return FAlign; }
+  void SetAlign(int value) { FAlign = value; }
+  // The text's top-left corner.
+  int Left() const { return FLeft; }
+  void SetLeft(int value) { FLeft = value; }
+  int Top() const { return FTop; }
+  void SetTop(int value) { FTop = value; }
+  const TRect& SymbolRect() const { return FSymbol; }
+  void SetSymbolRect(const TRect& value) { FSymbol = value; }
+
+private:
+  void Changed();
+  TCustomChartLegend* ILegend;
+  int FAlign = 0;
+  std::unique_ptr<TPloFont> FFont;
+  int FLeft = 0, FTop = 0;
+  TRect FSymbol;
+  QString FText, FText2, FText3;
+};
+
+// The legend's entries, created on demand when an index is read.
+class TLegendItems {
+public:
+  explicit TLegendItems(TCustomChartLegend* legend) : ILegend(legend) {}
+  ~TLegendItems();
+
+  // List the items' own texts instead of the chart's.
+  bool Custom() const { return FCustom; }
+  void SetCustom(bool value);
+  // Draw at the items' stored positions instead of the layout's.
+  bool CustomPosition() const { return FCustomPosition; }
+  void SetCustomPosition(bool value);
+  int Count() const { return int(FItems.size()); }
+  // Item `index`, created (with every item before it) when missing. A negative index
+  // raises EListError.
+  TLegendItem* Item(int index);
+  void Clear();
+
+private:
+  TCustomChartLegend* ILegend;
+  bool FCustom = false;
+  bool FCustomPosition = false;
+  std::vector<std::unique_ptr<TLegendItem>> FItems;
+};
+
 // Sender, the width (or height) the legend computed, to change.
 using TLegendCalcSizeEvent = TEvent<TCustomChartLegend*, int&>;
 
@@ -103,9 +185,11 @@ public:
   TLegendAlignment Alignment() const { return FLegendAlignment; }
   void SetAlignment(TLegendAlignment value) { Set(FLegendAlignment, value); }
   bool CheckBoxes() const { return FCheckBoxes; }
-  void SetCheckBoxes(bool value) { Set(FCheckBoxes, value); }
+  // A change repaints and tells the chart's listeners (TPloLegendEvent).
+  void SetCheckBoxes(bool value);
   TCheckBoxesStyle CheckBoxesStyle() const { return FCheckBoxesStyle; }
-  void SetCheckBoxesStyle(TCheckBoxesStyle value) { Set(FCheckBoxesStyle, value); }
+  // Switching to cbsRadio leaves only the first active series (group) listed active.
+  void SetCheckBoxesStyle(TCheckBoxesStyle value);
   // A value legend follows the chart's current page.
   bool CurrentPage() const { return FCurrentPage; }
   void SetCurrentPage(bool value) { Set(FCurrentPage, value); }
@@ -164,6 +248,10 @@ public:
   int ColorWidth() const { return FSymbol->Width(); }
   void SetColorWidth(int value) { FSymbol->SetWidth(value); }
   TLegendCalcSizeEvent OnCalcSize;
+  TLegendItems* Items() { return &FItems; }
+  // The selection and hover highlight: ItemIndex is the item last clicked, HoverIndex the
+  // item under the mouse. Created on first read.
+  TPloSelected* Selected();
 
   // ---- what the legend shows
   // At the left or right of the plot.
@@ -185,17 +273,52 @@ public:
   // stay separated by ColumnSeparator.
   QString FormattedLegend(int index) const;
 
-  // ---- the chart's paint
-  // The seam of the legend's layout and drawing, called by the chart's paint in their
-  // places (CalcRect before the titles for a vertical legend, after them otherwise;
-  // DrawLegend behind or after the series by DrawBehind). Both do nothing until the
-  // layout arrives: no item is measured, no room taken, nothing drawn.
+  // ---- the chart's paint, called in their places (CalcRect before the titles for a
+  // vertical legend, after them otherwise; DrawLegend behind or after the series by
+  // DrawBehind). Both need a paint in progress.
+  // Counts and measures the items, places the block and, with ResizeChart and no custom
+  // position, takes its room (and a margin) from the chart rectangle. Without items
+  // nothing is placed and no room taken.
   void CalcRect();
+  // Frame, fill and shadow, the title, then every shown item (last first when Inverted),
+  // all under GlobalTransparency. Nothing when the last layout showed no item.
   void DrawLegend();
-  // The rectangle of the last layout (empty until one took room).
-  TRect RectLegend() const { return ShapeBounds(); }
+  // The rectangle of the last layout, in the paint's coordinates (empty before one).
+  TRect RectLegend() const { return FLegendRect; }
+
+  // ---- what the last layout computed
+  // The first and last item shown; LastValue < FirstShown when none.
+  int FirstShown() const { return IFirst; }
+  int LastValue() const { return ILastValue; }
+  int TotalLegendItems() const { return ITotalItems; }
+  int NumCols() const { return INumCols; }
+  int NumRows() const { return INumRows; }
+  int ItemHeight() const { return IItemHeight; }
+  // Items laid out in equal columns (a horizontal legend that did not fit one row).
+  bool Justified() const { return IJustify; }
+  // Check boxes are shown: CheckBoxes on and the style not lsValues.
+  bool HasCheckBoxes() const;
+
+  // ---- mouse
+  // The item at (x, y), -1 when none: the rows (and, for horizontal legends, equal
+  // column strips) of the last layout, edges included; a shared edge goes to the upper
+  // row and to the later strip. An inverted legend answers the item drawn in that cell.
+  int Clicked(int x, int y) const;
+  int Clicked(TPoint p) const { return Clicked(p.X, p.Y); }
+  // A click at (x, y): the clicked item becomes Selected's ItemIndex; with check boxes
+  // shown and an item hit, its series (or group) is switched on or off (radio style: it
+  // alone is on). True when the click switched something.
+  bool CheckBoxClick(int x, int y);
+  // The item under the mouse (-1 none); a change repaints the chart when the hover
+  // highlight is visible.
+  int HoverIndex() const { return FSelected ? FSelected->HoverIndex() : -1; }
+  void SetHoverIndex(int value);
 
   void Assign(const TPersistent& source) override;
+
+protected:
+  // The legend's block: frame, fill, shadow; it has no text of its own.
+  void DrawBackground(TCanvas3D& canvas, const TRect& rect, int angle, int z) override;
 
 private:
   template <class T>
@@ -203,6 +326,40 @@ private:
     SetAndNotify(field, value, [this] { Repaint(); });
   }
   std::vector<TChartSeries*> ActiveSeries() const;
+  // Repaints and tells the chart's listeners (TPloLegendEvent).
+  void CheckBoxesChanged();
+  // With the radio style, only the first active series (or group) shown stays active.
+  void KeepOneActiveForRadio();
+
+  // ---- layout steps
+  int CountItems(TLegendStyle style) const;
+  int CalcItemHeight(TCanvas3D& canvas) const;
+  int SymbolHeight(TCanvas3D& canvas) const;
+  int SymbolWidthFor(TCanvas3D& canvas, int referenceWidth) const;
+  // Splits the shown items' texts into columns and measures the columns; sets IMaxWidth.
+  void MeasureItems(TCanvas3D& canvas);
+  // The three column widths of one item's texts (the free horizontal layout).
+  std::array<int, 3> CellWidths(TCanvas3D& canvas, int shownIndex) const;
+  // The width one item takes in the free horizontal layout.
+  int FreeItemWidth(TCanvas3D& canvas, int shownIndex) const;
+  int FrameAllowance() const;
+  // What the symbol's shadow and emboss add to the legend's height.
+  int SymbolEffectsHeight() const;
+  void LayoutVertical(TCanvas3D& canvas, TRect& rect, bool custom);
+  void LayoutHorizontal(TCanvas3D& canvas, TRect& rect, bool custom);
+  void PlaceItemContent(int contentLeft);
+  void ShrinkChartRect(const TRect& rect);
+  // ---- drawing steps
+  void DrawItem(TCanvas3D& canvas, int index, int position);
+  void DrawItemTexts(TCanvas3D& canvas, int index, int shownIndex, int x, int y);
+  void DrawItemSymbol(TCanvas3D& canvas, int index, const TRect& rect);
+  void DrawDividingLine(TCanvas3D& canvas, int position, int y, int columnOffset);
+  // The series item `index` of a series style stands for (all legend series with check
+  // boxes, else the active ones).
+  TChartSeries* ItemSeries(int index) const;
+  // The x offset of the item drawn at `position` from the layout's text and symbol x.
+  int ColumnOffset(int position) const;
+  int ItemRowTop(int row) const { return IItemsTop + IItemsTopMargin + 1 + IItemHeight * row + FVertSpacing / 2; }
 
   TCustomAxisPanel* IChart;
   TLegendAlignment FLegendAlignment = laRight;
@@ -231,6 +388,34 @@ private:
   int FTopPercent = 0;
   int FVertMargin = 0;
   int FVertSpacing = 0;
+  TLegendItems FItems{this};
+  std::unique_ptr<TPloSelected> FSelected;
+
+  // ---- the last layout
+  TRect FLegendRect;
+  TLegendStyle IStyle = lsSeries;
+  int IFirst = 0;
+  int ILastValue = -1;
+  int ITotalItems = 0;
+  int INumCols = 1;
+  int INumRows = 0;
+  bool IJustify = false;
+  int IItemHeight = 0;
+  int IItemsTop = 0;
+  int IItemsTopMargin = 0;
+  int IMaxWidth = 0;  // the text width: the three columns with their spaces
+  int ISpaceWidth = 0;
+  int IColorWidth = 0;  // the symbol's width
+  std::array<int, 3> IColumnWidths{};
+  int IXText = 0, IXColor = 0, IXBox = 0;
+  bool IDrawTitle = false;
+  bool ICheckBoxes = false;  // check boxes shown by the last layout
+  int ICalcSizeExtra = 0;  // what OnCalcSize added to a vertical legend's width
+  // Three column texts per shown item.
+  std::vector<std::array<QString, 3>> IItems;
+  // The free horizontal layout: each shown item's x offset from the first, and width.
+  std::vector<int> IItemOffsets;
+  std::vector<int> IItemWidths;
 };
 
 // The legend as published.

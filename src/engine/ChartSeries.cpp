@@ -981,6 +981,25 @@ QString TChartSeries::MarkPercent(int valueIndex, bool addTotal) const {
   return result;
 }
 
+void TChartSeries::DrawLegend(int valueIndex, const TRect& rect) {
+  if (!ParentChart()) return;
+  PrepareLegendCanvas(valueIndex, valueIndex == -1 ? SeriesColor() : PointColor(valueIndex));
+  DrawLegendShape(valueIndex, rect);
+}
+
+void TChartSeries::PrepareLegendCanvas(int valueIndex, TColor color) {
+  (void)valueIndex;
+  TCanvas3D& canvas = *ParentChart()->ChartPanel().Canvas();
+  canvas.AssignVisiblePen(*Pen());
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Brush()->SetColor(color);
+}
+
+void TChartSeries::DrawLegendShape(int valueIndex, const TRect& rect) {
+  (void)valueIndex;
+  ParentChart()->PaintLegendSymbol(rect);
+}
+
 QString TChartSeries::LegendString(int legendIndex, TLegendTextStyle style) const {
   const int i = LegendToValueIndex(legendIndex);
   const QString label = FLabels.Labels(i);

@@ -391,6 +391,10 @@ public:
   int CountLegendItems() const override { return Count(); }
   int LegendToValueIndex(int legendIndex) const override { return legendIndex; }
   TColor LegendItemColor(int legendIndex) const override { return PointColor(legendIndex); }
+  // Draws the legend's symbol of point `valueIndex` (-1: of the series as a whole) into
+  // `rect` on the chart's canvas: the canvas prepared in the point's (series') colour,
+  // then the type's shape. Nothing outside a chart.
+  void DrawLegend(int valueIndex, const TRect& rect);
   const QString& ValueFormat() const { return FValueFormat; }
   virtual void SetValueFormat(const QString& value);
   const QString& PercentFormat() const { return FPercentFormat; }
@@ -501,6 +505,10 @@ public:
   };
 
 protected:
+  // The legend symbol's pen and brush for `color`: the series' pen and a solid brush.
+  virtual void PrepareLegendCanvas(int valueIndex, TColor color);
+  // The symbol itself: the chart's legend symbol in the brush colour (a box).
+  virtual void DrawLegendShape(int valueIndex, const TRect& rect);
   // Series types that choose their visible points themselves.
   void SetVisibleRange(int first, int last) {
     FFirstVisibleIndex = first;

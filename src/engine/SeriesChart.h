@@ -161,6 +161,9 @@ public:
   // The text the chart's legend shows for point `valueIndex` of the series (the marks'
   // "legend" style).
   virtual QString FormattedValueLegend(const TChartSeries& series, int valueIndex) = 0;
+  // One legend symbol in `rect` with the canvas's current pen and brush colour; a chart
+  // with a legend draws it by its legend's symbol settings.
+  virtual void PaintLegendSymbol(const TRect& rect) { ChartPanel().Canvas()->Rectangle(rect); }
 };
 
 }  // namespace plo

@@ -154,6 +154,8 @@ public:
   }
   // The canvas pen and brush for one bar.
   void SetPenBrushBar(TColor barColor, int valueIndex);
+  // The legend symbol takes the bar's pen rule and brush (its image too).
+  void PrepareLegendCanvas(int valueIndex, TColor color) override { SetPenBrushBar(color, valueIndex); }
   // Room a mark takes beyond the bar's value end: 0 without points or visible marks.
   int CalcMarkLength(int valueIndex);
   // The gradient's end colour for point i in `barColor` when GradientRelative: between

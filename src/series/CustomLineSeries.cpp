@@ -45,4 +45,9 @@ void TCustomLineSeries::DrawLegendSymbol(TCanvas3D& canvas, const TRect& rect) c
   canvas.DoHorizLine(rect.Left, rect.Right, y);
 }
 
+void TCustomLineSeries::DrawLegendShape(int valueIndex, const TRect& rect) {
+  (void)valueIndex;
+  DrawLegendSymbol(*ParentChart()->ChartPanel().Canvas(), rect);
+}
+
 }  // namespace plo

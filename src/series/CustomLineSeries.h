@@ -30,6 +30,10 @@ public:
   void PrepareLineCanvas(TCanvas3D& canvas) const;
   // The legend symbol of the series in `rect`: a horizontal line across its middle.
   void DrawLegendSymbol(TCanvas3D& canvas, const TRect& rect) const;
+
+protected:
+  // The legend's symbol is the line, not a box.
+  void DrawLegendShape(int valueIndex, const TRect& rect) override;
 };
 
 }  // namespace plo

@@ -470,7 +470,7 @@ TEST_F(ChartPaintTest, TitlesAndWallsAreDrawnAroundTheAxesAndSeries) {
   placed->SetLeft(30);
   Paint();
   EXPECT_EQ(Groups(), (QStringList{"Titles", "Title", "Foot", "Subfoot", "Walls", "Back", "Left", "Bottom", "Axes",
-                                   "Series", "SeriesA", "Titles", "Subtitle"}));
+                                   "Series", "SeriesA", "Legend", "Items", "Titles", "Subtitle"}));
 }
 
 TEST_F(ChartPaintTest, EventsComeBetweenTheirStages) {
@@ -482,7 +482,8 @@ TEST_F(ChartPaintTest, EventsComeBetweenTheirStages) {
   Chart->OnAfterDraw = [&](TPersistent*) { Canvas->Log << QStringLiteral("Begin OnAfterDraw"); };
   Paint();
   EXPECT_EQ(Groups(), (QStringList{"OnBeforeDrawChart", "Titles", "Title", "Walls", "Back", "Left", "Bottom",
-                                   "OnBeforeDrawAxes", "Axes", "OnBeforeDrawSeries", "Series", "", "OnAfterDraw"}));
+                                   "OnBeforeDrawAxes", "Axes", "OnBeforeDrawSeries", "Series", "", "Legend", "Items",
+                                   "OnAfterDraw"}));
 }
 
 TEST_F(ChartPaintTest, WhichWallsArePainted) {
@@ -835,7 +836,7 @@ TEST_F(ChartPaintTest, ActiveToolsThenAnimationsTakeThePaintSteps) {
                                    "Title", "Walls", "Back", "Left", "Bottom", "tool stBeforeAxes",
                                    "animation stBeforeAxes", "OnBeforeDrawAxes", "Axes", "tool stBeforeSeries",
                                    "animation stBeforeSeries", "OnBeforeDrawSeries", "Series", "",
-                                   "tool stAfterSeries", "animation stAfterSeries", "tool stAfterDraw",
+                                   "tool stAfterSeries", "animation stAfterSeries", "Legend", "Items", "tool stAfterDraw",
                                    "animation stAfterDraw", "OnAfterDraw"}));
 
   // Axes in front of the series: their step comes after the series'.
