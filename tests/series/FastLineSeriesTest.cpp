@@ -567,10 +567,11 @@ TEST_P(FastLineLiveClipTest, AddedPointFollowsClipPoints) {
     for (int x = 0; x < after.width(); ++x)
       if (after.pixel(x, y) != before.pixel(x, y)) ++(plot.Contains(TPoint(x, y)) ? inside : outside);
   EXPECT_GT(inside, 0);
-  if (GetParam().clipPoints)
+  if (GetParam().clipPoints) {
     EXPECT_EQ(outside, 0);
-  else
+  } else {
     EXPECT_GT(outside, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Clip, FastLineLiveClipTest,
@@ -607,7 +608,9 @@ TEST_P(FastLineThinnedRangeTest, OnePointInViewTakesTheWholeColumnBeforeIt) {
   Render(*chart);
   if (c.columnStart >= 0) {
     for (int i = c.columnStart; i < c.first; ++i) ASSERT_EQ(s->CalcXPos(i), s->CalcXPos(c.first)) << i;
-    if (c.columnStart > 0) ASSERT_NE(s->CalcXPos(c.columnStart - 1), s->CalcXPos(c.first));
+    if (c.columnStart > 0) {
+      ASSERT_NE(s->CalcXPos(c.columnStart - 1), s->CalcXPos(c.first));
+    }
   }
   s->CalcFirstLastVisibleIndex();
   EXPECT_EQ(s->FirstValueIndex(), c.first);
