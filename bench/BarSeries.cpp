@@ -4,11 +4,26 @@
 // share from the marks'. Arguments: bars, 3D (0 or 1). Baseline in
 // the same run: a bare QPainter filling and outlining the same number of rectangles of
 // the same sizes, the least any bar chart has to draw.
+//
+// The whole chart: a TChart with a title, a legend, 3D walls and a labelled bar with its
+// mark per category (50 and 5,000 bars) on each canvas; beside it, when Qt's own chart
+// module was found at configure time, the same 50 labelled categories with value labels,
+// a legend and a title in that module, rendered into an image of the same size.
 #include "BenchSupport.h"
+#include "chart/Chart.h"
 #include "engine/AxisPanel.h"
 #include "series/BarSeries.h"
 
 #include <QPainter>
+
+#ifdef PLOTWISE_BENCH_QTCHARTS
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QGraphicsScene>
+#include <QValueAxis>
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +93,90 @@ void BM_Baseline_QPainterBars(benchmark::State& state) {
     benchmark::DoNotOptimize(target.constBits());
   }
 }
+
+// ---- the whole chart ----------------------------------------------------------------------
+
+QString CategoryLabel(int i) { return QStringLiteral("Item %1").arg(i + 1); }
+
+// Range(0) bars with category labels and marks, a title, the legend (its default place and
+// style) and the 3D walls; range(1): the anti-aliased canvas.
+void BM_BarTChartRepaint(benchmark::State& state) {
+  App();
+  PloEnsureInitialized();
+  TComponent owner(nullptr);
+  auto chart = std::make_unique<TChart>(nullptr);
+  chart->SetCanvasName(state.range(1) != 0 ? QStringLiteral("TGDIPlusCanvas") : QStringLiteral("TPloCanvas3D"));
+  chart->SetBounds(0, 0, W, H);
+  chart->SetView3D(true);
+  chart->SetView3DWalls(true);
+  chart->Title()->SetCaption(QStringLiteral("Sales by item"));
+  chart->Legend()->SetVisible(true);
+  auto* series = new TBarSeries(&owner);
+  series->BeginUpdate();
+  for (int i = 0; i < int(state.range(0)); ++i) series->AddBar(SampleValue(i), CategoryLabel(i));
+  series->EndUpdate();
+  series->Marks()->SetVisible(true);
+  chart->AddSeries(series);
+  TBitmap window(W, H);
+  for (auto _ : state) {
+    chart->Canvas()->Invalidate();
+    chart->Draw(&window.Canvas(), TRect(0, 0, W, H));
+    benchmark::DoNotOptimize(window.Image().constBits());
+  }
+  chart.reset();  // frees its series before their owner
+}
+BENCHMARK(BM_BarTChartRepaint)
+    ->ArgNames({"bars", "smooth"})
+    ->ArgsProduct({{50, 5000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+#ifdef PLOTWISE_BENCH_QTCHARTS
+// The same 50 categories in Qt's chart module: one bar set with its value labels shown, a
+// category axis of the same labels, a value axis, the legend and the title, drawn by the
+// scene into a 1920×1080 image; range(0): anti-aliased.
+void BM_BarChart_QtCharts(benchmark::State& state) {
+  App();
+  constexpr int bars = 50;
+  auto* set = new QBarSet(QStringLiteral("Sales"));
+  QStringList categories;
+  for (int i = 0; i < bars; ++i) {
+    set->append(SampleValue(i));
+    categories << CategoryLabel(i);
+  }
+  auto* series = new QBarSeries;
+  series->append(set);
+  series->setLabelsVisible(true);
+  QChart chart;
+  chart.addSeries(series);
+  chart.setTitle(QStringLiteral("Sales by item"));
+  auto* categoryAxis = new QBarCategoryAxis;
+  categoryAxis->append(categories);
+  chart.addAxis(categoryAxis, Qt::AlignBottom);
+  series->attachAxis(categoryAxis);
+  auto* valueAxis = new QValueAxis;
+  chart.addAxis(valueAxis, Qt::AlignLeft);
+  series->attachAxis(valueAxis);
+  chart.legend()->setVisible(true);
+  chart.legend()->setAlignment(Qt::AlignRight);
+  chart.setAnimationOptions(QChart::NoAnimation);
+  QGraphicsScene scene;
+  scene.addItem(&chart);
+  chart.setGeometry(0, 0, W, H);
+  QApplication::processEvents();  // the chart lays itself out on a posted event
+  QImage image(W, H, QImage::Format_RGB32);
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, state.range(0) != 0);
+    p.setRenderHint(QPainter::TextAntialiasing, state.range(0) != 0);
+    scene.render(&p, QRectF(0, 0, W, H), QRectF(0, 0, W, H));
+    p.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  scene.removeItem(&chart);
+}
+BENCHMARK(BM_BarChart_QtCharts)->ArgName("smooth")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#endif
 
 BENCHMARK(BM_Baseline_QPainterBars)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarChartRepaint_Plain)->ArgsProduct({{50, 5000}, {0, 1}})->Unit(benchmark::kMillisecond);

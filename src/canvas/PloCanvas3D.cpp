@@ -717,7 +717,15 @@ void TPloCanvas3D::PushClip(const TRegion& region, TRegionMode mode) {
   c.CombineClipRegion(region, mode);
 }
 
-void TPloCanvas3D::ClipRectangle(const TRect& r) { PushClip(TRegion::Rect(NormalizeRect(r)), rgnAnd); }
+void TPloCanvas3D::ClipRectangle(const TRect& r) {
+  // Paints clip the same plot area again and again: its region is built once.
+  const TRect normal = NormalizeRect(r);
+  if (!(normal == FLastClipRect && FLastClipRegion)) {
+    FLastClipRect = normal;
+    FLastClipRegion = TRegion::Rect(normal);
+  }
+  PushClip(*FLastClipRegion, rgnAnd);
+}
 
 void TPloCanvas3D::ClipRectangle(const TRect& r, int roundX, int roundY) {
   PushClip(TRegion::RoundRect(NormalizeRect(r), roundX, roundY), rgnAnd);

@@ -184,6 +184,9 @@ protected:
   bool FWas3D = false;
   int FRotationAngle = 0;  // tenths of a degree while a rotated label is drawn
   std::vector<std::optional<TRegion>> FClipStack;
+  // The region of the last rectangle clipped to, kept for the next clip to the same one.
+  TRect FLastClipRect;
+  std::optional<TRegion> FLastClipRegion;
   bool FPenSelected = false;
   bool FBrushSelected = false;
   TCanvas* FSyncDevice = nullptr;

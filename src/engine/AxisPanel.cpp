@@ -81,14 +81,7 @@ void TCustomAxisPanel::Assign(const TPersistent& source) {
 
 // ---- series membership ----------------------------------------------------------------------
 
-std::vector<TChartSeries*> TCustomAxisPanel::ActiveSeries() const {
-  std::vector<TChartSeries*> active;
-  for (TChartSeries* s : FSeriesList)
-    if (s->Active()) active.push_back(s);
-  return active;
-}
-
-int TCustomAxisPanel::CountActiveSeries() const { return int(ActiveSeries().size()); }
+int TCustomAxisPanel::CountActiveSeries() const { return int(std::ranges::distance(ActiveSeries())); }
 
 TChartSeries* TCustomAxisPanel::AddSeries(TChartSeries* series) {
   series->SetParentChart(this);
@@ -501,7 +494,7 @@ double TCustomAxisPanel::AxisSeriesMaximum(const TChartAxis& axis) {
 // No active series shows every axis; otherwise the active series up to the first one on
 // the axis must all use axes.
 bool TCustomAxisPanel::AxisShownBySeries(const TChartAxis& axis) const {
-  const std::vector<TChartSeries*> active = ActiveSeries();
+  auto active = ActiveSeries();
   if (active.empty()) return true;
   for (TChartSeries* s : active) {
     if (!s->UseAxis()) return false;
@@ -588,7 +581,8 @@ void TCustomAxisPanel::LayoutAxes() {
     if (!HasAutomaticEnd(*axis)) continue;
     int low = 0, high = 0;
     if (!axis->IsDepthAxis())
-      for (TChartSeries* s : AxisSeries(*axis)) {
+      for (TChartSeries* s : ActiveSeries()) {
+        if (!IsAxisSeries(*axis, *s)) continue;
         if (axis->Horizontal())
           s->CalcHorizMargins(low, high);
         else
@@ -689,13 +683,8 @@ bool TCustomAxisPanel::SeenFromBehind() const {
   return View3D() && rotation > 89 && rotation < 270;
 }
 
-// First to last, unless the depth axis runs the other way than the view: then the last
-// series, in front, is drawn first.
-std::vector<TChartSeries*> TCustomAxisPanel::SeriesInDrawOrder() const {
-  std::vector<TChartSeries*> series = FSeriesList.Items();
-  const bool forward = Canvas()->SupportsFullRotation() || DepthAxis()->Inverted() == SeenFromBehind();
-  if (!forward) std::reverse(series.begin(), series.end());
-  return series;
+bool TCustomAxisPanel::SeriesDrawnForward() const {
+  return Canvas()->SupportsFullRotation() || DepthAxis()->Inverted() == SeenFromBehind();
 }
 
 void TCustomAxisPanel::DrawSeries() {
@@ -722,24 +711,25 @@ std::vector<TChartSeries*> TCustomAxisPanel::SlotSeries(const TChartSeries& seri
   return slot;
 }
 
-void TCustomAxisPanel::ClipSeries(const TChartSeries& series) {
-  if (!FClipPoints || !series.UseAxis()) return;
+bool TCustomAxisPanel::ClipSeries(const TChartSeries& series) {
+  if (!FClipPoints || !series.UseAxis()) return false;
   TRect r = ChartRect();
   --r.Top;
   ++r.Bottom;
   Canvas()->ClipCube(r, 0, Width3D());
+  return true;
 }
 
 void TCustomAxisPanel::DrawOneSeries(TChartSeries& series) {
   series.CalcFirstLastVisibleIndex();
   if (series.FirstValueIndex() < 0) return;
   TCanvas3D& canvas = *Canvas();
-  ClipSeries(series);
+  const bool clipped = ClipSeries(series);
   canvas.BeginGroup(series.Name(), nullptr, nullptr);
   series.DoBeforeDrawValues();
   PrepareSeries(series);
   series.DrawAllValues();
-  if (FClipPoints && series.UseAxis()) canvas.UnClipRectangle();
+  if (clipped) canvas.UnClipRectangle();
   if (!series.MarksOnTop()) series.DrawMarks();
   series.DoAfterDrawValues();
   canvas.EndGroup();
@@ -760,7 +750,7 @@ void TCustomAxisPanel::DrawSlot(const std::vector<TChartSeries*>& slot) {
     s->DoBeforeDrawValues();
     PrepareSeries(*s);
   }
-  ClipSeries(leader);
+  const bool clipped = ClipSeries(leader);
   if (first >= 0) {
     const bool forward = leader.DrawValuesForward();
     std::vector<TChartSeries*> ordered = slot;
@@ -774,7 +764,7 @@ void TCustomAxisPanel::DrawSlot(const std::vector<TChartSeries*>& slot) {
         if (i < s->Count() && !s->HasZValues && !ChartDrawValue(*s, i)) s->DrawValue(i);
     }
   }
-  if (FClipPoints && leader.UseAxis()) Canvas()->UnClipRectangle();
+  if (clipped) Canvas()->UnClipRectangle();
   for (TChartSeries* s : slot) {
     if (s->FirstValueIndex() < 0) continue;
     if (!s->MarksOnTop()) s->DrawMarks();

@@ -24,6 +24,7 @@
 #include "engine/SeriesList.h"
 #include "panel/ColorPalettes.h"
 
+#include <ranges>
 #include <vector>
 
 namespace plo {
@@ -233,6 +234,10 @@ public:
   void SetAxisVisible(bool value) override;
   bool ClipPoints() const { return FClipPoints; }
   void SetClipPoints(bool value);
+  // Clips the canvas to the plot area (one pixel more above and below, the whole depth)
+  // for the series' drawing, when ClipPoints is on and the series uses axes; true when it
+  // did, and the caller then ends the clip with UnClipRectangle.
+  bool ClipSeries(const TChartSeries& series);
   bool View3DWalls() const { return FView3DWalls; }
   void SetView3DWalls(bool value);
   bool CustomWidth3D = false;
@@ -360,7 +365,18 @@ protected:
   void FrameComplete() override { ChartStepEvent(stAfterDraw); }
 
 private:
-  std::vector<TChartSeries*> ActiveSeries() const;
+  // The active series in list order, and every series in drawing order: views of the
+  // list, nothing copied (a paint walks them many times); a walk must not add or remove
+  // series.
+  auto ActiveSeries() const {
+    return std::views::filter(FSeriesList, [](const TChartSeries* s) { return s->Active(); });
+  }
+  auto SeriesInDrawOrder() const {
+    const int count = FSeriesList.Count();
+    const bool forward = SeriesDrawnForward();
+    return std::views::iota(0, count) |
+           std::views::transform([this, count, forward](int n) { return FSeriesList[forward ? n : count - 1 - n]; });
+  }
   // The series that count for the axis: the active ones attached to it, or every one
   // attached to it when none of those is active.
   std::vector<TChartSeries*> ContributingSeries(const TChartAxis& axis) const;
@@ -373,16 +389,15 @@ private:
   // The free rotation turns the view round (strictly between 89 and 270 degrees): in 3D,
   // the series' order depends on it.
   bool SeenFromBehind() const;
-  // The series in their drawing order: first to last, or reversed by an inverted depth
-  // axis.
-  std::vector<TChartSeries*> SeriesInDrawOrder() const;
+  // The series are drawn first to last, unless the depth axis runs the other way than the
+  // view: then the last series, in front, is drawn first.
+  bool SeriesDrawnForward() const;
   void DrawOneSeries(TChartSeries& series);
   // The active series in the series' depth slot, in list order, when it shares its slot
   // with others and they are drawn together (3D, z ordering, no full rotation); else empty.
   std::vector<TChartSeries*> SlotSeries(const TChartSeries& series) const;
   // The series of one slot, point index by point index, drawn by the first of them.
   void DrawSlot(const std::vector<TChartSeries*>& slot);
-  void ClipSeries(const TChartSeries& series);
   // The series' preparation, unless this paint prepared it in parallel already.
   void PrepareSeries(TChartSeries& series);
 

@@ -480,6 +480,7 @@ bool TCanvas::Prepare() {
   }
   if (FPenDirty) {
     FQPen = MakeQPen();
+    FSquareCapPenStale = true;
     FPainter->setPen(FQPen);
     FPenDirty = false;
   }
@@ -495,7 +496,9 @@ bool TCanvas::Prepare() {
     FPainter->setRenderHint(QPainter::Antialiasing, FAntialias && !rasterOp);
     FPainter->setRenderHint(QPainter::SmoothPixmapTransform, FSmoothScale);
     FPainter->setBackgroundMode(FBackMode == bmOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
-    FPainter->setBackground(QBrush(TColorToQColor(FBackColor)));
+    const QColor back = TColorToQColor(FBackColor);
+    if (FQBackground.color() != back || FQBackground.style() != Qt::SolidPattern) FQBackground = QBrush(back);
+    FPainter->setBackground(FQBackground);
     FPainter->setTransform(FTransform);
     FStateDirty = false;
   }
@@ -550,9 +553,16 @@ void TCanvas::SelectClipRegion(const std::optional<TRegion>& region) {
 }
 
 void TCanvas::CombineClipRegion(const TRegion& region, TRegionMode mode) {
-  const TRegion base = FClip ? *FClip : TRegion::Rect(DeviceRect());
-  FClip = base.Combine(region, mode);
   FClipDirty = true;
+  // A region inside the device is its own intersection with the device rectangle: it is
+  // kept (shared, nothing built).
+  const TRect device = DeviceRect();
+  if (!FClip && mode == rgnAnd && IntersectRect(device, region.Bounds()) == region.Bounds()) {
+    FClip = region;
+    return;
+  }
+  const TRegion base = FClip ? *FClip : TRegion::Rect(device);
+  FClip = base.Combine(region, mode);
 }
 
 void TCanvas::SaveState() {
@@ -625,9 +635,7 @@ void TCanvas::LineToEach(std::span<const TPoint> points) {
   }
   if (!FLineBuffer.empty()) {
     if (ExactLines()) {
-      QPen pen = FQPen;
-      pen.setCapStyle(Qt::SquareCap);
-      FPainter->setPen(pen);
+      FPainter->setPen(SquareCapPen());
       FPainter->drawLines(FLineBuffer.data(), int(FLineBuffer.size()));
       FPainter->setPen(FQPen);
     } else {
@@ -636,6 +644,15 @@ void TCanvas::LineToEach(std::span<const TPoint> points) {
   }
   DrawSegmentsExcludingEnd(&from, nullptr, 0, points.back());
   FPenPos = points.back();
+}
+
+const QPen& TCanvas::SquareCapPen() {
+  if (FSquareCapPenStale) {
+    FQSquareCapPen = FQPen;
+    FQSquareCapPen.setCapStyle(Qt::SquareCap);
+    FSquareCapPenStale = false;
+  }
+  return FQSquareCapPen;
 }
 
 void TCanvas::DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle, int middleCount, TPoint end) {
@@ -647,9 +664,7 @@ void TCanvas::DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle
       FPainter->drawLine(first->X, first->Y, end.X, end.Y);
     return;
   }
-  QPen pen = FQPen;
-  pen.setCapStyle(Qt::SquareCap);
-  FPainter->setPen(pen);
+  FPainter->setPen(SquareCapPen());
   QPoint from(first ? QPoint(first->X, first->Y) : QPoint());
   if (middle) {
     if (middleCount > 2) FPainter->drawPolyline(middle, middleCount - 1);

@@ -463,6 +463,7 @@ protected:
   // Lines keep the device rule by hand (a 1-pixel pen on the back-buffer image, no
   // anti-aliasing, no transform): drawn with square caps, their end pixels put back.
   bool ExactLines() const;
+  const QPen& SquareCapPen();
   QPointF TextOrigin(const QString& text, double& angleDeg) const;
   // The text's background cell in the back colour and/or its glyphs in the font colour.
   void PaintTextCell(int x, int y, const QString& text, bool background, bool glyphs);
@@ -490,7 +491,12 @@ private:
   uint32_t FObjectsVersion = 0;
   QPainterPath FPath;
   QPen FQPen;
+  // FQPen with square caps, for the exact lines: made once per pen, not per line.
+  QPen FQSquareCapPen;
+  bool FSquareCapPenStale = true;
   QBrush FQBrush;
+  // The device background brush, kept while the back colour stays.
+  QBrush FQBackground;
   std::vector<QPoint> FPointBuffer;
   std::vector<QLine> FLineBuffer;
   struct TSavedState;

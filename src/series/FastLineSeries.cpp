@@ -1,6 +1,7 @@
 #include "series/FastLineSeries.h"
 
 #include "chart/SeriesTypes.h"
+#include "engine/AxisPanel.h"
 #include "engine/SeriesMarks.h"
 #include "panel/PloConst.h"
 
@@ -138,7 +139,16 @@ void TFastLineSeries::FillPolylinePoints() {
     for (size_t k = 1; k < n; ++k) IPoints[k].Y = YPos(y[s + int(k)]);
 }
 
+TRect TFastLineSeries::PenGradientRect() const {
+  const TRect extent(XPos(MinXValue()), YPos(MaxYValue()), XPos(MaxXValue()), YPos(MinYValue()));
+  const int widen = LinePen()->Width() / 2 + 1;
+  return InflateRect(NormalizeRect(extent), widen, widen);
+}
+
 void TFastLineSeries::DrawPolyline(TCanvas3D& canvas) {
+  // A gradient pen spans the series' extent for these calls, not the whole canvas.
+  const TRect bounds = canvas.Bounds();
+  if (canvas.Pen()->IsGradientVisible()) canvas.SetBounds(PenGradientRect());
   // One call for the visible range; a value that is not finite splits it.
   const int s = StartIndex();
   size_t runStart = 0;
@@ -148,6 +158,7 @@ void TFastLineSeries::DrawPolyline(TCanvas3D& canvas) {
     if (k - runStart >= 2) canvas.Polyline(std::span<const TPoint>(IPoints.data() + runStart, k - runStart));
     runStart = k + 1;
   }
+  canvas.SetBounds(bounds);
 }
 
 void TFastLineSeries::DrawAllValues() {
@@ -329,10 +340,14 @@ void TFastLineSeries::DrawReduced(TCanvas3D& canvas) {
   const double* ys = YValues()->Value.data();
   const int first = StartIndex(), last = LastValueIndex();
   // Ascending X with every value finite (the usual long series): each column's points are
-  // found by searching X, and its extremes come from the values.
-  bool ordered = true;
-  for (int i = first; i <= last; ++i)
-    ordered &= std::isfinite(xs[i]) & std::isfinite(ys[i]) & (i == last || xs[i] <= xs[i + 1]);
+  // found by searching X, and its extremes come from the values. The X list keeps that
+  // check cached between passes; the Y values of the range are checked here.
+  bool ordered = XValues()->FiniteAscending();
+  if (ordered) {
+    bool finite = true;  // without a branch per value
+    for (int i = first; i <= last; ++i) finite &= bool(std::isfinite(ys[i]));
+    ordered = finite;
+  }
   if (ordered)
     DrawReducedOrdered(xs, ys, first, last);
   else
@@ -442,34 +457,39 @@ void TFastLineSeries::PointAdded(TChartSeries* sender, int valueIndex) {
 }
 
 // The segment from the previous point to point `valueIndex`, into the back buffer of the
-// last paint; the window updates the segment's box only. Without a clean buffer the chart
-// repaints instead.
+// last paint, clipped as the paint clips the series; the window updates the segment's box
+// only (in 3D, the box of its ends as projected at MiddleZ). Without a clean buffer the
+// chart repaints instead.
 void TFastLineSeries::DrawNewPoint(int valueIndex) {
   if (valueIndex < 1 || !PointIsFinite(valueIndex - 1) || !PointIsFinite(valueIndex)) return;
   TCustomPloPanel& panel = FParent->ChartPanel();
   FreezePositions();
-  const int x0 = XPos((*XValues())[valueIndex - 1]), y0 = YPos((*YValues())[valueIndex - 1]);
-  const int x1 = XPos((*XValues())[valueIndex]), y1 = YPos((*YValues())[valueIndex]);
-  TRect area = panel.GetRectangle();
-  if (!Is3D()) {
-    const int margin = std::max(1, LinePen()->Width()) + 1;
-    area = TRect(std::min(x0, x1) - margin, std::min(y0, y1) - margin, std::max(x0, x1) + margin + 1,
-                 std::max(y0, y1) + margin + 1);
+  TPoint from(XPos((*XValues())[valueIndex - 1]), YPos((*YValues())[valueIndex - 1]));
+  TPoint to(XPos((*XValues())[valueIndex]), YPos((*YValues())[valueIndex]));
+  const TPoint start = from;
+  if (Is3D()) {
+    const TCanvas3D& canvas = *panel.Canvas();
+    from = canvas.Calculate3DPosition(from, MiddleZ);
+    to = canvas.Calculate3DPosition(to, MiddleZ);
   }
+  const int margin = std::max(1, LinePen()->Width()) + 1;
+  const TRect area(std::min(from.X, to.X) - margin, std::min(from.Y, to.Y) - margin,
+                   std::max(from.X, to.X) + margin + 1, std::max(from.Y, to.Y) + margin + 1);
+  auto* axisPanel = dynamic_cast<TCustomAxisPanel*>(FParent);
   const bool drawn = panel.DrawIntoBackBuffer(
       [&](TCanvas3D& canvas) {
         FCanvas = &canvas;
         FIs3D = Is3D();
-        canvas.ClipRectangle(panel.ChartRect());
+        const bool clipped = axisPanel && axisPanel->ClipSeries(*this);
         PrepareLineCanvas(canvas);
-        OldX = x0;
-        OldY = y0;
+        OldX = start.X;
+        OldY = start.Y;
         FBreak = false;
         FNothingDrawn = false;
         ResetColumn();
-        MovePenTo(x0, y0);
+        MovePenTo(start.X, start.Y);
         DrawValue(valueIndex);
-        canvas.UnClipRectangle();
+        if (clipped) canvas.UnClipRectangle();
       },
       area);
   if (!drawn) Repaint();

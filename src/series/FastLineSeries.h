@@ -92,6 +92,9 @@ private:
   // the first visible one), whose position is where the pen starts.
   int StartIndex() const;
   void FillPolylinePoints();
+  // The screen box of the series' extreme values widened by half the pen and a pixel: the
+  // rectangle a gradient pen spans in the whole-polyline mode.
+  TRect PenGradientRect() const;
   void DrawPolyline(TCanvas3D& canvas);
   // The default pass reduced to at most four points per screen column (see the header).
   bool CanReduce(const TCanvas3D& canvas) const;

@@ -9,10 +9,12 @@
 #include "chart/SeriesTypes.h"
 #include "engine/AxisPanel.h"
 #include "engine/SeriesMarks.h"
+#include "platform/Forms.h"
 #include "support/CanvasSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -462,6 +464,196 @@ TEST(FastLineLiveTest, AddedPointDrawsOnlyItsSegment) {
       }
   EXPECT_GT(changed, 5);
   EXPECT_EQ(afterDraws, 0);
+}
+
+// A panel in a window that notes the part of the window each paint covers.
+class TPaintNotingPanel : public TTestAxisPanel {
+public:
+  using TTestAxisPanel::TTestAxisPanel;
+  std::vector<TRect> Painted;
+
+protected:
+  void PaintWindow(const TRect& updateRect) override {
+    Painted.push_back(updateRect);
+    TTestAxisPanel::PaintWindow(updateRect);
+  }
+};
+
+// In 3D the new segment is drawn at the series' middle depth, and the window updates only
+// the box of its projected ends, not the whole chart.
+TEST(FastLineLiveTest, AddedPointIn3DUpdatesOnlyItsProjectedSegment) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 360, 260);
+  auto* chart = new TPaintNotingPanel(&form);
+  chart->SetParent(&form);
+  chart->SetBounds(0, 0, 340, 240);
+  chart->SetBevelOuter(bvNone);
+  chart->SetAxisVisible(false);
+  ASSERT_TRUE(chart->View3D());
+  TComponent owner(nullptr);
+  auto* s = new TFastLineSeries(&owner);
+  s->SetSeriesColor(clRed);
+  for (int i = 0; i < 10; ++i) s->AddXY(i, i % 3);
+  chart->AddSeries(s);
+  chart->LeftAxis()->SetMinMax(-1, 5);
+  chart->BottomAxis()->SetMinMax(0, 20);
+  form.Show();
+  QApplication::processEvents();
+  auto* plain = dynamic_cast<TPloCanvas3D*>(chart->Canvas());
+  ASSERT_TRUE(plain && plain->Bitmap() && !plain->Dirty());
+  const QImage before = plain->Bitmap()->Image().convertToFormat(QImage::Format_RGB32);
+
+  chart->Painted.clear();
+  s->SetAutoRepaint(false);
+  s->AddXY(10, 4);
+  QApplication::processEvents();
+  const TPoint from = chart->Canvas()->Calculate3DPosition(TPoint(s->CalcXPos(9), s->CalcYPos(9)), s->MiddleZ);
+  const TPoint to = chart->Canvas()->Calculate3DPosition(TPoint(s->CalcXPos(10), s->CalcYPos(10)), s->MiddleZ);
+  const TRect near(std::min(from.X, to.X) - 3, std::min(from.Y, to.Y) - 3, std::max(from.X, to.X) + 4,
+                   std::max(from.Y, to.Y) + 4);
+  ASSERT_FALSE(chart->Painted.empty());
+  for (const TRect& r : chart->Painted) {
+    EXPECT_GE(r.Left, near.Left);
+    EXPECT_GE(r.Top, near.Top);
+    EXPECT_LE(r.Right, near.Right);
+    EXPECT_LE(r.Bottom, near.Bottom);
+  }
+  const QImage after = plain->Bitmap()->Image().convertToFormat(QImage::Format_RGB32);
+  int changed = 0;
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x)
+      if (after.pixel(x, y) != before.pixel(x, y)) {
+        ++changed;
+        EXPECT_TRUE(near.Contains(TPoint(x, y))) << x << "," << y;
+      }
+  EXPECT_GT(changed, 5);
+}
+
+// A new point beyond the vertical axis' maximum: its segment is cut at the plot area as
+// the paint cuts the series, and reaches past it when the chart does not clip points.
+struct TLiveClipCase {
+  const char* name;
+  bool clipPoints;
+};
+
+void PrintTo(const TLiveClipCase& c, std::ostream* os) { *os << c.name; }
+
+class FastLineLiveClipTest : public ::testing::TestWithParam<TLiveClipCase> {};
+
+TEST_P(FastLineLiveClipTest, AddedPointFollowsClipPoints) {
+  TComponent owner(nullptr);
+  auto chart = NewChart(300, 200);
+  chart->SetClipPoints(GetParam().clipPoints);
+  auto* s = new TFastLineSeries(&owner);
+  s->SetSeriesColor(clRed);
+  for (int i = 0; i < 10; ++i) s->AddXY(i, i % 3);
+  chart->LeftAxis()->SetMinMax(-1, 5);
+  chart->BottomAxis()->SetMinMax(0, 20);
+  chart->AddSeries(s);
+  Render(*chart);
+  auto* plain = dynamic_cast<TPloCanvas3D*>(chart->Canvas());
+  ASSERT_TRUE(plain && plain->Bitmap());
+  const QImage before = plain->Bitmap()->Image().convertToFormat(QImage::Format_RGB32);
+  s->SetAutoRepaint(false);
+  s->AddXY(10, 8);  // above the axis' maximum of 5
+  ASSERT_LT(s->CalcYPos(10), chart->ChartRect().Top - 5);
+  const QImage after = plain->Bitmap()->Image().convertToFormat(QImage::Format_RGB32);
+  // The plot area as the paint clips it: one pixel more above and below.
+  TRect plot = chart->ChartRect();
+  --plot.Top;
+  ++plot.Bottom;
+  int inside = 0, outside = 0;
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x)
+      if (after.pixel(x, y) != before.pixel(x, y)) ++(plot.Contains(TPoint(x, y)) ? inside : outside);
+  EXPECT_GT(inside, 0);
+  if (GetParam().clipPoints) {
+    EXPECT_EQ(outside, 0);
+  } else {
+    EXPECT_GT(outside, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clip, FastLineLiveClipTest,
+                         ::testing::Values(TLiveClipCase{"Clipped", true}, TLiveClipCase{"NotClipped", false}),
+                         [](const ::testing::TestParamInfo<TLiveClipCase>& info) { return std::string(info.param.name); });
+
+// ---- thinning's visible range ------------------------------------------------------------
+
+// The bottom axis shows 4 .. 6. When one point is in view and points are thinned, the range
+// starts at the earliest point of the screen column of the point before it, so that the
+// column is drawn whole; otherwise it is the base's range.
+struct TThinnedRangeCase {
+  const char* name;
+  std::vector<double> xs;
+  bool drawAll;
+  int first, last;      // the expected range
+  int columnStart = -1;  // premise: points columnStart .. first share one screen column,
+                         // and the point before columnStart (if any) lies in another
+};
+
+void PrintTo(const TThinnedRangeCase& c, std::ostream* os) { *os << c.name; }
+
+class FastLineThinnedRangeTest : public ::testing::TestWithParam<TThinnedRangeCase> {};
+
+TEST_P(FastLineThinnedRangeTest, OnePointInViewTakesTheWholeColumnBeforeIt) {
+  const TThinnedRangeCase& c = GetParam();
+  TComponent owner(nullptr);
+  auto chart = NewChart(520, 200);
+  auto* s = new TFastLineSeries(&owner);
+  for (size_t i = 0; i < c.xs.size(); ++i) s->AddXY(c.xs[i], double(i % 3));
+  s->SetDrawAllPoints(c.drawAll);
+  chart->AddSeries(s);
+  chart->BottomAxis()->SetMinMax(4, 6);
+  Render(*chart);
+  if (c.columnStart >= 0) {
+    for (int i = c.columnStart; i < c.first; ++i) ASSERT_EQ(s->CalcXPos(i), s->CalcXPos(c.first)) << i;
+    if (c.columnStart > 0) {
+      ASSERT_NE(s->CalcXPos(c.columnStart - 1), s->CalcXPos(c.first));
+    }
+  }
+  s->CalcFirstLastVisibleIndex();
+  EXPECT_EQ(s->FirstValueIndex(), c.first);
+  EXPECT_EQ(s->LastValueIndex(), c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, FastLineThinnedRangeTest,
+    ::testing::Values(
+        TThinnedRangeCase{"ThreePointColumnBefore", {0, 3.999, 3.9995, 3.9998, 7, 10}, false, 1, 4, 1},
+        TThinnedRangeCase{"LonePointColumnBefore", {0, 2, 3.9998, 7, 10}, false, 2, 3, 2},
+        TThinnedRangeCase{"EveryPointDrawn", {0, 3.999, 3.9995, 3.9998, 7, 10}, true, 4, 4},
+        TThinnedRangeCase{"TwoPointsInView", {0, 3.999, 3.9995, 3.9998, 4.5, 5.5, 10}, false, 4, 6},
+        TThinnedRangeCase{"RangeStartsAtTheFirstPoint", {7, 10}, false, 0, 0}),
+    [](const ::testing::TestParamInfo<TThinnedRangeCase>& info) { return std::string(info.param.name); });
+
+// ---- the gradient pen of the whole polyline --------------------------------------------------
+
+// In the whole-polyline mode a gradient pen runs across the series' own extent: the line's
+// two ends show the gradient's two end colours, though the series covers only a fifth of
+// the chart's height.
+TEST(FastLineGradientPenTest, WholePolylineGradientSpansTheSeriesExtent) {
+  TComponent owner(nullptr);
+  auto chart = NewChart(300, 320, true);
+  auto* s = new TFastLineSeries(&owner);
+  s->AddXY(0, 0);
+  s->AddXY(1, 10);
+  s->SetDrawStyle(flAll);
+  s->LinePen()->SetWidth(3);
+  TCustomPloGradient& gradient = *s->LinePen()->Fill()->Gradient();
+  gradient.SetDirection(gdTopBottom);
+  gradient.SetStartColor(clRed);
+  gradient.SetEndColor(clBlue);
+  gradient.SetVisible(true);
+  chart->AddSeries(s);
+  chart->LeftAxis()->SetMinMax(-20, 30);
+  chart->BottomAxis()->SetMinMax(-1, 2);
+  ASSERT_TRUE(s->WholePolyline());
+  const QImage image = Render(*chart);
+  const QRgb low = image.pixel(s->CalcXPos(0), s->CalcYPos(0));
+  const QRgb high = image.pixel(s->CalcXPos(1), s->CalcYPos(1));
+  EXPECT_GT(std::abs(qRed(low) - qRed(high)), 180) << std::hex << low << " " << high;
+  EXPECT_GT(std::abs(qBlue(low) - qBlue(high)), 180) << std::hex << low << " " << high;
 }
 
 // ---- settings ------------------------------------------------------------------------------
