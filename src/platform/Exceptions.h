@@ -36,6 +36,8 @@ class EListError : public Exception { using Exception::Exception; };
 class EComponentError : public Exception { using Exception::Exception; };
 class EPropertyError : public Exception { using Exception::Exception; };
 class EClassNotFound : public Exception { using Exception::Exception; };
+// A grid asked for a row or column it does not have, or for a size it cannot take.
+class EInvalidGridOperation : public Exception { using Exception::Exception; };
 
 // Streams and component streaming.
 class EStreamError : public Exception { using Exception::Exception; };
