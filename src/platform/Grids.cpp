@@ -834,7 +834,6 @@ int TCustomGrid::RowBorderAt(int x, int y) const {
 }
 
 void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-  if (button == mbLeft) FLastMouseDown = TPoint(x, y);
   if (button == mbLeft && !shift.Contains(ssDouble)) {
     if (HandleAllocated() && !Focused() && !(FEditor && FEditor->hasFocus()) && CanFocus()) SetFocus();
     const int colBorder = FOptions.Contains(goColSizing) ? ColBorderAt(x, y) : -1;

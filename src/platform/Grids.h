@@ -164,9 +164,6 @@ protected:
   // The widget the cells are drawn on and the mouse is read from (the scroll area's
   // viewport); null while the grid has no window.
   QWidget* Viewport() const;
-  // Where the left button last went down, in client pixels.
-  TPoint LastMouseDown() const { return FLastMouseDown; }
-
   QWidget* CreateWidget(QWidget* parentWidget) override;
   void InitializeHandle() override;
   void PaintWindow(const TRect& updateRect) override;
@@ -221,7 +218,6 @@ private:
   int FDragIndex = -1;
   int FDragStart = 0;
   int FDragStartSize = 0;
-  TPoint FLastMouseDown;
 };
 
 }  // namespace plo
