@@ -28,16 +28,6 @@ constexpr int SymbolSize = 12;
 constexpr int SymbolOffset = 4;
 constexpr int TitleOffset = 18;
 
-// Whether the values are exactly 0, 1, 2, …, Count − 1: points added by index, whose X
-// values say nothing the row number does not. Looks at every value, stopping at the first
-// that differs.
-bool ValuesAreIndexes(const TChartValueList& list) {
-  const int n = list.Count();
-  for (int i = 0; i < n; ++i)
-    if (list[i] != double(i)) return false;
-  return true;
-}
-
 QString OneLine(QString text) {
   text.replace(QLatin1String("\r\n"), QLatin1String(" "));
   text.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -184,8 +174,10 @@ bool TCustomChartGrid::ShowsXValues(const TChartSeries& series) const {
     case cgsNo: return false;
     case cgsAuto: break;
   }
+  // X values 0, 1, 2, … say nothing the row number does not. The list keeps that fact
+  // (found over every point) until an X value changes, so the test is cheap on every event.
   const TChartValueList* x = series.NotMandatoryValueList;
-  return x && !x->Internal && series.Count() > 0 && !ValuesAreIndexes(*x);
+  return x && !x->Internal && series.Count() > 0 && !x->IsSequence();
 }
 
 std::vector<TChartValueList*> TCustomChartGrid::ColumnLists(const TChartSeries& series) const {
@@ -564,7 +556,7 @@ void TCustomChartGrid::Delete() {
     TChartValueList* x = s->NotMandatoryValueList;
     // Points numbered 0, 1, 2, … stay numbered so; real X values stay as they are, also
     // when their column is hidden.
-    const bool renumber = x && !ShowsXValues(*s) && ValuesAreIndexes(*x);
+    const bool renumber = x && !ShowsXValues(*s) && x->IsSequence();
     s->Delete(index);
     if (renumber) {
       for (int i = index; i < x->Count(); ++i) x->Value[size_t(i)] = i;
