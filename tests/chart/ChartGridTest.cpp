@@ -5,6 +5,7 @@
 // enabled by the grid's state.
 #include "chart/Chart.h"
 #include "chart/ChartGrid.h"
+#include "engine/SeriesDetail.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
@@ -439,6 +440,23 @@ TEST_F(ChartGridTest, NavigatorMovesThroughTheRows) {
   QTest::mouseClick(static_cast<QPushButton*>(nav->Button(nbFirst)->Handle()), Qt::LeftButton);
   EXPECT_EQ(Grid->Row(), 2);
   EXPECT_EQ(nav->Button(nbFirst)->Width(), 241 / 4) << "the four visible buttons share the width";
+}
+
+TEST_F(ChartGridTest, EditingADetailValueUpdatesItsMasterPoint) {
+  auto* master = new TBarSeries(Form.get());
+  master->Add(std::vector<double>{1, 2, 3}, QStringLiteral("Cars"));
+  master->Add(std::vector<double>{4, 5}, QStringLiteral("Phones"));
+  master->SetParentChart(Chart);
+  TChartSeries* detail = master->Detail()->Items(0);
+  Grid->SetSeries(detail);
+  EXPECT_EQ(Grid->RowCount(), 2 + 3);
+  EXPECT_EQ(Grid->CellText(2, 3), Value(2));
+  GoTo(2, 3);
+  Type(QStringLiteral("10"));
+  Key(Qt::Key_Return);
+  EXPECT_EQ((*detail->YValues())[1], 10);
+  EXPECT_EQ((*master->YValues())[0], 1 + 10 + 3) << "the sum of the detail";
+  EXPECT_EQ((*master->YValues())[1], 4 + 5);
 }
 
 }  // namespace plo
