@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cmath>
 
 // The navigator's glyphs are compiled into the library; a static library must load them
 // by name (outside any namespace).
@@ -200,7 +201,48 @@ bool TCustomChartGrid::HasVisualsColumn(const TChartSeries& series) const {
   return FVisuals == cgsYes;
 }
 
-int TCustomChartGrid::FirstSeriesColumn() const { return 1 + (FColors ? 1 : 0) + (FLabels ? 1 : 0); }
+int TCustomChartGrid::FirstSeriesColumn() const {
+  return 1 + (ColorsColumn() > 0 ? 1 : 0) + (LabelsColumn() > 0 ? 1 : 0);
+}
+
+// ---- the 3D mode
+
+void TCustomChartGrid::SetGrid3DMode(bool value) { SetAndNotify(FGrid3DMode, value, [this] { Changed(); }); }
+
+TChartValueList* TCustomChartGrid::ZValueList(const TChartSeries& series) {
+  if (!series.HasZValues) return nullptr;
+  for (TChartValueList* list : series.ValuesList())
+    if (list != series.XValues() && list != series.YValues()) return list;
+  return nullptr;
+}
+
+TChartSeries* TCustomChartGrid::GetXYZSeries() const {
+  if (FSeries) return ZValueList(*FSeries) ? FSeries : nullptr;
+  if (FChart)
+    for (int i = 0; i < FChart->SeriesCount(); ++i)
+      if (ZValueList(*FChart->Series(i))) return FChart->Series(i);
+  return nullptr;
+}
+
+int TCustomChartGrid::FindXYZIndex(const TChartSeries& series, int row, int col) const {
+  const TChartValueList* z = ZValueList(series);
+  if (!z || series.Count() == 0) return -1;
+  const double wantedZ = std::round(z->MinValue()) + (row - FirstRowNum());
+  const double wantedX = std::round(series.XValues()->MinValue()) + (col - 1);
+  for (int i = 0; i < series.Count(); ++i)
+    if ((*z)[i] == wantedZ && (*series.XValues())[i] == wantedX) return i;
+  return -1;
+}
+
+namespace {
+
+int DistinctValues(const TChartValueList& list) {
+  std::vector<double> values(list.Value.begin(), list.Value.begin() + list.Count());
+  std::sort(values.begin(), values.end());
+  return int(std::unique(values.begin(), values.end()) - values.begin());
+}
+
+}  // namespace
 
 TChartSeries* TCustomChartGrid::GetSeries(int col) const {
   TChartValueList* list = nullptr;
@@ -209,6 +251,11 @@ TChartSeries* TCustomChartGrid::GetSeries(int col) const {
 
 TChartSeries* TCustomChartGrid::GetSeries(int col, TChartValueList*& list) const {
   list = nullptr;
+  if (TChartSeries* xyz = FGrid3DMode ? GetXYZSeries() : nullptr) {
+    if (col < 1) return nullptr;
+    list = xyz->MandatoryValueList;
+    return xyz;
+  }
   int c = col - FirstSeriesColumn();
   if (c < 0) return nullptr;
   for (TChartSeries* s : ShownSeries()) {
@@ -243,6 +290,19 @@ bool TCustomChartGrid::IsVisualsColumn(int col) const {
 // ---- dimensions
 
 void TCustomChartGrid::RecalcDimensions() {
+  if (TChartSeries* xyz = FGrid3DMode ? GetXYZSeries() : nullptr) {
+    const int rows = 2 + std::max(1, DistinctValues(*ZValueList(*xyz)));
+    const int cols = 1 + std::max(1, DistinctValues(*xyz->XValues()));
+    if (RowCount() < rows) SetRowCount(rows);
+    SetFixedRows(2);
+    SetRowCount(rows);
+    SetColCount(cols);
+    SetFixedCols(1);
+    SetColWidths(0, IndexColumnWidth);
+    if (cols > 2) SetColWidths(1, ColWidths(2));
+    NotifyNavigator();
+    return;
+  }
   const auto shown = ShownSeries();
   IHasNo.assign(shown.size(), false);
   int cols = FirstSeriesColumn();
@@ -280,6 +340,17 @@ void TCustomChartGrid::RecalcDimensions() {
 QString TCustomChartGrid::CellText(int col, int row) const {
   const int first = FirstRowNum();
   const int fieldRow = first - 1;
+  if (TChartSeries* xyz = FGrid3DMode ? GetXYZSeries() : nullptr) {
+    if (col == 0) {
+      if (row >= first) return QString::number(std::lround(ZValueList(*xyz)->MinValue()) + row - first);
+      return row == fieldRow ? QStringLiteral("#") : QString();
+    }
+    if (row == fieldRow) return QString::number(std::lround(xyz->XValues()->MinValue()) + col - 1);
+    if (row < first) return {};
+    const int index = FindXYZIndex(*xyz, row, col);
+    if (index < 0 || xyz->IsNull(index)) return {};
+    return FormatFloat(xyz->ValueFormat(), (*xyz->MandatoryValueList)[index]);
+  }
   if (col == 0) {
     if (row >= first) return QString::number(row - first);
     return row == fieldRow ? QStringLiteral("#") : QString();
@@ -431,8 +502,8 @@ void TCustomChartGrid::StartEditing() {
   if (!Editable() || EditorMode()) return;
   TChartSeries* s = RowSeries(Col());
   if (!s || !SeriesEditable(*s)) return;
-  const int index = Row() - FirstRowNum();
-  FWasNull = index >= s->Count() || s->IsNull(index);
+  const int index = In3D() ? FindXYZIndex(*s, Row(), Col()) : Row() - FirstRowNum();
+  FWasNull = index < 0 || index >= s->Count() || s->IsNull(index);
   ShowEditor();
   if (EditorMode() && !FWasNull) FOldValue = CellText(Col(), Row());
   NotifyNavigator();
@@ -494,20 +565,24 @@ void TCustomChartGrid::SetEditText(int col, int row, const QString& value) {
     TChartSeries* s = GetSeries(col, list);
     if (!s || !list) return;
     const QString text = value.trimmed();
+    // In the 3D mode the cell is the point at its X and Z; without one there is nothing to set.
+    const bool xyz = In3D();
+    const int point = xyz ? FindXYZIndex(*s, row, col) : index;
+    if (point < 0) return;
     if (!text.isEmpty()) {
       double v = 0;
       // Text that is no number leaves the series as it is (and adds no points).
       if (!ParseCellValue(*list, text, v)) return;
       s->ManualData = true;
-      PadWithNulls(*s, index);
-      list->SetValue(index, v);
+      PadWithNulls(*s, point);
+      list->SetValue(point, v);
       list->SetModified(true);
-      if (s->IsNull(index)) s->SetNull(index, false);
-      if (FColors) InvalidateCol(ColorsColumn());
+      if (s->IsNull(point)) s->SetNull(point, false);
+      if (ColorsColumn() > 0) InvalidateCol(ColorsColumn());
     } else if (!EditorMode()) {
       s->ManualData = true;
-      PadWithNulls(*s, index);
-      s->SetNull(index);
+      PadWithNulls(*s, point);
+      s->SetNull(point);
       Invalidate();
     } else {
       return;
@@ -524,7 +599,7 @@ void TCustomChartGrid::SetEditText(int col, int row, const QString& value) {
 // ---- rows
 
 void TCustomChartGrid::AppendRow() {
-  if (!Editable() || !(FAllowAppend || FAllowInsertSeries)) return;
+  if (!Editable() || !(FAllowAppend || FAllowInsertSeries) || In3D()) return;
   TChartSeries* s = RowSeries(Col());
   if (!s) return;
   s->AddNull();
@@ -535,6 +610,8 @@ void TCustomChartGrid::AppendRow() {
 }
 
 void TCustomChartGrid::Insert() {
+  // Rows of the 3D table are Z values, not points: nothing to append to.
+  if (In3D()) return;
   for (TChartSeries* s : AffectedSeries()) {
     const double at = s->Count();
     if (s->YMandatory)
@@ -550,7 +627,7 @@ void TCustomChartGrid::Insert() {
 
 void TCustomChartGrid::Delete() {
   const int index = Row() - FirstRowNum();
-  if (index < 0) return;
+  if (index < 0 || In3D()) return;
   for (TChartSeries* s : AffectedSeries()) {
     if (index >= s->Count()) continue;
     TChartValueList* x = s->NotMandatoryValueList;
@@ -817,6 +894,7 @@ PLO_PUBLISH(TChartGrid, TCustomChartGrid, table) {
   table.Bool("ShowColors", &G::ShowColors, &G::SetShowColors, false);
   table.Bool("ShowLabels", &G::ShowLabels, &G::SetShowLabels, true);
   table.Bool("ShowFields", &G::ShowFields, &G::SetShowFields, true);
+  table.Bool("Grid3DMode", &G::Grid3DMode, &G::SetGrid3DMode, false);
   table.Bool("ReadOnly", &G::ReadOnly, &G::SetReadOnly, false);
   table.Bool("SeriesSymbolClickable", &G::SeriesSymbolClickable, &G::SetSeriesSymbolClickable, true);
   table.Enum("ShowVisuals", &G::ShowVisuals, &G::SetShowVisuals, cgsAuto);

@@ -67,12 +67,26 @@ public:
   // Allows editing series that take their points from a data source.
   bool AllowChanges = false;
 
-  // The grid row of point 0: 2 with ShowFields, else 1.
-  int FirstRowNum() const { return FShowFields ? 2 : 1; }
-  // 1 when ShowColors, else -1.
-  int ColorsColumn() const { return FColors ? 1 : -1; }
-  // 2 with colours and labels, 1 with labels alone, -1 without labels.
-  int LabelsColumn() const { return FLabels ? (FColors ? 2 : 1) : -1; }
+  // The grid row of point 0: 2 with ShowFields (and in the 3D mode), else 1.
+  int FirstRowNum() const { return FShowFields || In3D() ? 2 : 1; }
+  // 1 when ShowColors, else -1 (also in the 3D mode).
+  int ColorsColumn() const { return FColors && !In3D() ? 1 : -1; }
+  // 2 with colours and labels, 1 with labels alone, -1 without labels (and in 3D).
+  int LabelsColumn() const { return FLabels && !In3D() ? (ColorsColumn() > 0 ? 2 : 1) : -1; }
+
+  // The 3D mode shows the first series with Z values as a table: one row per Z value, one
+  // column per X value, each cell the Y value of the point at that X and Z (series values
+  // on a grid of consecutive whole numbers).
+  bool Grid3DMode() const { return FGrid3DMode; }
+  void SetGrid3DMode(bool value);
+  // In the 3D mode and there is a series to show in it.
+  bool In3D() const { return FGrid3DMode && GetXYZSeries(); }
+  // Series, when it has Z values, else the first series of the chart that has them.
+  TChartSeries* GetXYZSeries() const;
+  // The series' Z values: its first value list other than X and Y; null without one.
+  static TChartValueList* ZValueList(const TChartSeries& series);
+  // The first point at the X of column `col` and the Z of row `row`, -1 when none.
+  int FindXYZIndex(const TChartSeries& series, int row, int col) const;
 
   // The series of a column, null for column 0, the colours and labels columns and columns
   // past the last series; `list` is the column's value list (null for a visuals column).
@@ -164,6 +178,7 @@ private:
   bool FAllowInsertSeries = false;
   TCustomChart* FChart = nullptr;
   bool FColors = false;
+  bool FGrid3DMode = false;
   bool FLabels = true;
   bool FSymbolClickable = true;
   TChartGridShow FVisuals = cgsAuto;

@@ -459,4 +459,61 @@ TEST_F(ChartGridTest, EditingADetailValueUpdatesItsMasterPoint) {
   EXPECT_EQ((*master->YValues())[1], 4 + 5);
 }
 
+namespace {
+
+// The least a series with Z values needs: a third value list, named Z.
+class TXYZSeries : public TChartSeries {
+public:
+  explicit TXYZSeries(TComponent* owner) : TChartSeries(owner), Z(new TChartValueList(this, QStringLiteral("Z"))) {
+    HasZValues = true;
+  }
+  void AddXYZ(double x, double y, double z) {
+    const int i = AddXY(x, y);
+    Z->SetValue(i, z);
+  }
+  TChartValueList* Z;
+};
+
+}  // namespace
+
+TEST_F(ChartGridTest, TheThreeDModeTabulatesYByXAndZ) {
+  auto* xyz = new TXYZSeries(Form.get());
+  // X 1 … 3 across, Z 5 … 6 down; (3, 6) missing.
+  const double points[][3] = {{1, 10, 5}, {2, 20, 5}, {3, 30, 5}, {1, 11, 6}, {2, 21, 6}};
+  for (const auto& p : points) xyz->AddXYZ(p[0], p[1], p[2]);
+  xyz->SetParentChart(Chart);
+  Grid->SetShowColors(true);
+  Grid->SetGrid3DMode(true);
+  EXPECT_TRUE(Grid->In3D());
+  EXPECT_EQ(Grid->GetXYZSeries(), xyz) << "the bar series has no Z values";
+  EXPECT_EQ(Grid->ColCount(), 1 + 3);
+  EXPECT_EQ(Grid->RowCount(), 2 + 2);
+  EXPECT_EQ(Grid->ColorsColumn(), -1) << "no colours or labels in 3D";
+  EXPECT_EQ(Row(1), (QStringList{"#", "1", "2", "3"}));
+  EXPECT_EQ(Row(2), (QStringList{"5", Value(10), Value(20), Value(30)}));
+  EXPECT_EQ(Row(3), (QStringList{"6", Value(11), Value(21), ""}));
+
+  GoTo(2, 3);
+  Type(QStringLiteral("25"));
+  Key(Qt::Key_Return);
+  auto yAt = [&](double x, double z) {
+    for (int i = 0; i < xyz->Count(); ++i)
+      if ((*xyz->XValues())[i] == x && (*xyz->Z)[i] == z) return (*xyz->YValues())[i];
+    return -1.0;
+  };
+  EXPECT_EQ(yAt(2, 6), 25) << "the point at X 2, Z 6";
+  EXPECT_EQ(yAt(2, 5), 20);
+  GoTo(3, 3);
+  Type(QStringLiteral("7"));
+  Key(Qt::Key_Return);
+  EXPECT_EQ(xyz->Count(), 5) << "no point at X 3, Z 6: nothing to set";
+  Key(Qt::Key_Down);
+  EXPECT_EQ(xyz->Count(), 5) << "no rows appended in 3D";
+
+  Grid->SetGrid3DMode(false);
+  EXPECT_EQ(Grid->ColorsColumn(), 1);
+  EXPECT_EQ(Grid->CellText(Grid->ColorsColumn() + 1, 1), QStringLiteral("Text"));
+}
+
 }  // namespace plo
+
