@@ -681,6 +681,9 @@ void TCustomChartGrid::ChangeColor(TChartSeries* series, TColor color) {
 // ---- keys and mouse
 
 void TCustomChartGrid::KeyDown(int& key, TShiftState shift) {
+  // OnKeyDown sees the key first and may take it away.
+  TCustomControl::KeyDown(key, shift);
+  if (key == 0) return;
   const bool onColors = Col() == ColorsColumn();
   const bool onVisuals = IsVisualsColumn(Col());
   const int lastRow = RowCount() - 1;
@@ -791,7 +794,7 @@ void TCustomChartGrid::KeyDown(int& key, TShiftState shift) {
       return;
     default: break;
   }
-  TCustomGrid::KeyDown(key, shift);
+  GridKeyDown(key, shift);
   NotifyNavigator();
 }
 

@@ -741,7 +741,10 @@ void TCustomGrid::HideEditor() {
 
 void TCustomGrid::KeyDown(int& key, TShiftState shift) {
   TCustomControl::KeyDown(key, shift);
-  if (key == 0) return;
+  if (key != 0) GridKeyDown(key, shift);
+}
+
+void TCustomGrid::GridKeyDown(int& key, TShiftState shift) {
   const bool extend = shift.Contains(ssShift) && FOptions.Contains(goRangeSelect);
   const bool ctrl = shift.Contains(ssCtrl);
   const int col = FCurrent.X, row = FCurrent.Y;

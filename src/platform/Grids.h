@@ -146,6 +146,9 @@ protected:
     (void)oldColCount;
     (void)oldRowCount;
   }
+  // The grid's own keys (moving, the editor), after OnKeyDown had its say; sets `key`
+  // to 0 when it used it.
+  void GridKeyDown(int& key, TShiftState shift);
   // The focus cell moves (or stays) to (col, row): the anchor too unless `extend`; the
   // cell is scrolled into view. Refused cells (SelectCell false) leave it where it is.
   void FocusCell(int col, int row, bool extend);

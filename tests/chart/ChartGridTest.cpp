@@ -230,6 +230,12 @@ TEST_F(ChartGridTest, DownOnTheLastRowAppendsAPointAndUpFromItUntouchedRemovesIt
   Key(Qt::Key_Up);
   EXPECT_EQ(Bars->Count(), 4) << "a row given a value stays";
   EXPECT_EQ(Grid->Row(), 4);
+  Grid->OnKeyDown = [](TPersistent*, int& key, TShiftState) {
+    if (key == VK_DOWN) key = 0;
+  };
+  GoTo(2, Grid->RowCount() - 1);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(Bars->Count(), 4) << "OnKeyDown took the key away first";
 }
 
 TEST_F(ChartGridTest, TheXColumnShowsOnceTheXValuesAreNoLongerTheIndexes) {
