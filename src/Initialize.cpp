@@ -5,6 +5,7 @@
 #include "canvas/FlatControls.h"
 #include "canvas/VisualBlock.h"
 #include "chart/Chart.h"
+#include "chart/ChartGrid.h"
 #include "chart/ChartTitle.h"
 #include "chart/ChartWall.h"
 #include "engine/AxisPanel.h"
@@ -69,6 +70,7 @@ void PloInitialize() {
   RegisterChartWalls();
   RegisterBarSeries();
   RegisterChart();
+  RegisterChartGrid();
   RegisterFastLineSeries();
 }
 

@@ -38,6 +38,8 @@ class EPropertyError : public Exception { using Exception::Exception; };
 class EClassNotFound : public Exception { using Exception::Exception; };
 // A program resource (a form's stored description) that the program does not hold.
 class EResNotFound : public Exception { using Exception::Exception; };
+// A grid asked for a row or column it does not have, or for a size it cannot take.
+class EInvalidGridOperation : public Exception { using Exception::Exception; };
 
 // Streams and component streaming.
 class EStreamError : public Exception { using Exception::Exception; };

@@ -60,6 +60,11 @@ QString SGraphicSaveError = QStringLiteral("Cannot write the image as %1");
 
 QString SControlParentSelf = QStringLiteral("A control cannot have itself as its parent");
 QString SCannotFocus = QStringLiteral("Cannot focus a disabled or invisible window");
+QString SGridIndexError = QStringLiteral("Grid index out of range (%1)");
+QString SGridCountError = QStringLiteral("A grid needs at least one row and one column (%1 asked)");
+QString SFixedColTooBig = QStringLiteral("Fixed column count must be less than column count (%1 asked)");
+QString SFixedRowTooBig = QStringLiteral("Fixed row count must be less than row count (%1 asked)");
+QString SGridSizeError = QStringLiteral("Grid sizes cannot be negative (%1)");
 QString SCannotShowModal = QStringLiteral("Cannot make a visible window modal");
 QString SResNotFound = QStringLiteral("Resource %1 not found");
 QString SUnknownException = QStringLiteral("Unknown exception");

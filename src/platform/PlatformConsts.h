@@ -75,6 +75,13 @@ extern QString SCannotShowModal;     // the form is already visible
 extern QString SResNotFound;         // %1 resource name
 extern QString SUnknownException;
 
+// Grids
+extern QString SGridIndexError;      // %1 the row or column asked for
+extern QString SGridCountError;      // %1 the row or column count asked for (at least 1)
+extern QString SFixedColTooBig;      // %1 fixed columns asked for: fewer than the columns
+extern QString SFixedRowTooBig;      // %1 fixed rows asked for: fewer than the rows
+extern QString SGridSizeError;       // %1 a negative width, height or line width
+
 // Printer, clipboard, metafiles
 extern QString SNoDefaultPrinter;
 extern QString SPrinterIndexError;   // %1 index, %2 printer count

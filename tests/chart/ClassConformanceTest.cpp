@@ -154,6 +154,7 @@ const std::map<QString, QStringList>& StoredAtDefaults() {
       {QStringLiteral("TComboBox"), bounds},
       {QStringLiteral("TRadioGroup"), bounds},
       {QStringLiteral("TComboFlat"), {QStringLiteral("Width")}},
+      {QStringLiteral("TChartGrid"), bounds},
       {QStringLiteral("TCustomPloPanel"), chartPanel},
       {QStringLiteral("TCustomPloPanelExtended"), chartPanel},
       {QStringLiteral("TCustomAxisPanel"), chartPanel},
