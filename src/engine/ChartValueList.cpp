@@ -45,7 +45,7 @@ int TChartValueList::Count() const {
 void TChartValueList::SetCount(int count) {
   PloAssert(count >= 0, PloConst::PloMsgValueListCountNegative);
   FCount = count;
-  FAscending = TAscendingCheck::Stale;
+  ChecksStale();
 }
 
 void TChartValueList::Report(int index) {
@@ -65,12 +65,17 @@ void TChartValueList::SetValue(int index, double value) {
 
 void TChartValueList::ValuesChanged() {
   FModified = true;
+  ChecksStale();
+}
+
+void TChartValueList::ChecksStale() {
   FAscending = TAscendingCheck::Stale;
+  FSequence = TSequenceCheck::Stale;
 }
 
 void TChartValueList::SetModified(bool value) {
   // Dropped even when Modified is already set: the values may have changed again since.
-  if (value) FAscending = TAscendingCheck::Stale;
+  if (value) ChecksStale();
   if (FModified == value) return;
   FModified = value;
   if (value) Report(-1);
@@ -112,6 +117,17 @@ bool TChartValueList::FiniteAscending() const {
     FAscending = i == count ? TAscendingCheck::Ascending : TAscendingCheck::NotAscending;
   }
   return FAscending == TAscendingCheck::Ascending;
+}
+
+bool TChartValueList::IsSequence() const {
+  if (FSequence == TSequenceCheck::Stale) {
+    const int count = Count();
+    const double* v = Value.data();
+    int i = 0;
+    while (i < count && v[i] == i) ++i;
+    FSequence = i == count ? TSequenceCheck::Sequence : TSequenceCheck::NotSequence;
+  }
+  return FSequence == TSequenceCheck::Sequence;
 }
 
 double TChartValueList::MaxValue() const {
@@ -192,6 +208,7 @@ int TChartValueList::InsertChartValue() {
     }
   }
   const bool staysAscending = AppendKeepsAscending(index, v);
+  const bool staysSequence = AppendKeepsSequence(index, v);
   if (size_t(FCount) >= Value.size()) Grow();
   double* d = Value.data();
   if (index < FCount) std::copy_backward(d + index, d + FCount, d + FCount + 1);
@@ -199,6 +216,7 @@ int TChartValueList::InsertChartValue() {
   ++FCount;
   SetModified(true);
   if (staysAscending) FAscending = TAscendingCheck::Ascending;
+  if (staysSequence) FSequence = TSequenceCheck::Sequence;
   return index;
 }
 
@@ -206,6 +224,7 @@ void TChartValueList::InsertValueAt(int index, double value) {
   if (index < 0 || index > FCount)
     throw ChartException(Format(PloConst::PloMsgPointIndexBounds, index, FCount));
   const bool staysAscending = AppendKeepsAscending(index, value);
+  const bool staysSequence = AppendKeepsSequence(index, value);
   if (size_t(FCount) >= Value.size()) Grow();
   double* d = Value.data();
   if (index < FCount) std::copy_backward(d + index, d + FCount, d + FCount + 1);
@@ -213,11 +232,16 @@ void TChartValueList::InsertValueAt(int index, double value) {
   ++FCount;
   SetModified(true);
   if (staysAscending) FAscending = TAscendingCheck::Ascending;
+  if (staysSequence) FSequence = TSequenceCheck::Sequence;
 }
 
 bool TChartValueList::AppendKeepsAscending(int index, double value) const {
   return FAscending == TAscendingCheck::Ascending && index == FCount && !IsNullValue(value) &&
          (FCount == 0 || Value[size_t(FCount - 1)] <= value);
+}
+
+bool TChartValueList::AppendKeepsSequence(int index, double value) const {
+  return FSequence == TSequenceCheck::Sequence && index == FCount && value == FCount;
 }
 
 void TChartValueList::Delete(int start, int quantity) {
@@ -230,10 +254,12 @@ void TChartValueList::Delete(int start, int quantity) {
     double* d = Value.data();
     std::copy(d + start + quantity, d + start + quantity + (FCount - start), d + start);
   }
-  // What remains of a finite ascending list is one too.
+  // What remains of a finite ascending list is one too; a sequence cut at its end stays one.
   const bool staysAscending = FAscending == TAscendingCheck::Ascending;
+  const bool staysSequence = FSequence == TSequenceCheck::Sequence && start == FCount;
   SetModified(true);
   if (staysAscending) FAscending = TAscendingCheck::Ascending;
+  if (staysSequence) FSequence = TSequenceCheck::Sequence;
 }
 
 void TChartValueList::Clear() {
@@ -257,12 +283,13 @@ void TChartValueList::SwapEntries(int index1, int index2) {
 void TChartValueList::FillSequence() {
   for (int i = 0; i < FCount; ++i) Value[size_t(i)] = i;
   ValuesChanged();
+  FSequence = TSequenceCheck::Sequence;
   Report(0);
 }
 
 void TChartValueList::Scroll() {
   if (FCount > 1) std::rotate(Value.begin(), Value.begin() + 1, Value.begin() + FCount);
-  FAscending = TAscendingCheck::Stale;  // the same values (statistics stay), another order
+  ChecksStale();  // the same values (statistics stay), another order
 }
 
 void TChartValueList::Sort() {

@@ -118,6 +118,11 @@ public:
   // through this class drops the cache, except appending a value in order and deleting,
   // which keep an ascending list ascending.
   bool FiniteAscending() const;
+  // Whether the Count values are exactly 0, 1, ..., Count - 1 (the X values a series makes
+  // up when it is given none; true for an empty list). Cached like FiniteAscending: every
+  // change through this class drops the cache, except appending the next index and deleting
+  // at the end, which keep a sequence one.
+  bool IsSequence() const;
 
   bool Modified() const { return FModified; }
   void SetModified(bool value);
@@ -160,10 +165,14 @@ private:
   // order, null values after every finite value and equal among themselves.
   bool GoesBefore(double a, double b) const;
   void Report(int index);
-  // Marks the statistics and the ascending check stale; reports nothing.
+  // Marks the statistics and the cached ascending and sequence checks stale; reports nothing.
   void ValuesChanged();
   // Whether inserting `value` at `index` leaves a list known to be finite ascending so.
   bool AppendKeepsAscending(int index, double value) const;
+  // Whether inserting `value` at `index` leaves a list known to be a sequence one.
+  bool AppendKeepsSequence(int index, double value) const;
+  // Marks both cached checks stale.
+  void ChecksStale();
   void RecalcStats() const;
   void SetOwner(TChartSeries* owner) { FOwner = owner; }
 
@@ -181,6 +190,8 @@ private:
   mutable bool FModified = true;
   enum class TAscendingCheck : unsigned char { Stale, Ascending, NotAscending };
   mutable TAscendingCheck FAscending = TAscendingCheck::Stale;
+  enum class TSequenceCheck : unsigned char { Stale, Sequence, NotSequence };
+  mutable TSequenceCheck FSequence = TSequenceCheck::Stale;
 };
 
 // The indices [First, Last] of the points an ordered list shows between the edge values

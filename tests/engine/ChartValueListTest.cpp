@@ -413,6 +413,58 @@ TEST_F(ListFixture, FiniteAscendingFollowsEveryKindOfChange) {
   EXPECT_FALSE(X.FiniteAscending());
 }
 
+// Every kind of change is followed by the cached sequence check; each step is checked
+// against a fresh scan of the values too, so that a kept cache that went wrong shows.
+TEST_F(ListFixture, IsSequenceFollowsEveryKindOfChange) {
+  auto fresh = [](const TChartValueList& l) {
+    for (int i = 0; i < l.Count(); ++i)
+      if (l[i] != i) return false;
+    return true;
+  };
+  struct Step {
+    const char* Name;
+    std::function<void()> Change;
+    bool Expected;
+  };
+  const Step steps[] = {
+      {"empty", [] {}, true},
+      {"0 1 2 appended", [&] { Fill(X, {0, 1, 2}); }, true},
+      {"the next index appended by AddValue", [&] { X.AddValue(3); }, true},
+      {"a value that is not the next index", [&] { X.InsertValueAt(X.Count(), 5); }, false},
+      {"deleting the offender at the end", [&] { X.Delete(X.Count() - 1); }, true},
+      {"deleting the last two keeps it", [&] { X.Delete(2, 2); }, true},
+      {"the next indices appended again", [&] { Fill(X, {2, 3}); }, true},
+      {"deleting the first breaks it", [&] { X.Delete(0); }, false},
+      {"FillSequence", [&] { X.FillSequence(); }, true},
+      {"SetValue to another value", [&] { X.SetValue(0, 0.5); }, false},
+      {"SetValue back", [&] { X.SetValue(0, 0); }, true},
+      {"Exchange", [&] { X.Exchange(0, 1); }, false},
+      {"Exchange back", [&] { X.Exchange(0, 1); }, true},
+      {"Scroll", [&] { X.Scroll(); }, false},
+      {"cleared", [&] { X.Clear(); }, true},
+      {"a first value that is not 0", [&] { Fill(X, {1}); }, false},
+      {"direct edit, announced", [&] { X.Value[0] = 0; X.SetModified(true); }, true},
+      {"inserted in the middle", [&] { Fill(X, {1, 2}); X.InsertValueAt(1, 1); }, false},
+      {"a null value", [&] { X.Clear(); X.AddValue(NaN); }, false},
+  };
+  for (const Step& s : steps) {
+    s.Change();
+    EXPECT_EQ(X.IsSequence(), s.Expected) << s.Name;
+    EXPECT_EQ(fresh(X), s.Expected) << s.Name << " (the fixture's own expectation)";
+  }
+}
+
+// The check answers from its cache until a change: a direct edit that is not announced is
+// not seen (the list's documented contract), which shows the cache is used at all.
+TEST_F(ListFixture, IsSequenceIsCachedUntilAChange) {
+  Fill(X, {0, 1, 2});
+  ASSERT_TRUE(X.IsSequence());
+  X.Value[1] = 7;
+  EXPECT_TRUE(X.IsSequence()) << "unannounced edits are not seen";
+  X.SetModified(true);
+  EXPECT_FALSE(X.IsSequence());
+}
+
 struct TRangeCase {
   const char* Name;
   std::vector<double> Values;
