@@ -25,6 +25,7 @@
 #include "platform/StdCtrls.h"
 #include "series/BarSeries.h"
 #include "series/FastLineSeries.h"
+#include "store/ChartStore.h"
 
 #include <mutex>
 
@@ -70,6 +71,7 @@ void PloInitialize() {
   RegisterBarSeries();
   RegisterChart();
   RegisterFastLineSeries();
+  RegisterChartStore();
 }
 
 void PloEnsureInitialized() {
