@@ -328,6 +328,38 @@ TEST(DataBlock, DamagedBlocksRaiseAndLeaveThePoints) {
   }
 }
 
+// A short string as stored: one length byte, then the bytes.
+QByteArray Str(const QByteArray& s) { return char(s.size()) + s; }
+
+TEST(DetailBlock, HostileBlocksRaiseAndLeaveTheDetails) {
+  // A series record (signature, class, no name, no properties, no children) of `className`.
+  auto record = [](const QByteArray& className) { return QByteArray("TPF0") + Str(className) + Str("") + '\0' + '\0'; };
+  // A bar series whose Detail block holds the next one, `levels` deep.
+  std::function<QByteArray(int)> nested = [&](int levels) -> QByteArray {
+    if (levels == 0) return record("TBarSeries");
+    const QByteArray inner = TBytes().U8(0).I32(1).Raw(nested(levels - 1)).B;
+    return QByteArray("TPF0") + Str("TBarSeries") + Str("") + Str("Detail") + char(vaBinary) +
+           TBytes().I32(int32_t(inner.size())).Raw(inner).B + '\0' + '\0';
+  };
+  const TDamageCase cases[] = {
+      {"a chart as a detail", TBytes().U8(0).I32(1).Raw(record("TChart")).B,
+       QStringLiteral("Series detail: class TChart is not a series class.")},
+      {"a count beyond the bytes", TBytes().U8(0).I32(100000).Raw(record("TBarSeries")).B,
+       QStringLiteral("Series detail: 100000 detail series declared, 18 bytes left.")},
+      {"details nested beyond the limit", TBytes().U8(0).I32(1).Raw(nested(20)).B,
+       QStringLiteral("Series detail: more than 16 nested detail levels.")},
+  };
+  for (const TDamageCase& c : cases) {
+    TForm f;
+    auto* master = f.AddSeries(QStringLiteral("Master"));
+    master->Add(std::vector<double>{1, 2});
+    TBytesStream in(c.Bytes);
+    EXPECT_EQ(test::ErrorOf<Exception>([&] { master->ReadDetail(in); }), c.Message) << c.Name;
+    ASSERT_EQ(master->Detail()->Count(), 1) << c.Name;
+    EXPECT_EQ(master->Detail()->Items(0)->Count(), 2) << c.Name;
+  }
+}
+
 // ---- whole charts ---------------------------------------------------------------------------------
 
 TEST(ChartFile, HeaderAndTextFormStart) {
