@@ -26,6 +26,7 @@
 #include "platform/StdCtrls.h"
 #include "series/BarSeries.h"
 #include "series/FastLineSeries.h"
+#include "store/ChartStore.h"
 
 #include <mutex>
 
@@ -72,6 +73,7 @@ void PloInitialize() {
   RegisterChart();
   RegisterChartGrid();
   RegisterFastLineSeries();
+  RegisterChartStore();
 }
 
 void PloEnsureInitialized() {

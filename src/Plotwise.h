@@ -65,5 +65,6 @@
 #include "platform/SysUtils.h"
 #include "series/CustomLineSeries.h"
 #include "series/FastLineSeries.h"
+#include "store/ChartStore.h"
 #include "platform/TypeInfo.h"
 #include "series/BarSeries.h"

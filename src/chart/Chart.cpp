@@ -131,7 +131,8 @@ void TCustomChart::DefineProperties(TFiler& filer) {
   filer.DefineProperty(
       QStringLiteral("ColorPaletteIndex"), [this](TReader& r) { SetColorPaletteIndex(r.ReadInteger()); },
       [this](TWriter& w) { w.WriteInteger(FColorPaletteIndex); },
-      FColorPaletteIndex >= 0 || FColorPaletteIndex == CustomPaletteIndex);
+      // Always, "none" (-1) too: a reader starts from the default palette.
+      true);
   filer.DefineProperty(
       QStringLiteral("ColorPalette"),
       [this](TReader& r) {

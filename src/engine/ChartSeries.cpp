@@ -1162,6 +1162,11 @@ void TChartSeries::DefineProperties(TFiler& filer) {
   };
   define(QStringLiteral("CustomHorizAxis"), FCustomHorizAxis, FStoredCustomHorizAxis);
   define(QStringLiteral("CustomVertAxis"), FCustomVertAxis, FStoredCustomVertAxis);
+  filer.DefineBinaryProperty(
+      QStringLiteral("Data"), [this](TStream& s) { ReadData(s); }, [this](TStream& s) { WriteData(s); }, SavesData());
+  filer.DefineBinaryProperty(
+      QStringLiteral("Detail"), [this](TStream& s) { ReadDetail(s); }, [this](TStream& s) { WriteDetail(s); },
+      SavesDetail());
 }
 
 void TChartSeries::ResolveStoredCustomAxes() {

@@ -205,6 +205,10 @@ private:
   bool FHoverVisible = true;
 };
 
+// The optional parts of a stored point (the first byte of a series' Data block). The bit
+// values are part of the stored format.
+enum TPointDataFlag : uint8_t { pdXValues = 1, pdColors = 2, pdLabels = 4, pdMarkPositions = 8 };
+
 // A series: its data, and its side of the chart seam (IChartSeries, engine/SeriesChart.h).
 class TChartSeries : public TCustomChartSeries, public IChartSeries {
   PLO_CLASS(TChartSeries)
@@ -418,6 +422,33 @@ public:
   TSeriesDetail* Detail();
   bool HasDetail() const { return FDetail != nullptr; }
   TChartSeries* ParentSeries = nullptr;
+
+  // ---- the stored points (engine/SeriesData.cpp) ----
+  // Whether a save writes the points ("Data"): when ForceSaveData, else when the points
+  // are the series' own (ManualData) and DontSaveData is off.
+  bool SavesData() const { return ForceSaveData || (ManualData && !DontSaveData); }
+  // Whether a save writes the detail series inside this one ("Detail"): with the points,
+  // when there are detail series.
+  bool SavesDetail() const;
+  // Whether this series is written inside its master's "Detail" block, and so not again as
+  // a child of the chart.
+  bool SavedWithMaster() const;
+  // Which optional parts every point of the Data block carries (TPointDataFlag bits).
+  uint8_t PointDataFlags() const;
+  // The Data block: flags, point count, then each point's values, colour, label and mark
+  // position as the flags say.
+  void WriteData(TStream& stream);
+  // Replaces the points with those of a Data block, which is read whole before anything
+  // changes: a damaged block raises ChartException and leaves the points as they were.
+  // With `wholeStream` the block ends where the stream ends (bytes after the last point
+  // are damage); without it the stream is left after the block.
+  void ReadData(TStream& stream, bool wholeStream = true);
+  // The Detail block: the aggregate, the count, then each detail series as a component
+  // stream.
+  void WriteDetail(TStream& stream);
+  // Replaces the detail series with those of a Detail block, linked to this master
+  // (ParentSeries) without recalculating its values; all or nothing, like ReadData.
+  void ReadDetail(TStream& stream);
 
   // ---- sample values ----
   void FillSampleValues(int numValues = 0);

@@ -61,6 +61,21 @@ QString PloMsgRightAxis = QStringLiteral("Right Axis");
 QString PloMsgLeftAxis = QStringLiteral("Left Axis");
 QString PloMsgLegendFirstValue = QStringLiteral("First Legend Value must be > 0");
 
+// Stored series points
+QString PloMsgSeriesDataFlags = QStringLiteral("Series data: unknown point flags %d.");
+QString PloMsgSeriesDataTooShort = QStringLiteral("Series data: %d points need at least %d bytes, %d left.");
+QString PloMsgSeriesDataCut = QStringLiteral("Series data: the block ends inside point %d.");
+QString PloMsgSeriesDetailTooDeep = QStringLiteral("Series detail: more than %d nested detail levels.");
+QString PloMsgSeriesDataTooLong = QStringLiteral("Series data: %d bytes left after the last of %d points.");
+QString PloMsgSeriesDetailTooShort = QStringLiteral("Series detail: %d detail series declared, %d bytes left.");
+QString PloMsgSeriesDetailNotSeries = QStringLiteral("Series detail: class %s is not a series class.");
+
+// Native chart files (built once from the extension above, which is defined first)
+QString PloMsgEmptyChartFile = QStringLiteral("Empty *.") + NativeFileExtension + QStringLiteral(" file");
+QString PloMsgWrongChartFormat = QStringLiteral("Wrong *.") + NativeFileExtension + QStringLiteral(" file format");
+QString PloMsgInvalidChartInFile = QStringLiteral("Invalid Chart in *.") + NativeFileExtension + QStringLiteral(" file");
+QString PloMsgWrongChartText = QStringLiteral("Wrong chart text format: ");
+
 // Line series types
 QString PloMsgGalleryFastLine = QStringLiteral("Fast\rLine");
 

@@ -67,6 +67,21 @@ extern QString PloMsgRightAxis;                 // "Right Axis"
 extern QString PloMsgLeftAxis;                  // "Left Axis"
 extern QString PloMsgLegendFirstValue;          // "First Legend Value must be > 0"
 
+// Stored series points ("Data" and "Detail" blocks of the native chart format)
+extern QString PloMsgSeriesDataFlags;           // "Series data: unknown point flags %d."
+extern QString PloMsgSeriesDataTooShort;        // "Series data: %d points need at least %d bytes, %d left."
+extern QString PloMsgSeriesDataCut;             // "Series data: the block ends inside point %d."
+extern QString PloMsgSeriesDetailTooDeep;       // "Series detail: more than %d nested detail levels."
+extern QString PloMsgSeriesDataTooLong;         // "Series data: %d bytes left after the last of %d points."
+extern QString PloMsgSeriesDetailTooShort;      // "Series detail: %d detail series declared, %d bytes left."
+extern QString PloMsgSeriesDetailNotSeries;     // "Series detail: class %s is not a series class."
+
+// Native chart files
+extern QString PloMsgEmptyChartFile;            // "Empty *.plo file"
+extern QString PloMsgWrongChartFormat;          // "Wrong *.plo file format"
+extern QString PloMsgInvalidChartInFile;        // "Invalid Chart in *.plo file"
+extern QString PloMsgWrongChartText;            // "Wrong chart text format: " followed by the line
+
 // Line series types
 extern QString PloMsgGalleryFastLine;           // "Fast" CR "Line"
 

@@ -495,9 +495,15 @@ public:
   bool HasBackImage() const { return FBackImage != nullptr; }
   void SetBackImage(const TBackImage& value) { BackImage()->Assign(value); }
   bool BackImageInside() const { return FBackImage && FBackImage->Inside(); }
-  void SetBackImageInside(bool v) { BackImage()->SetInside(v); }
+  // The views of BackImage create it only for a value other than what its absence reads as
+  // (so that copying a chart without a back image makes none).
+  void SetBackImageInside(bool v) {
+    if (v || FBackImage) BackImage()->SetInside(v);
+  }
   TPloBackImageMode BackImageMode() const { return FBackImage ? FBackImage->Mode() : pbmStretch; }
-  void SetBackImageMode(TPloBackImageMode v) { BackImage()->SetMode(v); }
+  void SetBackImageMode(TPloBackImageMode v) {
+    if (v != pbmStretch || FBackImage) BackImage()->SetMode(v);
+  }
   bool BackImageTransp() const;
   void SetBackImageTransp(bool v);
 

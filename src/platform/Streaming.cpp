@@ -952,7 +952,7 @@ void TReader::DefineBinaryProperty(const QString& name, const std::function<void
   try {
     read(block);
   } catch (const Exception& e) {
-    if (!Error(e.Message())) throw;
+    if (!BlockError(e.Message())) throw;
   }
 }
 

@@ -166,6 +166,9 @@ public:
   // true skips the offending item and reading goes on, false raises it. The base asks
   // OnError, and raises when there is none.
   virtual bool Error(const QString& message);
+  // A defined property's binary block that its owner could not read (damaged data): true
+  // skips the block and reading goes on, false raises the error. The base asks Error.
+  virtual bool BlockError(const QString& message) { return Error(message); }
   std::function<void(TReader& reader, const QString& message, bool& handled)> OnError;
 
   void DefineProperty(const QString& name, const std::function<void(TReader&)>& read,

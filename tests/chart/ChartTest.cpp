@@ -119,7 +119,7 @@ TEST_F(ChartTest, CustomPaletteKeepsTheColoursInUse) {
 
 // ---- stream-only properties ------------------------------------------------------------------------
 
-TEST_F(ChartTest, PaletteIndexAndCustomColoursStreamOnlyWhenTheyMeanSomething) {
+TEST_F(ChartTest, PaletteIndexAlwaysStreamsAndCustomColoursOnlyForTheCustomPalette) {
   struct TCase {
     const char* Name;
     int Index;
@@ -129,7 +129,9 @@ TEST_F(ChartTest, PaletteIndexAndCustomColoursStreamOnlyWhenTheyMeanSomething) {
       {"named palette", 7, true, false},
       {"default palette", DefaultPaletteIndex, true, false},
       {"custom palette", CustomPaletteIndex, true, true},
-      {"no palette", -1, false, false},
+      // Stored too: a reader starts from the default palette, so leaving it out would give
+      // the loaded chart colours the saved one did not have.
+      {"no palette", -1, true, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

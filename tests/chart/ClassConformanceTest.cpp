@@ -134,12 +134,14 @@ const std::map<QString, QStringList>& StoredAtDefaults() {
   const QStringList valueLists = {QStringLiteral("XValues.Name"),  QStringLiteral("XValues.Order"),
                                   QStringLiteral("XValues.ValueSource"), QStringLiteral("YValues.Name"),
                                   QStringLiteral("YValues.Order"), QStringLiteral("YValues.ValueSource")};
+  // A series' points are its own (ManualData) until a source feeds it: they are stored.
+  const QStringList series = valueLists + QStringList{QStringLiteral("Data")};
   static const std::map<QString, QStringList> table = {
-      {QStringLiteral("TChartSeries"), valueLists},
-      {QStringLiteral("TBarSeries"), valueLists},
-      {QStringLiteral("THorizBarSeries"), valueLists},
+      {QStringLiteral("TChartSeries"), series},
+      {QStringLiteral("TBarSeries"), series},
+      {QStringLiteral("THorizBarSeries"), series},
       // The line pen's colour starts as clDefault (the series colour), not the pen's black.
-      {QStringLiteral("TFastLineSeries"), valueLists + QStringList{QStringLiteral("LinePen.Color")}},
+      {QStringLiteral("TFastLineSeries"), valueLists + QStringList{QStringLiteral("LinePen.Color"), QStringLiteral("Data")}},
       {QStringLiteral("TControl"), bounds},
       {QStringLiteral("TWinControl"), bounds},
       {QStringLiteral("TCustomControl"), bounds},
@@ -161,6 +163,8 @@ const std::map<QString, QStringList>& StoredAtDefaults() {
       // A chart stores the palette it starts with (13 without a user setting).
       {QStringLiteral("TCustomChart"), chartPanel + QStringList{QStringLiteral("ColorPaletteIndex")}},
       {QStringLiteral("TChart"), chartPanel + QStringList{QStringLiteral("ColorPaletteIndex")}},
+      {QStringLiteral("TChartChart"), chartPanel + QStringList{QStringLiteral("ColorPaletteIndex")}},
+      {QStringLiteral("TODBCChart"), chartPanel + QStringList{QStringLiteral("ColorPaletteIndex")}},
       {QStringLiteral("TFont"), {QStringLiteral("Height")}},  // the size in device units has no default
       {QStringLiteral("TPloGradientColor"), {QStringLiteral("Offset")}},  // a stop's place has no default
       {QStringLiteral("TSeriesGroup"), {QStringLiteral("Name")}},  // a new group's name numbers it

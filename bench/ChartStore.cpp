@@ -1,0 +1,89 @@
+// Chart files: saving and loading a chart holding one series of 1,000,000 points with X
+// values and labels, in binary and text form, beside a raw copy of the saved bytes in the
+// same run (the ratio of each to RawCopy is the figure to watch).
+#include "BenchSupport.h"
+#include "series/BarSeries.h"
+#include "store/ChartStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace plo {
+namespace {
+
+// PLOTWISE_BENCH_POINTS sets another size (a quick look on a small machine).
+const int Points = qEnvironmentVariableIsSet("PLOTWISE_BENCH_POINTS") ? qEnvironmentVariableIntValue("PLOTWISE_BENCH_POINTS")
+                                                                     : 1000000;
+
+// The chart, and its saved bytes in both forms, made once.
+struct TFixture {
+  TComponent Form{nullptr};
+  TChart* Chart = nullptr;
+  QByteArray Binary, Text;
+
+  TFixture() {
+    bench::App();
+    PloEnsureInitialized();
+    Chart = new TChart(&Form);
+    auto* s = new TBarSeries(&Form);
+    Chart->AddSeries(s);
+    s->BeginUpdate();
+    for (int i = 0; i < Points; ++i) s->AddXY(i * 0.5, (i * 7919) % 1000, QStringLiteral("P%1").arg(i % 1000));
+    s->EndUpdate();
+    Binary = Save(false);
+    Text = Save(true);
+  }
+  QByteArray Save(bool text) const {
+    TMemoryStream m;
+    WriteChartToStream(Chart, m, true, text);
+    return m.Data();
+  }
+};
+
+TFixture& Fixture() {
+  static TFixture f;
+  return f;
+}
+
+void RawCopy(benchmark::State& state) {
+  const QByteArray& bytes = Fixture().Binary;
+  std::vector<char> copy(size_t(bytes.size()));
+  for (auto _ : state) {
+    std::memcpy(copy.data(), bytes.constData(), copy.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+void Save(benchmark::State& state, bool text) {
+  TFixture& f = Fixture();
+  for (auto _ : state) {
+    TMemoryStream m;
+    WriteChartToStream(f.Chart, m, true, text);
+    benchmark::DoNotOptimize(m.Memory());
+  }
+}
+
+void Load(benchmark::State& state, bool text) {
+  TFixture& f = Fixture();
+  const QByteArray& bytes = text ? f.Text : f.Binary;
+  TChart target(nullptr);
+  for (auto _ : state) {
+    TBytesStream m(bytes);
+    ReadChartFromStream(&target, m);
+    benchmark::DoNotOptimize(target.SeriesCount());
+  }
+  if (target.SeriesCount() != 1 || target.Series(0)->Count() != Points) state.SkipWithError("the chart did not load whole");
+}
+
+BENCHMARK(RawCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Save, Binary, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Load, Binary, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Save, Text, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Load, Text, true)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace plo

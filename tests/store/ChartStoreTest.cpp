@@ -1,0 +1,722 @@
+// Chart files: the Data and Detail blocks byte by byte, the flags scans, whole charts saved
+// and loaded in binary and text form, the XML form, the conversions, and loads that fail
+// (which leave the user's chart as it was) or succeed (which keep the chart's identity).
+#include "store/ChartStore.h"
+
+#include "Initialize.h"
+#include "chart/ChartLegend.h"
+#include "chart/ChartTitle.h"
+#include "engine/SeriesDetail.h"
+#include "panel/PloConst.h"
+#include "platform/PlatformConsts.h"
+#include "series/BarSeries.h"
+#include "series/FastLineSeries.h"
+#include "support/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace plo {
+namespace {
+
+// ---- helpers ----------------------------------------------------------------------------------
+
+// Little-endian bytes, written out by hand for the expected blocks.
+struct TBytes {
+  QByteArray B;
+  TBytes& U8(uint8_t v) {
+    B.append(char(v));
+    return *this;
+  }
+  TBytes& I32(int32_t v) {
+    for (int i = 0; i < 4; ++i) B.append(char(uint32_t(v) >> (8 * i)));
+    return *this;
+  }
+  TBytes& F64(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    for (int i = 0; i < 8; ++i) B.append(char(bits >> (8 * i)));
+    return *this;
+  }
+  TBytes& Raw(const QByteArray& bytes) {
+    B.append(bytes);
+    return *this;
+  }
+};
+
+std::vector<double> Values(const TChartValueList& l) { return std::vector<double>(l.Value.begin(), l.Value.begin() + l.Count()); }
+
+QByteArray DataBlock(TChartSeries& s) {
+  TMemoryStream m;
+  s.WriteData(m);
+  return m.Data();
+}
+
+// A form that owns a chart and its series, as a program's window does.
+struct TForm {
+  TForm() { PloEnsureInitialized(); }
+  TComponent Owner{nullptr};
+  TChart* Chart = NewChart(QStringLiteral("Chart1"));
+
+  TChart* NewChart(const QString& name) {
+    auto* c = new TChart(&Owner);
+    c->SetName(name);
+    return c;
+  }
+  template <class S = TBarSeries>
+  S* AddSeries(const QString& name, TChart* chart = nullptr) {
+    auto* s = new S(&Owner);
+    s->SetName(name);
+    (chart ? chart : Chart)->AddSeries(s);
+    return s;
+  }
+};
+
+QByteArray Save(TCustomChart* chart, bool includeData = true, bool text = false) {
+  TMemoryStream m;
+  WriteChartToStream(chart, m, includeData, text);
+  return m.Data();
+}
+
+void Load(TCustomChart* chart, const QByteArray& bytes, const TProcPloCheckError& check = {}) {
+  TBytesStream m(bytes);
+  ReadChartFromStream(chart, m, false, check);
+}
+
+// Every published value under `instance` as "path=value" lines: sub-objects and collection
+// items by their paths, references by name; handlers are left out (they are bound by code).
+void Dump(TPersistent& instance, const QString& prefix, QStringList& out, int depth = 0) {
+  if (depth > 8) return;
+  for (const TPropInfo* p : instance.ClassType().Properties()) {
+    const QString path = prefix + p->Name;
+    switch (p->Kind) {
+      case TPropKind::Event: break;
+      case TPropKind::Object:
+        if (!p->HasObject || p->HasObject(instance))
+          if (TPersistent* sub = p->GetObject(instance)) Dump(*sub, path + QLatin1Char('.'), out, depth + 1);
+        break;
+      case TPropKind::Collection: {
+        auto* c = static_cast<TCollection*>(p->GetObject(instance));
+        out << path + QStringLiteral(".Count=") + QString::number(c->Count());
+        for (int i = 0; i < c->Count(); ++i)
+          Dump(*c->Items(i), path + QStringLiteral("[%1].").arg(i), out, depth + 1);
+        break;
+      }
+      default: out << path + QLatin1Char('=') + GetPropValue(instance, p->Name).toString();
+    }
+  }
+}
+
+// The lines of `after` that `before` does not have, and the other way round.
+QStringList DumpDifference(const QStringList& before, const QStringList& after) {
+  QStringList out;
+  for (const QString& l : before)
+    if (!after.contains(l)) out << QStringLiteral("lost: ") + l;
+  for (const QString& l : after)
+    if (!before.contains(l)) out << QStringLiteral("new: ") + l;
+  if (out.isEmpty() && before != after) out << QStringLiteral("same lines in another order");
+  return out;
+}
+
+// Dumped twice: getters create some sub-objects (at their defaults) on first use, so the
+// second pass sees the same objects in any chart.
+QStringList ChartDump(TCustomChart& chart) {
+  QStringList out;
+  Dump(chart, QString(), out);
+  out.clear();
+  Dump(chart, QString(), out);
+  out.removeIf([](const QString& line) { return line.startsWith(QLatin1String("Name=")); });
+  out << QStringLiteral("ColorPaletteIndex=%1").arg(chart.ColorPaletteIndex());
+  for (int i = 0; i < chart.SeriesCount(); ++i) {
+    TChartSeries* s = chart.Series(i);
+    const QString at = QStringLiteral("Series[%1].").arg(i);
+    out << at + QStringLiteral("Class=") + s->ClassName() << at + QStringLiteral("Name=") + s->Name();
+    Dump(*s, at, out);
+    for (int p = 0; p < s->Count(); ++p)
+      out << at + QStringLiteral("Point[%1]=%2,%3,%4,%5")
+                      .arg(p)
+                      .arg((*s->XValues())[p])
+                      .arg((*s->YValues())[p])
+                      .arg(s->Labels()[p])
+                      .arg(s->PointColor(p));
+  }
+  return out;
+}
+
+// ---- the Data block -----------------------------------------------------------------------------
+
+TEST(DataBlock, ThreeLabelledPointsWithTheirIndexesAsX) {
+  TForm f;
+  auto* s = f.AddSeries(QStringLiteral("Series1"));
+  s->AddXY(0, 10, QStringLiteral("a"));
+  s->AddXY(1, 20, QStringLiteral("bc"));
+  s->AddXY(2, 30, QString());
+  const QByteArray expected = TBytes()
+                                  .U8(pdLabels)
+                                  .I32(3)
+                                  .F64(10).U8(255).I32(1).Raw("a")
+                                  .F64(20).U8(255).I32(2).Raw("bc")
+                                  .F64(30).U8(255).I32(0)
+                                  .B;
+  EXPECT_EQ(DataBlock(*s).toHex(), expected.toHex());
+
+  auto* back = f.AddSeries(QStringLiteral("Series2"));
+  TBytesStream in(expected);
+  back->ReadData(in);
+  ASSERT_EQ(back->Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ((*back->XValues())[i], i);
+    EXPECT_EQ((*back->YValues())[i], 10 * (i + 1));
+  }
+  EXPECT_EQ(back->Labels()[1], QStringLiteral("bc"));
+}
+
+TEST(DataBlock, XValuesColoursAndAnExtraListOfAHorizontalSeries) {
+  TForm f;
+  auto* s = f.AddSeries<THorizBarSeries>(QStringLiteral("Series1"));
+  // A horizontal series: X is its mandatory list, Y (the positions) the other one.
+  s->AddXY(7, 0, QString(), TColor(0x0000FF));
+  s->AddXY(8, 5, QString(), clDefault);
+  const QByteArray expected = TBytes()
+                                  .U8(pdXValues | pdColors)
+                                  .I32(2)
+                                  .F64(0).F64(7).I32(0x0000FF)
+                                  .F64(5).F64(8).I32(int32_t(clDefault))
+                                  .B;
+  EXPECT_EQ(DataBlock(*s).toHex(), expected.toHex());
+  auto* back = f.AddSeries<THorizBarSeries>(QStringLiteral("Series2"));
+  TBytesStream in(expected);
+  back->ReadData(in);
+  ASSERT_EQ(back->Count(), 2);
+  EXPECT_EQ((*back->XValues())[1], 8);
+  EXPECT_EQ((*back->YValues())[1], 5);
+  EXPECT_EQ(back->PointColor(0), TColor(0x0000FF));
+}
+
+TEST(DataBlock, MarkPositionsTake34BytesEachAndEmptyOnesAreWrittenEmpty) {
+  TForm f;
+  auto* s = f.AddSeries(QStringLiteral("Series1"));
+  s->Add(1);
+  s->Add(2);
+  TSeriesMarkPosition p;
+  p.ArrowFrom = TPoint(1, 2);
+  p.ArrowFix = true;
+  p.ArrowTo = TPoint(3, 4);
+  p.Height = 5;
+  p.LeftTop = TPoint(6, 7);
+  p.Width = 8;
+  s->Marks()->Positions().SetPosition(1, p);
+  const QByteArray empty(34, '\0');
+  const QByteArray expected = TBytes()
+                                  .U8(pdMarkPositions)
+                                  .I32(2)
+                                  .F64(1).Raw(empty)
+                                  .F64(2).I32(1).I32(2).U8(1).I32(3).I32(4).U8(1).I32(5).I32(6).I32(7).I32(8)
+                                  .B;
+  EXPECT_EQ(DataBlock(*s).toHex(), expected.toHex());
+  auto* back = f.AddSeries(QStringLiteral("Series2"));
+  TBytesStream in(expected);
+  back->ReadData(in);
+  const TSeriesMarkPosition* read = back->Marks()->Positions().Position(1);
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(read->Custom);
+  EXPECT_EQ(read->LeftTop, TPoint(6, 7));
+  EXPECT_EQ(read->Width, 8);
+  EXPECT_EQ(DataBlock(*back).toHex(), expected.toHex()) << "written again the same";
+}
+
+struct TFlagsCase {
+  const char* Name;
+  std::function<void(TChartSeries&)> Fill;
+  uint8_t Expected;
+};
+
+// Each scan looks at every point and stops at its first hit.
+TEST(DataBlock, FlagsScanEveryPoint) {
+  const TFlagsCase cases[] = {
+      {"no points", [](TChartSeries&) {}, 0},
+      {"X 0 1 5", [](TChartSeries& s) { for (double x : {0, 1, 5}) s.AddXY(x, 1); }, pdXValues},
+      {"a single point at X 0", [](TChartSeries& s) { s.AddXY(0, 1); }, 0},
+      {"a first X other than 0", [](TChartSeries& s) { s.AddXY(1, 1); }, pdXValues},
+      {"X off its index only at 20000",
+       [](TChartSeries& s) {
+         for (int i = 0; i < 30000; ++i) s.AddXY(i == 20000 ? 20000.5 : i, 1);
+       },
+       pdXValues},
+      {"a colour equal to the series colour",
+       [](TChartSeries& s) { s.Add(1, QString(), s.SeriesColor()); }, 0},
+      {"another colour only at 15000",
+       [](TChartSeries& s) {
+         for (int i = 0; i < 20000; ++i) s.Add(1, QString(), i == 15000 ? TColor(0x123456) : clDefault);
+       },
+       pdColors},
+      {"a label only at 200 of 300",
+       [](TChartSeries& s) {
+         for (int i = 0; i < 300; ++i) s.Add(1, i == 200 ? QStringLiteral("late") : QString());
+       },
+       pdLabels},
+      {"labels that are all empty",
+       [](TChartSeries& s) {
+         s.Add(1, QStringLiteral("x"));
+         s.Labels().SetLabels(0, QString());
+       },
+       0},
+  };
+  for (const TFlagsCase& c : cases) {
+    TForm f;
+    auto* s = f.AddSeries(QStringLiteral("Series1"));
+    s->SetSeriesColor(TColor(0x00FF00));
+    c.Fill(*s);
+    EXPECT_EQ(int(s->PointDataFlags()), int(c.Expected)) << c.Name;
+  }
+}
+
+// Labels go as UTF-8; bytes that are not UTF-8 are read as Windows-1252 (older files).
+TEST(DataBlock, LabelsAreUtf8AndOtherBytesWindows1252) {
+  TForm f;
+  auto* s = f.AddSeries(QStringLiteral("Series1"));
+  const QString label = QStringLiteral("\u65e5\u672c \u20ac");
+  s->Add(1, label);
+  const QByteArray utf8 = label.toUtf8();
+  EXPECT_EQ(DataBlock(*s).toHex(),
+            TBytes().U8(pdLabels).I32(1).F64(1).U8(255).I32(int32_t(utf8.size())).Raw(utf8).B.toHex());
+
+  // A short label (a length byte below 255) in Windows-1252: 0x80 is the euro sign.
+  const QByteArray old = TBytes().U8(pdLabels).I32(1).F64(1).U8(3).Raw("\x80\xe9x").B;
+  TBytesStream in(old);
+  s->ReadData(in);
+  EXPECT_EQ(s->Labels()[0], QStringLiteral("\u20ac\u00e9x"));
+}
+
+struct TDamageCase {
+  const char* Name;
+  QByteArray Bytes;
+  QString Message;
+};
+
+// A damaged block raises the library's error before anything changes; no count makes the
+// reader reserve storage the block cannot fill.
+TEST(DataBlock, DamagedBlocksRaiseAndLeaveThePoints) {
+  const TDamageCase cases[] = {
+      {"a count far beyond the bytes", TBytes().U8(0).I32(0x7FFFFFFF).F64(1).B,
+       QStringLiteral("Series data: 2147483647 points need at least 17179869176 bytes, 8 left.")},
+      {"a negative count", TBytes().U8(0).I32(-1).B,
+       QStringLiteral("Series data: -1 points need at least -8 bytes, 0 left.")},
+      {"bytes left after the last point", TBytes().U8(0).I32(1).F64(1).F64(2).B,
+       QStringLiteral("Series data: 8 bytes left after the last of 1 points.")},
+      {"a label running past the end", TBytes().U8(pdLabels).I32(1).F64(1).U8(255).I32(1000).Raw("abc").B,
+       QStringLiteral("Series data: the block ends inside point 0.")},
+      {"unknown flags", TBytes().U8(0x30).I32(0).B, QStringLiteral("Series data: unknown point flags 48.")},
+      {"no count", TBytes().U8(0).B, QStringLiteral("Series data: the block ends inside point -1.")},
+  };
+  for (const TDamageCase& c : cases) {
+    TForm f;
+    auto* s = f.AddSeries(QStringLiteral("Series1"));
+    s->Add(42, QStringLiteral("kept"));
+    TBytesStream in(c.Bytes);
+    EXPECT_EQ(test::ErrorOf<ChartException>([&] { s->ReadData(in); }), c.Message) << c.Name;
+    ASSERT_EQ(s->Count(), 1) << c.Name;
+    EXPECT_EQ((*s->YValues())[0], 42) << c.Name;
+    EXPECT_EQ(s->Labels()[0], QStringLiteral("kept")) << c.Name;
+  }
+}
+
+// A short string as stored: one length byte, then the bytes.
+QByteArray Str(const QByteArray& s) { return char(s.size()) + s; }
+
+TEST(DetailBlock, HostileBlocksRaiseAndLeaveTheDetails) {
+  // A series record (signature, class, no name, no properties, no children) of `className`.
+  auto record = [](const QByteArray& className) { return QByteArray("TPF0") + Str(className) + Str("") + '\0' + '\0'; };
+  // A bar series whose Detail block holds the next one, `levels` deep.
+  std::function<QByteArray(int)> nested = [&](int levels) -> QByteArray {
+    if (levels == 0) return record("TBarSeries");
+    const QByteArray inner = TBytes().U8(0).I32(1).Raw(nested(levels - 1)).B;
+    return QByteArray("TPF0") + Str("TBarSeries") + Str("") + Str("Detail") + char(vaBinary) +
+           TBytes().I32(int32_t(inner.size())).Raw(inner).B + '\0' + '\0';
+  };
+  const TDamageCase cases[] = {
+      {"a chart as a detail", TBytes().U8(0).I32(1).Raw(record("TChart")).B,
+       QStringLiteral("Series detail: class TChart is not a series class.")},
+      {"a count beyond the bytes", TBytes().U8(0).I32(100000).Raw(record("TBarSeries")).B,
+       QStringLiteral("Series detail: 100000 detail series declared, 18 bytes left.")},
+      {"details nested beyond the limit", TBytes().U8(0).I32(1).Raw(nested(20)).B,
+       QStringLiteral("Series detail: more than 16 nested detail levels.")},
+  };
+  for (const TDamageCase& c : cases) {
+    TForm f;
+    auto* master = f.AddSeries(QStringLiteral("Master"));
+    master->Add(std::vector<double>{1, 2});
+    TBytesStream in(c.Bytes);
+    EXPECT_EQ(test::ErrorOf<Exception>([&] { master->ReadDetail(in); }), c.Message) << c.Name;
+    ASSERT_EQ(master->Detail()->Count(), 1) << c.Name;
+    EXPECT_EQ(master->Detail()->Items(0)->Count(), 2) << c.Name;
+  }
+}
+
+// ---- whole charts ---------------------------------------------------------------------------------
+
+TEST(ChartFile, HeaderAndTextFormStart) {
+  TForm f;
+  f.AddSeries(QStringLiteral("Series1"))->Add(3);
+  const QByteArray binary = Save(f.Chart);
+  EXPECT_EQ(binary.left(8), QByteArray("\x60\x30\x57\x01TPF0", 8));
+  const QByteArray text = Save(f.Chart, true, true);
+  EXPECT_TRUE(text.startsWith("object : TChart")) << text.left(40).constData();
+  EXPECT_EQ(f.Chart->Name(), QStringLiteral("Chart1")) << "the name comes back after the save";
+  EXPECT_FALSE(f.Chart->Series(0)->ForceSaveData);
+}
+
+TEST(ChartFile, BinaryToTextToBinaryIsByteIdentical) {
+  TForm f;
+  auto* s = f.AddSeries(QStringLiteral("Series1"));
+  for (int i = 0; i < 50; ++i) s->AddXY(i * 1.5, i * i, QStringLiteral("p%1 'q'").arg(i), TColor(i * 1000));
+  s->Marks()->SetVisible(true);
+  f.AddSeries<TFastLineSeries>(QStringLiteral("Series2"))->FillSampleValues(20);
+  f.Chart->Title()->Text()->SetText(QStringLiteral("T\u00e9st"));
+  const QByteArray binary = Save(f.Chart);
+  TBytesStream in(binary);
+  TMemoryStream text;
+  ChartBinaryToText(in, text);
+  text.SetPosition(0);
+  TMemoryStream again;
+  ChartTextToBinary(text, again);
+  EXPECT_EQ(again.Data().toHex(), binary.toHex());
+}
+
+// A chart with non-default values in every area comes back with the same published values.
+TEST(ChartFile, EveryAreaRoundTripsInBothForms) {
+  TForm f;
+  TChart& c = *f.Chart;
+  const std::pair<const char*, QVariant> settings[] = {
+      {"MarginLeft", 7},                   {"BorderRound", 5},
+      {"Monochrome", true},                {"View3D", false},
+      {"View3DOptions.Elevation", 330},    {"Gradient.Visible", true},
+      {"BackWall.Transparent", true},      {"LeftWall.Size", 6},
+      {"BottomWall.Visible", false},       {"Title.Font.Color", 255},
+      {"Title.Alignment", "taLeftJustify"}, {"Foot.Font.Color", 255},
+      {"SubTitle.Alignment", "taRightJustify"}, {"Legend.Alignment", "laBottom"},
+      {"Legend.Font.Color", 65280},        {"Legend.ColorWidth", 40},
+      {"Legend.Symbol.Width", 30},         {"LeftAxis.Automatic", false},
+      {"LeftAxis.Maximum", 500.0},         {"LeftAxis.Minimum", -20.5},
+      {"BottomAxis.Grid.Visible", false},  {"BottomAxis.Title.Caption", "Months"},
+      {"Zoom.Allow", false},               {"Zoom.Pen.Color", 16711680},
+      {"AllowPanning", "pmHorizontal"},    {"Panning.MouseWheel", "pmwNone"},
+  };
+  for (const auto& [path, value] : settings) {
+    SCOPED_TRACE(path);
+    SetPropValue(c, QString::fromLatin1(path), value);
+  }
+  c.SubTitle()->Text()->SetText(QStringLiteral("Sub"));
+  c.Foot()->Text()->SetText(QStringLiteral("Foot"));
+  c.SetColorPaletteIndex(3);
+  auto* bars = f.AddSeries(QStringLiteral("Bars"));
+  bars->AddXY(1, 5, QStringLiteral("one"), TColor(0x112233));
+  bars->AddXY(3, 6, QStringLiteral("two"));
+  bars->SetBarWidthPercent(45);
+  bars->Marks()->SetVisible(true);
+  bars->Marks()->SetStyle(smsLabel);
+  bars->Marks()->Font()->SetColor(TColor(0x445566));
+  f.AddSeries<TFastLineSeries>(QStringLiteral("Line"))->FillSampleValues(8);
+  const QStringList before = ChartDump(c);
+
+  for (bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text form" : "binary form");
+    TForm other;
+    Load(other.Chart, Save(&c, true, text));
+    EXPECT_EQ(DumpDifference(before, ChartDump(*other.Chart)), QStringList());
+  }
+}
+
+TEST(ChartFile, NoPaletteIsStoredToo) {
+  TForm f;
+  f.Chart->SetColorPaletteIndex(-1);
+  TForm other;
+  Load(other.Chart, Save(f.Chart));
+  EXPECT_EQ(other.Chart->ColorPaletteIndex(), -1);
+}
+
+TEST(ChartFile, SavingWithoutDataWritesNoPoints) {
+  TForm f;
+  f.AddSeries(QStringLiteral("Series1"))->Add(3);
+  const QByteArray bytes = Save(f.Chart, false);
+  EXPECT_FALSE(bytes.contains("Data"));
+  TForm other;
+  Load(other.Chart, bytes);
+  ASSERT_EQ(other.Chart->SeriesCount(), 1);
+  EXPECT_EQ(other.Chart->Series(0)->Count(), 0);
+}
+
+TEST(ChartFile, ASeriesFedByAnotherStillWritesItsPoints) {
+  TForm f;
+  auto* source = f.AddSeries(QStringLiteral("Source"));
+  source->Add(4);
+  source->Add(9);
+  auto* fed = f.AddSeries(QStringLiteral("Fed"));
+  fed->SetDataSource(source);
+  ASSERT_FALSE(fed->ManualData);
+  fed->SetDataSource(nullptr);
+  fed->ManualData = false;
+  fed->Add(4);
+  TForm other;
+  Load(other.Chart, Save(f.Chart));
+  ASSERT_EQ(other.Chart->SeriesCount(), 2);
+  EXPECT_EQ(Values(*other.Chart->Series(1)->YValues()), Values(*fed->YValues()));
+}
+
+// The master-detail chart: the masters' values are the stored aggregates (nothing is
+// recalculated), and each detail series is linked to its master again.
+TEST(ChartFile, MasterDetailComesBackLinkedWithoutRecalculation) {
+  for (bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text form" : "binary form");
+    TForm f;
+    auto* master = f.AddSeries(QStringLiteral("Sales"));
+    master->Add(std::vector<double>{50, 52}, QStringLiteral("North"), TColor(0x0000FF));
+    master->Add(std::vector<double>{40, 2}, QStringLiteral("South"));
+    master->Add(std::vector<double>{55}, QStringLiteral("West"));
+    master->Detail()->SetAggregate(daSum);
+    // Stored values that are not the aggregate show that loading recalculates nothing.
+    master->MandatoryValueList->SetValue(0, 102);
+    ASSERT_EQ(master->Detail()->Count(), 3);
+
+    TForm other;
+    other.AddSeries(QStringLiteral("Old"))->Add(1);
+    Load(other.Chart, Save(f.Chart, true, text));
+    ASSERT_EQ(other.Chart->SeriesCount(), 1);
+    TChartSeries* m = other.Chart->Series(0);
+    EXPECT_EQ(m->Name(), QStringLiteral("Sales"));
+    EXPECT_EQ(Values(*m->YValues()), (std::vector<double>{102, 42, 55}));
+    EXPECT_EQ(m->Labels()[2], QStringLiteral("West"));
+    EXPECT_EQ(m->PointColor(0), TColor(0x0000FF));
+    ASSERT_TRUE(m->HasDetail());
+    EXPECT_EQ(m->Detail()->Aggregate(), daSum);
+    ASSERT_EQ(m->Detail()->Count(), 3);
+    EXPECT_EQ(Values(*m->Detail()->Items(1)->YValues()), (std::vector<double>{40, 2}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(m->Detail()->Items(i)->ParentSeries, m);
+    // Linked: editing a detail updates its master point.
+    m->Detail()->Items(2)->YValues()->SetValue(0, 60);
+    EXPECT_EQ((*m->YValues())[2], 60);
+  }
+}
+
+// A detail series shown in its master's chart is stored inside its master only.
+TEST(ChartFile, ADetailShownInTheChartIsWrittenOnce) {
+  TForm f;
+  auto* master = f.AddSeries(QStringLiteral("Master"));
+  master->Add(std::vector<double>{1, 2});
+  TChartSeries* detail = master->Detail()->Items(0);
+  f.Owner.InsertComponent(detail);  // a detail owned by the form, as the example shows them
+  detail->SetName(QStringLiteral("Shown"));
+  f.Chart->AddSeries(detail);
+  TForm other;
+  Load(other.Chart, Save(f.Chart));
+  EXPECT_EQ(other.Chart->SeriesCount(), 1);
+  EXPECT_EQ(Save(f.Chart).count("Shown"), 1);
+}
+
+// ---- loading: errors and identity ----------------------------------------------------------------
+
+QStringList SeriesState(TCustomChart& c) {
+  QStringList out = ChartDump(c);
+  out << QStringLiteral("AutoRepaint=%1").arg(c.AutoRepaint());
+  return out;
+}
+
+TEST(ChartFile, FailedLoadsLeaveTheChartAsItWas) {
+  TForm donor;
+  auto* ds = donor.AddSeries(QStringLiteral("Other"));
+  ds->Add(5, QStringLiteral("x"));
+  const QByteArray good = Save(donor.Chart);
+  // The donor's Data block, with its count raised beyond its bytes.
+  QByteArray corrupt = good;
+  const qsizetype data = corrupt.indexOf("Data");
+  ASSERT_GT(data, 0);
+  qToLittleEndian<int32_t>(1000, corrupt.data() + data + 4 + 1 + 4 + 1);
+  QByteArray headerOnly = good.left(4);
+
+  const TDamageCase cases[] = {
+      {"empty", QByteArray(), QStringLiteral("Empty *.plo file")},
+      {"unknown magic", QByteArray("\x61\x30\x57\x01TPF0", 8), QStringLiteral("Wrong *.plo file format")},
+      {"a byte-order mark", QByteArray("\xEF\xBB\xBFobject : TChart\r\nend\r\n"), QStringLiteral("Wrong *.plo file format")},
+      {"inherited", QByteArray("inherited : TChart\r\nend\r\n"), QStringLiteral("Wrong *.plo file format")},
+      {"the header only", headerOnly, PlatformConsts::SInvalidImage},
+      {"truncated", good.left(good.size() - 3), QString()},
+      {"a corrupt Data block", corrupt, QStringLiteral("Series data: 1000 points need at least 9000 bytes, 14 left.")},
+  };
+  for (const TDamageCase& c : cases) {
+    TForm f;
+    auto* s = f.AddSeries(QStringLiteral("Mine"));
+    s->Add(1, QStringLiteral("a"));
+    s->Add(2, QStringLiteral("b"));
+    f.Chart->Legend()->SetVisible(false);
+    f.Chart->SetAutoRepaint(true);
+    const QStringList before = SeriesState(*f.Chart);
+    try {
+      Load(f.Chart, c.Bytes);
+      ADD_FAILURE() << c.Name << ": no error";
+    } catch (const Exception& e) {
+      if (!c.Message.isEmpty()) EXPECT_EQ(e.Message(), c.Message) << c.Name;
+    }
+    EXPECT_EQ(DumpDifference(before, SeriesState(*f.Chart)), QStringList()) << c.Name;
+    EXPECT_EQ(f.Chart->Series(0), s) << c.Name;
+    EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Mine")), s) << c.Name << ": the name is back";
+    EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Other")), nullptr) << c.Name << ": nothing read is left";
+  }
+}
+
+TEST(ChartFile, ACheckErrorCallbackCanSkipADamagedBlockOrAnUnknownClass) {
+  TForm donor;
+  donor.AddSeries(QStringLiteral("Good"))->Add(5);
+  donor.AddSeries(QStringLiteral("Strange"))->Add(6);
+  QByteArray bytes = Save(donor.Chart, true, true);
+  bytes.replace("Strange: TBarSeries", "Strange: TNoSuchSeries");
+  QStringList messages;
+  TForm f;
+  Load(f.Chart, bytes, [&](const QString& m) {
+    messages << m;
+    return true;
+  });
+  ASSERT_EQ(f.Chart->SeriesCount(), 1);
+  EXPECT_EQ(f.Chart->Series(0)->Name(), QStringLiteral("Good"));
+  EXPECT_EQ(messages.size(), 1);
+  // Without a callback the unknown class is skipped silently.
+  TForm g;
+  Load(g.Chart, bytes);
+  EXPECT_EQ(g.Chart->SeriesCount(), 1);
+  // A callback that refuses makes the load fail.
+  TForm h;
+  h.AddSeries(QStringLiteral("Kept"));
+  EXPECT_THROW(Load(h.Chart, bytes, [](const QString&) { return false; }), Exception);
+  EXPECT_EQ(h.Chart->SeriesCount(), 1);
+}
+
+TEST(ChartFile, ALoadKeepsTheChartsIdentity) {
+  TForm f;
+  TWinControl window(nullptr);
+  f.Chart->SetParent(&window);
+  int clicks = 0;
+  f.Chart->OnClickBackground = [&](TCustomChart*, TMouseButton, TShiftState, int, int) { ++clicks; };
+  auto* s = f.AddSeries(QStringLiteral("Sample"));
+  s->Add(3, QStringLiteral("three"));
+  // Back into the chart that saved it, without freeing its series first.
+  Load(f.Chart, Save(f.Chart));
+  EXPECT_EQ(f.Chart->Name(), QStringLiteral("Chart1"));
+  EXPECT_EQ(f.Chart->Owner(), &f.Owner);
+  EXPECT_EQ(f.Chart->Parent(), &window);
+  ASSERT_TRUE(bool(f.Chart->OnClickBackground));
+  f.Chart->OnClickBackground(f.Chart, mbLeft, TShiftState(), 0, 0);
+  EXPECT_EQ(clicks, 1);
+  ASSERT_EQ(f.Chart->SeriesCount(), 1);
+  TChartSeries* loaded = f.Chart->Series(0);
+  EXPECT_EQ(loaded->Name(), QStringLiteral("Sample"));
+  EXPECT_EQ(loaded->Owner(), &f.Owner);
+  EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Sample")), loaded);
+  EXPECT_EQ(loaded->Labels()[0], QStringLiteral("three"));
+  EXPECT_TRUE(f.Chart->AutoRepaint());
+  f.Chart->SetParent(nullptr);
+}
+
+TEST(ChartFile, AnUnnamedChartTakesTheStoredName) {
+  TForm f;
+  f.Chart->SetDesigning(true);  // a chart being designed keeps its name in the file
+  const QByteArray bytes = Save(f.Chart);
+  TComponent owner(nullptr);
+  TChart unnamed(nullptr);
+  Load(&unnamed, bytes);
+  EXPECT_EQ(unnamed.Name(), QStringLiteral("Chart1"));
+  TChart named(nullptr);
+  named.SetName(QStringLiteral("Mine"));
+  Load(&named, bytes);
+  EXPECT_EQ(named.Name(), QStringLiteral("Mine"));
+}
+
+TEST(ChartFile, ThemeResourceWithPropertiesOnly) {
+  TMemoryStream m;
+  WriteChartHeader(m);
+  m.WriteBuffer("TPF0", 4);
+  m.WriteByte(6);
+  m.WriteBuffer("TChart", 6);
+  m.WriteByte(0);  // no name
+  m.WriteByte(6);
+  m.WriteBuffer("View3D", 6);
+  m.WriteByte(vaFalse);
+  m.WriteByte(0);  // end of properties
+  m.WriteByte(0);  // no children
+  TForm f;
+  f.AddSeries(QStringLiteral("Old"));
+  Load(f.Chart, m.Data());
+  EXPECT_EQ(f.Chart->SeriesCount(), 0);
+  EXPECT_FALSE(f.Chart->View3D());
+}
+
+TEST(ChartFile, StreamKindAndExtension) {
+  struct {
+    QByteArray Bytes;
+    bool Chart, Binary;
+  } kinds[] = {
+      {QByteArray("\x60\x30\x57\x01", 4), true, true}, {QByteArray("\x60\x30", 2), true, true},
+      {"object X: TChart", true, false},                 {"Object X: TChart", true, false},
+      {"inherited", false, false},                       {"\xEF\xBB\xBFobject", false, false},
+      {"", false, false},
+  };
+  for (const auto& k : kinds) {
+    TBytesStream m(k.Bytes);
+    EXPECT_EQ(IsChartStream(m), k.Chart) << k.Bytes.toHex().constData();
+    EXPECT_EQ(IsBinaryChartStream(m), k.Binary) << k.Bytes.toHex().constData();
+    EXPECT_EQ(m.Position(), 0);
+  }
+  EXPECT_EQ(AddChartExtension(QStringLiteral("a")), QStringLiteral("a.plo"));
+  EXPECT_EQ(AddChartExtension(QStringLiteral("a.txt")), QStringLiteral("a.txt"));
+  EXPECT_EQ(test::ErrorOf<ChartException>([] { Save(nullptr); }), QStringLiteral("Invalid Chart in *.plo file"));
+}
+
+TEST(ChartFile, FilesRoundTrip) {
+  TForm f;
+  f.AddSeries(QStringLiteral("Series1"))->Add(8, QStringLiteral("eight"));
+  const QString base = QDir::temp().filePath(QStringLiteral("plotwise-store-test"));
+  WriteChartToFile(f.Chart, base, true, false);
+  TForm other;
+  ReadChartFromFile(other.Chart, base);
+  ASSERT_EQ(other.Chart->SeriesCount(), 1);
+  EXPECT_EQ(other.Chart->Series(0)->Labels()[0], QStringLiteral("eight"));
+  QFile::remove(base + QStringLiteral(".plo"));
+}
+
+// ---- XML ---------------------------------------------------------------------------------------
+
+TEST(ChartXml, SmallChartGolden) {
+  TForm f;
+  f.Chart->SetView3D(false);
+  f.Chart->Title()->Text()->SetText(QStringLiteral("A <b> & 'c'"));
+  auto* s = f.AddSeries(QStringLiteral("Series1"));
+  s->Add(1);
+  s->SetSeriesColor(TColor(255));
+  TMemoryStream m;
+  WriteChartToXMLStream(f.Chart, m, false, true);
+  const QString xml = QString::fromUtf8(m.Data());
+  const QStringList lines = xml.split(QStringLiteral("\r\n"));
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_EQ(lines[0], QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+  EXPECT_EQ(lines[1], QStringLiteral("<TChart Name=\"\">"));
+  EXPECT_TRUE(lines.contains(QStringLiteral("  <View3D value=\"False\"/>"))) << qPrintable(xml);
+  EXPECT_TRUE(lines.contains(QStringLiteral("  <Title>"))) << qPrintable(xml);
+  EXPECT_TRUE(lines.contains(QStringLiteral("        <String value=\"'A &lt;b&gt; &amp; ''c'''\"/>"))) << qPrintable(xml);
+  EXPECT_TRUE(lines.contains(QStringLiteral("  <TBarSeries Name=\"Series1\">"))) << qPrintable(xml);
+  EXPECT_TRUE(lines.contains(QStringLiteral("    <Color value=\"clRed\"/>"))) << qPrintable(xml);
+  EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("</TChart>"));
+}
+
+TEST(ChartXml, AnEndWithoutAnObjectIsRefused) {
+  TStringStream m(QStringLiteral("end\r\n"));
+  EXPECT_EQ(test::ErrorOf<ChartException>([&] { ChartTextToXML(m, false); }),
+            QStringLiteral("Wrong chart text format: end"));
+}
+
+}  // namespace
+}  // namespace plo

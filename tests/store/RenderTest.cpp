@@ -1,0 +1,144 @@
+// plotwise-render, run as a program: the picture of a saved bar chart (its size, and the
+// bar colours where the chart's own layout puts the bars) and its errors.
+#include "store/ChartStore.h"
+
+#include "Initialize.h"
+#include "panel/PanelExport.h"
+#include "series/BarSeries.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace plo {
+namespace {
+
+struct TRun {
+  int Status = -1;
+  QString Errors;
+};
+
+TRun RunRenderer(const QStringList& arguments) {
+  QProcess p;
+  p.start(QStringLiteral(PLOTWISE_RENDER), arguments);
+  EXPECT_TRUE(p.waitForFinished(120000)) << "the renderer did not finish";
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    PloEnsureInitialized();
+    ASSERT_TRUE(Dir.isValid());
+    Chart.SetView3D(false);
+    Chart.Legend()->SetVisible(false);
+    Series = new TBarSeries(&Form);
+    Series->SetName(QStringLiteral("Sales"));
+    Chart.AddSeries(Series);
+    Series->SetSeriesColor(TColor(0x0000FF));  // red, stored as blue-green-red
+    for (double v : {30.0, 80.0, 55.0}) Series->Add(v);
+    File = Dir.filePath(QStringLiteral("bars.plo"));
+    WriteChartToFile(&Chart, File, true, false);
+  }
+
+  QString Path(const char* name) const { return Dir.filePath(QLatin1String(name)); }
+
+  QTemporaryDir Dir;
+  TComponent Form{nullptr};
+  TChart Chart{&Form};
+  TBarSeries* Series = nullptr;
+  QString File;
+};
+
+TEST_F(RenderTest, BarsAreWhereTheChartsLayoutPutsThem) {
+  const TRun run = RunRenderer({File, QStringLiteral("-o"), Path("bars.png"), QStringLiteral("--size"),
+                                QStringLiteral("400x300"), QStringLiteral("--canvas"), QStringLiteral("plain")});
+  ASSERT_EQ(run.Status, 0) << qPrintable(run.Errors);
+  const QImage picture(Path("bars.png"));
+  ASSERT_EQ(picture.size(), QSize(400, 300));
+
+  // The same chart laid out in this process at the same size: its bars' pixels.
+  TChart laidOut(&Form);
+  ReadChartFromFile(&laidOut, File);
+  laidOut.SetCanvasName(QStringLiteral("TPloCanvas3D"));
+  laidOut.SetBounds(0, 0, 400, 300);
+  const std::unique_ptr<TBitmap> own = CreatePanelBitmap(laidOut, clDefault, TRect(0, 0, 400, 300));
+  TChartSeries* bars = laidOut.Series(0);
+  for (int i = 0; i < bars->Count(); ++i) {
+    SCOPED_TRACE(i);
+    const int x = bars->CalcXPos(i);
+    // Halfway between the bar's top and the axis.
+    const int y = (bars->CalcYPos(i) + bars->CalcYPosValue(0)) / 2;
+    ASSERT_TRUE(picture.rect().contains(x, y));
+    EXPECT_EQ(QColor(picture.pixel(x, y)), QColor(255, 0, 0));
+  }
+  // Above the tallest bar, inside the chart rectangle, is no bar.
+  const TRect r = laidOut.ChartRect();
+  EXPECT_NE(QColor(picture.pixel(bars->CalcXPos(1), r.Top + 2)), QColor(255, 0, 0));
+  EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), own->Image().convertToFormat(QImage::Format_RGB32))
+      << "the program draws what the panel draws";
+}
+
+TEST_F(RenderTest, EveryOutputKind) {
+  for (const char* name : {"out.png", "out.bmp", "out.svg", "out.pdf"}) {
+    SCOPED_TRACE(name);
+    const TRun run = RunRenderer({File, QStringLiteral("-o"), Path(name), QStringLiteral("--size"), QStringLiteral("320x200")});
+    ASSERT_EQ(run.Status, 0) << qPrintable(run.Errors);
+    QFile out(Path(name));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray head = out.read(8);
+    const QByteArray magic = QByteArray(name).endsWith("png")   ? QByteArray("\x89PNG")
+                             : QByteArray(name).endsWith("bmp") ? QByteArray("BM")
+                             : QByteArray(name).endsWith("pdf") ? QByteArray("%PDF")
+                                                                : QByteArray("<?xml");
+    EXPECT_TRUE(head.startsWith(magic)) << head.toHex().constData();
+  }
+  EXPECT_EQ(QImage(Path("out.bmp")).size(), QSize(320, 200));
+}
+
+TEST_F(RenderTest, ErrorsGiveAMessageAndAStatus) {
+  QFile empty(Path("empty.plo"));
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
+  QFile corrupt(Path("corrupt.plo"));
+  ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+  corrupt.write("this is no chart");
+  corrupt.close();
+  QFile truncated(Path("truncated.plo"));
+  ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
+  QFile whole(File);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  truncated.write(whole.readAll().chopped(10));
+  truncated.close();
+  const QString out = Path("never.png");
+  const struct {
+    const char* Name;
+    QStringList Arguments;
+    int Status;
+    QString Message;
+  } cases[] = {
+      {"missing file", {Path("nothing.plo"), QStringLiteral("-o"), out}, 1, QStringLiteral("no such file")},
+      {"empty file", {Path("empty.plo"), QStringLiteral("-o"), out}, 1, QStringLiteral("Empty *.plo file")},
+      {"not a chart", {Path("corrupt.plo"), QStringLiteral("-o"), out}, 1, QStringLiteral("Wrong *.plo file format")},
+      {"truncated", {Path("truncated.plo"), QStringLiteral("-o"), out}, 1, QStringLiteral("truncated.plo: ")},
+      {"no output", {File}, 2, QStringLiteral("no output file")},
+      {"unknown kind", {File, QStringLiteral("-o"), Path("x.gif")}, 2, QStringLiteral(".png, .bmp, .svg or .pdf")},
+      {"bad size", {File, QStringLiteral("-o"), out, QStringLiteral("--size"), QStringLiteral("0x5")}, 2,
+       QStringLiteral("--size")},
+      {"bad canvas", {File, QStringLiteral("-o"), out, QStringLiteral("--canvas"), QStringLiteral("fancy")}, 2,
+       QStringLiteral("fancy")},
+  };
+  for (const auto& c : cases) {
+    const TRun run = RunRenderer(c.Arguments);
+    EXPECT_EQ(run.Status, c.Status) << c.Name << ": " << qPrintable(run.Errors);
+    EXPECT_TRUE(run.Errors.contains(c.Message)) << c.Name << ": " << qPrintable(run.Errors);
+    EXPECT_FALSE(QFile::exists(out)) << c.Name;
+  }
+}
+
+}  // namespace
+}  // namespace plo
