@@ -41,7 +41,7 @@ TFastLineSeries::TFastLineSeries(TComponent* owner) : TCustomLineSeries(owner) {
   AllowSinglePoint = false;
   DrawBetweenPoints = true;
   SetTreatNulls(tnIgnore);
-  Selected()->SetHoverVisible(false);
+  Selected()->Hover()->SetDefaultVisible(false);
 }
 
 // ---- settings ------------------------------------------------------------------------------
