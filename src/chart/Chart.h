@@ -207,6 +207,11 @@ public:
   void KeyDown(int& key, TShiftState shift) override;
   void KeyUp(int& key, TShiftState shift) override;
   void KeyPress(QChar& key) override;
+  // Drag and drop: the platform's events, then every active tool.
+  void DragOver(TPersistent* source, int x, int y, TDragState state, bool& accept) override;
+  void DragDrop(TPersistent* source, int x, int y) override;
+  void DoStartDrag() override;
+  void DoEndDrag(TPersistent* target, int x, int y) override;
 
 protected:
   // `chartClass` is the class being constructed (its name titles a chart being designed).

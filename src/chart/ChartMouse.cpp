@@ -587,4 +587,29 @@ void TCustomChart::KeyPress(QChar& key) {
   key = QChar(code);
 }
 
+// ---- drag and drop -----------------------------------------------------------------------------
+
+void TCustomChart::DragOver(TPersistent* source, int x, int y, TDragState state, bool& accept) {
+  TCustomAxisPanel::DragOver(source, x, y, state, accept);
+  Tools()->ForEachActive([&](TPloCustomTool& tool) { tool.ChartDragAction(cdeOver, source, accept, x, y); });
+}
+
+void TCustomChart::DragDrop(TPersistent* source, int x, int y) {
+  TCustomAxisPanel::DragDrop(source, x, y);
+  bool accept = true;  // a drop is not refused after the fact
+  Tools()->ForEachActive([&](TPloCustomTool& tool) { tool.ChartDragAction(cdeDrop, source, accept, x, y); });
+}
+
+void TCustomChart::DoStartDrag() {
+  TCustomAxisPanel::DoStartDrag();
+  bool accept = true;
+  Tools()->ForEachActive([&](TPloCustomTool& tool) { tool.ChartDragAction(cdeStart, nullptr, accept, 0, 0); });
+}
+
+void TCustomChart::DoEndDrag(TPersistent* target, int x, int y) {
+  TCustomAxisPanel::DoEndDrag(target, x, y);
+  bool accept = true;
+  Tools()->ForEachActive([&](TPloCustomTool& tool) { tool.ChartDragAction(cdeEnd, target, accept, x, y); });
+}
+
 }  // namespace plo

@@ -9,6 +9,8 @@
 #include "platform/Forms.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -57,6 +59,15 @@ public:
   }
   void ChartKeyAction(TChartKeyEvent event, uint16_t& key, TShiftState) override {
     *Log << Name() + QLatin1Char(' ') + EnumInfo(event).Name(event) + QLatin1Char(' ') + QString::number(key);
+  }
+  bool RefuseDrop = false;
+  void ChartDragAction(TChartDragEvent event, TPersistent* source, bool& accept, int x, int y) override {
+    *Log << QStringLiteral("%1 %2 %3 %4 %5,%6")
+                .arg(Name(), EnumInfo(event).Name(event), source ? QStringLiteral("source") : QStringLiteral("none"),
+                     accept ? QStringLiteral("accepted") : QStringLiteral("refused"))
+                .arg(x)
+                .arg(y);
+    if (event == cdeOver && RefuseDrop) accept = false;
   }
 };
 
@@ -782,6 +793,49 @@ TEST_F(ChartMouseTest, ToolsThenAnimationsGetTheMouseFirstAndMayCancelIt) {
   QTest::keyClick(Window(), Qt::Key_A);
   EXPECT_TRUE(log.contains(QStringLiteral("first ckeDown 65"))) << log.join(", ").toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("second ckePress 97"))) << log.join(", ").toStdString();
+}
+
+TEST_F(ChartMouseTest, DragAndDropReachTheToolsAfterTheChartsEvents) {
+  QStringList log;
+  auto* first = new TLoggingTool(Form.get());
+  first->SetName(QStringLiteral("first"));
+  first->Log = &log;
+  first->RefuseDrop = true;
+  Chart->Tools()->Add(first);
+  auto* second = new TLoggingTool(Form.get());
+  second->SetName(QStringLiteral("second"));
+  second->Log = &log;
+  Chart->Tools()->Add(second);
+  auto* inactive = new TLoggingTool(Form.get());
+  inactive->SetName(QStringLiteral("inactive"));
+  inactive->Log = &log;
+  inactive->SetActive(false);
+  Chart->Tools()->Add(inactive);
+  Chart->OnDragOver = [&](TPersistent*, TPersistent*, int, int, TDragState, bool&) { log << QStringLiteral("chart over"); };
+  Chart->OnDragDrop = [&](TPersistent*, TPersistent*, int, int) { log << QStringLiteral("chart drop"); };
+  Chart->OnStartDrag = [&](TPersistent*) { log << QStringLiteral("chart start"); };
+  Chart->OnEndDrag = [&](TPersistent*, TPersistent*, int, int) { log << QStringLiteral("chart end"); };
+
+  QMimeData data;
+  data.setText(QStringLiteral("dragged"));
+  QDragEnterEvent enter(QPoint(50, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Window(), &enter);
+  // The first tool refused: the second sees it refused, and so does Qt.
+  EXPECT_EQ(log, QStringList({"chart over", "first cdeOver none accepted 50,60", "second cdeOver none refused 50,60"}));
+  EXPECT_FALSE(enter.isAccepted());
+
+  first->RefuseDrop = false;
+  log.clear();
+  QApplication::sendEvent(Window(), &enter);
+  QDropEvent drop(QPointF(70, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Window(), &drop);
+  EXPECT_EQ(log.mid(3), QStringList({"chart drop", "first cdeDrop none accepted 70,80", "second cdeDrop none accepted 70,80"}));
+
+  // Starting a drag tells no source and no position; ending it tells the target, none here.
+  log.clear();
+  Chart->BeginDrag();
+  EXPECT_EQ(log, QStringList({"chart start", "first cdeStart none accepted 0,0", "second cdeStart none accepted 0,0",
+                              "chart end", "first cdeEnd none accepted 0,0", "second cdeEnd none accepted 0,0"}));
 }
 
 // ---- cursor --------------------------------------------------------------------------------------
