@@ -59,7 +59,9 @@ BENCHMARK(BM_SeriesClicked_Baseline)->Unit(benchmark::kMicrosecond);
 
 void BM_SeriesClicked_Searching(benchmark::State& state) {
   TClickChart& c = ClickChart();
-  if (c.Series->Clicked(c.LastBar.X, c.LastBar.Y) != Bars - 1) state.SkipWithError("the last bar is not hit");
+  // Bars share pixels here: the lowest index under the point is the answer.
+  const int expected = c.Series->ClickedByScan(c.LastBar.X, c.LastBar.Y);
+  if (expected == -1 || c.Series->Clicked(c.LastBar.X, c.LastBar.Y) != expected) state.SkipWithError("not the scan's bar");
   for (auto _ : state) benchmark::DoNotOptimize(c.Series->Clicked(c.LastBar.X, c.LastBar.Y));
 }
 BENCHMARK(BM_SeriesClicked_Searching)->Unit(benchmark::kMicrosecond);
@@ -98,7 +100,8 @@ BENCHMARK(BM_Press_OnClickSeries)->Unit(benchmark::kMicrosecond);
 void BM_MouseMove_HoverTracking(benchmark::State& state) {
   TClickChart& c = ClickChart();
   for (auto _ : state) c.Chart->MouseMove(TShiftState(), c.LastBar.X, c.LastBar.Y);
-  if (c.Series->Selected()->HoverIndex() != Bars - 1) state.SkipWithError("the hovered bar is not the last");
+  if (c.Series->Selected()->HoverIndex() != c.Series->ClickedByScan(c.LastBar.X, c.LastBar.Y))
+    state.SkipWithError("the hovered bar is not the one under the mouse");
 }
 BENCHMARK(BM_MouseMove_HoverTracking)->Unit(benchmark::kMicrosecond);
 
