@@ -1,9 +1,10 @@
-// What a chart asks on every press: the part under the mouse, on a 1920×1080 chart of
-// 100,000 bars laid out by one paint. CalcClickedPart on the last bar (the bar series'
-// hit test runs through every visible bar first) and above the bars (nothing hit: every
-// rule is asked); a press that no series answers (no click event anywhere: the series are
-// not hit-tested at all) and one the chart's OnClickSeries answers. Baseline in the same
-// run: the bar series' own hit test at the same point.
+// What a chart asks on every press and move: the part under the mouse, on a 1920×1080
+// chart of 100,000 bars laid out by one paint. The bar series' hit test on the last bar,
+// searching for the bars under the point (the categories ascend); CalcClickedPart on the
+// last bar and above the bars (nothing hit: every rule is asked); a press that no series
+// answers (no click event anywhere: the series are not hit-tested at all) and one the
+// chart's OnClickSeries answers; a mouse move, which tracks the hovered bar. Baseline in
+// the same run: the bar series' hit test through every visible bar at the same point.
 #include "BenchSupport.h"
 #include "chart/Chart.h"
 #include "series/BarSeries.h"
@@ -52,9 +53,18 @@ TClickChart& ClickChart() {
 
 void BM_SeriesClicked_Baseline(benchmark::State& state) {
   TClickChart& c = ClickChart();
-  for (auto _ : state) benchmark::DoNotOptimize(c.Series->Clicked(c.LastBar.X, c.LastBar.Y));
+  for (auto _ : state) benchmark::DoNotOptimize(c.Series->ClickedByScan(c.LastBar.X, c.LastBar.Y));
 }
 BENCHMARK(BM_SeriesClicked_Baseline)->Unit(benchmark::kMicrosecond);
+
+void BM_SeriesClicked_Searching(benchmark::State& state) {
+  TClickChart& c = ClickChart();
+  // Bars share pixels here: the lowest index under the point is the answer.
+  const int expected = c.Series->ClickedByScan(c.LastBar.X, c.LastBar.Y);
+  if (expected == -1 || c.Series->Clicked(c.LastBar.X, c.LastBar.Y) != expected) state.SkipWithError("not the scan's bar");
+  for (auto _ : state) benchmark::DoNotOptimize(c.Series->Clicked(c.LastBar.X, c.LastBar.Y));
+}
+BENCHMARK(BM_SeriesClicked_Searching)->Unit(benchmark::kMicrosecond);
 
 void BM_CalcClickedPart_LastBar(benchmark::State& state) {
   TClickChart& c = ClickChart();
@@ -86,6 +96,14 @@ void BM_Press_OnClickSeries(benchmark::State& state) {
   if (clicks != int(state.iterations())) state.SkipWithError("a press missed the bar");
 }
 BENCHMARK(BM_Press_OnClickSeries)->Unit(benchmark::kMicrosecond);
+
+void BM_MouseMove_HoverTracking(benchmark::State& state) {
+  TClickChart& c = ClickChart();
+  for (auto _ : state) c.Chart->MouseMove(TShiftState(), c.LastBar.X, c.LastBar.Y);
+  if (c.Series->Selected()->HoverIndex() != c.Series->ClickedByScan(c.LastBar.X, c.LastBar.Y))
+    state.SkipWithError("the hovered bar is not the one under the mouse");
+}
+BENCHMARK(BM_MouseMove_HoverTracking)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace plo

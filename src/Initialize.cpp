@@ -12,6 +12,7 @@
 #include "engine/ChartAxis.h"
 #include "engine/ChartSeries.h"
 #include "engine/SeriesMarks.h"
+#include "engine/Selected.h"
 #include "engine/SeriesPointer.h"
 #include "engine/TextShape.h"
 #include "filters/Filters.h"
@@ -62,6 +63,7 @@ void PloInitialize() {
   RegisterPanelClasses();
   RegisterShapes();
   RegisterTextShapes();
+  RegisterSelected();
   RegisterSeriesPointer();
   RegisterSeriesMarks();
   RegisterSeriesDataClasses();

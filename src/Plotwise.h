@@ -31,6 +31,7 @@
 #include "engine/SeriesChart.h"
 #include "engine/SeriesList.h"
 #include "engine/SeriesMarks.h"
+#include "engine/Selected.h"
 #include "engine/SeriesPointer.h"
 #include "engine/TextShape.h"
 #include "export/ExportData.h"

@@ -95,6 +95,7 @@ void TPloPen::Assign(const TPersistent& source) {
 }
 
 PLO_PUBLISH(TPloPen, TPen, table) {
+  table.Color("Color", &TPen::Color, &TPen::SetColor, clBlack).InstanceDefault(&TPloPen::DefaultColor);
   table.Enum("EndStyle", &TPloPen::EndStyle, &TPloPen::SetEndStyle, esRound).InstanceDefault(&TPloPen::DefaultEndStyle);
   table.Enum("JoinStyle", &TPloPen::JoinStyle, &TPloPen::SetJoinStyle, jsRound).InstanceDefault(&TPloPen::DefaultJoinStyle);
   table.Bool("SmallDots", &TPloPen::SmallDots, &TPloPen::SetSmallDots, false);

@@ -75,10 +75,12 @@ public:
   void SetDefaultEndStyle(TPenEndStyle value);
   void SetDefaultJoinStyle(TPenJoinStyle value);
   void SetDefaultWidth(int value) { FWidth = FDefaultWidth = value; }
+  void SetDefaultColor(TColor value) { FColor = FDefaultColor = value; }
   bool DefaultVisible() const { return FDefaultVisible; }
   TPenEndStyle DefaultEndStyle() const { return FDefaultEndStyle; }
   TPenJoinStyle DefaultJoinStyle() const { return FDefaultJoinStyle; }
   int DefaultWidth() const { return FDefaultWidth; }
+  TColor DefaultColor() const { return FDefaultColor; }
 
   // Width div 2 for a visible pen wider than 1, else 0.
   int HalfWidth() const { return (FVisible && FWidth > 1) ? FWidth / 2 : 0; }
@@ -93,6 +95,7 @@ protected:
   TPenEndStyle FDefaultEndStyle = esRound;
   TPenJoinStyle FDefaultJoinStyle = jsRound;
   int FDefaultWidth = 1;
+  TColor FDefaultColor = clBlack;
   bool FSmallDots = false;
   int FSmallSpace = 0;
   std::unique_ptr<TPloBrush> FFill;

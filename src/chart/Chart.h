@@ -207,6 +207,11 @@ public:
   void KeyDown(int& key, TShiftState shift) override;
   void KeyUp(int& key, TShiftState shift) override;
   void KeyPress(QChar& key) override;
+  // Drag and drop: the platform's events, then every active tool.
+  void DragOver(TPersistent* source, int x, int y, TDragState state, bool& accept) override;
+  void DragDrop(TPersistent* source, int x, int y) override;
+  void DoStartDrag() override;
+  void DoEndDrag(TPersistent* target, int x, int y) override;
 
 protected:
   // `chartClass` is the class being constructed (its name titles a chart being designed).
@@ -255,7 +260,13 @@ private:
   void FinishZoomDrag(int x, int y);
   // The cursor over a legend item or a series point with a cursor of its own; the
   // default cursor elsewhere.
-  void UpdateCursor(int x, int y);
+  void UpdateCursor(TPoint pos, int legendItem);
+  // With the chart's Hover visible: every active series that shows hover takes the point
+  // under `pos` as its hover index, and the legend the item that goes with it.
+  void UpdateHover(TPoint pos, int legendItem);
+  // The legend item of the last active series (shown in the legend) that has a hovered
+  // point; -1 when none has.
+  int HoveredSeriesLegendItem() const;
   // One wheel notch: pan, zoom or 3D zoom, whichever applies first.
   void WheelStep(bool up);
   // Scrolls the axis as a mouse move from pixel p0 to p1 drags it; false when the range

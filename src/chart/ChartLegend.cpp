@@ -195,7 +195,7 @@ void TCustomChartLegend::KeepOneActiveForRadio() {
 }
 
 TPloSelected* TCustomChartLegend::Selected() {
-  if (!FSelected) FSelected = std::make_unique<TPloSelected>(nullptr);
+  if (!FSelected) FSelected = std::make_unique<TPloSelected>(ParentChart(), [this] { Repaint(); });
   return FSelected.get();
 }
 

@@ -227,8 +227,12 @@ void TCustomChart::MouseMove(TShiftState shift, int x, int y) {
     MoveZoomCorner(x, y);
   else if (Panning()->Active())
     PanTo(x, y);
-  else
-    UpdateCursor(x, y);
+  else {
+    const TPoint pos(x, y);
+    const int legendItem = LegendItemAt(pos);
+    UpdateCursor(pos, legendItem);
+    UpdateHover(pos, legendItem);
+  }
 }
 
 void TCustomChart::MoveZoomCorner(int x, int y) {
@@ -303,8 +307,9 @@ bool TCustomChart::AllowedScroll(TChartAxis& axis, double minimum, double maximu
   return allow;
 }
 
-void TCustomChart::UpdateCursor(int x, int y) {
-  if (LegendItemAt(TPoint(x, y)) != -1) {
+void TCustomChart::UpdateCursor(TPoint pos, int legendItem) {
+  const int x = pos.X, y = pos.Y;
+  if (legendItem != -1) {
     const TCursor legendCursor = FLegend->Selected()->Visible() ? crHandPoint : FLegend->Cursor();
     if (legendCursor != crDefault) SetCursor(legendCursor);
     return;
@@ -318,6 +323,37 @@ void TCustomChart::UpdateCursor(int x, int y) {
     }
   }
   SetCursor(OriginalCursor());
+}
+
+void TCustomChart::UpdateHover(TPoint pos, int legendItem) {
+  if (!HoverVisible()) return;
+  const bool valueLegend = FLegend->ResolvedLegendStyle() == lsValues;
+  TChartSeries* legendSeries = valueLegend ? FLegend->LegendSeries() : nullptr;
+  for (TChartSeries* series : SeriesList()) {
+    if (!series->Active() || !series->ShowsHover()) continue;
+    // Over a value legend's item the legend series' point is the item's.
+    const bool byLegend = series == legendSeries && legendItem != -1;
+    series->Selected()->SetHoverIndex(byLegend ? legendItem : series->Clicked(pos.X, pos.Y));
+  }
+  if (legendItem != -1)
+    FLegend->SetHoverIndex(legendItem);
+  else if (legendSeries)
+    FLegend->SetHoverIndex(legendSeries->HasSelected() ? legendSeries->Selected()->HoverIndex() : -1);
+  else
+    FLegend->SetHoverIndex(valueLegend ? -1 : HoveredSeriesLegendItem());
+}
+
+int TCustomChart::HoveredSeriesLegendItem() const {
+  // Counted as SeriesLegend counts: series shown in the legend, inactive ones only when
+  // the legend lists them with check boxes.
+  const bool listsInactive = FLegend->CheckBoxes();
+  int position = 0, hovered = -1;
+  for (TChartSeries* series : SeriesList()) {
+    if (!series->ShowInLegend() || (!listsInactive && !series->Active())) continue;
+    if (series->Active() && series->HasSelected() && series->Selected()->HoverIndex() != -1) hovered = position;
+    ++position;
+  }
+  return hovered;
 }
 
 // ---- mouse up ------------------------------------------------------------------------------
@@ -549,6 +585,31 @@ void TCustomChart::KeyPress(QChar& key) {
   uint16_t code = key.unicode();
   Tools()->ForEachActive([&](TPloCustomTool& tool) { tool.ChartKeyAction(ckePress, code, TShiftState()); });
   key = QChar(code);
+}
+
+// ---- drag and drop -----------------------------------------------------------------------------
+
+void TCustomChart::DragOver(TPersistent* source, int x, int y, TDragState state, bool& accept) {
+  TCustomAxisPanel::DragOver(source, x, y, state, accept);
+  Tools()->ForEachActive([&](TPloCustomTool& tool) { tool.ChartDragAction(cdeOver, source, accept, x, y); });
+}
+
+void TCustomChart::DragDrop(TPersistent* source, int x, int y) {
+  TCustomAxisPanel::DragDrop(source, x, y);
+  bool accept = true;  // a drop is not refused after the fact
+  Tools()->ForEachActive([&](TPloCustomTool& tool) { tool.ChartDragAction(cdeDrop, source, accept, x, y); });
+}
+
+void TCustomChart::DoStartDrag() {
+  TCustomAxisPanel::DoStartDrag();
+  bool accept = true;
+  Tools()->ForEachActive([&](TPloCustomTool& tool) { tool.ChartDragAction(cdeStart, nullptr, accept, 0, 0); });
+}
+
+void TCustomChart::DoEndDrag(TPersistent* target, int x, int y) {
+  TCustomAxisPanel::DoEndDrag(target, x, y);
+  bool accept = true;
+  Tools()->ForEachActive([&](TPloCustomTool& tool) { tool.ChartDragAction(cdeEnd, target, accept, x, y); });
 }
 
 }  // namespace plo

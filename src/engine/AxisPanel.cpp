@@ -19,7 +19,8 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
       FPage(std::make_unique<TChartPage>(this)),
       FSeriesGroups(std::make_unique<TSeriesGroups>(this)),
       FTools(std::make_unique<TChartTools>(this)),
-      FAnimations(std::make_unique<TChartAnimations>(this)) {
+      FAnimations(std::make_unique<TChartAnimations>(this)),
+      FHover(std::make_unique<TPloHover>([this](TPersistent*) { Invalidate(); })) {
   TPaintStages& stages = PaintStages();
   stages.Add(QStringLiteral("Layout"), [this](const TRect&) {
     const TView3DOptions& view = *View3DOptions();
@@ -918,6 +919,7 @@ PLO_PUBLISH(TCustomAxisPanel, TCustomPloPanelExtended, table) {
   table.Object("DepthTopAxis", &P::DepthTopAxis);
   table.Collection("CustomAxes", &P::CustomAxes).Stored([](const P& p) { return p.CustomAxes()->Count() > 0; });
   table.Object("Pages", &P::Pages);
+  table.Object("Hover", &P::Hover);
   table.Collection("SeriesGroups", &P::SeriesGroups).Stored([](const P& p) { return p.SeriesGroups()->Count() > 0; });
 }
 

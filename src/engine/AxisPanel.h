@@ -20,6 +20,7 @@
 // series and titles, and which data sources a series of the chart may take.
 #include "engine/ChartAxis.h"
 #include "engine/ChartTool.h"
+#include "engine/Selected.h"
 #include "engine/SeriesChart.h"
 #include "engine/SeriesList.h"
 #include "panel/ColorPalettes.h"
@@ -240,6 +241,9 @@ public:
   bool ClipSeries(const TChartSeries& series);
   bool View3DWalls() const { return FView3DWalls; }
   void SetView3DWalls(bool value);
+  // The chart-wide hover highlighting: its switch and how hovered items look.
+  TPloHover* Hover() const { return FHover.get(); }
+  bool HoverVisible() const override { return FHover->Visible(); }
   bool CustomWidth3D = false;
   // Highest depth slot in use, and the depth (height) of one slot in pixels.
   int MaxZOrder() const { return FMaxZOrder; }
@@ -407,6 +411,7 @@ private:
   std::unique_ptr<TSeriesGroups> FSeriesGroups;
   std::unique_ptr<TChartTools> FTools;
   std::unique_ptr<TChartAnimations> FAnimations;
+  std::unique_ptr<TPloHover> FHover;
   std::vector<const TChartAxis*> FShownAxes;
   int F3DPercent = 15;
   bool FAxisBehind = true;

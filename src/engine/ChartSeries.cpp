@@ -233,21 +233,6 @@ void TDataSourcesList::Delete(int index) {
   Series->UnlinkFrom(c);
 }
 
-// ---- TPloSelected ---------------------------------------------------------------------------
-
-void TPloSelected::SetItemIndex(int value) {
-  SetAndNotify(FItemIndex, value, [this] { if (FVisible && FSeries) FSeries->Repaint(); });
-}
-
-void TPloSelected::SetHoverIndex(int value) {
-  SetAndNotify(FHoverIndex, value, [this] { if (FHoverVisible && FSeries) FSeries->Repaint(); });
-}
-
-void TPloSelected::Assign(const TPloSelected& source) {
-  FVisible = source.FVisible;
-  FHoverVisible = source.FHoverVisible;
-}
-
 // ---- TChartSeries ---------------------------------------------------------------------------
 
 PLO_PUBLISH(TChartSeries, TCustomChartSeries, table) {
@@ -1268,8 +1253,13 @@ void TChartSeries::SetTransparency(int value) {
 void TChartSeries::SetTreatNulls(TTreatNullsStyle value) { SetAndNotify(FTreatNulls, value, [this] { Repaint(); }); }
 
 TPloSelected* TChartSeries::Selected() {
-  if (!FSelected) FSelected = std::make_unique<TPloSelected>(this);
+  if (!FSelected) FSelected = std::make_unique<TPloSelected>(nullptr, [this] { Repaint(); });
   return FSelected.get();
+}
+
+bool TChartSeries::ShowsHover() const {
+  if (FParent && !FParent->HoverVisible()) return false;
+  return !FSelected || FSelected->Hover()->Visible();
 }
 
 // ---- copying ----

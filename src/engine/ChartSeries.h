@@ -7,6 +7,7 @@
 #include "engine/SeriesChart.h"
 #include "engine/SeriesList.h"
 #include "engine/SeriesMarks.h"
+#include "engine/Selected.h"
 #include "platform/Colors.h"
 
 #include <functional>
@@ -181,28 +182,6 @@ private:
   // Appends and links a source that Validate accepted (it asks the chart only once).
   void Append(TComponent* value);
   std::vector<TComponent*> FItems;
-};
-
-// Selection and hover settings (the shape part arrives with the shapes).
-class TPloSelected {
-public:
-  explicit TPloSelected(TChartSeries* series) : FSeries(series) {}
-  int ItemIndex() const { return FItemIndex; }
-  void SetItemIndex(int value);
-  int HoverIndex() const { return FHoverIndex; }
-  void SetHoverIndex(int value);
-  bool Visible() const { return FVisible; }
-  void SetVisible(bool value) { FVisible = value; }
-  bool HoverVisible() const { return FHoverVisible; }
-  void SetHoverVisible(bool value) { FHoverVisible = value; }
-  void Assign(const TPloSelected& source);
-
-private:
-  TChartSeries* FSeries;
-  int FItemIndex = -1;
-  int FHoverIndex = -1;
-  bool FVisible = false;
-  bool FHoverVisible = true;
 };
 
 // The optional parts of a stored point (the first byte of a series' Data block). The bit
@@ -512,6 +491,9 @@ public:
   void SetDefaultNullValue(double value) { FDefaultNull = value; }
   TPloSelected* Selected();
   bool HasSelected() const { return FSelected != nullptr; }
+  // Whether the point under the mouse is highlighted: the chart's hover switch (on without
+  // a chart) and the series' own Selected.Hover are both visible.
+  bool ShowsHover() const;
 
   // ---- events ----
   TEvent<TChartSeries*, int> OnAfterAdd;

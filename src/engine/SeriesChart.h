@@ -164,6 +164,10 @@ public:
   // One legend symbol in `rect` with the canvas's current pen and brush colour; a chart
   // with a legend draws it by its legend's symbol settings.
   virtual void PaintLegendSymbol(const TRect& rect) { ChartPanel().Canvas()->Rectangle(rect); }
+
+  // ---- hover
+  // Whether the chart lets its series highlight the point under the mouse.
+  virtual bool HoverVisible() const { return true; }
 };
 
 }  // namespace plo

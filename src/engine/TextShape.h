@@ -5,6 +5,8 @@
 #include "panel/PloPanel.h"
 #include "panel/Shapes.h"
 
+#include <type_traits>
+
 namespace plo {
 
 PLO_ENUM(TMarginUnits, maPercentFont, maPercentSize, maPixels)
@@ -162,17 +164,20 @@ public:
   explicit TTextShape(TCustomPloPanel* parent = nullptr) : TPloCustomShapePosition(parent) {}
 };
 
-// The published properties of a text shape class C (TTextShape and the chart's titles).
+// The published properties of a text shape class C (TTextShape, the chart's titles, the
+// highlight); a class placed by the user also publishes its position.
 template <class C>
 void PublishTextShapeProperties(TPropTable<C>& table) {
   using S = TCustomTextShape;
-  using P = TPloCustomShapePosition;
   PublishShapeProperties(table);
   table.Bool("ClipText", &S::ClipText, &S::SetClipText, true);
   table.Integer("Cursor", &S::Cursor, &S::SetCursor, 0);
-  table.Bool("CustomPosition", &P::CustomPosition, &P::SetCustomPosition, false).InstanceDefault(&P::DefaultCustom);
-  table.Integer("Left", &P::Left, &P::SetLeft, 0).Stored(&P::CustomPosition);
-  table.Integer("Top", &P::Top, &P::SetTop, 0).Stored(&P::CustomPosition);
+  if constexpr (std::is_base_of_v<TPloCustomShapePosition, C>) {
+    using P = TPloCustomShapePosition;
+    table.Bool("CustomPosition", &P::CustomPosition, &P::SetCustomPosition, false).InstanceDefault(&P::DefaultCustom);
+    table.Integer("Left", &P::Left, &P::SetLeft, 0).Stored(&P::CustomPosition);
+    table.Integer("Top", &P::Top, &P::SetTop, 0).Stored(&P::CustomPosition);
+  }
   table.Object("Margins", &S::Margins);
   table.Enum("TextAlignment", &S::TextAlignment, &S::SetTextAlignment, taLeftJustify)
       .InstanceDefault(&S::DefaultTextAlignment);

@@ -5,9 +5,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QDrag>
+#include <QDropEvent>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
@@ -205,6 +209,28 @@ struct TWindowEvents {
     ProtectedCall(c, [&] { consumed = !c->WindowKeyUp(key, s); });
     return consumed;
   }
+  // Enter and move: the control decides whether a drop at the position is taken.
+  static void DragOver(TWinControl* c, QDragMoveEvent* e, TDragState state) {
+    const QPoint p = e->position().toPoint();
+    bool accept = false;
+    ProtectedCall(c, [&] { accept = c->WindowDragOver(DragSource(e), p.x(), p.y(), state); });
+    if (accept)
+      e->acceptProposedAction();
+    else
+      e->ignore();
+  }
+  // Qt tells no position when a drag leaves; the cursor's is the last one.
+  static void DragLeave(TWinControl* c) {
+    const QPoint p = c->Handle()->mapFromGlobal(QCursor::pos());
+    ProtectedCall(c, [&] { c->WindowDragOver(nullptr, p.x(), p.y(), dsDragLeave); });
+  }
+  static void Drop(TWinControl* c, QDropEvent* e) {
+    const QPoint p = e->position().toPoint();
+    ProtectedCall(c, [&] { c->DragDrop(DragSource(e), p.x(), p.y()); });
+    e->acceptProposedAction();
+  }
+  // The control whose window the drag came from; null for a drag from another program.
+  static TWinControl* DragSource(const QDropEvent* e) { return FindControl(qobject_cast<QWidget*>(e->source())); }
   static void Enter(TWinControl* c) { ProtectedCall(c, [&] { c->DoEnter(); }); }
   static void Exit(TWinControl* c) { ProtectedCall(c, [&] { c->DoExit(); }); }
   static void MouseEnter(TWinControl* c) { ProtectedCall(c, [&] { c->MouseEnter(); }); }
@@ -265,6 +291,7 @@ public:
   TControlWidget(TWinControl* control, QWidget* parent) : QWidget(parent), TControlWindow(control) {
     setMouseTracking(true);
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    setAcceptDrops(true);
   }
 
 protected:
@@ -299,6 +326,10 @@ protected:
     QWidget::focusOutEvent(e);
     TWindowEvents::Exit(Control());
   }
+  void dragEnterEvent(QDragEnterEvent* e) override { TWindowEvents::DragOver(Control(), e, dsDragEnter); }
+  void dragMoveEvent(QDragMoveEvent* e) override { TWindowEvents::DragOver(Control(), e, dsDragMove); }
+  void dragLeaveEvent(QDragLeaveEvent*) override { TWindowEvents::DragLeave(Control()); }
+  void dropEvent(QDropEvent* e) override { TWindowEvents::Drop(Control(), e); }
   void enterEvent(QEnterEvent*) override { TWindowEvents::MouseEnter(Control()); }
   void leaveEvent(QEvent*) override { TWindowEvents::MouseLeave(Control()); }
   void resizeEvent(QResizeEvent* e) override { TWindowEvents::Resized(Control(), e->size()); }
@@ -782,6 +813,31 @@ void TWinControl::KeyDown(int& key, TShiftState shift) { OnKeyDown(this, key, sh
 void TWinControl::KeyUp(int& key, TShiftState shift) { OnKeyUp(this, key, shift); }
 void TWinControl::KeyPress(QChar& key) { OnKeyPress(this, key); }
 void TWinControl::DoEnter() { OnEnter(this); }
+
+void TWinControl::DragOver(TPersistent* source, int x, int y, TDragState state, bool& accept) {
+  OnDragOver(this, source, x, y, state, accept);
+}
+void TWinControl::DragDrop(TPersistent* source, int x, int y) { OnDragDrop(this, source, x, y); }
+void TWinControl::DoStartDrag() { OnStartDrag(this); }
+void TWinControl::DoEndDrag(TPersistent* target, int x, int y) { OnEndDrag(this, target, x, y); }
+
+bool TWinControl::WindowDragOver(TPersistent* source, int x, int y, TDragState state) {
+  bool accept = bool(OnDragOver);
+  DragOver(source, x, y, state, accept);
+  return accept;
+}
+
+void TWinControl::BeginDrag() {
+  DoStartDrag();
+  auto* drag = new QDrag(Handle());
+  auto* data = new QMimeData;
+  data->setData(QStringLiteral("application/x-plotwise-control"), Name().toUtf8());
+  drag->setMimeData(data);
+  drag->exec(Qt::CopyAction | Qt::MoveAction);
+  TWinControl* target = FindControl(qobject_cast<QWidget*>(drag->target()));
+  const QPoint p = target ? target->Handle()->mapFromGlobal(QCursor::pos()) : QPoint();
+  DoEndDrag(target, p.x(), p.y());
+}
 void TWinControl::DoExit() { OnExit(this); }
 
 void TWinControl::AlignControls(TRect& rect) {

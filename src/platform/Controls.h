@@ -114,6 +114,8 @@ const TIdentMap& CursorIdents();
 
 // ---- layout and appearance -------------------------------------------------------------
 
+// Where a drag over a control is: it came in, it left, or it moved inside.
+PLO_ENUM(TDragState, dsDragEnter, dsDragLeave, dsDragMove)
 PLO_ENUM(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom)
 PLO_ENUM(TBevelCut, bvNone, bvLowered, bvRaised, bvSpace)
 using TPanelBevel = TBevelCut;
@@ -141,6 +143,15 @@ using TMouseWheelEvent = TEvent<TPersistent*, TShiftState, int, TPoint, bool&>;
 using TKeyEvent = TEvent<TPersistent*, int&, TShiftState>;
 // Sender, Key (the character; set it to 0 to consume it).
 using TKeyPressEvent = TEvent<TPersistent*, QChar&>;
+// Sender, Source (the control the drag started from; null for a drag from elsewhere), X,
+// Y, State, Accept (whether a drop here would be taken; starts true when the handler is
+// assigned).
+using TDragOverEvent = TEvent<TPersistent*, TPersistent*, int, int, TDragState, bool&>;
+// Sender, Source, X, Y.
+using TDragDropEvent = TEvent<TPersistent*, TPersistent*, int, int>;
+// Sender, Target (the control that took the drop; null when none did), X, Y in the
+// target's client coordinates (0 without a target).
+using TEndDragEvent = TEvent<TPersistent*, TPersistent*, int, int>;
 
 // Runs `fn`; any exception it raises is handed to Application's handler. Every place where
 // Qt calls into the library goes through it.
@@ -373,6 +384,22 @@ public:
   virtual void KeyDown(int& key, TShiftState shift);
   virtual void KeyUp(int& key, TShiftState shift);
   virtual void KeyPress(QChar& key);
+
+  // ---- drag and drop
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TNotifyEv OnStartDrag;
+  TEndDragEvent OnEndDrag;
+
+  // Drags this control: OnStartDrag, Qt's drag until the mouse is released or the drag
+  // cancelled, then OnEndDrag with the control that took the drop.
+  void BeginDrag();
+  // A drag from `source` is over the window at (x, y); `accept` says whether a drop here
+  // would be taken.
+  virtual void DragOver(TPersistent* source, int x, int y, TDragState state, bool& accept);
+  virtual void DragDrop(TPersistent* source, int x, int y);
+  virtual void DoStartDrag();
+  virtual void DoEndDrag(TPersistent* target, int x, int y);
   virtual void DoEnter();
   virtual void DoExit();
 
@@ -420,6 +447,8 @@ protected:
   bool WindowKeyDown(int& key, TShiftState shift);
   bool WindowKeyUp(int& key, TShiftState shift);
   bool WindowKeyPress(QChar& key);
+  // DragOver with Accept starting true when OnDragOver is assigned; true when accepted.
+  bool WindowDragOver(TPersistent* source, int x, int y, TDragState state);
   void WindowResized(int width, int height);
   void WindowMoved(int left, int top);
   // The window closes (top-level windows); false keeps it open.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <ranges>
 
 namespace plo {
 
@@ -896,7 +897,37 @@ bool TCustomBarSeries::HitBar(int valueIndex, TPoint p) {
   }
 }
 
+bool TCustomBarSeries::CategoryPosFollowsIndex() const {
+  // A 3D bar is hit through its projection, which reaches past its category extent.
+  if (ParentChart()->ChartPanel().Canvas()->Is3D()) return false;
+  const TChartAxis* axis = CategoryAxis();
+  if (!axis || axis->Logarithmic()) return false;
+  // Side-by-side-all places bars by index, self-stacking all at one place.
+  return FMultiBar == mbSideAll || FMultiBar == mbSelfStack || NotMandatoryValueList->FiniteAscending();
+}
+
 int TCustomBarSeries::Clicked(int x, int y) {
+  if (!ParentChart() || FirstValueIndex() < 0) return -1;
+  if (!CategoryPosFollowsIndex()) return ClickedByScan(x, y);
+  const int first = FirstValueIndex(), last = std::min(LastValueIndex(), Count() - 1);
+  if (last < first) return -1;
+  // A flat bar is hit only where CategoryPos(i) <= across <= CategoryPos(i) + IBarSize
+  // (HitBar); CategoryPos runs one way along the indexes, so those bars are a run of them.
+  // Keys are taken with the sign that makes them ascend.
+  const int across = Vertical() ? x : y;
+  const bool descending = CategoryPos(last) < CategoryPos(first);
+  const auto key = [&](int i) { return descending ? -CategoryPos(i) : CategoryPos(i); };
+  const int lowKey = descending ? -across : across - IBarSize;
+  const int highKey = descending ? IBarSize - across : across;
+  const auto indexes = std::views::iota(first, last + 1);
+  const auto begin = std::ranges::partition_point(indexes, [&](int i) { return key(i) < lowKey; });
+  const auto end = std::ranges::partition_point(indexes, [&](int i) { return key(i) <= highKey; });
+  for (auto it = begin; it < end; ++it)
+    if (!IsNull(*it) && HitBar(*it, TPoint(x, y))) return *it;
+  return -1;
+}
+
+int TCustomBarSeries::ClickedByScan(int x, int y) {
   if (!ParentChart() || FirstValueIndex() < 0) return -1;
   const int last = std::min(LastValueIndex(), Count() - 1);
   for (int i = FirstValueIndex(); i <= last; ++i)

@@ -181,7 +181,13 @@ public:
   void DrawAllValues() override;
   void DrawValue(int valueIndex) override;
   bool DrawValuesForward() const override;
+  // The lowest visible bar index whose figure holds (x, y), -1 for none. Where the bars'
+  // category positions follow their indexes (a flat chart, a linear category axis, and
+  // ascending categories or positions by index), only the bars whose category extent
+  // holds the point are tested, found by binary search; elsewhere every visible bar.
   int Clicked(int x, int y) override;
+  // The same answer by testing every visible bar in index order.
+  int ClickedByScan(int x, int y);
   void DrawMark(int valueIndex, const QString& text, TSeriesMarkPosition& position) override;
   void CalcZOrder(int& maxZOrder) override;
   void CalcDepthPositions(int slotDepth) override;
@@ -229,6 +235,9 @@ private:
   void DrawShape(TBarStyle style, const TRect& r, const TPloGradient* gradient);
   void DrawTickLines(TBarStyle style, const TRect& r);
   bool HitBar(int valueIndex, TPoint p);
+  // Whether CategoryPos is monotone in the point index, so that the bars a click can hit
+  // are a run of indexes.
+  bool CategoryPosFollowsIndex() const;
   // The setters' compare, store and repaint; true when the value changed.
   template <class T, class V>
   bool SetAndRepaint(T& field, V value) {

@@ -42,7 +42,7 @@ TFastLineSeries::TFastLineSeries(TComponent* owner) : TCustomLineSeries(owner) {
   AllowSinglePoint = false;
   DrawBetweenPoints = true;
   SetTreatNulls(tnIgnore);
-  Selected()->SetHoverVisible(false);
+  Selected()->Hover()->SetDefaultVisible(false);
 }
 
 // ---- settings ------------------------------------------------------------------------------

@@ -9,12 +9,15 @@
 #include "platform/Forms.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace plo {
 namespace {
@@ -56,6 +59,15 @@ public:
   }
   void ChartKeyAction(TChartKeyEvent event, uint16_t& key, TShiftState) override {
     *Log << Name() + QLatin1Char(' ') + EnumInfo(event).Name(event) + QLatin1Char(' ') + QString::number(key);
+  }
+  bool RefuseDrop = false;
+  void ChartDragAction(TChartDragEvent event, TPersistent* source, bool& accept, int x, int y) override {
+    *Log << QStringLiteral("%1 %2 %3 %4 %5,%6")
+                .arg(Name(), EnumInfo(event).Name(event), source ? QStringLiteral("source") : QStringLiteral("none"),
+                     accept ? QStringLiteral("accepted") : QStringLiteral("refused"))
+                .arg(x)
+                .arg(y);
+    if (event == cdeOver && RefuseDrop) accept = false;
   }
 };
 
@@ -783,6 +795,49 @@ TEST_F(ChartMouseTest, ToolsThenAnimationsGetTheMouseFirstAndMayCancelIt) {
   EXPECT_TRUE(log.contains(QStringLiteral("second ckePress 97"))) << log.join(", ").toStdString();
 }
 
+TEST_F(ChartMouseTest, DragAndDropReachTheToolsAfterTheChartsEvents) {
+  QStringList log;
+  auto* first = new TLoggingTool(Form.get());
+  first->SetName(QStringLiteral("first"));
+  first->Log = &log;
+  first->RefuseDrop = true;
+  Chart->Tools()->Add(first);
+  auto* second = new TLoggingTool(Form.get());
+  second->SetName(QStringLiteral("second"));
+  second->Log = &log;
+  Chart->Tools()->Add(second);
+  auto* inactive = new TLoggingTool(Form.get());
+  inactive->SetName(QStringLiteral("inactive"));
+  inactive->Log = &log;
+  inactive->SetActive(false);
+  Chart->Tools()->Add(inactive);
+  Chart->OnDragOver = [&](TPersistent*, TPersistent*, int, int, TDragState, bool&) { log << QStringLiteral("chart over"); };
+  Chart->OnDragDrop = [&](TPersistent*, TPersistent*, int, int) { log << QStringLiteral("chart drop"); };
+  Chart->OnStartDrag = [&](TPersistent*) { log << QStringLiteral("chart start"); };
+  Chart->OnEndDrag = [&](TPersistent*, TPersistent*, int, int) { log << QStringLiteral("chart end"); };
+
+  QMimeData data;
+  data.setText(QStringLiteral("dragged"));
+  QDragEnterEvent enter(QPoint(50, 60), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Window(), &enter);
+  // The first tool refused: the second sees it refused, and so does Qt.
+  EXPECT_EQ(log, QStringList({"chart over", "first cdeOver none accepted 50,60", "second cdeOver none refused 50,60"}));
+  EXPECT_FALSE(enter.isAccepted());
+
+  first->RefuseDrop = false;
+  log.clear();
+  QApplication::sendEvent(Window(), &enter);
+  QDropEvent drop(QPointF(70, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Window(), &drop);
+  EXPECT_EQ(log.mid(3), QStringList({"chart drop", "first cdeDrop none accepted 70,80", "second cdeDrop none accepted 70,80"}));
+
+  // Starting a drag tells no source and no position; ending it tells the target, none here.
+  log.clear();
+  Chart->BeginDrag();
+  EXPECT_EQ(log, QStringList({"chart start", "first cdeStart none accepted 0,0", "second cdeStart none accepted 0,0",
+                              "chart end", "first cdeEnd none accepted 0,0", "second cdeEnd none accepted 0,0"}));
+}
+
 // ---- cursor --------------------------------------------------------------------------------------
 
 TEST_F(ChartMouseTest, ASeriesCursorShowsOverItsPointsOnly) {
@@ -794,6 +849,150 @@ TEST_F(ChartMouseTest, ASeriesCursorShowsOverItsPointsOnly) {
   EXPECT_EQ(Chart->Cursor(), crHandPoint);
   Move(QPoint(Centre(bars->CalcBarBounds(1)).x(), Chart->ChartRect().Top + 1));
   EXPECT_EQ(Chart->Cursor(), crCross);
+}
+
+
+// ---- hover -----------------------------------------------------------------------------------------
+
+// The first point of each legend item down the legend's middle (-1 items skipped).
+std::map<int, QPoint> LegendItemPoints(const TChartLegend& legend) {
+  std::map<int, QPoint> points;
+  const TRect r = legend.RectLegend();
+  const int x = (r.Left + r.Right) / 2;
+  for (int y = r.Top; y <= r.Bottom; ++y)
+    if (const int item = legend.Clicked(x, y); item != -1 && !points.count(item)) points[item] = QPoint(x, y + 1);
+  return points;
+}
+
+TEST_F(ChartMouseTest, ASeriesTracksItsHoveredPointWhenHoverShows) {
+  const struct {
+    const char* name;
+    bool chartHover, seriesHover;
+    bool tracks;
+  } cases[] = {
+      {"both switches on", true, true, true},
+      {"the chart's Hover hidden", false, true, false},
+      {"the series' own hover hidden", true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chart->FreeAllSeries();
+    TBarSeries* bars = AddBars({4, 7, 5});
+    Chart->Hover()->SetVisible(c.chartHover);
+    bars->Selected()->Hover()->SetVisible(c.seriesHover);
+    Paint();
+    for (int index = 0; index < 3; ++index) {
+      Move(Centre(bars->CalcBarBounds(index)));
+      EXPECT_EQ(bars->Selected()->HoverIndex(), c.tracks ? index : -1) << "over bar " << index;
+    }
+    Move(QPoint(Centre(bars->CalcBarBounds(1)).x(), Chart->ChartRect().Top + 1));
+    EXPECT_EQ(bars->Selected()->HoverIndex(), -1) << "above the bars";
+  }
+}
+
+TEST_F(ChartMouseTest, AValueLegendAndItsSeriesShareTheHoveredItem) {
+  TBarSeries* bars = AddBars({4, 7, 5});
+  TChartLegend& legend = *Chart->Legend();
+  legend.SetVisible(true);
+  Paint();
+  ASSERT_EQ(legend.ResolvedLegendStyle(), lsValues);
+  const std::map<int, QPoint> items = LegendItemPoints(legend);
+  ASSERT_EQ(items.size(), 3u);
+  for (const auto& [item, at] : items) {
+    Move(at);
+    EXPECT_EQ(bars->Selected()->HoverIndex(), item) << "the series' point follows legend item " << item;
+    EXPECT_EQ(legend.HoverIndex(), item);
+  }
+  for (int index = 0; index < 3; ++index) {
+    Move(Centre(bars->CalcBarBounds(index)));
+    EXPECT_EQ(legend.HoverIndex(), index) << "the legend follows bar " << index;
+  }
+  Move(QPoint(Centre(bars->CalcBarBounds(1)).x(), Chart->ChartRect().Top + 1));
+  EXPECT_EQ(bars->Selected()->HoverIndex(), -1);
+  EXPECT_EQ(legend.HoverIndex(), -1);
+}
+
+TEST_F(ChartMouseTest, ASeriesLegendHoversTheLastSeriesWithAHoveredPoint) {
+  // Three side-by-side series; the middle one is not in the legend, so the last series is
+  // the legend's second item.
+  TBarSeries* first = AddBars({4, 7, 5});
+  TBarSeries* hidden = AddBars({3, 6, 4});
+  TBarSeries* last = AddBars({2, 5, 3});
+  hidden->SetShowInLegend(false);
+  TChartLegend& legend = *Chart->Legend();
+  legend.SetVisible(true);
+  Paint();
+  ASSERT_EQ(legend.ResolvedLegendStyle(), lsSeries);
+  const struct {
+    const char* name;
+    TBarSeries* under;
+    int legendItem;
+  } cases[] = {
+      {"the first series", first, 0},
+      {"a series not in the legend", hidden, -1},
+      {"the last series", last, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Move(Centre(c.under->CalcBarBounds(1)));
+    ASSERT_EQ(c.under->Selected()->HoverIndex(), 1);
+    EXPECT_EQ(legend.HoverIndex(), c.legendItem);
+  }
+  // Over the legend its own item is hovered.
+  for (const auto& [item, at] : LegendItemPoints(legend)) {
+    Move(at);
+    EXPECT_EQ(legend.HoverIndex(), item);
+  }
+  Move(QPoint(Chart->ChartRect().Left + 1, Chart->ChartRect().Top + 1));
+  EXPECT_EQ(legend.HoverIndex(), -1);
+}
+
+TEST(PloSelected, ANewIndexRepaintsTheOwnerOnlyWhenItsHighlightShows) {
+  const struct {
+    const char* name;
+    bool hover;  // HoverIndex (else ItemIndex)
+    bool highlightVisible;
+    int value;
+    int repaints;
+  } cases[] = {
+      {"selection shown, new index", false, true, 2, 1},
+      {"selection hidden, new index", false, false, 2, 0},
+      {"selection shown, same index", false, true, -1, 0},
+      {"hover shown, new index", true, true, 2, 1},
+      {"hover hidden, new index", true, false, 2, 0},
+      {"hover shown, same index", true, true, -1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int repaints = 0;
+    TPloSelected selected(nullptr, [&] { ++repaints; });
+    EXPECT_EQ(selected.ItemIndex(), -1);
+    EXPECT_EQ(selected.HoverIndex(), -1);
+    if (c.hover)
+      selected.Hover()->SetVisible(c.highlightVisible);
+    else
+      selected.SetVisible(c.highlightVisible);
+    repaints = 0;
+    if (c.hover)
+      selected.SetHoverIndex(c.value);
+    else
+      selected.SetItemIndex(c.value);
+    EXPECT_EQ(repaints, c.repaints);
+    EXPECT_EQ(c.hover ? selected.HoverIndex() : selected.ItemIndex(), c.value);
+  }
+}
+
+TEST(PloSelected, StartsHiddenInRedWithARedHalfTransparentHoverPen) {
+  const TPloSelected selected;
+  EXPECT_FALSE(selected.Visible());
+  EXPECT_EQ(selected.Frame()->Color(), clRed);
+  EXPECT_EQ(selected.Frame()->Width(), 2);
+  const TPloHover& hover = *selected.Hover();
+  EXPECT_TRUE(hover.Visible());
+  EXPECT_EQ(hover.Font()->Color(), clRed);
+  EXPECT_EQ(ColorFrom(hover.Pen()->Color(), 0), clRed);
+  EXPECT_EQ(ColorAlpha(hover.Pen()->Color()), 128) << "half transparent";
+  EXPECT_EQ(hover.Pen()->Width(), 3);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include "platform/Streaming.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
@@ -275,6 +277,85 @@ TEST_F(ControlsTest, KeysArriveAsVirtualKeysAndCharacters) {
   };
   Key(w, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
   EXPECT_EQ(Probe->Log, (QStringList{"keydown 66 []", "keyup 66"}));
+}
+
+TEST_F(ControlsTest, DragsOverTheWindowAskTheControlAndADropReachesIt) {
+  QWidget* w = Probe->Handle();
+  QMimeData data;
+  data.setText(QStringLiteral("dragged"));
+  // A window that refuses the drag as it enters hears no more of it (Qt's rule).
+  const struct {
+    const char* name;
+    bool handler;  // OnDragOver assigned
+    bool refuse;   // the handler clears Accept
+    bool accepted;  // what Qt is told
+    const char* log;
+  } cases[] = {
+      {"no handler: not taken", false, false, false, ""},
+      {"a handler: taken", true, false, true, "dsDragEnter 5,6; dsDragMove 15,16; dsDragLeave"},
+      {"a handler that refuses", true, true, false, "dsDragEnter 5,6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList log;
+    Probe->OnDragOver.Clear();
+    if (c.handler)
+      Probe->OnDragOver = [&](TPersistent* sender, TPersistent* source, int x, int y, TDragState state, bool& accept) {
+        EXPECT_EQ(sender, Probe);
+        EXPECT_EQ(source, nullptr) << "a drag from outside the program";
+        EXPECT_TRUE(accept) << "Accept starts true";
+        // Qt tells no position on leaving; the cursor's is passed on.
+        log << (state == dsDragLeave ? QStringLiteral("dsDragLeave")
+                                     : QStringLiteral("%1 %2,%3").arg(EnumInfo(state).Name(state)).arg(x).arg(y));
+        if (c.refuse) accept = false;
+      };
+    QDragEnterEvent enter(QPoint(5, 6), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    EXPECT_EQ(enter.isAccepted(), c.accepted);
+    QDragMoveEvent move(QPoint(15, 16), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(w, &leave);
+    EXPECT_EQ(log.join(QStringLiteral("; ")), QString::fromLatin1(c.log));
+  }
+
+  int drops = 0;
+  Probe->OnDragDrop = [&](TPersistent* sender, TPersistent* source, int x, int y) {
+    ++drops;
+    EXPECT_EQ(sender, Probe);
+    EXPECT_EQ(source, nullptr);
+    EXPECT_EQ(TPoint(x, y), TPoint(30, 40));
+  };
+  // Qt drops only on a window that took the drag as it entered.
+  Probe->OnDragOver = [](TPersistent*, TPersistent*, int, int, TDragState, bool&) {};
+  QDragEnterEvent enter(QPoint(30, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &enter);
+  QDropEvent drop(QPointF(30, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &drop);
+  EXPECT_EQ(drops, 1);
+}
+
+TEST_F(ControlsTest, BeginDragStartsAndEndsTheDragAroundQtsDrag) {
+  QStringList log;
+  Probe->OnStartDrag = [&](TPersistent* sender) {
+    EXPECT_EQ(sender, Probe);
+    log << QStringLiteral("start");
+  };
+  Probe->OnEndDrag = [&](TPersistent* sender, TPersistent* target, int x, int y) {
+    EXPECT_EQ(sender, Probe);
+    log << QStringLiteral("end %1 %2,%3").arg(target ? QStringLiteral("target") : QStringLiteral("none")).arg(x).arg(y);
+  };
+  // Should Qt's drag loop run here, Escape cancels it: nothing takes the drop.
+  // The timer ends with the test, so that no key reaches a later one.
+  QTimer escape;
+  escape.setSingleShot(true);
+  QObject::connect(&escape, &QTimer::timeout, [&] {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(Probe->Handle(), &key);
+  });
+  escape.start(0);
+  Probe->BeginDrag();
+  EXPECT_EQ(log, (QStringList{"start", "end none 0,0"}));
 }
 
 TEST_F(ControlsTest, AFormWithKeyPreviewSeesKeysFirstAndCanConsumeThem) {

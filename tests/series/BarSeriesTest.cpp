@@ -331,6 +331,118 @@ TEST_P(BarSeriesTest, AClickOnOverlappingBarsFindsTheLowerIndex) {
   EXPECT_EQ(a->Clicked(q.X, q.Y), 1);
 }
 
+// Where the categories ascend the click test searches for the bars under the point
+// instead of testing every bar: both give the same bar (or none) at every point of the
+// chart, whatever the layout.
+TEST_P(BarSeriesTest, TheSearchingClickTestAgreesWithTheFullScanEverywhere) {
+  // Adds a bar at `category` with `value`, whichever axis carries the categories.
+  const auto addAt = [&](TCustomBarSeries& s, double category, double value) {
+    return Vertical() ? s.AddXY(category, value) : s.AddXY(value, category);
+  };
+  const struct {
+    const char* name;
+    // Builds the chart and answers the series whose click test is compared.
+    std::function<TCustomBarSeries*()> build;
+  } cases[] = {
+      {"side by side, the second series' offset",
+       [&] {
+         NewBars({3, -2, 5, 4, 1});
+         return NewBars({2, 4, -1, 3, 6});
+       }},
+      {"stacked, values of both signs",
+       [&] {
+         NewBars({3, -2, 5, 4}, mbStacked);
+         return NewBars({-2, 4, 1, -3}, mbStacked);
+       }},
+      {"stacked to 100 % with a zero category",
+       [&] {
+         NewBars({3, 0, 5}, mbStacked100);
+         return NewBars({1, 0, 2}, mbStacked100);
+       }},
+      {"side by side over all points",
+       [&] {
+         NewBars({3, 2, 5}, mbSideAll);
+         return NewBars({4, 1, 6}, mbSideAll);
+       }},
+      {"self-stacked", [&] { return NewBars({3, 2, 5}, mbSelfStack); }},
+      {"overlapping bars: the lower index",
+       [&] {
+         TCustomBarSeries* s = NewBars({3, 5, 2, 4}, mbNone);
+         s->SetCustomBarWidth(150);
+         return s;
+       }},
+      {"bars that touch",
+       [&] {
+         TCustomBarSeries* s = NewBars({3, 5, 2, 4}, mbNone);
+         s->SetBarWidthPercent(100);
+         return s;
+       }},
+      {"an inverted category axis",
+       [&] {
+         CategoryAxis().SetInverted(true);
+         NewBars({3, 5, 2});
+         return NewBars({1, 4, 6});
+       }},
+      {"ellipses shifted by an offset",
+       [&] {
+         TCustomBarSeries* s = NewBars({3, 5, 2, 4});
+         s->SetBarStyle(bsEllipse);
+         s->SetOffsetPercent(40);
+         return s;
+       }},
+      {"pyramids", [&] {
+         TCustomBarSeries* s = NewBars({3, -5, 2, 4});
+         s->SetBarStyle(bsPyramid);
+         return s;
+       }},
+      {"null points",
+       [&] {
+         TCustomBarSeries* s = NewBars({3, 5, 2, 4, 6});
+         s->SetNull(1);
+         s->SetNull(3);
+         return s;
+       }},
+      {"repeated and uneven categories",
+       [&] {
+         TCustomBarSeries* s = NewBars({}, mbNone);
+         for (const auto& [category, value] : {std::pair{0.0, 3.0}, {1.0, 4.0}, {1.0, 2.0}, {1.5, 5.0}, {4.0, 1.0}})
+           addAt(*s, category, value);
+         return s;
+       }},
+      {"unordered categories (every bar is tested)",
+       [&] {
+         TCustomBarSeries* s = NewBars({}, mbNone);
+         for (const auto& [category, value] : {std::pair{2.0, 3.0}, {0.0, 4.0}, {3.0, 2.0}, {1.0, 5.0}})
+           addAt(*s, category, value);
+         return s;
+       }},
+      {"a 3D chart (every bar is tested)",
+       [&] {
+         Chart->SetView3D(true);
+         NewBars({3, 2, 5});
+         return NewBars({4, 1, 6});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chart->FreeAllSeries();
+    Chart->SetView3D(false);
+    CategoryAxis().SetInverted(false);
+    TCustomBarSeries* series = c.build();
+    Paint();
+    int hits = 0, mismatches = 0;
+    for (int x = 0; x < Chart->Width(); x += 2)
+      for (int y = 0; y < Chart->Height(); y += 2) {
+        const int searched = series->Clicked(x, y), scanned = series->ClickedByScan(x, y);
+        if (scanned != -1) ++hits;
+        if (searched != scanned && ++mismatches <= 3)
+          ADD_FAILURE() << "at " << x << "," << y << ": " << searched << " instead of " << scanned;
+      }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(hits, 0) << "the bars were hit somewhere";
+  }
+}
+
 struct TStyleClick {
   const char* Name;
   TBarStyle Style;

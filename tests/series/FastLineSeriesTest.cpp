@@ -665,7 +665,9 @@ TEST(FastLineSettingsTest, DefaultsCopiesAndPenColour) {
   EXPECT_FALSE(a.AllowSinglePoint);
   EXPECT_TRUE(a.DrawBetweenPoints);
   EXPECT_EQ(a.LinePen()->Color(), clDefault);
-  EXPECT_FALSE(a.Selected()->HoverVisible());
+  EXPECT_FALSE(a.Selected()->Hover()->Visible());
+  EXPECT_FALSE(a.Selected()->Hover()->DefaultVisible()) << "hidden is this type's default";
+  EXPECT_FALSE(a.ShowsHover());
   a.SetSeriesColor(clGreen);
   EXPECT_EQ(a.LinePen()->Color(), clGreen);
   TPloPen pen;
