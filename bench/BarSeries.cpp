@@ -6,7 +6,7 @@
 // the same sizes, the least any bar chart has to draw.
 //
 // The whole chart: a TChart with a title, a legend, 3D walls and a labelled bar with its
-// mark per category (50 and 5,000 bars) on each canvas; beside it, when Qt's own chart
+// mark per category (50 and 5,000 bars) on each canvas, and the 50 bars flat (no 3D, no walls); beside it, when Qt's own chart
 // module was found at configure time, the same 50 labelled categories with value labels,
 // a legend and a title in that module, rendered into an image of the same size.
 #include "BenchSupport.h"
@@ -98,17 +98,18 @@ void BM_Baseline_QPainterBars(benchmark::State& state) {
 
 QString CategoryLabel(int i) { return QStringLiteral("Item %1").arg(i + 1); }
 
-// Range(0) bars with category labels and marks, a title, the legend (its default place and
-// style) and the 3D walls; range(1): the anti-aliased canvas.
-void BM_BarTChartRepaint(benchmark::State& state) {
+// Range(0) bars with category labels and marks, a title and the legend (its default place
+// and style); range(1): the anti-aliased canvas. In 3D the bars are boxes and the walls show;
+// flat, the chart is closest to what Qt's chart module draws.
+void RepaintWholeChart(benchmark::State& state, bool view3D) {
   App();
   PloEnsureInitialized();
   TComponent owner(nullptr);
   auto chart = std::make_unique<TChart>(nullptr);
   chart->SetCanvasName(state.range(1) != 0 ? QStringLiteral("TGDIPlusCanvas") : QStringLiteral("TPloCanvas3D"));
   chart->SetBounds(0, 0, W, H);
-  chart->SetView3D(true);
-  chart->SetView3DWalls(true);
+  chart->SetView3D(view3D);
+  chart->SetView3DWalls(view3D);
   chart->Title()->SetCaption(QStringLiteral("Sales by item"));
   chart->Legend()->SetVisible(true);
   auto* series = new TBarSeries(&owner);
@@ -125,9 +126,15 @@ void BM_BarTChartRepaint(benchmark::State& state) {
   }
   chart.reset();  // frees its series before their owner
 }
+void BM_BarTChartRepaint(benchmark::State& state) { RepaintWholeChart(state, true); }
+void BM_BarTChartRepaint2D(benchmark::State& state) { RepaintWholeChart(state, false); }
 BENCHMARK(BM_BarTChartRepaint)
     ->ArgNames({"bars", "smooth"})
     ->ArgsProduct({{50, 5000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarTChartRepaint2D)
+    ->ArgNames({"bars", "smooth"})
+    ->ArgsProduct({{50}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 #ifdef PLOTWISE_BENCH_QTCHARTS

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -265,55 +266,129 @@ void BlurShadowImage(QImage& image, int radius, int smoothBlur) {
   image = image.convertToFormat(QImage::Format_RGB32);
   const std::vector<int> w = ShadowBlurWeights(radius, smoothBlur);
   const int r = int(w.size() / 2);
+  const int taps = int(w.size());
   int64_t total = 0;
   for (int v : w) total += v;
   const int W = image.width(), H = image.height();
-  std::vector<QRgb> work(size_t(W) * size_t(H));
-  auto at = [&](int x, int y) -> QRgb {
-    if (x < 0 || y < 0 || x >= W || y >= H) return qRgb(255, 255, 255);
-    return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
-  };
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      int64_t sr = 0, sg = 0, sb = 0;
-      for (int i = -r; i <= r; ++i) {
-        const QRgb c = at(x + i, y);
-        const int wi = w[size_t(i + r)];
-        sr += int64_t(wi) * qRed(c);
-        sg += int64_t(wi) * qGreen(c);
-        sb += int64_t(wi) * qBlue(c);
+  constexpr int White = 255;
+  // One plane per channel (red, green, blue). Rows first: each row is copied between
+  // margins of white so the taps need no bounds checks.
+  const size_t plane = size_t(W) * size_t(H);
+  std::vector<uint8_t> rows(3 * plane);
+  std::vector<int> padded(size_t(W + 2 * r));
+  for (int c = 0; c < 3; ++c) {
+    const int shift = 16 - 8 * c;
+    for (int y = 0; y < H; ++y) {
+      const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      std::fill(padded.begin(), padded.end(), White);
+      for (int x = 0; x < W; ++x) padded[size_t(x + r)] = int((in[x] >> shift) & 0xFF);
+      uint8_t* out = rows.data() + c * plane + size_t(y) * W;
+      for (int x = 0; x < W; ++x) {
+        int64_t sum = 0;
+        for (int i = 0; i < taps; ++i) sum += int64_t(w[size_t(i)]) * padded[size_t(x + i)];
+        out[x] = uint8_t(sum / total);
       }
-      work[size_t(y) * W + x] = qRgb(int(sr / total), int(sg / total), int(sb / total));
     }
+  }
+  // Columns: each output row sums whole rows of the first pass (white above and below).
+  std::vector<int64_t> sums(3 * size_t(W));
   for (int y = 0; y < H; ++y) {
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < W; ++x) {
-      int64_t sr = 0, sg = 0, sb = 0;
-      for (int i = -r; i <= r; ++i) {
-        const int yy = y + i;
-        const QRgb c = (yy < 0 || yy >= H) ? qRgb(255, 255, 255) : work[size_t(yy) * W + x];
-        const int wi = w[size_t(i + r)];
-        sr += int64_t(wi) * qRed(c);
-        sg += int64_t(wi) * qGreen(c);
-        sb += int64_t(wi) * qBlue(c);
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int i = 0; i < taps; ++i) {
+      const int yy = y + i - r;
+      const int64_t wi = w[size_t(i)];
+      for (int c = 0; c < 3; ++c) {
+        int64_t* s = sums.data() + size_t(c) * W;
+        if (yy < 0 || yy >= H) {
+          for (int x = 0; x < W; ++x) s[x] += wi * White;
+        } else {
+          const uint8_t* src = rows.data() + c * plane + size_t(yy) * W;
+          for (int x = 0; x < W; ++x) s[x] += wi * src[x];
+        }
       }
-      out[x] = qRgb(int(sr / total), int(sg / total), int(sb / total));
     }
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < W; ++x)
+      out[x] = qRgb(int(sums[size_t(x)] / total), int(sums[size_t(W + x)] / total), int(sums[size_t(2 * W + x)] / total));
   }
 }
 
-void DrawSmoothShadow(QImage& buffer, const QPainterPath& shape, TColor color, int radius, int smoothBlur,
-                      const std::optional<TRegion>& clip, const QPainterPath* hole, double opacity) {
-  const int margin = std::max(1, radius / 2);
-  const QRect bounds = shape.boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
-  if (bounds.isEmpty()) return;
+namespace {
+
+// Whether two paths have the same fill rule and exactly the same elements.
+bool SamePath(const QPainterPath& a, const QPainterPath& b) {
+  if (a.fillRule() != b.fillRule() || a.elementCount() != b.elementCount()) return false;
+  for (int i = 0; i < a.elementCount(); ++i) {
+    const QPainterPath::Element ea = a.elementAt(i), eb = b.elementAt(i);
+    if (ea.type != eb.type || ea.x != eb.x || ea.y != eb.y) return false;
+  }
+  return true;
+}
+
+// The blurred masks of recent smooth shadows. Marks and legends paint the same shadows on
+// every repaint, often many of one size, and the blur is the costly step. An entry is found
+// by everything the mask is made of (the shape and hole relative to the mask's corner,
+// the colour, the blur), so a changed shadow simply misses and nothing is invalidated.
+// Oldest entries go first once the masks together exceed MaxPixels.
+class TShadowMaskCache {
+public:
+  struct TKey {
+    QSize Size;
+    QPainterPath Shape;  // relative to the mask's top-left corner
+    std::optional<QPainterPath> Hole;
+    QRgb Color = 0;
+    int Radius = 0;
+    int SmoothBlur = 0;
+
+    bool operator==(const TKey& o) const {
+      return Size == o.Size && Color == o.Color && Radius == o.Radius && SmoothBlur == o.SmoothBlur &&
+             Hole.has_value() == o.Hole.has_value() && SamePath(Shape, o.Shape) &&
+             (!Hole || SamePath(*Hole, *o.Hole));
+    }
+  };
+
+  const QImage* Find(const TKey& key) const {
+    for (const auto& [k, mask] : FEntries)
+      if (k == key) return &mask;
+    return nullptr;
+  }
+
+  const QImage& Add(TKey key, QImage mask) {
+    const int64_t pixels = int64_t(mask.width()) * mask.height();
+    while (!FEntries.empty() && FPixels + pixels > MaxPixels) {
+      FPixels -= int64_t(FEntries.front().second.width()) * FEntries.front().second.height();
+      FEntries.pop_front();
+    }
+    FPixels += pixels;
+    FEntries.emplace_back(std::move(key), std::move(mask));
+    return FEntries.back().second;
+  }
+
+private:
+  static constexpr int64_t MaxPixels = 4 << 20;  // 16 MB of 32-bit pixels
+  std::deque<std::pair<TKey, QImage>> FEntries;
+  int64_t FPixels = 0;
+};
+
+// The shape painted in its colour on white and blurred, from the cache when it is there.
+const QImage& BlurredShadowMask(const QRect& bounds, const QPainterPath& shape, TColor color, int radius,
+                                int smoothBlur, const QPainterPath* hole) {
+  thread_local TShadowMaskCache cache;
+  const TColor rgb = ColorToRGB(color);
+  const QPointF corner = -QPointF(bounds.topLeft());
+  TShadowMaskCache::TKey key{bounds.size(),
+                             shape.translated(corner),
+                             hole ? std::optional<QPainterPath>(hole->translated(corner)) : std::nullopt,
+                             qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)),
+                             radius,
+                             smoothBlur};
+  if (const QImage* found = cache.Find(key)) return *found;
   QImage mask(bounds.size(), QImage::Format_RGB32);
   mask.fill(Qt::white);
   {
     QPainter p(&mask);
     p.translate(-bounds.left(), -bounds.top());
     p.setPen(Qt::NoPen);
-    const TColor rgb = ColorToRGB(color);
     p.setBrush(QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
     p.drawPath(shape);
     if (hole) {
@@ -322,6 +397,17 @@ void DrawSmoothShadow(QImage& buffer, const QPainterPath& shape, TColor color, i
     }
   }
   BlurShadowImage(mask, radius, smoothBlur);
+  return cache.Add(std::move(key), std::move(mask));
+}
+
+}  // namespace
+
+void DrawSmoothShadow(QImage& buffer, const QPainterPath& shape, TColor color, int radius, int smoothBlur,
+                      const std::optional<TRegion>& clip, const QPainterPath* hole, double opacity) {
+  const int margin = std::max(1, radius / 2);
+  const QRect bounds = shape.boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
+  if (bounds.isEmpty()) return;
+  const QImage& mask = BlurredShadowMask(bounds, shape, color, radius, smoothBlur, hole);
   if (buffer.format() != QImage::Format_RGB32 && buffer.format() != QImage::Format_ARGB32 &&
       buffer.format() != QImage::Format_ARGB32_Premultiplied)
     buffer = buffer.convertToFormat(QImage::Format_RGB32);

@@ -223,14 +223,18 @@ bool TPloCanvas3D::FillSpecial(const QPainterPath& shape) {
   if (!image && !gradient) return false;
   TCanvas& c = Device();
   const TRect bounds = TRect::FromQRect(shape.boundingRect().toAlignedRect());
-  c.SaveState();
-  c.CombineClipRegion(TRegion::Path(c.WorldTransform().map(shape)), rgnAnd);
+  const TRegion region = TRegion::Path(c.WorldTransform().map(shape));
   if (image) {
+    // A picture may be a metafile that changes the canvas's attributes as it plays.
+    c.SaveState();
+    c.CombineClipRegion(region, rgnAnd);
     if (const TGraphic* g = FBrush->Image()->Filtered()) c.StretchDraw(bounds, *g);
+    c.RestoreState();
   } else {
+    c.PushClip(region);
     PaintGradient(*FBrush->Gradient(), bounds);
+    c.PopClip();
   }
-  c.RestoreState();
   return true;
 }
 

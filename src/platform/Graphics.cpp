@@ -472,6 +472,7 @@ bool TCanvas::Prepare() {
       return false;
     }
     FPenDirty = FBrushDirty = FFontDirty = FStateDirty = FClipDirty = true;
+    ++FPainterBegins;
   }
   if (FDirect) {
     // A direct caller changed the painter's pen, brush, composition and hints.
@@ -563,6 +564,39 @@ void TCanvas::CombineClipRegion(const TRegion& region, TRegionMode mode) {
   }
   const TRegion base = FClip ? *FClip : TRegion::Rect(device);
   FClip = base.Combine(region, mode);
+}
+
+void TCanvas::PushClip(const TRegion& region) {
+  TPushedClip pushed{FClip, 0};
+  // The wider clip goes onto the painter first, then into its saved state.
+  if (!FRecording && Prepare()) {
+    FPainter->save();
+    pushed.PainterBegin = FPainterBegins;
+  }
+  const bool outerClipped = FClip.has_value();
+  CombineClipRegion(region, rgnAnd);
+  if (pushed.PainterBegin != 0) {
+    // Clip regions are in device pixels: set under the identity transform.
+    FPainter->resetTransform();
+    FPainter->setClipRegion(region.ToQRegion(), outerClipped ? Qt::IntersectClip : Qt::ReplaceClip);
+    FPainter->setTransform(FTransform);
+    FClipDirty = false;
+  }
+  FPushedClips.push_back(std::move(pushed));
+}
+
+void TCanvas::PopClip() {
+  if (FPushedClips.empty()) return;
+  TPushedClip pushed = std::move(FPushedClips.back());
+  FPushedClips.pop_back();
+  FClip = std::move(pushed.Outer);
+  if (pushed.PainterBegin != 0 && FPainter && FPainter->isActive() && pushed.PainterBegin == FPainterBegins) {
+    FPainter->restore();
+    FPenDirty = FBrushDirty = FFontDirty = FStateDirty = true;
+    FClipDirty = false;
+  } else {
+    FClipDirty = true;
+  }
 }
 
 void TCanvas::SaveState() {

@@ -419,6 +419,13 @@ public:
   void CombineClipRegion(const TRegion& region, TRegionMode mode);
   void IntersectClipRect(const TRect& r) { CombineClipRegion(TRegion::Rect(r), rgnAnd); }
   void ExcludeClipRect(const TRect& r) { CombineClipRegion(TRegion::Rect(r), rgnDiff); }
+  // Narrows the clip to its intersection with `region` until the matching PopClip. The
+  // painter keeps the wider clip in its own saved state, so it comes back without being
+  // built again (a clip of many rectangles, like a 3D chart's, is costly to set). Pen,
+  // brush, font and transform are selected again after PopClip; the caller must not change
+  // the canvas's own attributes in between.
+  void PushClip(const TRegion& region);
+  void PopClip();
   // The visible part of the device.
   TRect ClipRect() const;
   bool PtVisible(int x, int y) const;
@@ -486,6 +493,14 @@ private:
   std::optional<TRegion> FClip;
   bool FPenDirty = true, FBrushDirty = true, FFontDirty = true, FStateDirty = true;
   bool FClipDirty = true;
+  // Per PushClip: the clip to go back to, and the painter whose state was saved (its
+  // begin count; 0 when no painter state was saved).
+  struct TPushedClip {
+    std::optional<TRegion> Outer;
+    uint64_t PainterBegin = 0;
+  };
+  std::vector<TPushedClip> FPushedClips;
+  uint64_t FPainterBegins = 0;  // counts painters begun on the device, so a saved state is found again
   bool FRecording = false;
   bool FDirect = false;  // the painter holds a direct caller's objects
   uint32_t FObjectsVersion = 0;

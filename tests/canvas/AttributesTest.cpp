@@ -10,6 +10,9 @@
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
 
+#include <QPainter>
+#include <QPainterPath>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -509,6 +512,138 @@ TEST(ShadowTest, SmoothShadowFallsOffOutwards) {
   EXPECT_GT(qRed(img.pixel(40, 30)), 20) << "intermediate at the edge";
   EXPECT_LT(qRed(img.pixel(40, 30)), 235);
   EXPECT_EQ(qRed(img.pixel(55, 30)), 255) << "untouched far away";
+}
+
+namespace {
+
+// The blur written the plain way, tap by tap in two dimensions with a bounds check on
+// every read: the first pass rounded down to whole channel values as the library stores
+// them, white outside the image.
+QImage ReferenceShadowBlur(const QImage& source, int radius, int smoothBlur) {
+  const std::vector<int> w = ShadowBlurWeights(radius, smoothBlur);
+  const int r = int(w.size() / 2);
+  int64_t total = 0;
+  for (int v : w) total += v;
+  const int W = source.width(), H = source.height();
+  auto channel = [](QRgb p, int c) { return c == 0 ? qRed(p) : c == 1 ? qGreen(p) : qBlue(p); };
+  std::vector<int> firstPass(size_t(W) * H * 3);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      for (int c = 0; c < 3; ++c) {
+        int64_t sum = 0;
+        for (int i = -r; i <= r; ++i)
+          sum += int64_t(w[size_t(i + r)]) * (x + i < 0 || x + i >= W ? 255 : channel(source.pixel(x + i, y), c));
+        firstPass[(size_t(y) * W + x) * 3 + c] = int(sum / total);
+      }
+  QImage out(W, H, QImage::Format_RGB32);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      int v[3];
+      for (int c = 0; c < 3; ++c) {
+        int64_t sum = 0;
+        for (int i = -r; i <= r; ++i)
+          sum += int64_t(w[size_t(i + r)]) * (y + i < 0 || y + i >= H ? 255 : firstPass[(size_t(y + i) * W + x) * 3 + c]);
+        v[c] = int(sum / total);
+      }
+      out.setPixel(x, y, qRgb(v[0], v[1], v[2]));
+    }
+  return out;
+}
+
+// A white image with coloured blocks and a pseudo-random speckle, so every channel varies.
+QImage ShadowBlurSample(int width, int height) {
+  QImage img(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int n = (x * 7919 + y * 104729) % 251;
+      img.setPixel(x, y, (x + y) % 5 == 0 ? qRgb(n, 255 - n, (n * 3) % 256) : qRgb(255, 255, 255));
+    }
+  return img;
+}
+
+}  // namespace
+
+TEST(ShadowTest, BlurMatchesTheTapByTapSumsOnEveryChannel) {
+  struct TCase {
+    const char* name;
+    int width, height, radius, smoothBlur;
+  };
+  const TCase cases[] = {
+      {"wide and short", 37, 9, 4, 0},
+      {"narrower than the taps", 3, 20, 6, 30},
+      {"a single pixel", 1, 1, 5, 0},
+      {"radius one", 16, 16, 1, 0},
+      {"radius zero taken as one", 8, 5, 0, 0},
+      {"large smoothing", 25, 31, 8, 100},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage source = ShadowBlurSample(c.width, c.height);
+    QImage blurred = source;
+    BlurShadowImage(blurred, c.radius, c.smoothBlur);
+    const QImage expected = ReferenceShadowBlur(source, c.radius, c.smoothBlur);
+    ASSERT_EQ(blurred.size(), expected.size());
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        ASSERT_EQ(blurred.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+  }
+}
+
+// On white at full opacity the smooth shadow is its blurred mask itself. Shadows that share
+// a shape but differ in colour, blur, hole or sub-pixel placement come one after the other,
+// so a reused mask that ignored any of these would show.
+TEST(ShadowTest, SmoothShadowIsTheBlurredMaskWhateverWasDrawnBefore) {
+  QPainterPath square;
+  square.addRect(10, 12, 18, 14);
+  QPainterPath hole;
+  hole.addEllipse(15, 15, 6, 6);
+  struct TCase {
+    const char* name;
+    QPainterPath shape;
+    TColor color;
+    int radius, smoothBlur;
+    bool withHole;
+  };
+  const TCase cases[] = {
+      {"black", square, clBlack, 4, 0, false},
+      {"the same again", square, clBlack, 4, 0, false},
+      {"another colour", square, RGB(200, 30, 90), 4, 0, false},
+      {"a wider blur", square, RGB(200, 30, 90), 6, 0, false},
+      {"more smoothing", square, RGB(200, 30, 90), 6, 60, false},
+      {"with a hole", square, RGB(200, 30, 90), 6, 60, true},
+      {"moved by whole pixels", square.translated(5, 3), RGB(200, 30, 90), 6, 60, true},
+      {"moved by half a pixel", square.translated(0.5, 0), RGB(200, 30, 90), 6, 60, true},
+      {"back to the first", square, clBlack, 4, 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QPainterPath* h = c.withHole ? &hole : nullptr;
+    QImage buffer(64, 56, QImage::Format_RGB32);
+    buffer.fill(Qt::white);
+    DrawSmoothShadow(buffer, c.shape, c.color, c.radius, c.smoothBlur, std::nullopt, h);
+    const int margin = std::max(1, c.radius / 2);
+    const QRect bounds = c.shape.boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
+    QImage mask(bounds.size(), QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    {
+      QPainter p(&mask);
+      p.translate(-bounds.left(), -bounds.top());
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(GetRValue(c.color), GetGValue(c.color), GetBValue(c.color)));
+      p.drawPath(c.shape);
+      if (h) {
+        p.setBrush(Qt::white);
+        p.drawPath(*h);
+      }
+    }
+    BlurShadowImage(mask, c.radius, c.smoothBlur);
+    for (int y = 0; y < buffer.height(); ++y)
+      for (int x = 0; x < buffer.width(); ++x) {
+        const QRgb expected =
+            bounds.contains(x, y) ? mask.pixel(x - bounds.left(), y - bounds.top()) : qRgb(255, 255, 255);
+        ASSERT_EQ(buffer.pixel(x, y), expected) << x << "," << y;
+      }
+  }
 }
 
 TEST(BlurFilterTest, ThreeByThreeChangesOnlyTheCentreToTheMean) {

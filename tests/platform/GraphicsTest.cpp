@@ -6,6 +6,7 @@
 #include "platform/Streams.h"
 #include "support/Errors.h"
 
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -186,6 +187,73 @@ TEST_F(CanvasFixture, ClipSurvivesReleaseAndStateRestore) {
   C().Brush()->SetColor(clBlack);
   C().FillRect(TRect(0, 0, 40, 40));
   EXPECT_EQ(Ink(), QRect(0, 0, 10, 10));
+}
+
+// A pushed clip paints exactly where both clips hold; once popped, exactly the outer clip
+// holds again and the canvas's own pen and brush are the ones in effect, whatever happened
+// to the painter in between.
+TEST_F(CanvasFixture, PushedClipNarrowsUntilPoppedAndTheOuterClipComesBack) {
+  struct Case {
+    const char* Name;
+    std::function<void(TBitmap&)> Between;
+  };
+  const Case cases[] = {
+      {"nothing in between", [](TBitmap&) {}},
+      {"a state saved and restored", [](TBitmap& b) {
+         b.Canvas().SaveState();
+         b.Canvas().IntersectClipRect(TRect(0, 0, 5, 5));
+         b.Canvas().RestoreState();
+       }},
+      {"the painter closed", [](TBitmap& b) { b.ScanLine(0); }},
+      {"a direct painter changed", [](TBitmap& b) {
+         bool unchanged = false;
+         QPainter* p = b.Canvas().DirectPainter(unchanged);
+         p->setPen(QPen(Qt::green, 5));
+         p->setBrush(Qt::green);
+       }},
+  };
+  const TRegion outer = TRegion::Rect(TRect(4, 4, 36, 36)).Combine(TRegion::Ellipse(TRect(10, 10, 30, 30)), rgnDiff);
+  const TPoint triangle[] = {{0, 0}, {40, 8}, {12, 40}};
+  const TRegion pushed = TRegion::Polygon(triangle);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    Bmp.Image().fill(Qt::white);
+    C().SelectClipRegion(outer);
+    C().Pen()->SetStyle(psClear);
+    C().Brush()->SetStyle(bsSolid);
+    C().Brush()->SetColor(clRed);
+    C().FillRect(TRect(0, 0, 1, 1));  // the painter holds the outer clip
+    C().PushClip(pushed);
+    k.Between(Bmp);
+    ASSERT_TRUE(C().ClipRegion().has_value());
+    EXPECT_EQ(*C().ClipRegion(), outer.Combine(pushed, rgnAnd));
+    C().FillRect(TRect(0, 0, 40, 40));
+    C().PopClip();
+    ASSERT_TRUE(C().ClipRegion().has_value());
+    EXPECT_EQ(*C().ClipRegion(), outer);
+    C().Brush()->SetColor(clBlue);
+    C().FillRect(TRect(0, 0, 40, 40));
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const TColor expected = outer.Contains(x, y) ? clBlue : clWhite;
+        ASSERT_EQ(At(x, y), expected) << x << "," << y;
+      }
+    // The red fill, seen under the blue one's hole: clear the outer clip and look again.
+    C().SelectClipRegion(std::nullopt);
+    Bmp.Image().fill(Qt::white);
+    C().SelectClipRegion(outer);
+    C().Brush()->SetColor(clRed);
+    C().PushClip(pushed);
+    k.Between(Bmp);
+    C().FillRect(TRect(0, 0, 40, 40));
+    C().PopClip();
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const TColor expected = outer.Contains(x, y) && pushed.Contains(x, y) ? clRed : clWhite;
+        ASSERT_EQ(At(x, y), expected) << x << "," << y;
+      }
+    C().SelectClipRegion(std::nullopt);
+  }
 }
 
 TEST_F(CanvasFixture, EvenOddPolygonLeavesTheCentreOfAStarEmpty) {
