@@ -61,8 +61,7 @@ bool ParseCellValue(const TChartValueList& list, const QString& text, double& va
 TCustomChartGrid::TCustomChartGrid(TComponent* owner) : TCustomGrid(owner) {
   SetGridLineWidth(1);
   SetDefaultRowHeight(16);
-  SetOptions({goVertLine, goHorzLine, goRangeSelect, goDrawFocusSelected, goRowSizing, goColSizing, goEditing,
-              goTabs, goThumbTracking});
+  SetOptions(DefaultOptions());
   RecalcDimensions();
   SetRowHeights(0, TopRowHeight);
 }
@@ -890,6 +889,7 @@ PLO_PUBLISH(TChartGrid, TCustomChartGrid, table) {
     return !g.ParentColor();
   });
   table.Bool("ParentColor", &TControl::ParentColor, &TControl::SetParentColor, false);
+  table.Set("Options", &TCustomGrid::Options, &TCustomGrid::SetOptions, G::DefaultOptions());
   table.Component("Chart", &G::Chart, &G::SetChart);
   table.Component("Series", &G::Series, &G::SetSeries);
   table.Bool("AllowAppend", &G::AllowAppend, &G::SetAllowAppend, true);

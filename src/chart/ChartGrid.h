@@ -37,6 +37,13 @@ public:
   explicit TCustomChartGrid(TComponent* owner);
   ~TCustomChartGrid() override;
 
+  // The grid options a chart grid starts with: lines, range selection, sizing, editing,
+  // tabbing and thumb tracking.
+  static TGridOptions DefaultOptions() {
+    return {goVertLine, goHorzLine, goRangeSelect, goDrawFocusSelected, goRowSizing, goColSizing, goEditing, goTabs,
+            goThumbTracking};
+  }
+
   // The chart whose series are shown; setting it moves the grid's listener over and
   // recomputes the layout.
   TCustomChart* Chart() const { return FChart; }
