@@ -398,14 +398,22 @@ TRect TCustomChartGrid::SymbolRect(int col) const {
                cell.Top + SymbolOffset + SymbolSize);
 }
 
+// The series draws its legend symbol on its chart's canvas, which is pointed at the
+// grid's canvas for the call. A series outside any chart has no symbol.
 void TCustomChartGrid::DrawSeriesSymbol(TChartSeries& series, const TRect& rect) {
-  TCanvas& c = *Canvas();
-  c.Brush()->SetStyle(bsSolid);
-  c.Brush()->SetColor(series.SeriesColor());
-  c.Pen()->SetStyle(psSolid);
-  c.Pen()->SetColor(clBlack);
-  c.Pen()->SetWidth(1);
-  c.Rectangle(rect);
+  ISeriesChart* chart = series.ParentChart();
+  if (!chart) return;
+  TCanvas3D& canvas = *chart->ChartPanel().Canvas();
+  TCanvas* previous = canvas.ReferenceCanvas();
+  canvas.SetReferenceCanvas(Canvas());
+  try {
+    // The legend's symbol boxes include their right and bottom edges.
+    series.DrawLegend(-1, TRect(rect.Left, rect.Top, rect.Right - 1, rect.Bottom - 1));
+  } catch (...) {
+    canvas.SetReferenceCanvas(previous);
+    throw;
+  }
+  canvas.SetReferenceCanvas(previous);
 }
 
 void TCustomChartGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {

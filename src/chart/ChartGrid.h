@@ -146,7 +146,7 @@ protected:
   void TopLeftChanged() override;
   // Catches up with points added or deleted without a report to the chart's listeners.
   void Paint() override;
-  // Draws the series' symbol into `rect` (12 x 12 pixels in the header).
+  // Draws the series' legend symbol into `rect` (12 x 12 pixels in the header).
   virtual void DrawSeriesSymbol(TChartSeries& series, const TRect& rect);
 
 private:
