@@ -1,7 +1,9 @@
 #include "Form1.h"
 
 #include "engine/SeriesDetail.h"
+#include "platform/Streams.h"
 #include "series/BarSeries.h"
+#include "store/ChartStore.h"
 
 // The form's description is compiled into the program as a Qt resource; a resource of a
 // static library must be initialised by name, outside any namespace.
@@ -35,6 +37,12 @@ void ShowMasterOrDetails(TChartSeries* series, bool showMaster) {
     detail->SetParentChart(showMaster ? nullptr : series->ParentChart());
 }
 
+// The grids' first two rows are headings: grid row = point index + 2.
+constexpr int FirstPointRow = 2;
+
+// The master series' name, by which it is found again after a load.
+const QString MasterName = QStringLiteral("Sample");
+
 }  // namespace
 
 TForm1::TForm1(TComponent* owner) : TForm(owner) {
@@ -44,7 +52,14 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
       QStringLiteral("Chart1ClickSeries"),
       [this](TCustomChart* sender, TChartSeries* series, int valueIndex, TMouseButton button, TShiftState shift,
              int x, int y) { Chart1ClickSeries(sender, series, valueIndex, button, shift, x, y); });
+  RegisterMethod<TCustomChart*, TChartSeries*, int, TMouseButton, TShiftState, int, int>(
+      QStringLiteral("Chart2ClickSeries"),
+      [this](TCustomChart* sender, TChartSeries* series, int valueIndex, TMouseButton button, TShiftState shift,
+             int x, int y) { Chart2ClickSeries(sender, series, valueIndex, button, shift, x, y); });
+  RegisterMethod<TPersistent*>(QStringLiteral("ChartGrid1Click"),
+                               [this](TPersistent* sender) { ChartGrid1Click(sender); });
   RegisterMethod<TPersistent*>(QStringLiteral("Button1Click"), [this](TPersistent* sender) { Button1Click(sender); });
+  RegisterMethod<TPersistent*>(QStringLiteral("Button2Click"), [this](TPersistent* sender) { Button2Click(sender); });
   RegisterMethod<TPersistent*>(QStringLiteral("ComboFlat1Change"),
                                [this](TPersistent* sender) { ComboFlat1Change(sender); });
   RegisterMethod<TPersistent*>(QStringLiteral("RadioGroup1Click"),
@@ -54,14 +69,17 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   Chart1 = DescribedComponent<TChart>(*this, QStringLiteral("Chart1"));
   Chart2 = DescribedComponent<TChart>(*this, QStringLiteral("Chart2"));
   Button1 = DescribedComponent<TButton>(*this, QStringLiteral("Button1"));
+  ChartGrid1 = DescribedComponent<TChartGrid>(*this, QStringLiteral("ChartGrid1"));
+  ChartGrid2 = DescribedComponent<TChartGrid>(*this, QStringLiteral("ChartGrid2"));
   ComboFlat1 = DescribedComponent<TComboFlat>(*this, QStringLiteral("ComboFlat1"));
+  Button2 = DescribedComponent<TButton>(*this, QStringLiteral("Button2"));
   RadioGroup1 = DescribedComponent<TRadioGroup>(*this, QStringLiteral("RadioGroup1"));
   DoCreate();
 }
 
 void TForm1::FormCreate(TPersistent*) {
   FMaster = Chart1->AddSeries(TBarSeries::StaticClass());
-  FMaster->SetName(QStringLiteral("Sample"));
+  FMaster->SetName(MasterName);
   // Every bar takes its own colour from the chart's palette.
   FMaster->SetColorEachPoint(true);
   TSeriesDetail* details = FMaster->Detail();
@@ -74,10 +92,27 @@ void TForm1::FormCreate(TPersistent*) {
   (*details)[0]->Labels().SetLabels(1, QStringLiteral("Ford"));
   (*details)[2]->Labels().SetLabels(2, QStringLiteral("Wood"));
   FMaster->EndUpdate();
+  // The detail chart's grid shows values only.
+  ChartGrid2->SetShowLabels(false);
+}
+
+void TForm1::Notification(TComponent* component, TOperation operation) {
+  TForm::Notification(component, operation);
+  if (operation == opRemove && component == FMaster) FMaster = nullptr;
+}
+
+TChartSeries* TForm1::FindMaster() const {
+  for (TChartSeries* series : Chart1->SeriesList())
+    if (series->Name() == MasterName) {
+      AsBarSeries(series);
+      return series;
+    }
+  PloAssertFail(QStringLiteral("Chart1 has no series named %1.").arg(MasterName), __FILE__, __LINE__);
 }
 
 void TForm1::ShowDetail(int index) {
   Chart2->RemoveAllSeries();
+  if (!FMaster) return;
   TSeriesDetail* details = FMaster->Detail();
   if (index < 0 || index >= details->Count()) return;
   TChartSeries* detail = (*details)[index];
@@ -91,20 +126,58 @@ void TForm1::ShowDetail(int index) {
 // is taken as a master index.
 void TForm1::Chart1ClickSeries(TCustomChart*, TChartSeries*, int valueIndex, TMouseButton, TShiftState, int, int) {
   ShowDetail(valueIndex);
+  ChartGrid1->SetRow(valueIndex + FirstPointRow);
+}
+
+void TForm1::Chart2ClickSeries(TCustomChart*, TChartSeries*, int valueIndex, TMouseButton, TShiftState, int, int) {
+  ChartGrid2->SetRow(valueIndex + FirstPointRow);
+}
+
+// A heading row (or a row past the bars) shows nothing new.
+void TForm1::ChartGrid1Click(TPersistent*) {
+  if (!FMaster) return;
+  const int index = ChartGrid1->Row() - FirstPointRow;
+  if (index >= 0 && index < FMaster->Count()) ShowDetail(index);
 }
 
 // Removes the bar at index 1 with its detail series; with fewer than two bars the series'
 // index error reaches the application's handler and nothing changes.
-void TForm1::Button1Click(TPersistent*) { FMaster->Delete(1); }
+void TForm1::Button1Click(TPersistent*) {
+  if (FMaster) FMaster->Delete(1);
+}
+
+// Saves Chart1 with its points in the binary form and loads it back. Freeing the master
+// frees its detail series too; the load brings them back through the master's stored
+// detail block. The series read back becomes the master, the chosen aggregate and view
+// apply to it, and the detail that Chart2 showed is shown again. An error (the load's, or
+// no master in what was read) reaches the application's handler; the stream is freed
+// whichever way the handler is left.
+void TForm1::Button2Click(TPersistent*) {
+  const int shownDetail = FMaster && Chart2->SeriesCount() == 1 ? FMaster->Detail()->IndexOf(Chart2->Series(0)) : -1;
+  TMemoryStream stream;
+  WriteChartToStream(Chart1, stream, true, false);
+  stream.SetPosition(0);
+  Chart1->FreeAllSeries(nullptr);
+  ReadChartFromStream(Chart1, stream);
+  FMaster = FindMaster();
+  ApplyAggregate();
+  ApplyView();
+  if (shownDetail >= 0) ShowDetail(shownDetail);
+}
+
+void TForm1::ComboFlat1Change(TPersistent*) { ApplyAggregate(); }
 
 // The combo box lists the aggregates in the order of TDetailAggregate.
-void TForm1::ComboFlat1Change(TPersistent*) {
+void TForm1::ApplyAggregate() {
   const int index = ComboFlat1->ItemIndex();
-  if (index < int(daSum) || index > int(daMax)) return;  // nothing chosen: the aggregate stays
+  if (!FMaster || index < int(daSum) || index > int(daMax)) return;  // nothing chosen: the aggregate stays
   FMaster->Detail()->SetAggregate(TDetailAggregate(index));
 }
 
-void TForm1::RadioGroup1Click(TPersistent*) {
+void TForm1::RadioGroup1Click(TPersistent*) { ApplyView(); }
+
+void TForm1::ApplyView() {
+  if (!FMaster) return;
   ShowMasterOrDetails(FMaster, RadioGroup1->ItemIndex() == 0);
   TSeriesDetail* details = FMaster->Detail();
   if (FMaster->Active())

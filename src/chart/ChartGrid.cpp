@@ -61,8 +61,7 @@ bool ParseCellValue(const TChartValueList& list, const QString& text, double& va
 TCustomChartGrid::TCustomChartGrid(TComponent* owner) : TCustomGrid(owner) {
   SetGridLineWidth(1);
   SetDefaultRowHeight(16);
-  SetOptions({goVertLine, goHorzLine, goRangeSelect, goDrawFocusSelected, goRowSizing, goColSizing, goEditing,
-              goTabs, goThumbTracking});
+  SetOptions(DefaultOptions());
   RecalcDimensions();
   SetRowHeights(0, TopRowHeight);
 }
@@ -399,14 +398,22 @@ TRect TCustomChartGrid::SymbolRect(int col) const {
                cell.Top + SymbolOffset + SymbolSize);
 }
 
+// The series draws its legend symbol on its chart's canvas, which is pointed at the
+// grid's canvas for the call. A series outside any chart has no symbol.
 void TCustomChartGrid::DrawSeriesSymbol(TChartSeries& series, const TRect& rect) {
-  TCanvas& c = *Canvas();
-  c.Brush()->SetStyle(bsSolid);
-  c.Brush()->SetColor(series.SeriesColor());
-  c.Pen()->SetStyle(psSolid);
-  c.Pen()->SetColor(clBlack);
-  c.Pen()->SetWidth(1);
-  c.Rectangle(rect);
+  ISeriesChart* chart = series.ParentChart();
+  if (!chart) return;
+  TCanvas3D& canvas = *chart->ChartPanel().Canvas();
+  TCanvas* previous = canvas.ReferenceCanvas();
+  canvas.SetReferenceCanvas(Canvas());
+  try {
+    // The legend's symbol boxes include their right and bottom edges.
+    series.DrawLegend(-1, TRect(rect.Left, rect.Top, rect.Right - 1, rect.Bottom - 1));
+  } catch (...) {
+    canvas.SetReferenceCanvas(previous);
+    throw;
+  }
+  canvas.SetReferenceCanvas(previous);
 }
 
 void TCustomChartGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {
@@ -890,6 +897,7 @@ PLO_PUBLISH(TChartGrid, TCustomChartGrid, table) {
     return !g.ParentColor();
   });
   table.Bool("ParentColor", &TControl::ParentColor, &TControl::SetParentColor, false);
+  table.Set("Options", &TCustomGrid::Options, &TCustomGrid::SetOptions, G::DefaultOptions());
   table.Component("Chart", &G::Chart, &G::SetChart);
   table.Component("Series", &G::Series, &G::SetSeries);
   table.Bool("AllowAppend", &G::AllowAppend, &G::SetAllowAppend, true);

@@ -37,6 +37,13 @@ public:
   explicit TCustomChartGrid(TComponent* owner);
   ~TCustomChartGrid() override;
 
+  // The grid options a chart grid starts with: lines, range selection, sizing, editing,
+  // tabbing and thumb tracking.
+  static TGridOptions DefaultOptions() {
+    return {goVertLine, goHorzLine, goRangeSelect, goDrawFocusSelected, goRowSizing, goColSizing, goEditing, goTabs,
+            goThumbTracking};
+  }
+
   // The chart whose series are shown; setting it moves the grid's listener over and
   // recomputes the layout.
   TCustomChart* Chart() const { return FChart; }
@@ -139,7 +146,7 @@ protected:
   void TopLeftChanged() override;
   // Catches up with points added or deleted without a report to the chart's listeners.
   void Paint() override;
-  // Draws the series' symbol into `rect` (12 x 12 pixels in the header).
+  // Draws the series' legend symbol into `rect` (12 x 12 pixels in the header).
   virtual void DrawSeriesSymbol(TChartSeries& series, const TRect& rect);
 
 private:

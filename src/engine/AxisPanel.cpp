@@ -126,12 +126,16 @@ void TCustomAxisPanel::RemoveSeries(int index) {
 }
 
 void TCustomAxisPanel::FreeAllSeries(const TClassInfo* seriesClass) {
+  // Every series goes out of the chart before any is freed: freeing a master frees its
+  // detail series, which may come later in the list.
+  std::vector<TChartSeries*> owned;
   for (TChartSeries* s : FSeriesList.Items()) {
     if (seriesClass && !s->InheritsFrom(*seriesClass)) continue;
     RemoveSeries(*s);
     // A detail series belongs to its master's detail list, which frees it.
-    if (!s->ParentSeries) delete s;
+    if (!s->ParentSeries) owned.push_back(s);
   }
+  for (TChartSeries* s : owned) delete s;
 }
 
 void TCustomAxisPanel::ExchangeSeries(int a, int b) {

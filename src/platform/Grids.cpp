@@ -1,5 +1,6 @@
 #include "platform/Grids.h"
 
+#include "platform/Forms.h"
 #include "platform/PlatformConsts.h"
 
 #include <QAbstractScrollArea>
@@ -48,7 +49,8 @@ bool IsGridKey(int qtKey) {
 class TGridWindow : public QAbstractScrollArea, public TControlWindow {
 public:
   TGridWindow(TCustomGrid* grid, QWidget* parent) : QAbstractScrollArea(parent), TControlWindow(grid) {
-    setFrameShape(QFrame::NoFrame);
+    // A sunken edge sets the cells apart from the window around them.
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     setAttribute(Qt::WA_InputMethodEnabled, false);

@@ -10,8 +10,10 @@
 #include "platform/SysUtils.h"
 #include "series/BarSeries.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -94,6 +96,35 @@ protected:
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(6, w->height() / 2));
     QApplication::processEvents();
   }
+  void ClickButton2() {
+    QWidget* w = Form->Button2->Handle();
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    QApplication::processEvents();
+  }
+  static QWidget* GridViewport(TChartGrid& grid) {
+    return static_cast<QAbstractScrollArea*>(grid.Handle())->viewport();
+  }
+  // A left click in the middle of a cell of a grid (painted first).
+  void ClickCell(TChartGrid& grid, int col, int row) {
+    Window();
+    const TRect r = grid.CellRect(col, row);
+    QTest::mouseClick(GridViewport(grid), Qt::LeftButton, Qt::NoModifier,
+                      QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    QApplication::processEvents();
+  }
+  // The grid column of the series' Y values.
+  static int ValuesColumn(const TChartGrid& grid, const TChartSeries& series) {
+    for (int col = 0; col < grid.ColCount(); ++col) {
+      TChartValueList* list = nullptr;
+      if (grid.GetSeries(col, list) == &series && list == series.YValues()) return col;
+    }
+    return -1;
+  }
+  // A new window, as the program opens it.
+  void Reopen() {
+    TearDown();
+    SetUp();
+  }
 
   std::unique_ptr<TForm1> Form;
 };
@@ -122,10 +153,13 @@ TEST_F(Form1Test, TheDescriptionGivesTheBoundsCaptionsItemsAndTabOrder) {
       {Form->Chart1, TRect(16, 64, 416, 314), 0},
       {Form->Chart2, TRect(440, 64, 840, 314), 1},
       {Form->Button1, TRect(16, 344, 177, 369), 2},
-      // Stored 5 and 8: the places between belong to controls this window does not have,
-      // so the order is kept with the places closed up.
-      {Form->ComboFlat1, TRect(880, 37, 945, 58), 3},
-      {Form->RadioGroup1, TRect(144, 384, 241, 441), 4},
+      {Form->ChartGrid1, TRect(872, 64, 1113, 249), 3},
+      {Form->ChartGrid2, TRect(872, 264, 1113, 425), 4},
+      {Form->ComboFlat1, TRect(880, 37, 945, 58), 5},
+      {Form->Button2, TRect(224, 344, 393, 369), 6},
+      // Stored 8: place 7 belongs to a control this window does not have, so the order is
+      // kept with the place closed up.
+      {Form->RadioGroup1, TRect(144, 384, 241, 441), 7},
   };
   for (const auto& c : controls) {
     EXPECT_EQ(c.Control->BoundsRect(), c.Bounds) << c.Control->Name().toStdString();
@@ -139,8 +173,29 @@ TEST_F(Form1Test, TheDescriptionGivesTheBoundsCaptionsItemsAndTabOrder) {
     EXPECT_EQ(chart->ColorPaletteIndex(), 13);
   }
   EXPECT_EQ(Form->Chart1->OnClickSeries.Name(), QStringLiteral("Chart1ClickSeries"));
+  EXPECT_EQ(Form->Chart2->OnClickSeries.Name(), QStringLiteral("Chart2ClickSeries"));
   EXPECT_EQ(Form->Button1->Caption(), QStringLiteral("Remove Lamps"));
   EXPECT_EQ(Form->Button1->OnClick.Name(), QStringLiteral("Button1Click"));
+  EXPECT_EQ(Form->Button2->Caption(), QStringLiteral("Save to Plo and load"));
+  EXPECT_EQ(Form->Button2->OnClick.Name(), QStringLiteral("Button2Click"));
+
+  const TGridOptions gridOptions{goVertLine, goHorzLine, goRangeSelect, goDrawFocusSelected, goRowSizing,
+                                 goColSizing, goEditing, goTabs, goThumbTracking};
+  const struct {
+    TChartGrid* Grid;
+    TChart* Chart;
+    bool ShowLabels;
+    const char* OnClick;
+  } grids[] = {
+      {Form->ChartGrid1, Form->Chart1, true, "ChartGrid1Click"},
+      {Form->ChartGrid2, Form->Chart2, false, ""},
+  };
+  for (const auto& g : grids) {
+    EXPECT_EQ(g.Grid->Chart(), g.Chart) << g.Grid->Name().toStdString();
+    EXPECT_EQ(g.Grid->Options(), gridOptions) << g.Grid->Name().toStdString();
+    EXPECT_EQ(g.Grid->ShowLabels(), g.ShowLabels) << g.Grid->Name().toStdString();
+    EXPECT_EQ(g.Grid->OnClick.Name(), QString::fromLatin1(g.OnClick)) << g.Grid->Name().toStdString();
+  }
   EXPECT_EQ(Form->ComboFlat1->Style(), csDropDownList);
   EXPECT_EQ(Form->ComboFlat1->Items()->Text(), QStringLiteral("Sum\r\nCount\r\nAverage\r\nMin\r\nMax\r\n"));
   EXPECT_EQ(Form->ComboFlat1->ItemIndex(), 0);
@@ -310,7 +365,7 @@ TEST_F(Form1Test, DetailsShowsEveryDetailSeriesInTheFirstChartAndMasterTheBarsAg
     EXPECT_EQ(BarColour(window, *Form->Chart1, *Master(), i), palette[size_t(i)]) << "bar " << i;
 }
 
-// ---- any sequence of input -----------------------------------------------------------------
+// ---- the grids ---------------------------------------------------------------------------
 
 namespace {
 
@@ -348,12 +403,205 @@ void ExpectConsistent(const TForm1& form, const char* step) {
 
 }  // namespace
 
+
+TEST_F(Form1Test, ClickedBarsMoveEachGridToTheirRow) {
+  for (int bar = 0; bar < 3; ++bar) {
+    ClickBar(*Form->Chart1, *Master(), bar);
+    EXPECT_EQ(Form->ChartGrid1->Row(), bar + 2) << Labels(*Master())[bar].toStdString();
+    TChartSeries* detail = (*Details())[bar];
+    for (int point = 0; point < detail->Count(); ++point) {
+      ClickBar(*Form->Chart2, *detail, point);
+      EXPECT_EQ(Form->ChartGrid2->Row(), point + 2) << "detail " << bar << " point " << point;
+    }
+  }
+}
+
+TEST_F(Form1Test, APointRowOfTheFirstGridShowsItsDetailsAndARowPastTheBarsNothingNew) {
+  const int values = ValuesColumn(*Form->ChartGrid1, *Master());
+  ASSERT_GT(values, 0);
+  for (int bar = 0; bar < 3; ++bar) {
+    ClickCell(*Form->ChartGrid1, values, bar + 2);
+    EXPECT_EQ(Form->ChartGrid1->Row(), bar + 2);
+    ASSERT_EQ(Form->Chart2->SeriesCount(), 1) << bar;
+    EXPECT_EQ(Form->Chart2->Series(0), (*Details())[bar]);
+    EXPECT_EQ(Form->Chart2->Title()->Caption(), Labels(*Master())[bar]);
+  }
+  ClickCell(*Form->ChartGrid1, values, 3);
+  TChartSeries* lamps = (*Details())[1];
+  ASSERT_EQ(Form->Chart2->Series(0), lamps);
+
+  // The heading rows are fixed, never the current row: a click there selects the column
+  // (or, clicked again, goes back to one cell), and the details shown are those of the
+  // current row.
+  for (int heading : {0, 1, 0, 0}) {
+    ClickCell(*Form->ChartGrid1, values, heading);
+    const int row = Form->ChartGrid1->Row();
+    ASSERT_GE(row, 2) << "heading row " << heading;
+    ASSERT_EQ(Form->Chart2->SeriesCount(), 1);
+    EXPECT_EQ(Form->Chart2->Series(0), (*Details())[row - 2]) << "heading row " << heading;
+  }
+
+  // In the details view the first grid also lists the detail series, whose fourth point
+  // is on a row past the bars: picking it shows nothing new.
+  ChooseView(1);
+  ClickCell(*Form->ChartGrid1, values, 3);
+  ASSERT_EQ(Form->Chart2->Series(0), lamps);
+  ASSERT_GT(Form->ChartGrid1->RowCount(), 5);
+  ClickCell(*Form->ChartGrid1, values, 5);
+  EXPECT_EQ(Form->ChartGrid1->Row(), 5);
+  ASSERT_EQ(Form->Chart2->SeriesCount(), 1);
+  EXPECT_EQ(Form->Chart2->Series(0), lamps);
+  EXPECT_EQ(Form->Chart2->Title()->Caption(), QStringLiteral("Lamps"));
+  EXPECT_TRUE(Application->ExceptionMessages().isEmpty());
+}
+
+TEST_F(Form1Test, ADetailValueTypedInTheSecondGridChangesItsBar) {
+  ClickBar(*Form->Chart1, *Master(), 0);
+  TChartSeries* cars = (*Details())[0];
+  const int values = ValuesColumn(*Form->ChartGrid2, *cars);
+  ASSERT_GT(values, 0);
+  EXPECT_EQ(Form->ChartGrid2->ColCount(), values + 1) << "no label column";
+
+  ClickCell(*Form->ChartGrid2, values, 4);
+  // The first character opens the editor, which takes the others.
+  for (QChar ch : QStringLiteral("100")) {
+    QWidget* target = Form->ChartGrid2->EditorMode() ? static_cast<QWidget*>(Form->ChartGrid2->InplaceEditor())
+                                                     : Form->ChartGrid2->Handle();
+    QTest::keyClicks(target, QString(ch));
+  }
+  ASSERT_TRUE(Form->ChartGrid2->EditorMode());
+  QTest::keyClick(Form->ChartGrid2->InplaceEditor(), Qt::Key_Return);
+  QApplication::processEvents();
+
+  EXPECT_EQ((*cars->YValues())[2], 100);
+  const std::vector<double> v = Values(*cars);
+  EXPECT_EQ((*Master()->YValues())[0], std::accumulate(v.begin(), v.end(), 0.0)) << "the Cars bar is their sum";
+  EXPECT_EQ(Values(*Master())[1], 42) << "the other bars keep theirs";
+
+  // The other aggregates follow the typed value too.
+  PressInCombo(Qt::Key_End);
+  EXPECT_EQ((*Master()->YValues())[0], 100) << "Max";
+}
+
+// ---- save and load -------------------------------------------------------------------------
+
+namespace {
+
+// What a save and load must bring back: the bars, their details and how they are shown.
+struct ChartState {
+  std::vector<double> Bars;
+  QStringList BarLabels;
+  std::vector<TColor> BarColours;
+  std::vector<std::vector<double>> DetailValues;
+  std::vector<QStringList> DetailLabels;
+  QStringList DetailTitles;
+  TDetailAggregate Aggregate;
+  bool MasterActive;
+  int Chart1Series;
+};
+
+}  // namespace
+
+TEST_F(Form1Test, SaveAndLoadBringsBackTheBarsTheirDetailsAndTheViewAndEveryHandlerWorks) {
+  const struct {
+    const char* Name;
+    std::vector<Qt::Key> ComboKeys;
+    int View;
+  } cases[] = {
+      {"as opened", {}, 0},
+      {"Average", {Qt::Key_Down, Qt::Key_Down}, 0},
+      {"details view", {}, 1},
+      {"details view, then Max", {Qt::Key_End}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Reopen();
+    if (c.View != 0) ChooseView(c.View);
+    for (Qt::Key key : c.ComboKeys) PressInCombo(key);
+    auto state = [&] {
+      ChartState s;
+      s.Bars = Values(*Master());
+      s.BarLabels = Labels(*Master());
+      for (int i = 0; i < Master()->Count(); ++i) s.BarColours.push_back(Master()->PointColor(i));
+      for (TChartSeries* d : *Details()) {
+        s.DetailValues.push_back(Values(*d));
+        s.DetailLabels.push_back(Labels(*d));
+        s.DetailTitles << d->Title();
+      }
+      s.Aggregate = Details()->Aggregate();
+      s.MasterActive = Master()->Active();
+      s.Chart1Series = Form->Chart1->SeriesCount();
+      return s;
+    };
+    const ChartState before = state();
+    ClickButton2();
+    ASSERT_TRUE(Application->ExceptionMessages().isEmpty())
+        << Application->ExceptionMessages().join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(Master(), nullptr);
+    EXPECT_EQ(Master()->Name(), QStringLiteral("Sample"));
+    EXPECT_EQ(Form->Chart1->Series(0), Master());
+    EXPECT_NE(dynamic_cast<TCustomBarSeries*>(Master()), nullptr);
+    const ChartState after = state();
+    EXPECT_EQ(after.Bars, before.Bars);
+    EXPECT_EQ(after.BarLabels, before.BarLabels);
+    EXPECT_EQ(after.BarColours, before.BarColours);
+    EXPECT_EQ(after.DetailValues, before.DetailValues);
+    EXPECT_EQ(after.DetailLabels, before.DetailLabels);
+    EXPECT_EQ(after.DetailTitles, before.DetailTitles);
+    EXPECT_EQ(after.Aggregate, before.Aggregate);
+    EXPECT_EQ(after.MasterActive, before.MasterActive);
+    EXPECT_EQ(after.Chart1Series, before.Chart1Series);
+    EXPECT_EQ(Form->ChartGrid1->Chart(), Form->Chart1);
+    EXPECT_EQ(ValuesColumn(*Form->ChartGrid1, *Master()) > 0, true) << "the first grid shows the series read back";
+
+    // Back to the bars: the window shows the same colours, and the handlers work on the
+    // series read back.
+    ChooseView(0);
+    const QImage window = Window();
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(BarColour(window, *Form->Chart1, *Master(), i), before.BarColours[size_t(i)]) << "bar " << i;
+    ClickBar(*Form->Chart1, *Master(), 2);
+    ASSERT_EQ(Form->Chart2->SeriesCount(), 1);
+    EXPECT_EQ(Form->Chart2->Series(0), (*Details())[2]);
+    EXPECT_EQ(Form->ChartGrid1->Row(), 4);
+    PressInCombo(Qt::Key_Home);
+    ExpectConsistent(*Form, "Sum");
+    EXPECT_EQ(Values(*Master()), (std::vector<double>{102, 42, 55}));
+    ClickButton1();
+    EXPECT_EQ(Labels(*Master()), (QStringList{"Cars", "Tables"}));
+    ChooseView(1);
+    EXPECT_FALSE(Master()->Active());
+    EXPECT_EQ(Form->Chart1->SeriesCount(), 3);
+    ExpectConsistent(*Form, "the details view");
+    EXPECT_TRUE(Application->ExceptionMessages().isEmpty());
+  }
+}
+
+TEST_F(Form1Test, ALoadWithoutTheMasterReportsItAndLeavesTheHandlersHarmless) {
+  Master()->SetName(QStringLiteral("Renamed"));
+  ClickButton2();
+  EXPECT_EQ(Application->ExceptionMessages(), QStringList{QStringLiteral("Chart1 has no series named Sample.")});
+  EXPECT_EQ(Master(), nullptr);
+  ASSERT_EQ(Form->Chart1->SeriesCount(), 1) << "the series read back stays";
+  EXPECT_EQ(Form->Chart1->Series(0)->Name(), QStringLiteral("Renamed"));
+
+  ClickButton1();
+  PressInCombo(Qt::Key_Down);
+  ChooseView(1);
+  ClickCell(*Form->ChartGrid1, 1, 2);
+  EXPECT_EQ(Application->ExceptionMessages().size(), 1) << "nothing more to report";
+  EXPECT_EQ(Form->Chart2->SeriesCount(), 0);
+}
+
+// ---- any sequence of input -----------------------------------------------------------------
+
+
 TEST_F(Form1Test, AnySequenceOfInputKeepsTheBarsTheChartsAndTheHandlersSound) {
   std::mt19937 rng(1141);
   int errors = 0;
   for (int step = 0; step < 300; ++step) {
     const std::string name = "step " + std::to_string(step);
-    switch (std::uniform_int_distribution<int>(0, 6)(rng)) {
+    switch (std::uniform_int_distribution<int>(0, 8)(rng)) {
       case 0: PressInCombo(Qt::Key_Down); break;
       case 1: PressInCombo(Qt::Key_Up); break;
       case 2:
@@ -377,6 +625,34 @@ TEST_F(Form1Test, AnySequenceOfInputKeepsTheBarsTheChartsAndTheHandlersSound) {
         if (series == Master()) {
           ASSERT_EQ(Form->Chart2->SeriesCount(), 1) << name;
           EXPECT_EQ(Form->Chart2->Series(0), (*Details())[bar]) << name << ": the clicked bar's details";
+        }
+        break;
+      }
+      case 7: {
+        ClickButton2();
+        ASSERT_NE(Master(), nullptr) << name << ": the series read back";
+        break;
+      }
+      case 8: {
+        // Any row of the first grid, headings included; a bar's row shows its details.
+        TChartGrid& grid = *Form->ChartGrid1;
+        const int row = std::uniform_int_distribution<int>(0, grid.RowCount() - 1)(rng);
+        std::vector<int> visible;
+        for (int c = 1; c < grid.ColCount(); ++c)
+          if (grid.CellRect(c, row).Right > grid.CellRect(c, row).Left) visible.push_back(c);
+        if (visible.empty()) break;
+        const int col = visible[std::uniform_int_distribution<size_t>(0, visible.size() - 1)(rng)];
+        TChartSeries* shownBefore = Form->Chart2->SeriesCount() == 1 ? Form->Chart2->Series(0) : nullptr;
+        ClickCell(grid, col, row);
+        // A click on a heading selects the column from its first point row on.
+        const int index = grid.Row() - 2;
+        ASSERT_GE(index, 0) << name;
+        if (index < Master()->Count()) {
+          ASSERT_EQ(Form->Chart2->SeriesCount(), 1) << name;
+          EXPECT_EQ(Form->Chart2->Series(0), (*Details())[index]) << name << ": the picked bar's details";
+        } else {
+          EXPECT_EQ(Form->Chart2->SeriesCount() == 1 ? Form->Chart2->Series(0) : nullptr, shownBefore)
+              << name << ": nothing new";
         }
         break;
       }

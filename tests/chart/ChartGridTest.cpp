@@ -10,14 +10,19 @@
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
 #include "series/BarSeries.h"
+#include "series/FastLineSeries.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
 
 namespace plo {
 
@@ -374,6 +379,58 @@ TEST_F(ChartGridTest, HeaderClicksSelectAColumnAndTheSymbolPicksTheSeriesColour)
   Dialogs.Answer = clAqua;
   QTest::mouseDClick(Viewport(), Qt::LeftButton, Qt::NoModifier, CellPoint(2, 0, 8, 8));
   EXPECT_EQ(Bars->SeriesColor(), clFuchsia);
+}
+
+// The header shows each series' legend symbol: the shape of its type in its own pen, not
+// one box for every type.
+TEST_F(ChartGridTest, TheHeaderDrawsEachSeriesLegendSymbol) {
+  auto* line = new TFastLineSeries(Form.get());
+  line->SetName(QStringLiteral("Line1"));
+  for (double v : {3, 5, 4}) line->Add(v);
+  line->SetParentChart(Chart);
+  Bars->SetSeriesColor(clLime);
+  Bars->Pen()->SetColor(clRed);
+  line->SetSeriesColor(clBlue);
+
+  // Where the colour is in the series' header cell: the count of its pixels and the
+  // height of the band they fill.
+  struct Found {
+    int Pixels = 0;
+    int Top = INT_MAX;
+    int Bottom = -1;
+  };
+  auto find = [&](const TChartSeries& series, TColor colour) {
+    int col = 1;
+    while (col < Grid->ColCount() && Grid->GetSeries(col) != &series) ++col;
+    const TRect cell = Grid->CellRect(col, 0);
+    const QImage image = Viewport()->grab().toImage();
+    Found found;
+    for (int y = cell.Top; y < cell.Bottom; ++y)
+      for (int x = cell.Left; x < cell.Right; ++x) {
+        const QRgb p = image.pixel(x, y);
+        if (RGB(qRed(p), qGreen(p), qBlue(p)) != colour) continue;
+        ++found.Pixels;
+        found.Top = std::min(found.Top, y);
+        found.Bottom = std::max(found.Bottom, y);
+      }
+    return found;
+  };
+  const struct {
+    const char* Name;
+    const TChartSeries* Series;
+    TColor Colour;
+    int MinPixels;
+    int MaxBand;
+  } cases[] = {
+      {"the bar box's inside", Bars, clLime, 25, 12},
+      {"the bar box's outline in the series' pen", Bars, clRed, 12, 12},
+      {"the line's stroke, one line high", line, clBlue, 5, 2},
+  };
+  for (const auto& c : cases) {
+    const Found found = find(*c.Series, c.Colour);
+    EXPECT_GE(found.Pixels, c.MinPixels) << c.Name;
+    EXPECT_LE(found.Bottom - found.Top + 1, c.MaxBand) << c.Name;
+  }
 }
 
 TEST_F(ChartGridTest, ReadOnlyAndDataSourcesRefuseEditing) {

@@ -184,6 +184,22 @@ TEST_F(AxisPanelTest, FreeAllSeriesTakesDetailSeriesOutWithoutFreeingThem) {
   delete master;
 }
 
+// A master listed before its detail series: freeing the master frees them, so each is
+// taken out of the chart before the master goes.
+TEST_F(AxisPanelTest, FreeAllSeriesFreesAMasterListedBeforeItsDetails) {
+  auto* master = new TRectSeries(&Form);
+  master->Add(std::vector<double>{1, 2, 3}, QStringLiteral("Cars"));
+  master->Add(std::vector<double>{4, 5}, QStringLiteral("Lamps"));
+  Chart->AddSeries(master);
+  for (TChartSeries* detail : master->Detail()->Items()) Chart->AddSeries(detail);
+  ASSERT_EQ(Chart->SeriesCount(), 3);
+  const int components = Form.ComponentCount();
+
+  Chart->FreeAllSeries();
+  EXPECT_EQ(Chart->SeriesCount(), 0);
+  EXPECT_EQ(Form.ComponentCount(), components - 1) << "the master is freed once, with its details";
+}
+
 TEST_F(AxisPanelTest, ExchangeSeriesSwapsPlacesAndStoredOrderAndSkipsInternalSeries) {
   TRectSeries* a = NewSeries(QStringLiteral("A"));
   TRectSeries* internal = NewSeries(QStringLiteral("I"));

@@ -2,6 +2,7 @@
 // platform: layout and its errors, the focus cell and the selected range, scrolling by
 // rows, the in-place editor handing its text to the derived grid, and cells asked for only
 // when they are drawn.
+#include "platform/Colors.h"
 #include "platform/Forms.h"
 #include "platform/Grids.h"
 #include "platform/PlatformConsts.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -139,6 +141,28 @@ TEST_F(GridsTest, CellRectanglesFollowSizesLinesAndScrolling) {
       EXPECT_EQ(hit, (TGridCoord{c.col, c.row})) << c.name << ": the mouse finds the same cell";
     }
   }
+}
+
+// The cells sit inside a sunken edge that sets the grid apart from the window around it:
+// the cells' area is smaller than the control on every side, and the edge is drawn in
+// another colour than the empty area beside the cells.
+TEST_F(GridsTest, TheCellsSitInsideAnEdge) {
+  Grid->SetColCount(2);
+  Grid->SetRowCount(2);
+  const QWidget* viewport = Window()->viewport();
+  const QRect cells = viewport->geometry();
+  EXPECT_GT(cells.left(), 0);
+  EXPECT_GT(cells.top(), 0);
+  EXPECT_LT(cells.right(), Grid->Width() - 1);
+  EXPECT_LT(cells.bottom(), Grid->Height() - 1);
+  EXPECT_EQ(Grid->ClientRect(), TRect(0, 0, cells.width(), cells.height())) << "the grid lays its cells out inside";
+
+  const QImage image = Window()->grab().toImage();
+  const QRgb empty = image.pixel(cells.right() - 1, cells.bottom() - 1);
+  EXPECT_EQ(RGB(qRed(empty), qGreen(empty), qBlue(empty)), ColorToRGB(Grid->Color())) << "past the last cell";
+  for (const QPoint edge : {QPoint(0, Grid->Height() / 2), QPoint(Grid->Width() - 1, Grid->Height() - 1),
+                            QPoint(Grid->Width() / 2, 0)})
+    EXPECT_NE(image.pixel(edge), empty) << edge.x() << ", " << edge.y();
 }
 
 TEST_F(GridsTest, KeysMoveTheFocusCellWithinTheScrollableCells) {

@@ -561,7 +561,9 @@ TEST(ChartFile, FailedLoadsLeaveTheChartAsItWas) {
       Load(f.Chart, c.Bytes);
       ADD_FAILURE() << c.Name << ": no error";
     } catch (const Exception& e) {
-      if (!c.Message.isEmpty()) EXPECT_EQ(e.Message(), c.Message) << c.Name;
+      if (!c.Message.isEmpty()) {
+        EXPECT_EQ(e.Message(), c.Message) << c.Name;
+      }
     }
     EXPECT_EQ(DumpDifference(before, SeriesState(*f.Chart)), QStringList()) << c.Name;
     EXPECT_EQ(f.Chart->Series(0), s) << c.Name;
