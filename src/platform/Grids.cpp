@@ -1,5 +1,6 @@
 #include "platform/Grids.h"
 
+#include "platform/Forms.h"
 #include "platform/PlatformConsts.h"
 
 #include <QAbstractScrollArea>
