@@ -82,7 +82,11 @@ void TCustomAxisPanel::Assign(const TPersistent& source) {
 
 // ---- series membership ----------------------------------------------------------------------
 
-int TCustomAxisPanel::CountActiveSeries() const { return int(std::ranges::distance(ActiveSeries())); }
+int TCustomAxisPanel::CountActiveSeries() const {
+  int count = 0;
+  for ([[maybe_unused]] TChartSeries* s : ActiveSeries()) ++count;
+  return count;
+}
 
 TChartSeries* TCustomAxisPanel::AddSeries(TChartSeries* series) {
   series->SetParentChart(this);

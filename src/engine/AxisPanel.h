@@ -25,7 +25,6 @@
 #include "engine/SeriesList.h"
 #include "panel/ColorPalettes.h"
 
-#include <ranges>
 #include <vector>
 
 namespace plo {
@@ -369,18 +368,46 @@ protected:
   void FrameComplete() override { ChartStepEvent(stAfterDraw); }
 
 private:
-  // The active series in list order, and every series in drawing order: views of the
-  // list, nothing copied (a paint walks them many times); a walk must not add or remove
-  // series.
-  auto ActiveSeries() const {
-    return std::views::filter(FSeriesList, [](const TChartSeries* s) { return s->Active(); });
-  }
-  auto SeriesInDrawOrder() const {
-    const int count = FSeriesList.Count();
-    const bool forward = SeriesDrawnForward();
-    return std::views::iota(0, count) |
-           std::views::transform([this, count, forward](int n) { return FSeriesList[forward ? n : count - 1 - n]; });
-  }
+  // The series of the list, in list order or in reverse, every one or only the active
+  // ones: a view of the list, nothing copied (a paint walks it many times); a walk must not
+  // add or remove series. Hand-written rather than a standard view adaptor, whose concept
+  // checks older clang releases reject with this standard library.
+  class TSeriesView {
+  public:
+    TSeriesView(const TChartSeriesList& list, bool forward, bool activeOnly)
+        : FList(list), FForward(forward), FActiveOnly(activeOnly) {}
+    class iterator {
+    public:
+      iterator(const TSeriesView& view, int n) : FView(&view), FN(n) { SkipInactive(); }
+      TChartSeries* operator*() const { return FView->At(FN); }
+      iterator& operator++() {
+        ++FN;
+        SkipInactive();
+        return *this;
+      }
+      bool operator==(const iterator& other) const { return FN == other.FN; }
+
+    private:
+      void SkipInactive() {
+        if (FView->FActiveOnly)
+          while (FN < FView->FList.Count() && !FView->At(FN)->Active()) ++FN;
+      }
+      const TSeriesView* FView;
+      int FN;
+    };
+    iterator begin() const { return iterator(*this, 0); }
+    iterator end() const { return iterator(*this, FList.Count()); }
+    bool empty() const { return begin() == end(); }
+
+  private:
+    TChartSeries* At(int n) const { return FList[FForward ? n : FList.Count() - 1 - n]; }
+    const TChartSeriesList& FList;
+    bool FForward;
+    bool FActiveOnly;
+  };
+  // The active series in list order, and every series in drawing order.
+  TSeriesView ActiveSeries() const { return TSeriesView(FSeriesList, true, true); }
+  TSeriesView SeriesInDrawOrder() const { return TSeriesView(FSeriesList, SeriesDrawnForward(), false); }
   // The series that count for the axis: the active ones attached to it, or every one
   // attached to it when none of those is active.
   std::vector<TChartSeries*> ContributingSeries(const TChartAxis& axis) const;

@@ -578,6 +578,12 @@ private:
   // Makes room for `count` points in the value lists, colours and labels, so that adding
   // points up to that count allocates nothing more.
   void ReserveForPoints(int count);
+  // Makes the arrays the points of this empty series at once (moved from, not copied),
+  // as adding them in turn would leave them; false, with nothing changed, when they must be
+  // added one by one instead (an OnBeforeAdd handler, or values out of the deciding list's
+  // order). `values` holds one array of `count` values per value list.
+  bool TakePoints(std::vector<TChartValues>& values, std::vector<TColor>& colors, std::vector<QString>& labels,
+                  int count);
   // The new point's colour and label at `index`, after its values are in the lists.
   void InsertColorAndLabel(int index, TColor color, const QString& label);
   void UpdateMaster();

@@ -116,6 +116,22 @@ void AppendDouble(std::vector<char>& buffer, double value) {
   Append(buffer, bits);
 }
 
+// Appends a label as the long form: the marker, the 32-bit byte count, the UTF-8 bytes.
+void AppendLabel(std::vector<char>& buffer, const QString& label) {
+  buffer.push_back(char(LongLabelMarker));
+  const QChar* chars = label.constData();
+  const qsizetype size = label.size();
+  if (std::all_of(chars, chars + size, [](QChar c) { return c.unicode() < 0x80; })) {
+    // ASCII, the usual label, is its own UTF-8: copied without a converted copy.
+    Append<int32_t>(buffer, int32_t(size));
+    for (qsizetype i = 0; i < size; ++i) buffer.push_back(char(chars[i].unicode()));
+    return;
+  }
+  const QByteArray utf8 = label.toUtf8();
+  Append<int32_t>(buffer, int32_t(utf8.size()));
+  buffer.insert(buffer.end(), utf8.begin(), utf8.end());
+}
+
 }  // namespace
 
 bool TChartSeries::SavesDetail() const { return SavesData() && FDetail && FDetail->Count() > 0; }
@@ -165,12 +181,7 @@ void TChartSeries::WriteData(TStream& stream) {
     AppendDouble(buffer, second[i]);
     if (flags & pdColors)
       Append<uint32_t>(buffer, uint32_t(FColors && i < int(FColors->size()) ? (*FColors)[size_t(i)] : clDefault));
-    if (flags & pdLabels) {
-      const QByteArray label = FLabels[i].toUtf8();
-      buffer.push_back(char(LongLabelMarker));
-      Append<int32_t>(buffer, int32_t(label.size()));
-      buffer.insert(buffer.end(), label.begin(), label.end());
-    }
+    if (flags & pdLabels) AppendLabel(buffer, FLabels[i]);
     for (int l = 2; l < FValuesList.Count(); ++l) AppendDouble(buffer, (*FValuesList[l])[i]);
     if (buffer.size() >= BatchBytes) flush();
     if (flags & pdMarkPositions) {
@@ -206,29 +217,33 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
   if (count < 0 || count > cursor.Remaining() / pointBytes)
     throw ChartException(Format(PloConst::PloMsgSeriesDataTooShort, {count, int64_t(count) * pointBytes, cursor.Remaining()}));
 
-  // The whole block is decoded first; the series changes only once it has been read.
-  std::vector<double> pointX(static_cast<size_t>(count)), pointY(static_cast<size_t>(count));
+  // The block is decoded into the arrays the series will hold; they replace its points
+  // only once the whole block has been read, so a faulty block leaves the series as it was.
+  const bool horizontal = !YMandatory;
+  const int xList = FValuesList.IndexOf(FX), yList = FValuesList.IndexOf(FY);
+  std::vector<TChartValues> values(size_t(FValuesList.Count()));
+  for (TChartValues& v : values) v.resize(size_t(count));
+  double* pointX = values[size_t(xList)].data();
+  double* pointY = values[size_t(yList)].data();
   std::vector<TColor> colors((flags & pdColors) ? size_t(count) : 0);
   std::vector<QString> labels((flags & pdLabels) ? size_t(count) : 0);
-  std::vector<double> extras(size_t(count) * size_t(extraLists));
   std::vector<TSeriesMarkPosition> positions((flags & pdMarkPositions) ? size_t(count) : 0);
   QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-  const bool horizontal = !YMandatory;
   for (int32_t i = 0; i < count; ++i) {
     cursor.Point = i;
     const double a = (flags & pdXValues) ? cursor.ReadDouble() : double(i);
     const double b = cursor.ReadDouble();
     // X comes first for a vertical series; a horizontal one stores its Y (index) first.
-    pointX[size_t(i)] = horizontal ? b : a;
-    pointY[size_t(i)] = horizontal ? a : b;
+    pointX[i] = horizontal ? b : a;
+    pointY[i] = horizontal ? a : b;
     if (flags & pdColors) colors[size_t(i)] = TColor(cursor.Read<uint32_t>());
     if (flags & pdLabels) {
       const uint8_t marker = cursor.Read<uint8_t>();
       const int64_t length = marker == LongLabelMarker ? int64_t(cursor.Read<int32_t>()) : int64_t(marker);
       const char* bytes = cursor.Take(length);
-      labels[size_t(i)] = DecodeLabel(utf8, bytes, qsizetype(length));
+      if (length > 0) labels[size_t(i)] = DecodeLabel(utf8, bytes, qsizetype(length));
     }
-    for (int l = 0; l < extraLists; ++l) extras[size_t(i) * size_t(extraLists) + size_t(l)] = cursor.ReadDouble();
+    for (int l = 2; l < FValuesList.Count(); ++l) values[size_t(l)][size_t(i)] = cursor.ReadDouble();
     if (flags & pdMarkPositions) {
       TSeriesMarkPosition& p = positions[size_t(i)];
       p.ArrowFrom = ReadPoint(cursor);
@@ -247,12 +262,15 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
   BeginUpdate();
   try {
     Clear();
-    ReserveForPoints(count);
-    for (int32_t i = 0; i < count; ++i) {
-      for (int l = 0; l < extraLists; ++l)
-        FValuesList[l + 2]->TempValue = extras[size_t(i) * size_t(extraLists) + size_t(l)];
-      AddXY(pointX[size_t(i)], pointY[size_t(i)], (flags & pdLabels) ? labels[size_t(i)] : QString(),
-            (flags & pdColors) ? colors[size_t(i)] : clDefault);
+    if (!TakePoints(values, colors, labels, count)) {
+      // A handler that may refuse points, or points out of the deciding list's order: added
+      // one by one, as code adding them would.
+      ReserveForPoints(count);
+      for (int32_t i = 0; i < count; ++i) {
+        for (int l = 2; l < FValuesList.Count(); ++l) FValuesList[l]->TempValue = values[size_t(l)][size_t(i)];
+        AddXY(pointX[i], pointY[i], (flags & pdLabels) ? labels[size_t(i)] : QString(),
+              (flags & pdColors) ? colors[size_t(i)] : clDefault);
+      }
     }
     if (flags & pdMarkPositions) {
       TSeriesMarksPositions& stored = Marks()->Positions();
@@ -267,6 +285,36 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
   }
   EndUpdate();
   ManualData = true;
+}
+
+bool TChartSeries::TakePoints(std::vector<TChartValues>& values, std::vector<TColor>& colors,
+                              std::vector<QString>& labels, int count) {
+  const TChartValueList& decider = *NotMandatoryValueList;
+  const double* order = values[size_t(FValuesList.IndexOf(&decider))].data();
+  if (OnBeforeAdd || Count() > 0) return false;
+  if (decider.Order() != loNone)
+    for (int i = 1; i < count; ++i)
+      if (decider.GoesBefore(order[i], order[i - 1])) return false;
+  // As adding them would: a point with a null value is a null point, colours and labels
+  // are kept only when a point has one of its own.
+  for (int i = 0; i < count; ++i) {
+    const bool isNull = std::any_of(values.begin(), values.end(), [i](const TChartValues& v) { return IsNullValue(v[size_t(i)]); });
+    if (!isNull) continue;
+    if (colors.empty()) colors.assign(size_t(count), clDefault);
+    colors[size_t(i)] = clNone;
+  }
+  if (std::any_of(colors.begin(), colors.end(), [](TColor c) { return c != clDefault; }))
+    FColors = std::make_unique<std::vector<TColor>>(std::move(colors));
+  if (std::any_of(labels.begin(), labels.end(), [](const QString& l) { return !l.isEmpty(); }))
+    FLabels.FItems = std::move(labels);
+  THoldReports hold(*this);
+  for (int l = 0; l < FValuesList.Count(); ++l) {
+    TChartValueList& list = *FValuesList[l];
+    list.Value = std::move(values[size_t(l)]);
+    list.SetCount(count);
+    list.SetModified(true);
+  }
+  return true;
 }
 
 void TChartSeries::WriteDetail(TStream& stream) {

@@ -23,6 +23,7 @@
 #include "platform/PlatformConsts.h"
 #include "platform/Streaming.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <clocale>
@@ -338,12 +339,26 @@ private:
     flush(false);
   }
 
+  // Two upper-case hex digits per byte, LineWrap digits a line, written straight into the
+  // output (a chart's point data runs to megabytes).
   void PutBinary(const QByteArray& bytes, int indent) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    constexpr qsizetype BytesPerLine = LineWrap / 2;
+    const qsizetype lines = (bytes.size() + BytesPerLine - 1) / BytesPerLine;
+    const qsizetype lineStart = 2 + 2 * qsizetype(indent + 1);  // CR LF and the indent
     Put(QStringLiteral("{"));
-    const QByteArray hex = bytes.toHex().toUpper();
-    for (qsizetype i = 0; i < hex.size(); i += LineWrap) {
-      NewLine(indent + 1);
-      FOut.append(hex.mid(i, LineWrap));
+    const qsizetype at = FOut.size();
+    FOut.resize(at + lines * lineStart + 2 * bytes.size());
+    char* out = FOut.data() + at;
+    const auto* in = reinterpret_cast<const uchar*>(bytes.constData());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+      if (i % BytesPerLine == 0) {
+        *out++ = '\r';
+        *out++ = '\n';
+        out = std::fill_n(out, lineStart - 2, ' ');
+      }
+      *out++ = Digits[in[i] >> 4];
+      *out++ = Digits[in[i] & 15];
     }
     Put(QStringLiteral("}"));
   }
@@ -544,20 +559,39 @@ private:
 
   void ReadBinaryToken() {
     ++FPos;  // '{'
-    QByteArray hex;
-    for (;;) {
-      if (FPos >= FText.size()) Fail(QStringLiteral("'}' expected"));
-      const char c = FText[FPos++];
-      if (c == '}') break;
-      if (c == '\n') ++FLine;
-      if (std::isxdigit(uchar(c)))
-        hex.append(c);
-      else if (c != ' ' && c != '\r' && c != '\n' && c != '\t')
+    const qsizetype close = FText.indexOf('}', FPos);
+    if (close < 0) Fail(QStringLiteral("'}' expected"));
+    // Decoded as it is scanned, into room for every digit pair up to the brace.
+    FBinary.resize((close - FPos) / 2);
+    char* out = FBinary.data();
+    int high = -1;  // the first digit of a pair, until its second arrives
+    for (; FPos < close; ++FPos) {
+      const char c = FText[FPos];
+      const int digit = HexDigit(c);
+      if (digit >= 0) {
+        if (high < 0) {
+          high = digit;
+        } else {
+          *out++ = char(high << 4 | digit);
+          high = -1;
+        }
+      } else if (c == '\n') {
+        ++FLine;
+      } else if (c != ' ' && c != '\r' && c != '\t') {
         Fail(QStringLiteral("Invalid binary value"));
+      }
     }
-    if (hex.size() % 2) Fail(QStringLiteral("Invalid binary value"));
-    FBinary = QByteArray::fromHex(hex);
+    ++FPos;  // '}'
+    if (high >= 0) Fail(QStringLiteral("Invalid binary value"));
+    FBinary.truncate(out - FBinary.constData());
     FToken = TToken::Binary;
+  }
+
+  static int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
   }
 
   bool AtObjectKeyword() const { return IsIdent("object") || IsIdent("inherited") || IsIdent("inline"); }

@@ -21,6 +21,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace plo {
@@ -293,6 +294,104 @@ TEST(DataBlock, LabelsAreUtf8AndOtherBytesWindows1252) {
   TBytesStream in(old);
   s->ReadData(in);
   EXPECT_EQ(s->Labels()[0], QStringLiteral("\u20ac\u00e9x"));
+}
+
+// A point as a Data block holds it: X, Y, its colour and its label.
+struct TStoredPoint {
+  double X, Y;
+  TColor Color;
+  const char* Label;
+};
+
+struct TReadCase {
+  const char* Name;
+  std::vector<TStoredPoint> Points;
+  bool Horizontal = false;
+  TChartListOrder XOrder = loAscending;
+  bool RefuseNegativeY = false;  // an OnBeforeAdd handler that refuses points below 0
+};
+
+// The block of `points` with every flag but the mark positions, in the file's order.
+QByteArray StoredBlock(const std::vector<TStoredPoint>& points, bool horizontal) {
+  TBytes b;
+  b.U8(pdXValues | pdColors | pdLabels).I32(int32_t(points.size()));
+  for (const TStoredPoint& p : points) {
+    // A horizontal series stores its Y (the positions) first.
+    b.F64(horizontal ? p.Y : p.X).F64(horizontal ? p.X : p.Y).I32(int32_t(p.Color));
+    const QByteArray label = QString::fromLatin1(p.Label).toUtf8();
+    b.U8(255).I32(int32_t(label.size())).Raw(label);
+  }
+  return b.B;
+}
+
+// What a series holds, point by point and in its cached facts.
+QStringList PointsState(const TChartSeries& s) {
+  QStringList out;
+  for (int i = 0; i < s.Count(); ++i)
+    out << QStringLiteral("%1 x=%2 y=%3 colour=%4 label=%5 null=%6")
+               .arg(i)
+               .arg((*s.XValues())[i])
+               .arg((*s.YValues())[i])
+               .arg(qulonglong(s.PointColor(i)), 0, 16)
+               .arg(s.Labels()[i])
+               .arg(s.IsNull(i));
+  for (const TChartValueList* l : {s.XValues(), s.YValues()})
+    out << QStringLiteral("%1 count=%2 min=%3 max=%4 total=%5 ascending=%6 sequence=%7")
+               .arg(l->Name())
+               .arg(l->Count())
+               .arg(l->MinValue())
+               .arg(l->MaxValue())
+               .arg(l->Total())
+               .arg(l->FiniteAscending())
+               .arg(l->IsSequence());
+  out << QStringLiteral("colours=%1 labels=%2").arg(s.HasColors()).arg(s.Labels().Count());
+  return out;
+}
+
+// Reading a block gives the series that adding its points in the file's order gives: the
+// ordered insertion, null points, colours and labels kept only where a point has its own,
+// a handler's refusals.
+TEST(DataBlock, ReadingGivesWhatAddingThePointsGives) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const TReadCase cases[] = {
+      {"in order, labels and colours on some points",
+       {{0, 5, clDefault, ""}, {1, 6, TColor(0x00FF00), "b"}, {2.5, 7, clDefault, ""}, {4, 8, clDefault, "d"}}},
+      {"X out of order in an ascending list",
+       {{3, 1, clDefault, "c"}, {1, 2, TColor(0xFF), "a"}, {2, 3, clDefault, "b"}, {1, 4, clDefault, "a2"}}},
+      {"X out of order in a descending list", {{1, 1, clDefault, ""}, {3, 2, clDefault, ""}, {2, 3, clDefault, "x"}}, false,
+       loDescending},
+      {"X out of order in an unordered list", {{3, 1, clDefault, ""}, {1, 2, clDefault, "q"}, {2, 3, clDefault, ""}}, false,
+       loNone},
+      {"null values make null points and go after the others",
+       {{0, nan, clDefault, ""}, {nan, 2, clDefault, "n"}, {2, 3, TColor(0xFF), ""}, {3, 4, clDefault, ""}}},
+      {"the indexes as X and no labels or colours", {{0, 9, clDefault, ""}, {1, 8, clDefault, ""}, {2, 7, clDefault, ""}}},
+      {"labels only after the first points", {{0, 1, clDefault, ""}, {1, 2, clDefault, ""}, {2, 3, clDefault, "late"}}},
+      {"non-ASCII labels", {{0, 1, clDefault, "\xE9t\xE9"}, {1, 2, clDefault, "plain"}}},
+      {"a horizontal series", {{7, 0, TColor(0xFF), "h"}, {8, 2, clDefault, ""}, {9, 1, clDefault, ""}}, true},
+      {"a handler refusing points", {{0, 1, clDefault, "a"}, {1, -1, clDefault, "b"}, {2, 3, clDefault, "c"}}, false,
+       loAscending, true},
+  };
+  for (const TReadCase& c : cases) {
+    TForm f;
+    auto make = [&](const QString& name) -> TChartSeries* {
+      TChartSeries* s = c.Horizontal ? static_cast<TChartSeries*>(f.AddSeries<THorizBarSeries>(name))
+                                     : static_cast<TChartSeries*>(f.AddSeries(name));
+      TChartValueList* decider = c.Horizontal ? s->YValues() : s->XValues();
+      decider->SetOrder(c.XOrder);
+      s->SetSeriesColor(TColor(0x123456));  // both alike: a point without its own colour shows it
+      if (c.RefuseNegativeY)
+        s->OnBeforeAdd = [](TChartSeries* series, bool& accept) { accept = series->YValues()->TempValue >= 0; };
+      return s;
+    };
+    TChartSeries* added = make(QStringLiteral("Added"));
+    for (const TStoredPoint& p : c.Points) added->AddXY(p.X, p.Y, QString::fromLatin1(p.Label), p.Color);
+    TChartSeries* read = make(QStringLiteral("Read"));
+    read->Add(42, QStringLiteral("replaced"));
+    TBytesStream in(StoredBlock(c.Points, c.Horizontal));
+    read->ReadData(in);
+    EXPECT_EQ(PointsState(*read), PointsState(*added)) << c.Name;
+    EXPECT_TRUE(read->ManualData) << c.Name;
+  }
 }
 
 struct TDamageCase {
