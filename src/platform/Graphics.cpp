@@ -432,6 +432,38 @@ QBrush TCanvas::MakeQBrush() const {
   }
 }
 
+const TCanvas::TDevicePen& TCanvas::DevicePen() {
+  const QColor color = TColorToQColor(FPen.Color());
+  const bool userDashes = FPen.Style() == psUserStyle;
+  for (const TDevicePen& kept : FDevicePens)
+    if (kept.Color == color && kept.Style == FPen.Style() && kept.Mode == FPen.Mode() && kept.Width == FPen.Width() &&
+        kept.Cap == FPen.Cap() && kept.Join == FPen.Join() && (!userDashes || kept.Dashes == FPen.UserDashes()))
+      return kept;
+  TDevicePen made{color, FPen.Style(), FPen.Mode(), FPen.Width(), FPen.Cap(), FPen.Join(),
+                  userDashes ? FPen.UserDashes() : std::vector<int>(), MakeQPen(), {}};
+  made.SquareCapPen = made.Pen;
+  made.SquareCapPen.setCapStyle(Qt::SquareCap);
+  if (FDevicePens.size() < DeviceObjectsKept) return FDevicePens.emplace_back(std::move(made));
+  TDevicePen& replaced = FDevicePens[FNextDevicePen];
+  FNextDevicePen = (FNextDevicePen + 1) % DeviceObjectsKept;
+  replaced = std::move(made);
+  return replaced;
+}
+
+QBrush TCanvas::DeviceBrush() {
+  if (FBrush.Bitmap() && !FBrush.Bitmap()->Empty()) return MakeQBrush();
+  // The pen's mode recolours the brush too.
+  const QColor color = ModeColor(FPen.Mode(), TColorToQColor(FBrush.Color()));
+  for (const TDeviceBrush& kept : FDeviceBrushes)
+    if (kept.Color == color && kept.Style == FBrush.Style()) return kept.Brush;
+  TDeviceBrush made{color, FBrush.Style(), MakeQBrush()};
+  if (FDeviceBrushes.size() < DeviceObjectsKept) return FDeviceBrushes.emplace_back(std::move(made)).Brush;
+  TDeviceBrush& replaced = FDeviceBrushes[FNextDeviceBrush];
+  FNextDeviceBrush = (FNextDeviceBrush + 1) % DeviceObjectsKept;
+  replaced = std::move(made);
+  return replaced.Brush;
+}
+
 QPainter::CompositionMode TCanvas::ModeToComposition(TPenMode mode) const {
   switch (mode) {
     case pmNop: return QPainter::CompositionMode_Destination;
@@ -480,13 +512,14 @@ bool TCanvas::Prepare() {
     FDirect = false;
   }
   if (FPenDirty) {
-    FQPen = MakeQPen();
-    FSquareCapPenStale = true;
+    const TDevicePen& pen = DevicePen();
+    FQPen = pen.Pen;
+    FQSquareCapPen = pen.SquareCapPen;
     FPainter->setPen(FQPen);
     FPenDirty = false;
   }
   if (FBrushDirty) {
-    FQBrush = MakeQBrush();
+    FQBrush = DeviceBrush();
     FPainter->setBrush(FQBrush);
     FBrushDirty = false;
   }
@@ -680,14 +713,7 @@ void TCanvas::LineToEach(std::span<const TPoint> points) {
   FPenPos = points.back();
 }
 
-const QPen& TCanvas::SquareCapPen() {
-  if (FSquareCapPenStale) {
-    FQSquareCapPen = FQPen;
-    FQSquareCapPen.setCapStyle(Qt::SquareCap);
-    FSquareCapPenStale = false;
-  }
-  return FQSquareCapPen;
-}
+const QPen& TCanvas::SquareCapPen() { return FQSquareCapPen; }
 
 void TCanvas::DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle, int middleCount, TPoint end) {
   auto* image = dynamic_cast<QImage*>(FDevice);

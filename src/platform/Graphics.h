@@ -508,8 +508,31 @@ private:
   QPen FQPen;
   // FQPen with square caps, for the exact lines: made once per pen, not per line.
   QPen FQSquareCapPen;
-  bool FSquareCapPenStale = true;
   QBrush FQBrush;
+  // The device pens and brushes built for the last few sets of attributes. A chart switches
+  // between a handful of pens and brushes on every repaint and Qt allocates for each one
+  // built, so a repaint reuses them instead. Brushes with a bitmap are not kept.
+  struct TDevicePen {
+    QColor Color;
+    TPenStyle Style;
+    TPenMode Mode;
+    int Width;
+    TPenCap Cap;
+    TPenJoin Join;
+    std::vector<int> Dashes;  // only for psUserStyle
+    QPen Pen, SquareCapPen;
+  };
+  struct TDeviceBrush {
+    QColor Color;
+    TBrushStyle Style;
+    QBrush Brush;
+  };
+  static constexpr size_t DeviceObjectsKept = 8;
+  std::vector<TDevicePen> FDevicePens;
+  std::vector<TDeviceBrush> FDeviceBrushes;
+  size_t FNextDevicePen = 0, FNextDeviceBrush = 0;  // the entry replaced next when full
+  const TDevicePen& DevicePen();
+  QBrush DeviceBrush();
   // The device background brush, kept while the back colour stays.
   QBrush FQBackground;
   std::vector<QPoint> FPointBuffer;

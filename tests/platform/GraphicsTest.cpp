@@ -412,6 +412,65 @@ TEST_F(CanvasFixture, HatchedBrushLeavesGapsUnlessOpaque) {
     for (int x = 0; x < 16; ++x) EXPECT_NE(At(x, y), clWhite);
 }
 
+// The canvas keeps the device pens and brushes it built and reuses them while the
+// attributes are the same: every set of attributes must still draw what a canvas that never
+// drew anything else draws, after the others went before it (more of them than are kept).
+TEST(DrawingObjects, ReusedPensAndBrushesDrawLikeNewOnes) {
+  struct Case {
+    const char* Name;
+    TColor Color;
+    TPenStyle Style;
+    int Width;
+    TPenMode Mode;
+    TPenCap Cap;
+    std::vector<int> Dashes;
+    TBrushStyle Brush;
+    TColor BrushColor;
+  };
+  const std::vector<Case> cases = {
+      {"solid", clBlack, psSolid, 1, pmCopy, pcRound, {}, bsSolid, clRed},
+      {"other colour", clBlue, psSolid, 1, pmCopy, pcRound, {}, bsSolid, clRed},
+      {"dashed", clBlack, psDash, 1, pmCopy, pcRound, {}, bsSolid, clRed},
+      {"user dashes 2 2", clBlack, psUserStyle, 1, pmCopy, pcRound, {2, 2}, bsSolid, clRed},
+      {"user dashes 5 1", clBlack, psUserStyle, 1, pmCopy, pcRound, {5, 1}, bsSolid, clRed},
+      {"wide", clBlack, psSolid, 3, pmCopy, pcRound, {}, bsSolid, clRed},
+      {"wide square cap", clBlack, psSolid, 3, pmCopy, pcSquare, {}, bsSolid, clRed},
+      {"wide flat cap", clBlack, psSolid, 3, pmCopy, pcFlat, {}, bsSolid, clRed},
+      {"not copy", clBlue, psSolid, 1, pmNotCopy, pcRound, {}, bsSolid, clRed},
+      {"hatched brush", clBlack, psSolid, 1, pmCopy, pcRound, {}, bsCross, clGreen},
+      {"other brush colour", clBlack, psSolid, 1, pmCopy, pcRound, {}, bsSolid, clYellow},
+      {"clear pen", clBlack, psClear, 1, pmCopy, pcRound, {}, bsSolid, clRed},
+  };
+  auto draw = [](TCanvas& c, const Case& k) {
+    c.Pen()->SetColor(k.Color);
+    c.Pen()->SetStyle(k.Style);
+    c.Pen()->SetWidth(k.Width);
+    c.Pen()->SetMode(k.Mode);
+    c.Pen()->SetCap(k.Cap);
+    c.Pen()->SetUserDashes(k.Dashes);
+    c.Brush()->SetStyle(k.Brush);
+    c.Brush()->SetColor(k.BrushColor);
+    c.Rectangle(4, 4, 30, 20);
+    const TPoint line[] = {{2, 36}, {20, 26}, {38, 38}};
+    c.Polyline(line);
+  };
+  TBitmap shared;
+  shared.SetSize(40, 40);
+  for (int round = 0; round < 2; ++round)
+    for (const Case& k : cases) {
+      TBitmap fresh;
+      fresh.SetSize(40, 40);
+      draw(fresh.Canvas(), k);
+      shared.Canvas().Pen()->SetStyle(psClear);
+      shared.Canvas().Pen()->SetMode(pmCopy);
+      shared.Canvas().Brush()->SetStyle(bsSolid);
+      shared.Canvas().Brush()->SetColor(clWhite);
+      shared.Canvas().FillRect(TRect(0, 0, 40, 40));
+      draw(shared.Canvas(), k);
+      EXPECT_EQ(shared.Image(), fresh.Image()) << k.Name << ", round " << round;
+    }
+}
+
 TEST(Bitmap, PixelFormatsAndScanLines) {
   struct Case {
     TPixelFormat Format;
