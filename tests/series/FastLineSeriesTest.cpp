@@ -53,6 +53,18 @@ QImage Render(TTestAxisPanel& chart) {
   return target.Image().convertToFormat(QImage::Format_RGB32);
 }
 
+// A red saw-tooth of 10 points (0, 1, 2, 0, ...) on axes of -1..5 and 0..20, leaving room to
+// its right for points added live.
+TFastLineSeries* AddLiveSeries(TCustomAxisPanel& chart, TComponent& owner) {
+  auto* s = new TFastLineSeries(&owner);
+  s->SetSeriesColor(clRed);
+  for (int i = 0; i < 10; ++i) s->AddXY(i, i % 3);
+  chart.LeftAxis()->SetMinMax(-1, 5);
+  chart.BottomAxis()->SetMinMax(0, 20);
+  chart.AddSeries(s);
+  return s;
+}
+
 int DifferentPixels(const QImage& a, const QImage& b) {
   int n = 0;
   for (int y = 0; y < a.height(); ++y)
@@ -438,12 +450,7 @@ TEST_F(FastLineTest, AClickBetweenTwoPointsAnswersTheFirst) {
 TEST(FastLineLiveTest, AddedPointDrawsOnlyItsSegment) {
   TComponent owner(nullptr);
   auto chart = NewChart(300, 200);
-  auto* s = new TFastLineSeries(&owner);
-  s->SetSeriesColor(clRed);
-  for (int i = 0; i < 10; ++i) s->AddXY(i, i % 3);
-  chart->LeftAxis()->SetMinMax(-1, 5);
-  chart->BottomAxis()->SetMinMax(0, 20);
-  chart->AddSeries(s);
+  auto* s = AddLiveSeries(*chart, owner);
   Render(*chart);
   auto* plain = dynamic_cast<TPloCanvas3D*>(chart->Canvas());
   ASSERT_TRUE(plain && plain->Bitmap());
@@ -491,12 +498,7 @@ TEST(FastLineLiveTest, AddedPointIn3DUpdatesOnlyItsProjectedSegment) {
   chart->SetAxisVisible(false);
   ASSERT_TRUE(chart->View3D());
   TComponent owner(nullptr);
-  auto* s = new TFastLineSeries(&owner);
-  s->SetSeriesColor(clRed);
-  for (int i = 0; i < 10; ++i) s->AddXY(i, i % 3);
-  chart->AddSeries(s);
-  chart->LeftAxis()->SetMinMax(-1, 5);
-  chart->BottomAxis()->SetMinMax(0, 20);
+  auto* s = AddLiveSeries(*chart, owner);
   form.Show();
   QApplication::processEvents();
   auto* plain = dynamic_cast<TPloCanvas3D*>(chart->Canvas());
@@ -544,12 +546,7 @@ TEST_P(FastLineLiveClipTest, AddedPointFollowsClipPoints) {
   TComponent owner(nullptr);
   auto chart = NewChart(300, 200);
   chart->SetClipPoints(GetParam().clipPoints);
-  auto* s = new TFastLineSeries(&owner);
-  s->SetSeriesColor(clRed);
-  for (int i = 0; i < 10; ++i) s->AddXY(i, i % 3);
-  chart->LeftAxis()->SetMinMax(-1, 5);
-  chart->BottomAxis()->SetMinMax(0, 20);
-  chart->AddSeries(s);
+  auto* s = AddLiveSeries(*chart, owner);
   Render(*chart);
   auto* plain = dynamic_cast<TPloCanvas3D*>(chart->Canvas());
   ASSERT_TRUE(plain && plain->Bitmap());
