@@ -43,9 +43,16 @@ TPloPanelOptions& PloPanelOptions() {
 
 // ---- TPaintStages --------------------------------------------------------------------------
 
+std::vector<TPaintStages::TStage>& TPaintStages::Edited() {
+  if (FRunning == 0) return FStages;
+  if (!FEdited) FEdited = FStages;
+  return *FEdited;
+}
+
 int TPaintStages::IndexOf(const QString& name) const {
-  const auto it = std::find_if(FStages.begin(), FStages.end(), [&](const TStage& s) { return s.Name == name; });
-  return it == FStages.end() ? -1 : int(it - FStages.begin());
+  const std::vector<TStage>& stages = Current();
+  const auto it = std::find_if(stages.begin(), stages.end(), [&](const TStage& s) { return s.Name == name; });
+  return it == stages.end() ? -1 : int(it - stages.begin());
 }
 
 int TPaintStages::IndexOfExisting(const QString& name) const {
@@ -60,25 +67,31 @@ void TPaintStages::CheckNew(const QString& name) const {
 
 void TPaintStages::Add(const QString& name, TDraw draw) {
   CheckNew(name);
-  FStages.push_back({name, std::move(draw)});
+  Edited().push_back({name, std::move(draw)});
 }
 
 void TPaintStages::Insert(const QString& before, const QString& name, TDraw draw) {
   CheckNew(name);
-  FStages.insert(FStages.begin() + IndexOfExisting(before), {name, std::move(draw)});
+  const int at = IndexOfExisting(before);
+  std::vector<TStage>& stages = Edited();
+  stages.insert(stages.begin() + at, {name, std::move(draw)});
 }
 
-void TPaintStages::Replace(const QString& name, TDraw draw) { FStages[size_t(IndexOfExisting(name))].Draw = std::move(draw); }
+void TPaintStages::Replace(const QString& name, TDraw draw) {
+  const int at = IndexOfExisting(name);
+  Edited()[size_t(at)].Draw = std::move(draw);
+}
 
 void TPaintStages::SetSkipped(const QString& name, bool skipped) {
-  FStages[size_t(IndexOfExisting(name))].Skipped = skipped;
+  const int at = IndexOfExisting(name);
+  Edited()[size_t(at)].Skipped = skipped;
 }
 
-bool TPaintStages::Skipped(const QString& name) const { return FStages[size_t(IndexOfExisting(name))].Skipped; }
+bool TPaintStages::Skipped(const QString& name) const { return Current()[size_t(IndexOfExisting(name))].Skipped; }
 
 QStringList TPaintStages::Names() const {
   QStringList names;
-  for (const TStage& s : FStages) names << s.Name;
+  for (const TStage& s : Current()) names << s.Name;
   return names;
 }
 
@@ -107,7 +120,18 @@ void TPaintStages::RunHooks(const QString& stage, bool after) {
 }
 
 void TPaintStages::Run(const TRect& bounds) {
-  for (const TStage& stage : std::vector<TStage>(FStages)) {
+  // The list is walked in place: while a paint runs, changes go to the copy Edited makes,
+  // so no stage moves or is destroyed under the walk or while it draws.
+  struct TPaint {
+    TPaintStages& Stages;
+    explicit TPaint(TPaintStages& stages) : Stages(stages) { ++Stages.FRunning; }
+    ~TPaint() {
+      if (--Stages.FRunning > 0 || !Stages.FEdited) return;
+      Stages.FStages = std::move(*Stages.FEdited);
+      Stages.FEdited.reset();
+    }
+  } paint(*this);
+  for (const TStage& stage : FStages) {
     RunHooks(stage.Name, false);
     if (!stage.Skipped && stage.Draw) stage.Draw(bounds);
     RunHooks(stage.Name, true);

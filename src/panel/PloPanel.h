@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace plo {
@@ -100,6 +101,9 @@ inline const QString Titles = QStringLiteral("Titles");
 // A skipped stage draws nothing, but its hooks still run in their place: a tool's step
 // "before the series" happens whether or not the series are drawn. Hooks of one stage and
 // time run in the order they were added; a hook may unhook itself or others while it runs.
+// A paint runs the stages as they were when it began: a stage or hook that adds, inserts,
+// replaces or skips stages changes the list from the next paint on (what Names, Skipped
+// and Contains answer changes at once).
 // Naming a stage that is not in the list is a programming error (assertion).
 class TPaintStages {
 public:
@@ -139,6 +143,11 @@ private:
     bool After;
     THook Hook;
   };
+  // The list with every change so far, and the list to change: outside a paint the list
+  // itself; during one a copy, made at the first change, that replaces the list when the
+  // outermost paint ends (the running walk and the stage drawing stay untouched).
+  const std::vector<TStage>& Current() const { return FEdited ? *FEdited : FStages; }
+  std::vector<TStage>& Edited();
   int IndexOf(const QString& name) const;
   // The stage's index; a programming error when there is none.
   int IndexOfExisting(const QString& name) const;
@@ -147,6 +156,8 @@ private:
   void RunHooks(const QString& stage, bool after);
 
   std::vector<TStage> FStages;
+  std::optional<std::vector<TStage>> FEdited;
+  int FRunning = 0;  // paints under way (a stage may paint the panel again)
   std::vector<THookEntry> FHooks;
   int FLastHookId = 0;
 };

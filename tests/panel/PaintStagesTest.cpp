@@ -89,6 +89,41 @@ TEST_F(PaintStagesTest, AHookMayUnhookItselfAndOthersWhileItRuns) {
   EXPECT_EQ(Log, QStringList({"A"}));
 }
 
+// A paint walks the list in place: what a stage or hook changes in the list while it runs
+// must neither move nor destroy the stage drawing (its captures stay alive to its end) nor
+// change the paint under way; the changes show at once to queries and draw from the next
+// paint on.
+TEST_F(PaintStagesTest, StagesChangedDuringAPaintChangeTheNextPaint) {
+  Stages.Add(QStringLiteral("A"), Logs(QStringLiteral("A")));
+  Stages.Add(QStringLiteral("C"), Logs(QStringLiteral("C")));
+  Stages.Add(QStringLiteral("D"), Logs(QStringLiteral("D")));
+  const QString tail = QStringLiteral(" drawn after its own replacement");
+  Stages.Add(QStringLiteral("B"), [this, tail](const TRect&) {
+    Stages.Replace(QStringLiteral("B"), Logs(QStringLiteral("new B")));
+    // Enough new stages to outgrow the list's storage.
+    for (int i = 0; i < 20; ++i) Stages.Add(QStringLiteral("E%1").arg(i), Logs(QStringLiteral("E%1").arg(i)));
+    Stages.Insert(QStringLiteral("A"), QStringLiteral("first"), Logs(QStringLiteral("first")));
+    Stages.SetSkipped(QStringLiteral("C"), true);
+    EXPECT_TRUE(Stages.Skipped(QStringLiteral("C")));
+    EXPECT_EQ(Stages.Names().first(), QStringLiteral("first"));
+    Log << QStringLiteral("B") + tail;  // a capture of the replaced draw
+  });
+  // A hook adds a stage too, after the stages' own changes.
+  Stages.HookAfter(QStringLiteral("B"), [this] {
+    if (!Stages.Contains(QStringLiteral("last"))) Stages.Add(QStringLiteral("last"), Logs(QStringLiteral("last")));
+  });
+  Stages.Run(Bounds);
+  EXPECT_EQ(Log, QStringList({"A", "C", "D", "B drawn after its own replacement"}));
+
+  QStringList next{"first", "A", "D", "new B"};
+  for (int i = 0; i < 20; ++i) next << QStringLiteral("E%1").arg(i);
+  next << QStringLiteral("last");
+  Log.clear();
+  Stages.Run(Bounds);
+  EXPECT_EQ(Log, next);
+  EXPECT_EQ(Stages.Names().size(), 26);
+}
+
 TEST_F(PaintStagesTest, NamingAnUnknownOrExistingStageIsAProgrammingError) {
   Stages.Add(QStringLiteral("A"), Logs(QStringLiteral("A")));
   const QString unknown = Format(PloConst::PloMsgUnknownPaintStage, QStringLiteral("Z"));
