@@ -493,11 +493,11 @@ void TCustomChart::SaveAxisScales() {
 
 void TCustomChart::RestoreAxisScales() {
   if (RestoredAxisScales) return;
-  const std::vector<TChartAxis*> axes = AxesList();
+  const TAxesView axes = AxesList();
   for (const TSavedScale& saved : FSavedScales) {
     // A custom axis freed since the scales were saved has nothing to restore.
     TChartAxis* axis = saved.Axis;
-    if (std::find(axes.begin(), axes.end(), axis) == axes.end() || axis->IsDepthAxis()) continue;
+    if (!axes.contains(axis) || axis->IsDepthAxis()) continue;
     // In the order that keeps the minimum at or below the maximum at every step.
     if (saved.Minimum > axis->Maximum()) {
       axis->SetMaximum(saved.Maximum);

@@ -303,12 +303,6 @@ TColor TCustomAxisPanel::GetFreeSeriesColor(bool checkBackground, TChartSeries* 
 
 // ---- axes ------------------------------------------------------------------------------------
 
-std::vector<TChartAxis*> TCustomAxisPanel::AxesList() const {
-  std::vector<TChartAxis*> axes{BottomAxis(), TopAxis(), LeftAxis(), RightAxis(), DepthAxis(), DepthTopAxis()};
-  for (int i = 0; i < CustomAxes()->Count(); ++i) axes.push_back(CustomAxes()->Axis(i));
-  return axes;
-}
-
 // A series set to a custom axis without one is drawn on the bottom (left) axis.
 TChartAxis* TCustomAxisPanel::SeriesHorizAxis(const TChartSeries& series) const {
   if (series.HorizAxis() == aCustomHorizAxis && series.CustomHorizAxis()) return series.CustomHorizAxis();
@@ -564,14 +558,14 @@ void TakeAxisSide(TRect& r, const TChartAxis& axis, int room) {
 
 void TCustomAxisPanel::LayoutAxes() {
   ShowAxes();
-  const std::vector<TChartAxis*> axes = AxesList();
+  const TAxesView axes = AxesList();
   for (TChartAxis* axis : axes) axis->AdjustMaxMin();
   for (TChartAxis* axis : axes) axis->InternalCalcPositions();
   // Only the bottom, top, left, right and depth axes take room; the others are placed
   // inside what remains.
   constexpr int AxesTakingRoom = 5;
   TRect r = ChartRect();
-  for (size_t i = 0; i < axes.size(); ++i) {
+  for (int i = 0; i < axes.size(); ++i) {
     const bool takesRoom = i < AxesTakingRoom;
     if (!IsAxisShown(*axes[i])) {
       if (takesRoom) TakeAxisSide(r, *axes[i], CalcPosLabels(*axes[i], 0));

@@ -207,7 +207,9 @@ public:
   TChartDepthAxis* DepthTopAxis() const { return FAxes.DepthTop(); }
   TChartCustomAxes* CustomAxes() const { return FAxes.CustomAxes(); }
   // Bottom, top, left, right, depth, depth-top, then the custom axes.
-  std::vector<TChartAxis*> AxesList() const;
+  TAxesView AxesList() const {
+    return TAxesView({BottomAxis(), TopAxis(), LeftAxis(), RightAxis(), DepthAxis(), DepthTopAxis()}, *CustomAxes());
+  }
   // The horizontal (vertical) axis a series is drawn on.
   TChartAxis* SeriesHorizAxis(const TChartSeries& series) const override;
   TChartAxis* SeriesVertAxis(const TChartSeries& series) const override;

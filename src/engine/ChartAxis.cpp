@@ -1740,10 +1740,8 @@ TChartAxes::TChartAxes(IAxisChart* chart)
 
 TChartAxes::~TChartAxes() = default;
 
-std::vector<TChartAxis*> TChartAxes::Items() const {
-  std::vector<TChartAxis*> items{FLeft.get(), FTop.get(), FRight.get(), FBottom.get(), FDepth.get(), FDepthTop.get()};
-  for (int i = 0; i < FCustom->Count(); ++i) items.push_back(FCustom->Axis(i));
-  return items;
+TAxesView TChartAxes::Items() const {
+  return TAxesView({FLeft.get(), FTop.get(), FRight.get(), FBottom.get(), FDepth.get(), FDepthTop.get()}, *FCustom);
 }
 
 TChartAxis* TChartAxes::Clicked(int x, int y) const {
@@ -1753,8 +1751,9 @@ TChartAxis* TChartAxes::Clicked(int x, int y) const {
 }
 
 bool TChartAxes::Automatic() const {
-  const std::vector<TChartAxis*> items = Items();
-  return std::all_of(items.begin(), items.end(), [](TChartAxis* a) { return a->Automatic(); });
+  for (TChartAxis* a : Items())
+    if (!a->Automatic()) return false;
+  return true;
 }
 
 void TChartAxes::SetAutomatic(bool value) {

@@ -21,7 +21,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace plo {
@@ -754,6 +756,48 @@ private:
   TChartAxis* FMaster;
 };
 
+// Every axis of a chart in one order: the six standard axes, then the custom axes in
+// collection order. A view, nothing copied (a paint walks the axes several times): each
+// step reads the collection as it is then, so a walk during which custom axes are freed
+// (an event handler's doing) ends at the collection's new end and never reaches a freed
+// axis.
+class TAxesView {
+public:
+  static constexpr int StandardCount = 6;
+  using TStandard = std::array<TChartAxis*, StandardCount>;
+  TAxesView(const TStandard& standard, const TChartCustomAxes& custom) : FStandard(standard), FCustom(&custom) {}
+  int size() const { return StandardCount + FCustom->Count(); }
+  TChartAxis* operator[](int i) const { return i < StandardCount ? FStandard[size_t(i)] : FCustom->Axis(i - StandardCount); }
+
+  class iterator {
+  public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = TChartAxis*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = TChartAxis*;
+    iterator(const TAxesView& view, int n) : FView(&view), FN(n) {}
+    TChartAxis* operator*() const { return (*FView)[FN]; }
+    iterator& operator++() {
+      ++FN;
+      return *this;
+    }
+    bool operator==(const iterator& other) const { return FN == other.FN || (AtEnd() && other.AtEnd()); }
+
+  private:
+    bool AtEnd() const { return FN >= FView->size(); }
+    const TAxesView* FView;
+    int FN;
+  };
+  iterator begin() const { return iterator(*this, 0); }
+  iterator end() const { return iterator(*this, size()); }
+  bool contains(const TChartAxis* axis) const { return std::find(begin(), end(), axis) != end(); }
+
+private:
+  TStandard FStandard;
+  const TChartCustomAxes* FCustom;
+};
+
 // All axes of one chart: the four standard axes and the two depth axes, created with it.
 class TChartAxes {
 public:
@@ -766,8 +810,8 @@ public:
   TChartDepthAxis* Depth() const { return FDepth.get(); }
   TChartDepthAxis* DepthTop() const { return FDepthTop.get(); }
   TChartCustomAxes* CustomAxes() const { return FCustom.get(); }
-  // The standard axes in creation order, then the custom axes.
-  std::vector<TChartAxis*> Items() const;
+  // Left, top, right, bottom, depth, depth-top (the creation order), then the custom axes.
+  TAxesView Items() const;
   // True when every axis is automatic; setting it sets every axis'.
   bool Automatic() const;
   void SetAutomatic(bool value);

@@ -266,15 +266,37 @@ TEST_F(AxisPanelTest, TheBackgroundColorIsNotFreeWhenChecked) {
 TEST_F(AxisPanelTest, OwnsTheStandardAxesInLayoutOrderAndPublishesThem) {
   const std::vector<TChartAxis*> expected{Chart->BottomAxis(), Chart->TopAxis(),   Chart->LeftAxis(),
                                           Chart->RightAxis(),  Chart->DepthAxis(), Chart->DepthTopAxis()};
-  EXPECT_EQ(Chart->AxesList(), expected);
+  const TAxesView axes = Chart->AxesList();
+  EXPECT_EQ(std::vector<TChartAxis*>(axes.begin(), axes.end()), expected);
+  // A view: an axis added later shows in it, after the standard ones.
   TChartAxis* custom = Chart->CustomAxes()->AddAxis();
-  EXPECT_EQ(Chart->AxesList().back(), custom);
+  ASSERT_EQ(axes.size(), 7);
+  EXPECT_EQ(axes[6], custom);
+  EXPECT_TRUE(axes.contains(custom));
   EXPECT_TRUE(Chart->BottomAxis()->Horizontal());
   EXPECT_TRUE(Chart->TopAxis()->OtherSide());
   EXPECT_FALSE(Chart->DepthAxis()->Visible());
   for (const char* name : {"LeftAxis", "RightAxis", "TopAxis", "BottomAxis", "DepthAxis", "DepthTopAxis", "CustomAxes",
                            "Chart3DPercent", "AxisBehind", "AxisVisible", "ClipPoints", "View3DWalls"})
     EXPECT_NE(Chart->ClassType().FindProperty(QString::fromLatin1(name)), nullptr) << name;
+}
+
+// An event handler may free custom axes while the chart walks its axes (a scroll event
+// during panning): the walk reads the collection as it is at each step and stops at its end.
+TEST_F(AxisPanelTest, AWalkOverTheAxesStopsAtCustomAxesFreedDuringIt) {
+  TChartAxis* first = Chart->CustomAxes()->AddAxis();
+  Chart->CustomAxes()->AddAxis();
+  Chart->CustomAxes()->AddAxis();
+  std::vector<TChartAxis*> walked;
+  for (TChartAxis* axis : Chart->AxesList()) {
+    walked.push_back(axis);
+    if (axis == first) {
+      Chart->CustomAxes()->Delete(2);
+      Chart->CustomAxes()->Delete(1);
+    }
+  }
+  ASSERT_EQ(walked.size(), 7u);
+  EXPECT_EQ(walked.back(), first);
 }
 
 TEST_F(AxisPanelTest, AssignCopiesTheSettingsAxesPagesAndPaletteButNotTheSeries) {
