@@ -55,8 +55,9 @@ void TGDIPlusCanvas::ShowImage(TCanvas* destCanvas, TCanvas* defaultCanvas, cons
   if (FScale > 1 && FBufferedDisplay && FBitmap && destCanvas && !FBitmap->Empty()) {
     // Down-sampled into the user's rectangle.
     const int w = int(Round(FBitmap->Width() / FScale)), h = int(Round(FBitmap->Height() / FScale));
-    const QImage scaled = FBitmap->Image().scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled = FBitmap->Pixels().scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     destCanvas->DrawImage(TRect(userRect.Left, userRect.Top, userRect.Left + w, userRect.Top + h), scaled);
+    FPaintUnfinished = false;
     FDirty = false;
     FReferenceCanvas = defaultCanvas;
     return;

@@ -71,6 +71,14 @@ TRect TPloCanvas3D::InitWindow(TCanvas* destCanvas, TView3DOptions* options, TCo
     const int w = std::max(0, userRect.Width()), h = std::max(0, userRect.Height());
     if (FBitmap->Width() != w || FBitmap->Height() != h) FBitmap->SetSize(w, h);
     FReferenceCanvas = &FBitmap->Canvas();
+    // The back buffer's painter stays open from one paint to the next (opening one
+    // allocates every time). One left by a paint that never reached ShowImage may still
+    // hold a drawing's saved states: that one is closed instead.
+    if (FPaintUnfinished)
+      FReferenceCanvas->Release();
+    else
+      FReferenceCanvas->ResetPainterState();
+    FPaintUnfinished = true;
     result = TRect(0, 0, w, h);
   } else {
     FReferenceCanvas = destCanvas;
@@ -91,8 +99,9 @@ TRect TPloCanvas3D::InitWindow(TCanvas* destCanvas, TView3DOptions* options, TCo
 void TPloCanvas3D::ShowImage(TCanvas* destCanvas, TCanvas* defaultCanvas, const TRect& userRect) {
   if (FBufferedDisplay && FBitmap && destCanvas && !FBitmap->Empty()) {
     const TRect dest(userRect.Left, userRect.Top, userRect.Left + FBitmap->Width(), userRect.Top + FBitmap->Height());
-    destCanvas->DrawImage(dest, FBitmap->Image());
+    destCanvas->DrawImage(dest, FBitmap->Pixels());
   }
+  FPaintUnfinished = false;
   FDirty = false;
   FReferenceCanvas = defaultCanvas;
 }
@@ -100,7 +109,7 @@ void TPloCanvas3D::ShowImage(TCanvas* destCanvas, TCanvas* defaultCanvas, const 
 bool TPloCanvas3D::ReDrawBitmap() {
   if (FDirty) return false;
   if (FBitmap && FReferenceCanvas && &FBitmap->Canvas() != FReferenceCanvas)
-    FReferenceCanvas->DrawImage(TRect(0, 0, FBitmap->Width(), FBitmap->Height()), FBitmap->Image());
+    FReferenceCanvas->DrawImage(TRect(0, 0, FBitmap->Width(), FBitmap->Height()), FBitmap->Pixels());
   return true;
 }
 

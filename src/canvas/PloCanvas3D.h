@@ -180,6 +180,7 @@ protected:
   std::unique_ptr<TBitmap> FBitmap;
   bool FBufferedDisplay = true;
   bool FDirty = true;
+  bool FPaintUnfinished = false;  // InitWindow began a picture in the back buffer, ShowImage not yet shown it
   bool FKeepBitmap = false;
   bool FWas3D = false;
   int FRotationAngle = 0;  // tenths of a degree while a rotated label is drawn

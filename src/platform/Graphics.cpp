@@ -300,6 +300,23 @@ void TCanvas::Release() {
   }
 }
 
+void TCanvas::ResetPainterState() {
+  if (!FPainter) return;
+  FPainter->setClipping(false);
+  FPainter->resetTransform();
+  FPainter->setOpacity(1);
+  FPainter->setBrushOrigin(0, 0);
+  FPainter->setRenderHints(~FOpenedHints & FPainter->renderHints(), false);
+  FPainter->setRenderHints(FOpenedHints);
+  FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  // The font is left: setting one allocates, and only the canvas selects one outside a
+  // saved state (PrepareText).
+  FPenDirty = FBrushDirty = FStateDirty = FClipDirty = true;
+  FDirect = false;
+  // Direct callers of the previous picture restored what they saved by now.
+  FPainterShared = false;
+}
+
 void TCanvas::ObjectChanged(TPersistent* sender) {
   if (sender != &FFont) ++FObjectsVersion;
   if (sender == &FPen) {
@@ -485,14 +502,22 @@ QPainter::CompositionMode TCanvas::ModeToComposition(TPenMode mode) const {
 void TCanvas::ApplyClip() {
   FClipDirty = false;
   if (!FPainter) return;
-  if (FClip) {
-    // Clip regions are in device pixels: set them under the identity transform.
-    FPainter->resetTransform();
-    FPainter->setClipRegion(FClip->ToQRegion());
-    FPainter->setTransform(FTransform);
-  } else {
+  if (!FClip) {
     FPainter->setClipping(false);
+    return;
   }
+  // The painter builds (allocates) new clip data for every region set: the region it
+  // holds already, only switched off since, is switched back on instead.
+  if (FPainterClip == FClip) {
+    FPainter->setClipping(true);
+    return;
+  }
+  // Clip regions are in device pixels: set them under the identity transform.
+  FPainter->resetTransform();
+  FPainter->setClipRegion(FClip->ToQRegion());
+  FPainter->setTransform(FTransform);
+  // A direct caller may restore a state saved before this clip.
+  if (!FPainterShared) FPainterClip = FClip;
 }
 
 bool TCanvas::Prepare() {
@@ -503,6 +528,9 @@ bool TCanvas::Prepare() {
       FPainter.reset();
       return false;
     }
+    FOpenedHints = FPainter->renderHints();
+    FPainterClip.reset();
+    FPainterShared = false;
     FPenDirty = FBrushDirty = FFontDirty = FStateDirty = FClipDirty = true;
     ++FPainterBegins;
   }
@@ -553,7 +581,16 @@ bool TCanvas::PrepareText() {
   return true;
 }
 
-QPainter* TCanvas::Painter() { return Prepare() ? FPainter.get() : nullptr; }
+QPainter* TCanvas::Painter() {
+  if (!Prepare()) return nullptr;
+  SharePainter();
+  return FPainter.get();
+}
+
+void TCanvas::SharePainter() {
+  FPainterShared = true;
+  FPainterClip.reset();
+}
 
 QPainter* TCanvas::DirectPainter(bool& unchanged) {
   unchanged = FPainter && FDirect;
@@ -563,6 +600,7 @@ QPainter* TCanvas::DirectPainter(bool& unchanged) {
   // reselected by the next Prepare.
   if (FStateDirty && FPainter->transform() != FTransform) FPainter->setTransform(FTransform);
   FDirect = true;
+  SharePainter();
   return FPainter.get();
 }
 
@@ -613,6 +651,7 @@ void TCanvas::PushClip(const TRegion& region) {
     FPainter->resetTransform();
     FPainter->setClipRegion(region.ToQRegion(), outerClipped ? Qt::IntersectClip : Qt::ReplaceClip);
     FPainter->setTransform(FTransform);
+    FPainterClip.reset();
     FClipDirty = false;
   }
   FPushedClips.push_back(std::move(pushed));
@@ -625,6 +664,7 @@ void TCanvas::PopClip() {
   FClip = std::move(pushed.Outer);
   if (pushed.PainterBegin != 0 && FPainter && FPainter->isActive() && pushed.PainterBegin == FPainterBegins) {
     FPainter->restore();
+    FPainterClip.reset();
     FPenDirty = FBrushDirty = FFontDirty = FStateDirty = true;
     FClipDirty = false;
   } else {
@@ -1337,6 +1377,8 @@ void TBitmap::SetTransparentMode(TTransparentMode mode) {
   if (mode == tmAuto) FTransparentColor = clDefault;
   Changed();
 }
+
+const QImage& TBitmap::Pixels() const { return FImage; }
 
 const QImage& TBitmap::Image() const {
   ReleaseCanvas();

@@ -285,7 +285,10 @@ enum TCopyMode { cmSrcCopy, cmSrcAnd, cmSrcPaint, cmSrcInvert, cmDstInvert, cmBl
 // on first use and kept open; drawing objects are selected lazily when they changed.
 // Anything that touches the device's pixels directly (scan lines, resizing) first calls
 // Release(), which closes the painter; the next drawing call reopens it with the same
-// state (pen, brush, font, clip, transform).
+// state (pen, brush, font, clip, transform). A QImage device copied while the painter
+// is open is copied pixel by pixel (Qt does not share an image being painted on), and
+// one copied while it is closed is detached from when the painter opens: no copy ever
+// receives later drawing.
 class TCanvas : public TPersistent {
 public:
   TCanvas();
@@ -297,6 +300,12 @@ public:
   void SetDevice(QPaintDevice* device);
   // Closes the painter (state is kept and restored when drawing resumes).
   void Release();
+  // The start of a new picture on a painter kept open from the previous one: puts back
+  // what a newly opened painter has (no clip, identity transform, full opacity, its
+  // render hints, brush origin at 0,0, source-over) and selects the canvas's own pen,
+  // brush, modes, transform and clip again at the next drawing call, so the picture does
+  // not depend on what the previous one left. Nothing when the painter is closed.
+  void ResetPainterState();
   // The open painter with the current objects selected (opens it when needed). Null
   // without a device. For callers that draw with Qt directly (the anti-aliased canvas).
   QPainter* Painter();
@@ -465,6 +474,8 @@ protected:
   void ObjectChanged(TPersistent* sender);
   QPainter::CompositionMode ModeToComposition(TPenMode mode) const;
   void ApplyClip();
+  // Marks the painter as handed to a direct caller.
+  void SharePainter();
   void DrawShapePath(const QPainterPath& path, bool fill);
   void DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle, int middleCount, TPoint end);
   // Lines keep the device rule by hand (a 1-pixel pen on the back-buffer image, no
@@ -478,6 +489,7 @@ protected:
 private:
   QPaintDevice* FDevice = nullptr;
   std::unique_ptr<QPainter> FPainter;
+  QPainter::RenderHints FOpenedHints;  // the hints of a newly opened painter
   TPen FPen;
   TBrush FBrush;
   TFont FFont;
@@ -503,6 +515,11 @@ private:
   uint64_t FPainterBegins = 0;  // counts painters begun on the device, so a saved state is found again
   bool FRecording = false;
   bool FDirect = false;  // the painter holds a direct caller's objects
+  // The clip region ApplyClip last set on the painter while no direct caller had it (a
+  // direct caller may restore an older clip); reset whenever the painter's clip may be
+  // another one.
+  std::optional<TRegion> FPainterClip;
+  bool FPainterShared = false;  // a direct caller had the painter during this picture
   uint32_t FObjectsVersion = 0;
   QPainterPath FPath;
   QPen FQPen;
@@ -605,6 +622,10 @@ public:
   TTransparentMode TransparentMode() const { return FTransparentMode; }
   void SetTransparentMode(TTransparentMode mode);
 
+  // The pixels drawn so far, the painter left open: for drawing them elsewhere (the back
+  // buffer onto the window at every paint). A copy of them does not receive later
+  // drawing (see TCanvas).
+  const QImage& Pixels() const;
   // The pixels (closes the painter so that they are complete).
   const QImage& Image() const;
   QImage& Image();

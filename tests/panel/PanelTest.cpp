@@ -554,6 +554,35 @@ TEST_F(PanelTest, MetafileRecordsThePanel) {
   EXPECT_TRUE(Panel->BufferedDisplay());
 }
 
+// The back buffer's painter stays open from one paint to the next: no picture taken of a
+// paint, by any way out of the panel, may receive the next paint.
+TEST_F(PanelTest, PicturesTakenOfAPaintKeepItWhenThePanelPaintsAgain) {
+  auto* plain = static_cast<TPloCanvas3D*>(Panel->Canvas());
+  TBitmap shown(400, 250);
+  struct TCase {
+    const char* Name;
+    std::function<QImage()> Take;
+  };
+  const TCase cases[] = {
+      {"the back buffer's pixels, its painter open", [&] { return plain->Bitmap()->Pixels(); }},
+      {"the back buffer's image", [&] { return plain->Bitmap()->Image(); }},
+      {"the panel's bitmap", [&] { return Panel->PloCreateBitmap()->Image(); }},
+      {"the panel's metafile", [&] { return Panel->PloCreateMetafile(true, Panel->GetRectangle())->ToImage(); }},
+      {"the picture the paint was shown on", [&] { return shown.Image(); }},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    Panel->SetColor(clRed);
+    Panel->Draw(&shown.Canvas(), Panel->GetRectangle());
+    const QImage taken = k.Take();
+    Panel->SetColor(clBlue);
+    Panel->Draw(&shown.Canvas(), Panel->GetRectangle());
+    EXPECT_EQ(taken.pixelColor(200, 125), QColor(Qt::red));
+    EXPECT_EQ(shown.Canvas().Pixel(200, 125), clBlue);
+    EXPECT_EQ(plain->Bitmap()->Image().pixelColor(200, 125), QColor(Qt::blue));
+  }
+}
+
 TEST_F(PanelTest, AssigningThePanelToAPicture) {
   Panel->SetColor(clLime);
   TPicture picture;

@@ -256,6 +256,105 @@ TEST_F(CanvasFixture, PushedClipNarrowsUntilPoppedAndTheOuterClipComesBack) {
   }
 }
 
+// The canvas switches a clip it had set on the painter back on instead of setting it anew
+// (a new clip allocates). Whatever changed the painter's clip behind the canvas in between,
+// a clip selected again must clip to its own region, not to one the painter held before.
+TEST_F(CanvasFixture, AClipSelectedAgainClipsToItsRegionWhateverHappenedToThePainter) {
+  const TRegion before = TRegion::Rect(TRect(0, 0, 10, 10));
+  const TRegion again = TRegion::Rect(TRect(20, 20, 30, 30));
+  // Draws nothing but makes the canvas set its clip on the painter.
+  auto applyClip = [this] {
+    C().Brush()->SetStyle(bsClear);
+    C().FillRect(TRect(0, 0, 1, 1));
+  };
+  auto clipAgain = [&] {
+    C().SelectClipRegion(again);
+    applyClip();
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void()> Between;
+  };
+  const TCase cases[] = {
+      {"nothing: the same clip switched off and on", clipAgain},
+      {"a direct caller restores a state saved before the clip",
+       [&] {
+         QPainter* p = C().Painter();
+         p->save();
+         clipAgain();
+         p->restore();
+       }},
+      {"a pushed clip popped after the clip",
+       [&] {
+         C().PushClip(TRegion::Rect(TRect(0, 0, 40, 40)));
+         clipAgain();
+         C().PopClip();
+       }},
+      {"the painter closed", [&] {
+         clipAgain();
+         Bmp.ScanLine(0);
+       }},
+      {"a new picture on the same painter", [&] {
+         clipAgain();
+         C().ResetPainterState();
+       }},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    C().SelectClipRegion(std::nullopt);
+    Bmp.Image().fill(Qt::white);
+    C().SelectClipRegion(before);
+    applyClip();
+    k.Between();
+    C().SelectClipRegion(std::nullopt);
+    applyClip();  // the painter's clip is switched off
+    C().SelectClipRegion(again);
+    C().Brush()->SetStyle(bsSolid);
+    C().Brush()->SetColor(clBlack);
+    C().FillRect(TRect(0, 0, 40, 40));
+    EXPECT_EQ(Ink(), QRect(20, 20, 10, 10));
+  }
+}
+
+// A painter kept open from one picture to the next starts the next one as a newly opened
+// painter would, whatever a direct caller left on it.
+TEST_F(CanvasFixture, ANewPictureOnAKeptPainterDrawsLikeOnANewPainter) {
+  struct TCase {
+    const char* Name;
+    std::function<void(QPainter&)> Leave;
+  };
+  const TCase cases[] = {
+      {"opacity", [](QPainter& p) { p.setOpacity(0.3); }},
+      {"transform", [](QPainter& p) { p.translate(7, 3); }},
+      {"clip", [](QPainter& p) { p.setClipRect(0, 0, 5, 5); }},
+      {"composition", [](QPainter& p) { p.setCompositionMode(QPainter::RasterOp_SourceXorDestination); }},
+      {"anti-aliasing", [](QPainter& p) { p.setRenderHint(QPainter::Antialiasing); }},
+      {"pen and brush", [](QPainter& p) {
+         p.setPen(QPen(Qt::green, 4));
+         p.setBrush(Qt::green);
+       }},
+  };
+  auto draw = [](TCanvas& c) {
+    c.Pen()->SetColor(clBlack);
+    c.Brush()->SetStyle(bsSolid);
+    c.Brush()->SetColor(clRed);
+    c.Ellipse(3, 4, 33, 29);
+  };
+  TBitmap fresh(40, 40);
+  draw(fresh.Canvas());
+  const QImage expected = fresh.Image();
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    draw(C());
+    k.Leave(*C().Painter());
+    C().ResetPainterState();
+    C().Brush()->SetColor(clWhite);
+    C().FillRect(TRect(0, 0, 40, 40));
+    draw(C());
+    EXPECT_EQ(Bmp.Image(), expected);
+  }
+}
+
 TEST_F(CanvasFixture, EvenOddPolygonLeavesTheCentreOfAStarEmpty) {
   C().Pen()->SetStyle(psClear);
   C().Brush()->SetStyle(bsSolid);
@@ -469,6 +568,19 @@ TEST(DrawingObjects, ReusedPensAndBrushesDrawLikeNewOnes) {
       draw(shared.Canvas(), k);
       EXPECT_EQ(shared.Image(), fresh.Image()) << k.Name << ", round " << round;
     }
+}
+
+// The back buffer is shown with its painter left open: a copy kept of those pixels shares
+// them, and must not receive what the canvas draws afterwards.
+TEST(Bitmap, ACopyOfThePixelsTakenWhileTheCanvasDrawsKeepsThem) {
+  TBitmap b(4, 4);
+  b.Canvas().Brush()->SetColor(clRed);
+  b.Canvas().FillRect(TRect(0, 0, 4, 4));
+  const QImage copy = b.Pixels();
+  b.Canvas().Brush()->SetColor(clBlue);
+  b.Canvas().FillRect(TRect(0, 0, 4, 4));
+  EXPECT_EQ(copy.pixelColor(1, 1), QColor(Qt::red));
+  EXPECT_EQ(b.Canvas().Pixel(1, 1), clBlue);
 }
 
 TEST(Bitmap, PixelFormatsAndScanLines) {
