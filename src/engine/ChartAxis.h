@@ -767,7 +767,9 @@ public:
   using TStandard = std::array<TChartAxis*, StandardCount>;
   TAxesView(const TStandard& standard, const TChartCustomAxes& custom) : FStandard(standard), FCustom(&custom) {}
   int size() const { return StandardCount + FCustom->Count(); }
-  TChartAxis* operator[](int i) const { return i < StandardCount ? FStandard[size_t(i)] : FCustom->Axis(i - StandardCount); }
+  TChartAxis* operator[](int i) const {
+    return i < StandardCount ? FStandard[size_t(i)] : FCustom->Axis(i - StandardCount);
+  }
 
   class iterator {
   public:
