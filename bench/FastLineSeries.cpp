@@ -26,27 +26,50 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <random>
 
-// Every heap allocation of this program passes here and is counted (the delete operators
-// pair with malloc below; aligned and nothrow forms fall back to these).
+// Every heap allocation of this program is counted where the C library hands out memory:
+// operator new and Qt's containers (which call malloc directly) both end there. Only in
+// builds without a sanitizer, which brings its own allocator.
 namespace {
 std::atomic<long long> AllocationCount{0};
 }  // namespace
 
-void* operator new(std::size_t size) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+
+void* malloc(std::size_t size) {
   AllocationCount.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
+  return __libc_malloc(size);
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* calloc(std::size_t count, std::size_t size) {
+  AllocationCount.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) {
+  AllocationCount.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(p, size);
+}
+void* memalign(std::size_t alignment, std::size_t size) {
+  AllocationCount.fetch_add(1, std::memory_order_relaxed);
+  return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
+int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
+  void* p = memalign(alignment, size);
+  if (!p) return ENOMEM;
+  *result = p;
+  return 0;
+}
+}  // extern "C"
+#endif
 
 namespace plo {
 namespace {
@@ -160,14 +183,15 @@ BENCHMARK(BM_FastLine_Series)
 // ---- memory --------------------------------------------------------------------------------
 
 // Heap allocations per full repaint after a first one, with range(0) points (0: the chart
-// without the series, what the panel, axes and canvas allocate by themselves) in the default
-// mode or, with range(1), the whole-polyline mode (flAll). The point arrays allocate nothing
-// per repaint when the count does not change with the number of points; what the series
-// adds beside the empty chart is its pass' pen, brush and clip set-up, once per pass.
+// without the series, what the panel, axes and canvas allocate by themselves), in the default
+// mode or, with range(1), the whole-polyline mode (flAll), on the plain (range(2) 0) or the
+// anti-aliased canvas, with the axes hidden or, with range(3), shown: shown axes format their
+// label texts at every repaint.
 void BM_FastLine_RepaintAllocations(benchmark::State& state) {
   const int points = int(state.range(0));
   const TWalk& w = Walk(std::max(points, 2));
-  auto chart = MakeChart(false);
+  auto chart = MakeChart(state.range(2) != 0);
+  chart->SetAxisVisible(state.range(3) != 0);
   TComponent owner(nullptr);
   if (points > 0) {
     auto* series = new TFastLineSeries(&owner);
@@ -189,9 +213,8 @@ void BM_FastLine_RepaintAllocations(benchmark::State& state) {
   state.counters["allocations_per_repaint"] = double(allocations) / double(state.iterations());
 }
 BENCHMARK(BM_FastLine_RepaintAllocations)
-    ->ArgNames({"points", "polyline"})
-    ->Args({0, 0})
-    ->ArgsProduct({{1000, 1000000}, {0, 1}})
+    ->ArgNames({"points", "polyline", "smooth", "axes"})
+    ->ArgsProduct({{0, 1000, 1000000}, {0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // ---- live data -----------------------------------------------------------------------------
