@@ -632,8 +632,11 @@ private:
   // Makes the arrays the points of this empty series at once (moved from, not copied),
   // as adding them in turn would leave them; false, with nothing changed, when they must be
   // added one by one instead (an OnBeforeAdd handler, or values out of the deciding list's
-  // order). `values` holds one array of `count` values per value list.
-  bool TakePoints(std::vector<TChartValues>& values, std::vector<TColor>& colors, TLabelsList& labels, int count);
+  // order). `values` holds one array of `count` values per value list; the caller, which
+  // has just read every value, says whether the deciding list's values are in its order
+  // and whether any value is null.
+  bool TakePoints(std::vector<TChartValues>& values, std::vector<TColor>& colors, TLabelsList& labels, int count,
+                  bool inOrder, bool anyNull);
   // The new point's colour and label at `index`, after its values are in the lists.
   void InsertColorAndLabel(int index, TColor color, const QString& label);
   void UpdateMaster();

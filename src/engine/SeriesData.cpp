@@ -83,13 +83,11 @@ TPoint GetPoint(const char*& p) {
   return TPoint(x, Get<int32_t>(p));
 }
 
-// Whether any value is null (IsNullValue: its exponent bits all set), in one pass the
-// compiler can vectorise.
-bool AnyNullValue(const TChartValues& values) {
+// 1 when the value is null (IsNullValue: its exponent bits all set), else 0; without a
+// branch, so that a loop can gather it for every value it reads.
+uint64_t NullBit(double value) {
   constexpr uint64_t exponent = 0x7FF0000000000000;
-  uint64_t nulls = 0;
-  for (double v : values) nulls |= uint64_t((std::bit_cast<uint64_t>(v) & exponent) == exponent);
-  return nulls != 0;
+  return uint64_t((std::bit_cast<uint64_t>(value) & exponent) == exponent);
 }
 
 // A stored label takes the long form: the marker, the 32-bit byte count, the UTF-8 bytes.
@@ -270,9 +268,10 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
   const bool horizontal = !YMandatory;
   const int xList = FValuesList.IndexOf(FX), yList = FValuesList.IndexOf(FY);
   std::vector<TChartValues> values(size_t(FValuesList.Count()));
-  for (TChartValues& v : values) v.resize(size_t(count));
-  double* pointX = values[size_t(xList)].data();
-  double* pointY = values[size_t(yList)].data();
+  // Reserved, not sized: each value is appended as it is read, and never set twice.
+  for (TChartValues& v : values) v.reserve(size_t(count));
+  TChartValues& pointX = values[size_t(xList)];
+  TChartValues& pointY = values[size_t(yList)];
   std::vector<TColor> colors((flags & pdColors) ? size_t(count) : 0);
   TLabelsList labels(nullptr);
   // Labels are decoded straight into the list's shared text, which grows as needed up to
@@ -292,15 +291,25 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
   auto cut = [](int32_t point) { return ChartException(Format(PloConst::PloMsgSeriesDataCut, {point})); };
   const bool hasX = flags & pdXValues, hasColors = flags & pdColors, hasLabels = flags & pdLabels,
              hasMarks = flags & pdMarkPositions;
-  std::vector<double*> extra;
-  for (int l = 2; l < FValuesList.Count(); ++l) extra.push_back(values[size_t(l)].data());
+  std::vector<TChartValues*> extra;
+  for (int l = 2; l < FValuesList.Count(); ++l) extra.push_back(&values[size_t(l)]);
+  // Gathered while reading, for TakePoints: whether the deciding list (its values come
+  // first in each point) is in its order, and whether any value is null.
+  const TChartValueList& decider = *NotMandatoryValueList;
+  const bool checkOrder = decider.Order() != loNone;
+  bool inOrder = true;
+  uint64_t nulls = 0;
+  double previous = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (hasLabels && end - p < pointBytes) throw cut(i);
     const double a = hasX ? GetDouble(p) : double(i);
     const double b = GetDouble(p);
+    nulls |= NullBit(a) | NullBit(b);
+    if (checkOrder && i > 0 && decider.GoesBefore(a, previous)) inOrder = false;
+    previous = a;
     // X comes first for a vertical series; a horizontal one stores its Y (index) first.
-    pointX[i] = horizontal ? b : a;
-    pointY[i] = horizontal ? a : b;
+    pointX.push_back(horizontal ? b : a);
+    pointY.push_back(horizontal ? a : b);
     if (hasColors) colors[size_t(i)] = TColor(Get<uint32_t>(p));
     if (hasLabels) {
       const uint8_t marker = Get<uint8_t>(p);
@@ -317,7 +326,10 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
       textUsed += chars;
       p += length;
     }
-    for (double* list : extra) list[i] = GetDouble(p);
+    for (TChartValues* list : extra) {
+      list->push_back(GetDouble(p));
+      nulls |= NullBit(list->back());
+    }
     if (hasMarks) {
       TSeriesMarkPosition& m = positions[size_t(i)];
       m.ArrowFrom = GetPoint(p);
@@ -340,7 +352,7 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
   BeginUpdate();
   try {
     Clear();
-    if (!TakePoints(values, colors, labels, count)) {
+    if (!TakePoints(values, colors, labels, count, inOrder, nulls != 0)) {
       // A handler that may refuse points, or points out of the deciding list's order: added
       // one by one, as code adding them would.
       ReserveForPoints(count);
@@ -365,17 +377,12 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
 }
 
 bool TChartSeries::TakePoints(std::vector<TChartValues>& values, std::vector<TColor>& colors, TLabelsList& labels,
-                              int count) {
-  const TChartValueList& decider = *NotMandatoryValueList;
-  const double* order = values[size_t(FValuesList.IndexOf(&decider))].data();
-  if (OnBeforeAdd || Count() > 0) return false;
-  if (decider.Order() != loNone)
-    for (int i = 1; i < count; ++i)
-      if (decider.GoesBefore(order[i], order[i - 1])) return false;
+                              int count, bool inOrder, bool anyNull) {
+  if (OnBeforeAdd || Count() > 0 || !inOrder) return false;
   // As adding them would: a point with a null value is a null point, colours and labels
   // are kept only when a point has one of its own.
   for (const TChartValues& list : values) {
-    if (!AnyNullValue(list)) continue;
+    if (!anyNull) break;
     for (int i = 0; i < count; ++i) {
       if (!IsNullValue(list[size_t(i)])) continue;
       if (colors.empty()) colors.assign(size_t(count), clDefault);
