@@ -202,8 +202,17 @@ void TChartSeries::WriteData(TStream& stream) {
                              ((flags & pdLabels) ? LabelHeadBytes : 0) + 8 * int64_t(extraLists) +
                              ((flags & pdMarkPositions) ? MarkPositionBytes : 0);
   int64_t size = 1 + 4 + int64_t(count) * pointBytes;
-  if (flags & pdLabels)
-    for (int i = 0; i < count; ++i) size += StoredLabelBytes(FLabels.View(i));
+  if (flags & pdLabels) {
+    // When the whole shared text is ASCII (one pass over it), the labels' bytes are their
+    // chars: the live text less the entries beyond the points.
+    const TLabelsList::TText& text = FLabels.FText;
+    if (IsAscii(QStringView(text.data(), qsizetype(text.size())))) {
+      size += int64_t(text.size()) - FLabels.FGarbage;
+      for (int i = count; i < FLabels.Count(); ++i) size -= FLabels.FEntries[size_t(i)].Length;
+    } else {
+      for (int i = 0; i < count; ++i) size += StoredLabelBytes(FLabels.View(i));
+    }
+  }
   std::unique_ptr<char[]> buffer;
   char* start;
   if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {

@@ -297,6 +297,34 @@ TEST(DataBlock, LabelsAreUtf8AndOtherBytesWindows1252) {
   EXPECT_EQ(s->Labels()[0], QStringLiteral("\u20ac\u00e9x"));
 }
 
+// Only the points' labels are saved: not the entries padded beyond the last point, nor the
+// old text of a label rewritten (ASCII or not), whose chars stay in the shared buffer.
+TEST(DataBlock, SavesThePointsLabelsOnly) {
+  const QString accented = QStringLiteral("\u00e9\u00e9\u00e9\u00e9");
+  const struct {
+    const char* Name;
+    QString Old, Second;
+  } cases[] = {{"all ASCII", QStringLiteral("a much longer text"), QStringLiteral("cd")},
+               {"non-ASCII", accented, accented}};
+  for (const auto& c : cases) {
+    TForm f;
+    auto* s = f.AddSeries(QStringLiteral("Series1"));
+    s->Add(1);
+    s->Add(2);
+    s->Labels().SetLabels(0, c.Old);
+    s->Labels().SetLabels(0, QStringLiteral("ab"));
+    s->Labels().SetLabels(1, c.Second);
+    s->Labels().SetLabels(4, QStringLiteral("beyond the points"));
+    const QByteArray second = c.Second.toUtf8();
+    EXPECT_EQ(DataBlock(*s).toHex(), TBytes()
+                                         .U8(pdLabels).I32(2)
+                                         .F64(1).U8(255).I32(2).Raw("ab")
+                                         .F64(2).U8(255).I32(int32_t(second.size())).Raw(second)
+                                         .B.toHex())
+        << c.Name;
+  }
+}
+
 // Many labels of every kind (none, ASCII of all lengths, two-byte and four-byte UTF-8) go
 // through the block the same whether the stream is in memory or a file, and come back.
 TEST(DataBlock, ManyMixedLabelsRoundTripThroughMemoryAndFileStreams) {
