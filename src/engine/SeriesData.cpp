@@ -328,8 +328,10 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
         length = Get<int32_t>(p);
       }
       if (length < 0 || end - p - tailBytes < length) throw cut(i);
+      // Doubled up to the bound a whole block allows, and never short of this label (whose
+      // bytes are there, even in a block too short for the points after it).
       if (length >= int64_t(labels.FText.size()) - textUsed)
-        labels.FText.resize(size_t(std::min(textBound, std::max(2 * int64_t(labels.FText.size()), textUsed + length + 1))));
+        labels.FText.resize(size_t(std::max(textUsed + length + 1, std::min(textBound, 2 * int64_t(labels.FText.size())))));
       const int64_t chars = DecodeLabel(utf8, p, length, labels.FText.data() + textUsed);
       labels.FEntries.push_back({textUsed, chars});
       textUsed += chars;
