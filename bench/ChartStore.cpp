@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace plo {
@@ -58,6 +59,19 @@ void RawCopy(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
+// A second reference: the same copy into memory allocated afresh each time, as a save's
+// new stream and a load's new arrays are (what fresh memory costs beside RawCopy).
+void FreshCopy(benchmark::State& state) {
+  const QByteArray& bytes = Fixture().Binary;
+  for (auto _ : state) {
+    std::unique_ptr<char[]> copy = std::make_unique_for_overwrite<char[]>(size_t(bytes.size()));
+    std::memcpy(copy.get(), bytes.constData(), size_t(bytes.size()));
+    benchmark::DoNotOptimize(copy.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
 void Save(benchmark::State& state, bool text) {
   TFixture& f = Fixture();
   for (auto _ : state) {
@@ -80,6 +94,7 @@ void Load(benchmark::State& state, bool text) {
 }
 
 BENCHMARK(RawCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(FreshCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Save, Binary, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Load, Binary, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Save, Text, true)->Unit(benchmark::kMillisecond);

@@ -100,40 +100,85 @@ void TCustomChartSeries::DefineProperties(TFiler& filer) {
 
 // ---- TLabelsList ----------------------------------------------------------------------------
 
-QString TLabelsList::Labels(int index) const {
-  if (index < 0 || index >= Count()) return QString();
-  return FItems[size_t(index)];
-}
-
-void TLabelsList::PadTo(int count, int index) {
-  if (count <= Count()) return;
+void TLabelsList::MakeRoom(int64_t entries, int64_t chars, int index) {
   try {
-    FItems.resize(size_t(count));
+    if (entries > int64_t(FEntries.capacity())) FEntries.reserve(std::max(size_t(entries), FEntries.capacity() * 3 / 2));
+    const int64_t size = int64_t(FText.size()) + chars;
+    if (size > int64_t(FText.capacity())) FText.reserve(std::max(size_t(size), FText.capacity() * 3 / 2));
   } catch (const std::bad_alloc&) {
+    throw ChartException(Format(PloConst::PloMsgPointsOutOfMemory, index));
+  } catch (const std::length_error&) {
     throw ChartException(Format(PloConst::PloMsgPointsOutOfMemory, index));
   }
 }
 
+void TLabelsList::PadTo(int count, int index) {
+  if (count <= Count()) return;
+  MakeRoom(count, 0, index);
+  FEntries.resize(size_t(count));
+}
+
+void TLabelsList::Store(TEntry& entry, QStringView text) {
+  const int64_t length = text.size();
+  if (length > entry.Length) {
+    FGarbage += entry.Length;
+    entry.Offset = int64_t(FText.size());
+    FText.insert(FText.end(), text.utf16(), text.utf16() + length);
+  } else {
+    FGarbage += entry.Length - length;
+    std::copy(text.utf16(), text.utf16() + length, FText.begin() + entry.Offset);
+  }
+  entry.Length = length;
+}
+
+void TLabelsList::Drop(int64_t chars) {
+  FGarbage += chars;
+  if (FGarbage > int64_t(FText.size()) - FGarbage) Compact();
+}
+
+void TLabelsList::Compact() {
+  TText text;
+  try {
+    text.reserve(FText.size() - size_t(FGarbage));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (TEntry& e : FEntries) {
+    const int64_t offset = int64_t(text.size());
+    text.insert(text.end(), FText.begin() + e.Offset, FText.begin() + e.Offset + e.Length);
+    e.Offset = offset;
+  }
+  FText.swap(text);
+  FGarbage = 0;
+}
+
 void TLabelsList::SetLabels(int index, const QString& text) {
   CheckPaddedIndex(index, FSeries ? FSeries->Count() : 0);
-  if (!text.isEmpty()) {
+  if (!text.isEmpty() || index < Count()) {
+    const int64_t old = index < Count() ? FEntries[size_t(index)].Length : 0;
+    MakeRoom(std::max(index + 1, Count()), text.size() > old ? text.size() : 0, index);
     PadTo(index + 1, index);
-    FItems[size_t(index)] = text;
-  } else if (index < Count()) {
-    FItems[size_t(index)].clear();
+    Store(FEntries[size_t(index)], text);
+    Drop(0);
   }
   if (FSeries) FSeries->Repaint();
 }
 
 void TLabelsList::Insert(int index, const QString& text) {
   CheckPaddedIndex(index, FSeries ? FSeries->Count() : 0);
-  if (text.isEmpty() && FItems.empty()) return;
+  if (text.isEmpty() && FEntries.empty()) return;
+  MakeRoom(int64_t(std::max(index, Count())) + 1, text.size(), index);
   PadTo(index, index);
-  FItems.insert(FItems.begin() + index, text);
+  TEntry entry;
+  Store(entry, text);
+  FEntries.insert(FEntries.begin() + index, entry);
 }
 
 void TLabelsList::Delete(int index) {
-  if (index >= 0 && index < Count()) FItems.erase(FItems.begin() + index);
+  if (index < 0 || index >= Count()) return;
+  const int64_t chars = FEntries[size_t(index)].Length;
+  FEntries.erase(FEntries.begin() + index);
+  Drop(chars);
 }
 
 void TLabelsList::DeleteRange(int start, int quantity) {
@@ -142,33 +187,61 @@ void TLabelsList::DeleteRange(int start, int quantity) {
   if (start >= Count()) return;
   // Compared as a remainder, so that start + quantity cannot overflow.
   const int end = quantity >= Count() - start ? Count() : start + quantity;
-  FItems.erase(FItems.begin() + start, FItems.begin() + end);
+  int64_t chars = 0;
+  for (int i = start; i < end; ++i) chars += FEntries[size_t(i)].Length;
+  FEntries.erase(FEntries.begin() + start, FEntries.begin() + end);
+  Drop(chars);
 }
 
 void TLabelsList::Exchange(int a, int b) {
   const int count = FSeries ? FSeries->Count() : 0;
   CheckPaddedIndex(a, count);
   CheckPaddedIndex(b, count);
-  if (FItems.empty()) return;
+  if (FEntries.empty()) return;
   const int high = std::max(a, b);
   PadTo(high + 1, high);
-  std::swap(FItems[size_t(a)], FItems[size_t(b)]);
+  std::swap(FEntries[size_t(a)], FEntries[size_t(b)]);
+}
+
+void TLabelsList::Clear() {
+  // The memory goes too: a cleared series may stay empty for long.
+  FEntries = {};
+  FText = {};
+  FGarbage = 0;
 }
 
 void TLabelsList::Assign(const TLabelsList& source) {
-  FItems = source.FItems;
+  if (&source == this) return;
+  std::vector<TEntry> entries;
+  TText text;
+  try {
+    entries = source.FEntries;
+    text = source.FText;
+  } catch (const std::bad_alloc&) {
+    throw ChartException(Format(PloConst::PloMsgPointsOutOfMemory, source.Count() - 1));
+  }
+  FEntries.swap(entries);
+  FText.swap(text);
+  FGarbage = source.FGarbage;
   FCaseSensitive = source.FCaseSensitive;
 }
 
 int TLabelsList::IndexOfLabel(const QString& label, bool caseSensitive) const {
   if (caseSensitive) {
     for (int i = 0; i < Count(); ++i)
-      if (FItems[size_t(i)] == label) return i;
+      if (View(i) == label) return i;
     return -1;
   }
-  const QString up = AsciiUpperCase(label);
-  for (int i = 0; i < Count(); ++i)
-    if (AsciiUpperCase(FItems[size_t(i)]) == up) return i;
+  // ASCII letters only, as AsciiUpperCase folds them.
+  auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
+  const QStringView wanted(label);
+  for (int i = 0; i < Count(); ++i) {
+    const QStringView text = View(i);
+    if (text.size() == wanted.size() &&
+        std::equal(text.utf16(), text.utf16() + text.size(), wanted.utf16(),
+                   [&upper](char16_t a, char16_t b) { return upper(a) == upper(b); }))
+      return i;
+  }
   return -1;
 }
 

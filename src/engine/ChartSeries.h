@@ -120,14 +120,24 @@ protected:
 };
 
 // Per-point labels: sparse at the end (an entry up to the last point that has one).
+// Every text lives in one shared UTF-16 buffer (any QString comes back unchanged, lone
+// surrogates included) that each entry points into, so a million labels cost no million
+// allocations. Changing a label's length appends its new text and leaves the old chars
+// as garbage; the buffer is compacted once the garbage exceeds the live text.
 class TLabelsList {
 public:
   explicit TLabelsList(TChartSeries* series) : FSeries(series) {}
   TChartSeries* Series() const { return FSeries; }
-  int Count() const { return int(FItems.size()); }
+  int Count() const { return int(FEntries.size()); }
   // Empty beyond the end.
-  QString Labels(int index) const;
+  QString Labels(int index) const { return View(index).toString(); }
   QString operator[](int index) const { return Labels(index); }
+  // The text without a copy, valid until the list next changes; empty beyond the end.
+  QStringView View(int index) const {
+    if (index < 0 || index >= Count() || FEntries[size_t(index)].Length == 0) return {};
+    const TEntry& e = FEntries[size_t(index)];
+    return QStringView(FText.data() + e.Offset, qsizetype(e.Length));
+  }
   // Setting a text beyond the end pads with empty entries (CheckPaddedIndex); a negative
   // or too large index raises the library's error and changes nothing.
   void SetLabels(int index, const QString& text);
@@ -136,22 +146,63 @@ public:
   // Removes the entries of [start, start + quantity) that exist.
   void DeleteRange(int start, int quantity);
   void Exchange(int a, int b);
-  void Clear() { FItems.clear(); }
+  void Clear();
   void Assign(const TLabelsList& source);
   int IndexOfLabel(const QString& label, bool caseSensitive = true) const;
   bool CaseSensitive() const { return FCaseSensitive; }
   void SetCaseSensitive(bool value);
+  // The chars the shared buffer holds, live text and garbage: at most twice the live text
+  // after any change.
+  int64_t TextChars() const { return int64_t(FText.size()); }
 
 private:
   friend class TChartSeries;
+  // Where an entry's text lives in FText (an empty text: length 0, anywhere). 64-bit, so
+  // the buffer may outgrow 2^31 chars.
+  struct TEntry {
+    int64_t Offset = 0;
+    int64_t Length = 0;
+  };
+  // Leaves new chars unset when the text grows: a load writes each of them right after.
+  template <class T>
+  struct TUnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = TUnsetAllocator<U>;
+    };
+    using std::allocator<T>::allocator;
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+  using TText = std::vector<char16_t, TUnsetAllocator<char16_t>>;
   // Grows the list with empty entries to `count`; an allocation that fails raises the
   // library's error (naming `index`) and changes nothing.
   void PadTo(int count, int index);
-  void Reserve(int count) { FItems.reserve(size_t(count)); }
-
+  void Reserve(int count) { FEntries.reserve(size_t(count)); }
+  // Makes room for `entries` entries and `chars` more chars of text, so that the changes
+  // that follow cannot fail; an allocation that fails raises the library's error (naming
+  // `index`) and changes nothing.
+  void MakeRoom(int64_t entries, int64_t chars, int index);
+  // Points `entry` at `text`: overwritten in place when it fits, else appended (room made
+  // beforehand). `text` must not lie inside FText.
+  void Store(TEntry& entry, QStringView text);
+  // Counts the text of a dropped or replaced entry as garbage, compacting when it exceeds
+  // the live text.
+  void Drop(int64_t chars);
+  // Copies the live text into a buffer of its own size, in entry order. A compaction that
+  // cannot allocate is skipped: the garbage stays until the next try.
+  void Compact();
   TChartSeries* FSeries;
   bool FCaseSensitive = false;
-  std::vector<QString> FItems;
+  std::vector<TEntry> FEntries;
+  TText FText;
+  int64_t FGarbage = 0;
 };
 
 // The data sources of a series: other series or non-series sources.
@@ -581,9 +632,11 @@ private:
   // Makes the arrays the points of this empty series at once (moved from, not copied),
   // as adding them in turn would leave them; false, with nothing changed, when they must be
   // added one by one instead (an OnBeforeAdd handler, or values out of the deciding list's
-  // order). `values` holds one array of `count` values per value list.
-  bool TakePoints(std::vector<TChartValues>& values, std::vector<TColor>& colors, std::vector<QString>& labels,
-                  int count);
+  // order). `values` holds one array of `count` values per value list; the caller, which
+  // has just read every value, says whether the deciding list's values are in its order
+  // and whether any value is null.
+  bool TakePoints(std::vector<TChartValues>& values, std::vector<TColor>& colors, TLabelsList& labels, int count,
+                  bool inOrder, bool anyNull);
   // The new point's colour and label at `index`, after its values are in the lists.
   void InsertColorAndLabel(int index, TColor color, const QString& label);
   void UpdateMaster();

@@ -179,12 +179,6 @@ void TChartValueList::Reserve(int count) {
   Value.resize(size_t(count), 0.0);
 }
 
-bool TChartValueList::GoesBefore(double a, double b) const {
-  const bool nullA = IsNullValue(a), nullB = IsNullValue(b);
-  if (nullA || nullB) return !nullA && nullB;
-  return FOrder == loDescending ? a > b : a < b;
-}
-
 int TChartValueList::AddValue(double value) {
   TempValue = value;
   return InsertChartValue();

@@ -163,7 +163,11 @@ private:
   void SwapEntries(int index1, int index2);
   // Whether `a` goes strictly before `b` in this list's order: finite values by the
   // order, null values after every finite value and equal among themselves.
-  bool GoesBefore(double a, double b) const;
+  bool GoesBefore(double a, double b) const {
+    const bool nullA = IsNullValue(a), nullB = IsNullValue(b);
+    if (nullA || nullB) return !nullA && nullB;
+    return FOrder == loDescending ? a > b : a < b;
+  }
   void Report(int index);
   // Marks the statistics and the cached ascending and sequence checks stale; reports nothing.
   void ValuesChanged();

@@ -237,7 +237,12 @@ int64_t TMemoryViewStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
-  if (count > kMaxMemorySize - FPosition)
+  std::memcpy(WriteInPlace(count), buffer, size_t(count));
+  return count;
+}
+
+char* TMemoryStream::WriteInPlace(int64_t count) {
+  if (count < 0 || count > kMaxMemorySize - FPosition)
     throw EStreamError(PlatformConsts::SMemoryStreamError.arg(QString::number(qulonglong(FPosition) + qulonglong(count))));
   const int64_t end = FPosition + count;
   if (end > FSize) {
@@ -245,9 +250,9 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     ZeroFill(FSize, FPosition);  // the gap left by a seek past the end
     FSize = end;
   }
-  std::memcpy(FMemory.get() + FPosition, buffer, size_t(count));
+  char* start = FMemory.get() + FPosition;
   FPosition = end;
-  return count;
+  return start;
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {

@@ -100,6 +100,10 @@ public:
   const char* Memory() const { return FSize > 0 ? FMemory.get() : nullptr; }
   // Allocated bytes; never below Size().
   int64_t Capacity() const { return FCapacity; }
+  // Makes the `count` bytes from the position part of the content and moves past them,
+  // returning where they start: the caller writes every one of them in place (they hold
+  // whatever was there). Valid until the next write or resize.
+  char* WriteInPlace(int64_t count);
   // Reserves room without changing the content; a value below Size() is ignored.
   void SetCapacity(int64_t capacity);
   // Empties the stream and frees the buffer.

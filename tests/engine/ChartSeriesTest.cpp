@@ -60,6 +60,176 @@ TEST(ChartSeries, LabelsAreSparseAtTheEnd) {
   EXPECT_EQ(s.Labels().IndexOfLabel(QStringLiteral("cARS"), true), -1);
 }
 
+// ---- labels in one shared text buffer, against a plain list of strings ----
+
+// What a plain list of strings does for each change of the labels.
+struct LabelsModel {
+  std::vector<QString> Items;
+  void PadTo(int count) {
+    if (count > int(Items.size())) Items.resize(size_t(count));
+  }
+  void Set(int i, const QString& t) {
+    if (!t.isEmpty()) {
+      PadTo(i + 1);
+      Items[size_t(i)] = t;
+    } else if (i < int(Items.size())) {
+      Items[size_t(i)].clear();
+    }
+  }
+  void Insert(int i, const QString& t) {
+    if (t.isEmpty() && Items.empty()) return;
+    PadTo(i);
+    Items.insert(Items.begin() + i, t);
+  }
+  void Delete(int i) {
+    if (i >= 0 && i < int(Items.size())) Items.erase(Items.begin() + i);
+  }
+  void DeleteRange(int start, int quantity) {
+    if (start >= int(Items.size())) return;
+    Items.erase(Items.begin() + start, Items.begin() + std::min<int64_t>(int64_t(start) + quantity, int64_t(Items.size())));
+  }
+  void Exchange(int a, int b) {
+    if (Items.empty()) return;
+    PadTo(std::max(a, b) + 1);
+    std::swap(Items[size_t(a)], Items[size_t(b)]);
+  }
+};
+
+// Same entries, char for char (lone surrogates included), the same search results, and at
+// most as much garbage as live text.
+void ExpectSameLabels(const TLabelsList& list, const LabelsModel& model, const std::string& step) {
+  ASSERT_EQ(list.Count(), int(model.Items.size())) << step;
+  int64_t live = 0;
+  for (int i = 0; i < list.Count(); ++i) {
+    const QString& want = model.Items[size_t(i)];
+    EXPECT_EQ(list.Labels(i).toStdU16String(), want.toStdU16String()) << step << " at " << i;
+    EXPECT_TRUE(list.View(i) == want) << step << " at " << i;
+    live += want.size();
+  }
+  EXPECT_TRUE(list.Labels(list.Count()).isEmpty()) << step;
+  EXPECT_LE(list.TextChars(), 2 * live) << step;
+  for (const QString& probe : {QStringLiteral("b"), QStringLiteral("Longer Label"), QString()}) {
+    for (bool caseSensitive : {true, false}) {
+      int want = -1;
+      for (int i = 0; i < int(model.Items.size()) && want < 0; ++i)
+        if (caseSensitive ? model.Items[size_t(i)] == probe : AsciiUpperCase(model.Items[size_t(i)]) == AsciiUpperCase(probe))
+          want = i;
+      EXPECT_EQ(list.IndexOfLabel(probe, caseSensitive), want) << step << " probe " << probe.toStdString();
+    }
+  }
+}
+
+struct LabelsStep {
+  const char* Name;
+  std::function<void(TLabelsList&, LabelsModel&)> Apply;
+};
+
+TEST(LabelsList, EveryChangeMatchesAPlainListOfStrings) {
+  const QString lone = QString(QChar(0xD800)) + QStringLiteral("x") + QChar(0xDC00);  // two lone surrogates
+  const QString pair = QString::fromUtf16(u"\U0001F600 \u00C4");
+  auto set = [](int i, QString t) { return [i, t](TLabelsList& l, LabelsModel& m) { l.SetLabels(i, t); m.Set(i, t); }; };
+  auto insert = [](int i, QString t) { return [i, t](TLabelsList& l, LabelsModel& m) { l.Insert(i, t); m.Insert(i, t); }; };
+  auto del = [](int i) { return [i](TLabelsList& l, LabelsModel& m) { l.Delete(i); m.Delete(i); }; };
+  auto range = [](int s, int q) { return [s, q](TLabelsList& l, LabelsModel& m) { l.DeleteRange(s, q); m.DeleteRange(s, q); }; };
+  auto exchange = [](int a, int b) { return [a, b](TLabelsList& l, LabelsModel& m) { l.Exchange(a, b); m.Exchange(a, b); }; };
+  const LabelsStep steps[] = {
+      {"empty text into an empty list adds nothing", insert(3, QString())},
+      {"exchange in an empty list does nothing", exchange(0, 4)},
+      {"set beyond the end pads with empty entries", set(3, QStringLiteral("d"))},
+      {"empty text beyond the end adds nothing", set(9, QString())},
+      {"insert at the front", insert(0, QStringLiteral("b"))},
+      {"insert beyond the end pads", insert(7, QStringLiteral("Longer label"))},
+      {"same length overwrites in place", set(4, QStringLiteral("e"))},
+      {"longer text appends", set(4, QStringLiteral("eeeeeeee"))},
+      {"shorter text", set(4, QStringLiteral("E"))},
+      {"empty text clears the entry", set(0, QString())},
+      {"lone surrogates survive", set(1, lone)},
+      {"surrogate pair and Latin-1", insert(2, pair)},
+      {"exchange two entries", exchange(1, 3)},
+      {"exchange beyond the end pads", exchange(2, 11)},
+      {"delete in the middle", del(2)},
+      {"delete beyond the end does nothing", del(40)},
+      {"delete a negative index does nothing", del(-1)},
+      {"range in the middle", range(1, 2)},
+      {"range past the end stops at the end", range(5, INT_MAX)},
+      {"range beyond the end does nothing", range(50, 3)},
+      {"rewritten many times, compacted as it goes",
+       [](TLabelsList& l, LabelsModel& m) {
+         for (int n = 0; n < 300; ++n) {
+           const QString t(1 + n % 37, QChar(u'a' + n % 26));
+           l.SetLabels(n % 4, t);
+           m.Set(n % 4, t);
+         }
+       }},
+      {"b found case-insensitively", set(2, QStringLiteral("B"))},
+      {"deleted one by one from the front",
+       [](TLabelsList& l, LabelsModel& m) {
+         while (l.Count() > 1) {
+           l.Delete(0);
+           m.Delete(0);
+         }
+       }},
+      {"clear", [](TLabelsList& l, LabelsModel& m) {
+         l.Clear();
+         m.Items.clear();
+       }},
+  };
+  TLabelsList list(nullptr);
+  LabelsModel model;
+  for (const LabelsStep& step : steps) {
+    step.Apply(list, model);
+    ExpectSameLabels(list, model, step.Name);
+  }
+}
+
+TEST(LabelsList, RandomChangesMatchAPlainListOfStrings) {
+  const QString texts[] = {QString(),          QStringLiteral("b"),       QStringLiteral("B"), QStringLiteral("Longer Label"),
+                           QStringLiteral("z"), QString(QChar(0xDFFF)), QString::fromUtf16(u"\u00E9t\u00E9 \U0001F600")};
+  std::mt19937 random(14);
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  TLabelsList list(nullptr);
+  LabelsModel model;
+  for (int step = 0; step < 3000; ++step) {
+    const int count = list.Count();
+    const QString& text = texts[pick(7)];
+    const int i = pick(count + 3), j = pick(count + 3);
+    switch (pick(7)) {
+      case 0:
+      case 1:
+        list.SetLabels(i, text);
+        model.Set(i, text);
+        break;
+      case 2:
+        list.Insert(i, text);
+        model.Insert(i, text);
+        break;
+      case 3:
+        list.Delete(i);
+        model.Delete(i);
+        break;
+      case 4:
+        list.DeleteRange(i, j % 4);
+        model.DeleteRange(i, j % 4);
+        break;
+      case 5:
+        list.Exchange(i, j);
+        model.Exchange(i, j);
+        break;
+      default: {
+        // A copy keeps the labels while the list changes, and gives them back.
+        TLabelsList copy(nullptr);
+        copy.Assign(list);
+        list.SetLabels(i, QStringLiteral("list only"));
+        ExpectSameLabels(copy, model, "copy at step " + std::to_string(step));
+        list.Assign(copy);
+        break;
+      }
+    }
+    ExpectSameLabels(list, model, "random step " + std::to_string(step));
+    if (HasFailure()) break;
+  }
+}
+
 TEST(ChartSeries, NullPointsKeepTheirValuesInTheStatistics) {
   TChartSeries s(nullptr);
   s.Add(3);

@@ -244,6 +244,22 @@ TEST(MemoryStream, OverwriteInsideKeepsSizeAndWriteAtEndExtends) {
   EXPECT_EQ(s.Data(), QByteArray("hello WorLDS!"));
 }
 
+// Bytes written in place overwrite from the position and extend the content as a write
+// would; a gap left by a seek past the end reads as zeros.
+TEST(MemoryStream, WriteInPlaceActsAsAWrite) {
+  TMemoryStream s;
+  s.WriteBuffer("hello", 5);
+  s.SetPosition(3);
+  std::memcpy(s.WriteInPlace(4), "LO!!", 4);
+  EXPECT_EQ(s.Position(), 7);
+  EXPECT_EQ(s.Data(), QByteArray("helLO!!"));
+  s.SetPosition(9);
+  std::memcpy(s.WriteInPlace(2), "ab", 2);
+  EXPECT_EQ(s.Data(), QByteArray("helLO!!\0\0ab", 11));
+  EXPECT_THROW(s.WriteInPlace(-1), EStreamError);
+  EXPECT_EQ(s.Size(), 11);
+}
+
 TEST(MemoryStream, ManySmallWritesGrowTheBufferGeometrically) {
   TMemoryStream s;
   int reallocations = 0;

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cstring>
@@ -296,6 +297,76 @@ TEST(DataBlock, LabelsAreUtf8AndOtherBytesWindows1252) {
   EXPECT_EQ(s->Labels()[0], QStringLiteral("\u20ac\u00e9x"));
 }
 
+// Only the points' labels are saved: not the entries padded beyond the last point, nor the
+// old text of a label rewritten (ASCII or not), whose chars stay in the shared buffer.
+TEST(DataBlock, SavesThePointsLabelsOnly) {
+  const QString accented = QStringLiteral("\u00e9\u00e9\u00e9\u00e9");
+  const struct {
+    const char* Name;
+    QString Old, Second;
+  } cases[] = {{"all ASCII", QStringLiteral("a much longer text"), QStringLiteral("cd")},
+               {"non-ASCII", accented, accented}};
+  for (const auto& c : cases) {
+    TForm f;
+    auto* s = f.AddSeries(QStringLiteral("Series1"));
+    s->Add(1);
+    s->Add(2);
+    s->Labels().SetLabels(0, c.Old);
+    s->Labels().SetLabels(0, QStringLiteral("ab"));
+    s->Labels().SetLabels(1, c.Second);
+    s->Labels().SetLabels(4, QStringLiteral("beyond the points"));
+    const QByteArray second = c.Second.toUtf8();
+    EXPECT_EQ(DataBlock(*s).toHex(), TBytes()
+                                         .U8(pdLabels).I32(2)
+                                         .F64(1).U8(255).I32(2).Raw("ab")
+                                         .F64(2).U8(255).I32(int32_t(second.size())).Raw(second)
+                                         .B.toHex())
+        << c.Name;
+  }
+}
+
+// Many labels of every kind (none, ASCII of all lengths, two-byte and four-byte UTF-8) go
+// through the block the same whether the stream is in memory or a file, and come back.
+TEST(DataBlock, ManyMixedLabelsRoundTripThroughMemoryAndFileStreams) {
+  TForm f;
+  auto* s = f.AddSeries(QStringLiteral("Series1"));
+  std::vector<QString> labels;
+  for (int i = 0; i < 3000; ++i) {
+    switch (i % 5) {
+      case 0: labels.push_back(QString()); break;
+      case 1: labels.push_back(QString(i % 300, QChar(u'a' + i % 26))); break;
+      case 2: labels.push_back(QStringLiteral("\u00e9t\u00e9 %1").arg(i)); break;
+      case 3: labels.push_back(QString::fromUtf16(u"\U0001F600\u20ac") + QString::number(i)); break;
+      default: labels.push_back(QString::number(i)); break;
+    }
+    s->AddXY(i * 0.5, i % 7, labels.back());
+  }
+  const QByteArray inMemory = DataBlock(*s);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("block"));
+  {
+    TFileStream file(path, fmCreate);
+    s->WriteData(file);
+  }
+  QFile written(path);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), inMemory);
+
+  auto expectLabels = [&](TChartSeries& read, const char* from) {
+    ASSERT_EQ(read.Count(), 3000) << from;
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(read.Labels()[i], labels[size_t(i)]) << from << " at " << i;
+  };
+  auto* fromMemory = f.AddSeries(QStringLiteral("Series2"));
+  TBytesStream memory(inMemory);
+  fromMemory->ReadData(memory);
+  expectLabels(*fromMemory, "memory");
+  auto* fromFile = f.AddSeries(QStringLiteral("Series3"));
+  TFileStream file(path, fmOpenRead);
+  fromFile->ReadData(file);
+  expectLabels(*fromFile, "file");
+}
+
 // A point as a Data block holds it: X, Y, its colour and its label.
 struct TStoredPoint {
   double X, Y;
@@ -414,6 +485,12 @@ TEST(DataBlock, DamagedBlocksRaiseAndLeaveThePoints) {
        QStringLiteral("Series data: the block ends inside point 0.")},
       {"unknown flags", TBytes().U8(0x30).I32(0).B, QStringLiteral("Series data: unknown point flags 48.")},
       {"no count", TBytes().U8(0).B, QStringLiteral("Series data: the block ends inside point -1.")},
+      {"a long label's length cut off", TBytes().U8(pdLabels).I32(1).F64(1).U8(255).Raw("ab").B,
+       QStringLiteral("Series data: the block ends inside point 0.")},
+      {"a negative label length", TBytes().U8(pdLabels).I32(1).F64(1).U8(255).I32(-5).Raw("abcdef").B,
+       QStringLiteral("Series data: the block ends inside point 0.")},
+      {"a label taking the next point's bytes", TBytes().U8(pdLabels).I32(2).F64(1).U8(9).Raw("abcdefghi").U8(0).B,
+       QStringLiteral("Series data: the block ends inside point 1.")},
   };
   for (const TDamageCase& c : cases) {
     TForm f;
