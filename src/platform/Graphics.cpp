@@ -1144,7 +1144,9 @@ void TCanvas::PaintTextCell(int x, int y, const QString& text, bool background, 
     FPainter->fillRect(QRectF(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(text), fm.ascent() + fm.descent()),
                        TColorToQColor(FBackColor));
   if (glyphs) {
-    FPainter->setPen(TColorToQColor(FFont.Color()));
+    const QColor color = TColorToQColor(FFont.Color());
+    if (FQTextPen.color() != color) FQTextPen = QPen(color);
+    FPainter->setPen(FQTextPen);
     FPainter->setBackgroundMode(Qt::TransparentMode);
     FPainter->drawText(at, text);
     FPainter->setPen(FQPen);

@@ -541,6 +541,8 @@ private:
   QPen FQPen;
   // FQPen with square caps, for the exact lines: made once per pen, not per line.
   QPen FQSquareCapPen;
+  // The pen of the glyphs in the font's colour: made again only when that colour changed.
+  QPen FQTextPen;
   QBrush FQBrush;
   // The device pens and brushes built for the last few sets of attributes. A chart switches
   // between a handful of pens and brushes on every repaint and Qt allocates for each one

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <set>
 
 namespace plo {
 namespace {
@@ -432,6 +433,34 @@ TEST_F(CanvasFixture, OpaqueTextPaintsItsBackground) {
   EXPECT_EQ(At(2, 2), clYellow);
   C().Brush()->SetStyle(bsClear);
   EXPECT_EQ(C().BackMode(), bmTransparent);
+}
+
+TEST_F(CanvasFixture, EachTextTakesTheFontColourOfItsTimeAndLinesKeepThePen) {
+  Bmp.SetSize(120, 30);
+  Bmp.Image().fill(Qt::white);
+  C().Font()->SetSize(14);
+  C().Pen()->SetColor(clLime);
+  // The colours of the glyphs' pixels within columns [left, right).
+  const auto inkColours = [this](int left, int right) {
+    std::set<TColor> colours;
+    for (int y = 0; y < 30; ++y)
+      for (int x = left; x < right; ++x)
+        if (At(x, y) != clWhite) colours.insert(At(x, y));
+    return colours;
+  };
+  const struct {
+    TColor Color;
+    int Left;
+  } texts[] = {{clRed, 0}, {clBlue, 30}, {clRed, 60}};
+  for (const auto& t : texts) {
+    C().Font()->SetColor(t.Color);
+    C().TextOut(t.Left, 2, QStringLiteral("W"));
+  }
+  C().MoveTo(90, 15);
+  C().LineTo(119, 15);
+  for (const auto& t : texts)
+    EXPECT_EQ(inkColours(t.Left, t.Left + 30), std::set<TColor>{t.Color}) << t.Left;
+  EXPECT_EQ(inkColours(90, 120), std::set<TColor>{clLime}) << "the line is drawn with the pen";
 }
 
 TEST_F(CanvasFixture, WidePolylineIsDrawnCompletelyAcrossChunks) {
