@@ -9,6 +9,8 @@
 namespace plo {
 
 QStringList TextShapeLines(const QString& text) {
+  // Most texts are one line: the list then shares the text instead of copying it.
+  if (!text.contains(u'\r') && !text.contains(u'\n')) return QStringList(text);
   QString s = text;
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
   s.replace(u'\n', u'\r');

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainterPathStroker>
@@ -141,23 +142,91 @@ void TFont::SetOrientation(int value) { SetAndNotify(FOrientation, value, [this]
 void TFont::SetQuality(TFontQuality value) { SetAndNotify(FQuality, value, [this] { Changed(); }); }
 void TFont::SetCharacterExtra(int value) { SetAndNotify(FCharacterExtra, value, [this] { Changed(); }); }
 
-QFont TFont::ToQFont() const {
-  QFont f(SubstituteFontName(FName));
-  // A negative height is the em size; a positive one the cell height, which for the
-  // substituted faces is about 1.15 em.
-  // In 64 bits: the most negative height has no int negation.
-  const int64_t px = FHeight < 0 ? -int64_t(FHeight) : (FHeight == 0 ? 11 : Round(FHeight / 1.15));
-  f.setPixelSize(int(std::clamp<int64_t>(px, 1, std::numeric_limits<int>::max())));
-  f.setBold(FStyle.Contains(fsBold));
-  f.setItalic(FStyle.Contains(fsItalic));
-  f.setUnderline(FStyle.Contains(fsUnderline));
-  f.setStrikeOut(FStyle.Contains(fsStrikeOut));
-  if (FPitch == fpFixed) f.setFixedPitch(true);
-  if (FCharacterExtra != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, FCharacterExtra);
-  f.setKerning(false);  // the device places characters by their advance widths
-  f.setHintingPreference(QFont::PreferFullHinting);
-  return f;
+// The attributes a device font is built from (colour, orientation, quality and character
+// set are applied when drawing).
+struct TDeviceFontKey {
+  QString Name;
+  int Height = 0;
+  TFontStyles Style;
+  TFontPitch Pitch = fpDefault;
+  int CharacterExtra = 0;
+  bool operator==(const TDeviceFontKey&) const = default;
+};
+
+class TFont::TDeviceFont {
+public:
+  explicit TDeviceFont(const TDeviceFontKey& key) : Key(key), Font(Build(key)), Metrics(Font) {
+    Ascent = Metrics.ascent();
+    Descent = Metrics.descent();
+    SmoothFont = SharpFont = Font;
+    SmoothFont.setStyleStrategy(QFont::PreferAntialias);
+    SharpFont.setStyleStrategy(QFont::NoAntialias);
+  }
+
+  int TextWidth(const QString& text) const {
+    if (const auto found = Widths.constFind(text); found != Widths.cend()) return *found;
+    // Cleared when full: labels change slowly, so the next repaints fill it again with
+    // the texts in use.
+    if (Widths.size() >= MaxWidths) Widths.clear();
+    const int width = Metrics.horizontalAdvance(text);
+    Widths.insert(text, width);
+    return width;
+  }
+
+  const TDeviceFontKey Key;
+  const QFont Font;
+  QFont SmoothFont, SharpFont;
+  int Ascent = 0, Descent = 0;
+
+private:
+  static constexpr qsizetype MaxWidths = 4096;
+
+  static QFont Build(const TDeviceFontKey& key) {
+    QFont f(SubstituteFontName(key.Name));
+    // A negative height is the em size; a positive one the cell height, which for the
+    // substituted faces is about 1.15 em.
+    // In 64 bits: the most negative height has no int negation.
+    const int64_t px = key.Height < 0 ? -int64_t(key.Height) : (key.Height == 0 ? 11 : Round(key.Height / 1.15));
+    f.setPixelSize(int(std::clamp<int64_t>(px, 1, std::numeric_limits<int>::max())));
+    f.setBold(key.Style.Contains(fsBold));
+    f.setItalic(key.Style.Contains(fsItalic));
+    f.setUnderline(key.Style.Contains(fsUnderline));
+    f.setStrikeOut(key.Style.Contains(fsStrikeOut));
+    if (key.Pitch == fpFixed) f.setFixedPitch(true);
+    if (key.CharacterExtra != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, key.CharacterExtra);
+    f.setKerning(false);  // the device places characters by their advance widths
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+  }
+
+  const QFontMetrics Metrics;
+  mutable QHash<QString, int> Widths;
+};
+
+const TFont::TDeviceFont& TFont::Device() const {
+  const TDeviceFontKey key{FName, FHeight, FStyle, FPitch, FCharacterExtra};
+  if (FDevice && FDevice->Key == key) return *FDevice;
+  // The device fonts in use on this thread, shared by every TFont with the same attributes
+  // (a canvas font assigned from a chart's font finds the one already built; so does a font
+  // made for one measurement). Few: cleared when full; fonts still holding one keep it. Like
+  // the fonts themselves, a device font is used by one thread at a time.
+  constexpr size_t MaxFonts = 64;
+  thread_local std::vector<std::shared_ptr<const TDeviceFont>> kept;
+  const auto found = std::find_if(kept.begin(), kept.end(), [&key](const auto& d) { return d->Key == key; });
+  if (found != kept.end()) {
+    FDevice = *found;
+  } else {
+    if (kept.size() >= MaxFonts) kept.clear();
+    FDevice = kept.emplace_back(std::make_shared<const TDeviceFont>(key));
+  }
+  return *FDevice;
 }
+
+QFont TFont::ToQFont() const { return Device().Font; }
+QFont TFont::PaintFont(bool antialiased) const { return antialiased ? Device().SmoothFont : Device().SharpFont; }
+int TFont::TextWidth(const QString& text) const { return Device().TextWidth(text); }
+int TFont::Ascent() const { return Device().Ascent; }
+int TFont::Descent() const { return Device().Descent; }
 
 void TFont::Assign(const TPersistent& source) {
   if (const auto* f = dynamic_cast<const TFont*>(&source)) {
@@ -571,11 +640,9 @@ bool TCanvas::Prepare() {
 bool TCanvas::PrepareText() {
   if (!Prepare()) return false;
   if (FFontDirty) {
-    QFont f = FFont.ToQFont();
     const bool smooth = FFont.Quality() == fqBest || FFont.Quality() == fqClearType ||
                         (FFont.Quality() == fqDefault && FAntialias);
-    f.setStyleStrategy(smooth ? QFont::PreferAntialias : QFont::NoAntialias);
-    FPainter->setFont(f);
+    FPainter->setFont(FFont.PaintFont(smooth));
     FFontDirty = false;
   }
   return true;
@@ -1013,28 +1080,26 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
 // -- text
 
 TSize FontTextExtent(const TFont& font, const QString& text) {
-  const QFontMetrics fm(font.ToQFont());
-  return TSize(fm.horizontalAdvance(text), fm.ascent() + fm.descent());
+  return TSize(font.TextWidth(text), font.Ascent() + font.Descent());
 }
 
-int TCanvas::FontAscent() const { return QFontMetrics(FFont.ToQFont()).ascent(); }
-int TCanvas::FontDescent() const { return QFontMetrics(FFont.ToQFont()).descent(); }
+int TCanvas::FontAscent() const { return FFont.Ascent(); }
+int TCanvas::FontDescent() const { return FFont.Descent(); }
 
 // The baseline origin of the text relative to its anchor, in the text's own (rotated)
 // frame, and the rotation in degrees counter-clockwise.
 QPointF TCanvas::TextOrigin(const QString& text, double& angleDeg) const {
-  const QFontMetrics fm(FFont.ToQFont());
-  const int width = fm.horizontalAdvance(text);
+  const int width = FFont.TextWidth(text);
   int dx = 0;
   switch (FTextAlign & TA_HORZMASK) {
     case TA_CENTER: dx = -(width / 2); break;
     case TA_RIGHT: dx = -width; break;
     default: break;
   }
-  int dy = fm.ascent();
+  int dy = FFont.Ascent();
   switch (FTextAlign & TA_VERTMASK) {
     case TA_BASELINE: dy = 0; break;
-    case TA_BOTTOM: dy = -fm.descent(); break;
+    case TA_BOTTOM: dy = -FFont.Descent(); break;
     default: break;
   }
   angleDeg = FFont.Orientation() / 10.0;
@@ -1079,7 +1144,9 @@ void TCanvas::PaintTextCell(int x, int y, const QString& text, bool background, 
     FPainter->fillRect(QRectF(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(text), fm.ascent() + fm.descent()),
                        TColorToQColor(FBackColor));
   if (glyphs) {
-    FPainter->setPen(TColorToQColor(FFont.Color()));
+    const QColor color = TColorToQColor(FFont.Color());
+    if (FQTextPen.color() != color) FQTextPen = QPen(color);
+    FPainter->setPen(FQTextPen);
     FPainter->setBackgroundMode(Qt::TransparentMode);
     FPainter->drawText(at, text);
     FPainter->setPen(FQPen);

@@ -204,8 +204,17 @@ public:
   int CharacterExtra() const { return FCharacterExtra; }
   void SetCharacterExtra(int value);
 
-  // The device font: the substituted face, pixel size, style and spacing.
+  // The device font: the substituted face, pixel size, style and spacing. Built once per
+  // distinct set of these attributes and kept; the copy returned shares it.
   QFont ToQFont() const;
+  // The device font with its glyphs antialiased or not (what a canvas paints with).
+  QFont PaintFont(bool antialiased) const;
+  // In pixels, as QFontMetrics gives them for the device font. The advance widths are
+  // remembered per device font and text (a bounded number), so measuring the same text
+  // again neither shapes it nor allocates.
+  int TextWidth(const QString& text) const;
+  int Ascent() const;
+  int Descent() const;
   void Assign(const TPersistent& source) override;
 
   // 96: the device's fixed pixels per inch.
@@ -221,6 +230,13 @@ protected:
   int FOrientation = 0;
   TFontQuality FQuality = fqDefault;
   int FCharacterExtra = 0;
+
+private:
+  class TDeviceFont;
+  // The kept device font of the current attributes: looked up again whenever they no
+  // longer match it, however they were changed (setters, Assign or a derived class).
+  const TDeviceFont& Device() const;
+  mutable std::shared_ptr<const TDeviceFont> FDevice;
 };
 
 // The size of `text` drawn in `font`, in pixels: the advance width, and ascent plus
@@ -525,6 +541,8 @@ private:
   QPen FQPen;
   // FQPen with square caps, for the exact lines: made once per pen, not per line.
   QPen FQSquareCapPen;
+  // The pen of the glyphs in the font's colour: made again only when that colour changed.
+  QPen FQTextPen;
   QBrush FQBrush;
   // The device pens and brushes built for the last few sets of attributes. A chart switches
   // between a handful of pens and brushes on every repaint and Qt allocates for each one

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -268,37 +269,38 @@ namespace {
 
 bool IsQuote(QChar c) { return c == QLatin1Char('\'') || c == QLatin1Char('"'); }
 
-// Splits the format into its sections at ';' outside quotes.
-QStringList SplitSections(const QString& format) {
-  QStringList sections;
-  QString current;
+// The first three sections of the format (positive, negative, zero), split at ';' outside
+// quotes; absent ones are empty. Views into the format: splitting allocates nothing.
+std::array<QStringView, 3> SplitSections(const QString& format) {
+  std::array<QStringView, 3> sections;
+  size_t count = 0;
+  qsizetype start = 0;
   QChar quote;
-  for (QChar c : format) {
+  for (qsizetype i = 0; i < format.size() && count < sections.size(); ++i) {
+    const QChar c = format[i];
     if (!quote.isNull()) {
       if (c == quote) quote = QChar();
     } else if (IsQuote(c)) {
       quote = c;
     } else if (c == QLatin1Char(';')) {
-      sections << current;
-      current.clear();
-      continue;
+      sections[count++] = QStringView(format).sliced(start, i - start);
+      start = i + 1;
     }
-    current += c;
   }
-  sections << current;
+  if (count < sections.size()) sections[count] = QStringView(format).sliced(start);
   return sections;
 }
 
 // Length of the exponent block "E+00" starting at i (0 when there is none).
-int ExponentBlockLength(const QString& s, int i) {
+int ExponentBlockLength(QStringView s, qsizetype i) {
   if (i + 2 >= s.size()) return 0;  // "E", a sign and at least one 0
   const QChar e = s[i];
   if (e != QLatin1Char('E') && e != QLatin1Char('e')) return 0;
   const QChar sign = s[i + 1];
   if (sign != QLatin1Char('+') && sign != QLatin1Char('-')) return 0;
-  int j = i + 2;
+  qsizetype j = i + 2;
   while (j < s.size() && s[j] == QLatin1Char('0')) ++j;
-  return j - (i + 2) > 0 ? j - i : 0;
+  return j - (i + 2) > 0 ? int(j - i) : 0;
 }
 
 struct TSectionInfo {
@@ -312,10 +314,10 @@ struct TSectionInfo {
   bool HasPlaceholders() const { return IntPlaceholders + DecPlaceholders > 0; }
 };
 
-TSectionInfo AnalyseSection(const QString& s) {
+TSectionInfo AnalyseSection(QStringView s) {
   TSectionInfo info;
   QChar quote;
-  for (int i = 0; i < s.size(); ++i) {
+  for (qsizetype i = 0; i < s.size(); ++i) {
     const QChar c = s[i];
     if (!quote.isNull()) {
       if (c == quote) quote = QChar();
@@ -348,7 +350,7 @@ TSectionInfo AnalyseSection(const QString& s) {
 
 // Formats the non-negative magnitude of `value` with one section. Returns false when the
 // value rounds to zero (so the caller may choose the zero section).
-bool FormatSection(const QString& s, double value, const TFormatSettings& fs, QString& out) {
+bool FormatSection(QStringView s, double value, const TFormatSettings& fs, QString& out) {
   const TSectionInfo info = AnalyseSection(s);
   out.clear();
 
@@ -397,7 +399,7 @@ bool FormatSection(const QString& s, double value, const TFormatSettings& fs, QS
   bool seenExp = false;
   bool intWritten = info.IntPlaceholders > 0;  // with none, the digits go before the point
   QChar quote;
-  for (int i = 0; i < s.size(); ++i) {
+  for (qsizetype i = 0; i < s.size(); ++i) {
     const QChar c = s[i];
     if (!quote.isNull()) {
       if (c == quote)
@@ -466,23 +468,19 @@ QString FormatFloat(const QString& format, double value, const TFormatSettings& 
   if (format.isEmpty()) return FloatToStr(value, settings);
   if (!std::isfinite(value)) return NonFiniteText(value);
 
-  const QStringList sections = SplitSections(format);
-  auto section = [&](int i) -> QString {
-    return i < sections.size() ? sections[i] : QString();
-  };
-  const bool hasNegative = !section(1).isEmpty();
-  const bool hasZero = !section(2).isEmpty();
+  const std::array<QStringView, 3> sections = SplitSections(format);
+  const bool hasNegative = !sections[1].isEmpty();
+  const QStringView zeroSection = sections[2].isEmpty() ? sections[0] : sections[2];
 
   QString out;
   if (value == 0) {
-    FormatSection(hasZero ? section(2) : section(0), 0.0, settings, out);
+    FormatSection(zeroSection, 0.0, settings, out);
     return out;
   }
   const bool negative = value < 0;
-  const QString& chosen = negative && hasNegative ? sections[1] : sections[0];
-  if (!FormatSection(chosen, value, settings, out)) {
+  if (!FormatSection(negative && hasNegative ? sections[1] : sections[0], value, settings, out)) {
     // Rounds to zero: formatted as zero, never with a minus sign.
-    FormatSection(hasZero ? section(2) : section(0), 0.0, settings, out);
+    FormatSection(zeroSection, 0.0, settings, out);
     return out;
   }
   if (negative && !hasNegative) out.prepend(QLatin1Char('-'));

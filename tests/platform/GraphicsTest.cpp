@@ -6,11 +6,16 @@
 #include "platform/Streams.h"
 #include "support/Errors.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <functional>
+#include <set>
 
 namespace plo {
 namespace {
@@ -430,6 +435,34 @@ TEST_F(CanvasFixture, OpaqueTextPaintsItsBackground) {
   EXPECT_EQ(C().BackMode(), bmTransparent);
 }
 
+TEST_F(CanvasFixture, EachTextTakesTheFontColourOfItsTimeAndLinesKeepThePen) {
+  Bmp.SetSize(120, 30);
+  Bmp.Image().fill(Qt::white);
+  C().Font()->SetSize(14);
+  C().Pen()->SetColor(clLime);
+  // The colours of the glyphs' pixels within columns [left, right).
+  const auto inkColours = [this](int left, int right) {
+    std::set<TColor> colours;
+    for (int y = 0; y < 30; ++y)
+      for (int x = left; x < right; ++x)
+        if (At(x, y) != clWhite) colours.insert(At(x, y));
+    return colours;
+  };
+  const struct {
+    TColor Color;
+    int Left;
+  } texts[] = {{clRed, 0}, {clBlue, 30}, {clRed, 60}};
+  for (const auto& t : texts) {
+    C().Font()->SetColor(t.Color);
+    C().TextOut(t.Left, 2, QStringLiteral("W"));
+  }
+  C().MoveTo(90, 15);
+  C().LineTo(119, 15);
+  for (const auto& t : texts)
+    EXPECT_EQ(inkColours(t.Left, t.Left + 30), std::set<TColor>{t.Color}) << t.Left;
+  EXPECT_EQ(inkColours(90, 120), std::set<TColor>{clLime}) << "the line is drawn with the pen";
+}
+
 TEST_F(CanvasFixture, WidePolylineIsDrawnCompletelyAcrossChunks) {
   Bmp.SetSize(1100, 20);
   C().Pen()->SetWidth(3);
@@ -729,6 +762,126 @@ TEST(Font, HeightFromPointsAndSubstitution) {
   TFont f;
   const QFontInfo info(f.ToQFont());
   EXPECT_EQ(info.family(), QStringLiteral("Liberation Sans")) << "the setup installs the substitute";
+}
+
+// A font class of a higher layer sets attributes directly, without notifying (an owner's
+// default while it is built).
+class TQuietFont : public TFont {
+public:
+  void SetStyleQuietly(TFontStyles value) { FStyle = value; }
+  void SetNameQuietly(const QString& value) { FName = value; }
+};
+
+// The device font built from scratch, as it must look for these attributes.
+QFont FreshDeviceFont(const TFont& f) {
+  QFont q(SubstituteFontName(f.Name()));
+  q.setPixelSize(f.Height() < 0 ? -f.Height() : (f.Height() == 0 ? 11 : int(std::lround(f.Height() / 1.15))));
+  q.setBold(f.Style().Contains(fsBold));
+  q.setItalic(f.Style().Contains(fsItalic));
+  q.setUnderline(f.Style().Contains(fsUnderline));
+  q.setStrikeOut(f.Style().Contains(fsStrikeOut));
+  if (f.Pitch() == fpFixed) q.setFixedPitch(true);
+  if (f.CharacterExtra() != 0) q.setLetterSpacing(QFont::AbsoluteSpacing, f.CharacterExtra());
+  q.setKerning(false);
+  q.setHintingPreference(QFont::PreferFullHinting);
+  return q;
+}
+
+TEST(Font, KeptDeviceFontFollowsEveryAttribute) {
+  struct Case {
+    const char* Name;
+    std::function<void(TQuietFont&)> Change;
+  };
+  TFont other;
+  other.SetName(QStringLiteral("Courier New"));
+  other.SetHeight(-20);
+  other.SetStyle(TFontStyles{fsItalic});
+  const Case cases[] = {
+      {"name", [](TQuietFont& f) { f.SetName(QStringLiteral("Times New Roman")); }},
+      {"height", [](TQuietFont& f) { f.SetHeight(-17); }},
+      {"cell height", [](TQuietFont& f) { f.SetHeight(23); }},
+      {"size", [](TQuietFont& f) { f.SetSize(14); }},
+      {"bold", [](TQuietFont& f) { f.SetStyle(TFontStyles{fsBold}); }},
+      {"italic", [](TQuietFont& f) { f.SetStyle(TFontStyles{fsItalic}); }},
+      {"underline", [](TQuietFont& f) { f.SetStyle(TFontStyles{fsUnderline}); }},
+      {"strike-out", [](TQuietFont& f) { f.SetStyle(TFontStyles{fsStrikeOut}); }},
+      {"fixed pitch", [](TQuietFont& f) { f.SetPitch(fpFixed); }},
+      {"character spacing", [](TQuietFont& f) { f.SetCharacterExtra(3); }},
+      {"assigned", [&other](TQuietFont& f) { f.Assign(other); }},
+      {"style set quietly", [](TQuietFont& f) { f.SetStyleQuietly(TFontStyles{fsBold, fsUnderline}); }},
+      {"name set quietly", [](TQuietFont& f) { f.SetNameQuietly(QStringLiteral("Verdana")); }},
+  };
+  for (const Case& c : cases) {
+    TQuietFont f;
+    const QFont before = f.ToQFont();
+    EXPECT_TRUE(f.ToQFont().isCopyOf(before)) << c.Name << ": an unchanged font is not built again";
+    c.Change(f);
+    const QFont after = f.ToQFont();
+    EXPECT_FALSE(after.isCopyOf(before)) << c.Name;
+    EXPECT_EQ(after, FreshDeviceFont(f)) << c.Name;
+    EXPECT_EQ(after.pixelSize(), FreshDeviceFont(f).pixelSize()) << c.Name;
+    EXPECT_EQ(after.family(), FreshDeviceFont(f).family()) << c.Name;
+    const QFontMetrics fresh(FreshDeviceFont(f));
+    EXPECT_EQ(f.Ascent(), fresh.ascent()) << c.Name;
+    EXPECT_EQ(f.Descent(), fresh.descent()) << c.Name;
+  }
+  // Attributes the device font does not depend on keep it.
+  TFont f;
+  const QFont before = f.ToQFont();
+  f.SetColor(clRed);
+  f.SetOrientation(900);
+  f.SetQuality(fqBest);
+  EXPECT_TRUE(f.ToQFont().isCopyOf(before));
+  // The painted variants differ from the device font in the antialiasing only.
+  for (const bool antialiased : {false, true}) {
+    QFont expected = FreshDeviceFont(f);
+    expected.setStyleStrategy(antialiased ? QFont::PreferAntialias : QFont::NoAntialias);
+    EXPECT_EQ(f.PaintFont(antialiased), expected) << antialiased;
+    EXPECT_EQ(f.PaintFont(antialiased).styleStrategy(), expected.styleStrategy()) << antialiased;
+  }
+}
+
+TEST(Font, RememberedTextWidthsEqualTheMetrics) {
+  const QString texts[] = {QString(),
+                           QStringLiteral("0"),
+                           QStringLiteral("1,234.5"),
+                           QStringLiteral("WWWWiiii"),
+                           QStringLiteral("Lamps and Tables"),
+                           QStringLiteral("fi ffl AV To"),
+                           QString::fromUtf8("\u00e9t\u00e9 \u00fc\u00df \u20ac"),
+                           QStringLiteral("line\nbreak")};
+  TFont font;
+  const auto expectSameAsMetrics = [&font, &texts](const char* when) {
+    const QFontMetrics fresh(FreshDeviceFont(font));
+    for (const QString& t : texts) {
+      // Twice: measured, then remembered.
+      for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(font.TextWidth(t), fresh.horizontalAdvance(t)) << when << ": " << t.toStdString();
+        EXPECT_EQ(FontTextExtent(font, t), TSize(fresh.horizontalAdvance(t), fresh.ascent() + fresh.descent()))
+            << when << ": " << t.toStdString();
+      }
+    }
+  };
+  expectSameAsMetrics("default");
+  font.SetStyle(TFontStyles{fsBold});
+  expectSameAsMetrics("bold");
+  font.SetHeight(-24);
+  expectSameAsMetrics("larger");
+  font.SetCharacterExtra(2);
+  expectSameAsMetrics("spaced");
+  font.SetName(QStringLiteral("Courier New"));
+  expectSameAsMetrics("fixed face");
+  // More texts than are remembered: the widths are forgotten and measured again.
+  const QFontMetrics fresh(FreshDeviceFont(font));
+  for (int i = 0; i < 10000; ++i) {
+    const QString t = QString::number(i * 7919);
+    ASSERT_EQ(font.TextWidth(t), fresh.horizontalAdvance(t)) << i;
+  }
+  expectSameAsMetrics("after the widths were full");
+  // Another font with the same attributes measures the same.
+  TFont same;
+  same.Assign(font);
+  for (const QString& t : texts) EXPECT_EQ(same.TextWidth(t), fresh.horizontalAdvance(t)) << t.toStdString();
 }
 
 TEST(DrawingObjects, ChangeCallbacksFireOnlyOnChange) {

@@ -115,6 +115,12 @@ TEST_F(SysUtilsTest, FormatFloatTable) {
       {"0.00;(0.00);'zero'", 0.001, "zero"},
       {"0.00;(0.00);'zero'", -0.001, "zero"},
       {"0.00;(0.00)", -0.001, "0.00"},
+      // a quoted ';' is text; sections after the third are ignored
+      {"'a;b' 0;'c;d' 0", 5, "a;b 5"},
+      {"'a;b' 0;'c;d' 0", -5, "c;d 5"},
+      {"0;(0);'z';'more'", 0, "z"},
+      {"0;(0);'z';'more'", -3, "(3)"},
+      {";(0)", 7, ""},
       // scientific
       {"0.00E+00", 1234.5, "1.23E+03"},
       {"0.00E+00", 0.00012345, "1.23E-04"},
