@@ -154,10 +154,7 @@ private:
 // else copied into `copy` (the stream holds them, so the copy is bounded by its size).
 TBlockCursor CursorOver(TStream& stream, QByteArray& copy) {
   const int64_t remaining = stream.Remaining();
-  if (auto* view = dynamic_cast<TMemoryViewStream*>(&stream))
-    return TBlockCursor(view->Memory() + view->Position(), remaining);
-  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream))
-    return TBlockCursor(memory->Memory() + memory->Position(), remaining);
+  if (const char* memory = stream.InMemory()) return TBlockCursor(memory + stream.Position(), remaining);
   copy.resize(qsizetype(remaining));
   stream.ReadBuffer(copy.data(), remaining, "series data");
   stream.Seek(-remaining, soCurrent);
