@@ -101,6 +101,9 @@ void TCustomChartSeries::DefineProperties(TFiler& filer) {
 // ---- TLabelsList ----------------------------------------------------------------------------
 
 void TLabelsList::MakeRoom(int64_t entries, int64_t chars, int index) {
+  if (int64_t(FText.size()) + chars > FMaxTextChars && FGarbage > 0) Compact();
+  if (int64_t(FText.size()) + chars > FMaxTextChars)
+    throw ChartException(Format(PloConst::PloMsgLabelsTextFull, {index, FMaxTextChars}));
   try {
     if (entries > int64_t(FEntries.capacity())) FEntries.reserve(std::max(size_t(entries), FEntries.capacity() * 3 / 2));
     const int64_t size = int64_t(FText.size()) + chars;
@@ -122,13 +125,13 @@ void TLabelsList::Store(TEntry& entry, QStringView text) {
   const int64_t length = text.size();
   if (length > entry.Length) {
     FGarbage += entry.Length;
-    entry.Offset = int64_t(FText.size());
+    entry.Offset = uint32_t(FText.size());
     FText.insert(FText.end(), text.utf16(), text.utf16() + length);
   } else {
     FGarbage += entry.Length - length;
     std::copy(text.utf16(), text.utf16() + length, FText.begin() + entry.Offset);
   }
-  entry.Length = length;
+  entry.Length = uint32_t(length);
 }
 
 void TLabelsList::Drop(int64_t chars) {
@@ -144,7 +147,7 @@ void TLabelsList::Compact() {
     return;
   }
   for (TEntry& e : FEntries) {
-    const int64_t offset = int64_t(text.size());
+    const uint32_t offset = uint32_t(text.size());
     text.insert(text.end(), FText.begin() + e.Offset, FText.begin() + e.Offset + e.Length);
     e.Offset = offset;
   }

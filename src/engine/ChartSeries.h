@@ -126,7 +126,12 @@ protected:
 // as garbage; the buffer is compacted once the garbage exceeds the live text.
 class TLabelsList {
 public:
-  explicit TLabelsList(TChartSeries* series) : FSeries(series) {}
+  // The most chars the shared text holds (live text and garbage): entries keep 32-bit
+  // offsets and lengths, 8 bytes a label.
+  static constexpr int64_t MaxTextChars = UINT32_MAX;
+  // A smaller `maxTextChars` puts the limit within a test's reach.
+  explicit TLabelsList(TChartSeries* series, int64_t maxTextChars = MaxTextChars)
+      : FSeries(series), FMaxTextChars(std::min(maxTextChars, MaxTextChars)) {}
   TChartSeries* Series() const { return FSeries; }
   int Count() const { return int(FEntries.size()); }
   // Empty beyond the end.
@@ -139,7 +144,8 @@ public:
     return QStringView(FText.data() + e.Offset, qsizetype(e.Length));
   }
   // Setting a text beyond the end pads with empty entries (CheckPaddedIndex); a negative
-  // or too large index raises the library's error and changes nothing.
+  // or too large index, or a text that would pass the limit of chars, raises the library's
+  // error and changes nothing.
   void SetLabels(int index, const QString& text);
   void Insert(int index, const QString& text);
   void Delete(int index);
@@ -157,11 +163,11 @@ public:
 
 private:
   friend class TChartSeries;
-  // Where an entry's text lives in FText (an empty text: length 0, anywhere). 64-bit, so
-  // the buffer may outgrow 2^31 chars.
+  // Where an entry's text lives in FText (an empty text: length 0, anywhere); both fit in
+  // 32 bits because FText never holds more than MaxTextChars chars.
   struct TEntry {
-    int64_t Offset = 0;
-    int64_t Length = 0;
+    uint32_t Offset = 0;
+    uint32_t Length = 0;
   };
   // Leaves new chars unset when the text grows: a load writes each of them right after.
   template <class T>
@@ -186,8 +192,8 @@ private:
   void PadTo(int count, int index);
   void Reserve(int count) { FEntries.reserve(size_t(count)); }
   // Makes room for `entries` entries and `chars` more chars of text, so that the changes
-  // that follow cannot fail; an allocation that fails raises the library's error (naming
-  // `index`) and changes nothing.
+  // that follow cannot fail; an allocation that fails, or text beyond the limit (after
+  // compacting), raises the library's error (naming `index`) and changes nothing.
   void MakeRoom(int64_t entries, int64_t chars, int index);
   // Points `entry` at `text`: overwritten in place when it fits, else appended (room made
   // beforehand). `text` must not lie inside FText.
@@ -199,6 +205,7 @@ private:
   // cannot allocate is skipped: the garbage stays until the next try.
   void Compact();
   TChartSeries* FSeries;
+  int64_t FMaxTextChars;
   bool FCaseSensitive = false;
   std::vector<TEntry> FEntries;
   TText FText;

@@ -154,10 +154,7 @@ private:
 // else copied into `copy` (the stream holds them, so the copy is bounded by its size).
 TBlockCursor CursorOver(TStream& stream, QByteArray& copy) {
   const int64_t remaining = stream.Remaining();
-  if (auto* view = dynamic_cast<TMemoryViewStream*>(&stream))
-    return TBlockCursor(view->Memory() + view->Position(), remaining);
-  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream))
-    return TBlockCursor(memory->Memory() + memory->Position(), remaining);
+  if (const char* memory = stream.InMemory()) return TBlockCursor(memory + stream.Position(), remaining);
   copy.resize(qsizetype(remaining));
   stream.ReadBuffer(copy.data(), remaining, "series data");
   stream.Seek(-remaining, soCurrent);
@@ -282,13 +279,14 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
   TChartValues& pointX = values[size_t(xList)];
   TChartValues& pointY = values[size_t(yList)];
   std::vector<TColor> colors((flags & pdColors) ? size_t(count) : 0);
-  TLabelsList labels(nullptr);
+  TLabelsList labels(nullptr, FLabels.FMaxTextChars);
   // Labels are decoded straight into the list's shared text, which grows as needed up to
   // the most the bytes left can hold (a label never has more chars than bytes; one more
-  // char of room is what the UTF-8 decoder asks for). It starts at the size the labels
-  // take when each has the long form with its 32-bit length, as saves write them.
+  // char of room is what the UTF-8 decoder asks for), and never past the list's limit
+  // (and that one char). It starts at the size the labels take when each has the long form
+  // with its 32-bit length, as saves write them.
   int64_t textUsed = 0;
-  const int64_t textBound = cursor.Remaining() - int64_t(count) * pointBytes + 1;
+  const int64_t textBound = std::min(cursor.Remaining() - int64_t(count) * pointBytes, labels.FMaxTextChars) + 1;
   if (flags & pdLabels) {
     labels.FEntries.reserve(size_t(count));
     labels.FText.resize(size_t(std::max<int64_t>(textBound - 4 * int64_t(count), 1)));
@@ -328,12 +326,15 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
         length = Get<int32_t>(p);
       }
       if (length < 0 || end - p - tailBytes < length) throw cut(i);
-      // Doubled up to the bound a whole block allows, and never short of this label (whose
-      // bytes are there, even in a block too short for the points after it).
-      if (length >= int64_t(labels.FText.size()) - textUsed)
+      // Doubled up to the bound, and never short of this label (whose bytes are there, even
+      // in a block too short for the points after it).
+      if (length >= int64_t(labels.FText.size()) - textUsed) {
+        if (textUsed + length > labels.FMaxTextChars)
+          throw ChartException(Format(PloConst::PloMsgLabelsTextFull, {i, labels.FMaxTextChars}));
         labels.FText.resize(size_t(std::max(textUsed + length + 1, std::min(textBound, 2 * int64_t(labels.FText.size())))));
+      }
       const int64_t chars = DecodeLabel(utf8, p, length, labels.FText.data() + textUsed);
-      labels.FEntries.push_back({textUsed, chars});
+      labels.FEntries.push_back({uint32_t(textUsed), uint32_t(chars)});
       textUsed += chars;
       p += length;
     }

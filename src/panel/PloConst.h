@@ -37,6 +37,7 @@ extern QString PloMsgPointIndexBounds;          // "Series point index %d out of
 extern QString PloMsgSeriesNotInChart;          // "Series %s is not in a chart"
 extern QString PloMsgPointIndexTooBig;          // "Series point index %d is too large to pad to (at most %d)."
 extern QString PloMsgPointsOutOfMemory;         // "Not enough memory for series point index %d."
+extern QString PloMsgLabelsTextFull;            // "The label of series point index %d would take the labels past %d chars."
 
 // Colour palettes
 extern QString PloMsgPaletteDefault;            // "Default": the first entry of a palette chooser

@@ -940,8 +940,8 @@ void TReader::DefineBinaryProperty(const QString& name, const std::function<void
   // past the block's end. A block already in memory is read in place, not copied.
   QByteArray copy;
   const char* bytes = nullptr;
-  if (auto* memory = dynamic_cast<TMemoryStream*>(&FStream); memory && n > 0) {
-    bytes = memory->Memory() + memory->Position();
+  if (const char* memory = FStream.InMemory(); memory && n > 0) {
+    bytes = memory + FStream.Position();
     FStream.Seek(n, soCurrent);
   } else {
     copy.resize(n);

@@ -44,6 +44,10 @@ public:
   virtual void SetSize(int64_t newSize);
   // Bytes between the position and the end; 0 when positioned past the end.
   int64_t Remaining();
+  // The first byte of the content when the stream holds all of it in memory (valid until
+  // the next write or resize), else null: readers take large blocks from it in place
+  // instead of copying them out.
+  virtual const char* InMemory() const { return nullptr; }
 
   // Exactly `count` bytes or EReadError naming `what`, the offset and the bytes left.
   // On failure the position is where it was before the call.
@@ -98,6 +102,7 @@ public:
   // The first byte of the content, valid until the next write or resize; null when empty.
   char* Memory() { return FSize > 0 ? FMemory.get() : nullptr; }
   const char* Memory() const { return FSize > 0 ? FMemory.get() : nullptr; }
+  const char* InMemory() const override { return Memory(); }
   // Allocated bytes; never below Size().
   int64_t Capacity() const { return FCapacity; }
   // Makes the `count` bytes from the position part of the content and moves past them,
@@ -143,7 +148,7 @@ public:
   int64_t Write(const void*, int64_t) override { return 0; }
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() override { return FSize; }
-  const char* Memory() const { return FData; }
+  const char* InMemory() const override { return FData; }
 
 private:
   const char* FData;

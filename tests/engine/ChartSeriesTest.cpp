@@ -2,10 +2,12 @@
 // series and data sources.
 #include "EngineTestSupport.h"
 
+#include "panel/PloConst.h"
 #include "platform/SysUtils.h"
 #include "support/Errors.h"
 
 #include <climits>
+#include <functional>
 #include <limits>
 #include <new>
 #include <random>
@@ -228,6 +230,45 @@ TEST(LabelsList, RandomChangesMatchAPlainListOfStrings) {
     ExpectSameLabels(list, model, "random step " + std::to_string(step));
     if (HasFailure()) break;
   }
+}
+
+// A list with a limit of 10 chars, holding "abcdef" and "ghi" (9 chars, no garbage).
+TEST(LabelsList, TextPastTheLimitRaisesAndChangesNothing) {
+  struct Case {
+    const char* Name;
+    std::function<void(TLabelsList&)> Change;
+    int Index;
+  };
+  const Case cases[] = {
+      {"a new label at the end", [](TLabelsList& l) { l.Insert(2, QStringLiteral("xy")); }, 2},
+      {"a new label in front", [](TLabelsList& l) { l.Insert(0, QStringLiteral("xy")); }, 0},
+      {"a longer label in place of one", [](TLabelsList& l) { l.SetLabels(1, QStringLiteral("ghij")); }, 1},
+      {"a label set beyond the end", [](TLabelsList& l) { l.SetLabels(5, QStringLiteral("xy")); }, 5},
+  };
+  for (const Case& c : cases) {
+    TLabelsList list(nullptr, 10);
+    list.Insert(0, QStringLiteral("abcdef"));
+    list.Insert(1, QStringLiteral("ghi"));
+    EXPECT_EQ(test::ErrorOf<ChartException>([&] { c.Change(list); }),
+              Format(PloConst::PloMsgLabelsTextFull, {c.Index, 10}))
+        << c.Name;
+    LabelsModel unchanged;
+    unchanged.Items = {QStringLiteral("abcdef"), QStringLiteral("ghi")};
+    ExpectSameLabels(list, unchanged, c.Name);
+  }
+}
+
+// Text that fits once the garbage is gone is taken: the list compacts before it refuses.
+TEST(LabelsList, GarbageMakesRoomBeforeTheLimitRefuses) {
+  TLabelsList list(nullptr, 10);
+  list.Insert(0, QStringLiteral("abcdef"));
+  list.Insert(1, QStringLiteral("ghi"));
+  list.SetLabels(0, QStringLiteral("abcd"));  // 2 chars of garbage, 7 live
+  list.Insert(2, QStringLiteral("xyz"));
+  LabelsModel want;
+  want.Items = {QStringLiteral("abcd"), QStringLiteral("ghi"), QStringLiteral("xyz")};
+  ExpectSameLabels(list, want, "after compacting");
+  EXPECT_EQ(list.TextChars(), 10);
 }
 
 TEST(ChartSeries, NullPointsKeepTheirValuesInTheStatistics) {
