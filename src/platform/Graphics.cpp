@@ -650,13 +650,10 @@ bool TCanvas::PrepareText() {
 
 QPainter* TCanvas::Painter() {
   if (!Prepare()) return nullptr;
-  SharePainter();
-  return FPainter.get();
-}
-
-void TCanvas::SharePainter() {
+  // The caller may restore a clip saved before the one the canvas set last.
   FPainterShared = true;
   FPainterClip.reset();
+  return FPainter.get();
 }
 
 QPainter* TCanvas::DirectPainter(bool& unchanged) {
@@ -667,7 +664,8 @@ QPainter* TCanvas::DirectPainter(bool& unchanged) {
   // reselected by the next Prepare.
   if (FStateDirty && FPainter->transform() != FTransform) FPainter->setTransform(FTransform);
   FDirect = true;
-  SharePainter();
+  // A direct caller neither saves and restores nor clips: the clip the canvas set last is
+  // still the painter's, so the clip shortcut stays on.
   return FPainter.get();
 }
 

@@ -327,8 +327,8 @@ public:
   QPainter* Painter();
   // The open painter for a caller that selects its own pen, brush, composition and hints
   // on it (the anti-aliased canvas's per-shape fast path); the clip and the world
-  // transform stay the canvas's. The canvas reselects its own objects on its next drawing
-  // call. `unchanged` is true when nothing has drawn through the canvas since the
+  // transform stay the canvas's: the caller must not clip, nor save or restore the painter's
+  // state. The canvas reselects its own objects on its next drawing call. `unchanged` is true when nothing has drawn through the canvas since the
   // previous direct use, so the painter still holds what the caller set then.
   QPainter* DirectPainter(bool& unchanged);
   bool HandleAllocated() const { return FDevice != nullptr; }
@@ -490,8 +490,6 @@ protected:
   void ObjectChanged(TPersistent* sender);
   QPainter::CompositionMode ModeToComposition(TPenMode mode) const;
   void ApplyClip();
-  // Marks the painter as handed to a direct caller.
-  void SharePainter();
   void DrawShapePath(const QPainterPath& path, bool fill);
   void DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle, int middleCount, TPoint end);
   // Lines keep the device rule by hand (a 1-pixel pen on the back-buffer image, no
@@ -531,11 +529,11 @@ private:
   uint64_t FPainterBegins = 0;  // counts painters begun on the device, so a saved state is found again
   bool FRecording = false;
   bool FDirect = false;  // the painter holds a direct caller's objects
-  // The clip region ApplyClip last set on the painter while no direct caller had it (a
-  // direct caller may restore an older clip); reset whenever the painter's clip may be
+  // The clip region ApplyClip last set on the painter while Painter() had not handed
+  // it out (its caller may restore an older clip); reset whenever the painter's clip may be
   // another one.
   std::optional<TRegion> FPainterClip;
-  bool FPainterShared = false;  // a direct caller had the painter during this picture
+  bool FPainterShared = false;  // Painter() handed the painter out during this picture
   uint32_t FObjectsVersion = 0;
   QPainterPath FPath;
   QPen FQPen;
