@@ -366,9 +366,16 @@ QPainter* TGDIPlusCanvas::FastPainter() {
   QPainter* p = Device().DirectPainter(unchanged);
   if (!p) return nullptr;
   if (!FFastValid || FFastAlpha != FAlpha || FFastMonochrome != FMonochrome) {
-    FFastPen = MakePen();
+    const bool visible = FPen->Visible() && FPen->Style() != psClear;
+    const TFastPenKey pen = visible ? TFastPenKey{true, ToQColor(FPen->Color()), FPen->Width(), FPen->Style(),
+                                                  FPen->SmallDots(), FPen->EndStyle(), FPen->JoinStyle()}
+                                    : TFastPenKey{false, QColor(), 0, psClear, false, esRound, jsRound};
+    FFastPen = FFastPens.Get(pen, [this] { return MakePen(); });
     FFastHasFill = FBrush->Style() != bsClear;
-    FFastFill = FFastHasFill ? QBrush(ToQColor(FBrush->Color())) : QBrush();
+    if (FFastHasFill) {
+      const QColor fill = ToQColor(FBrush->Color());
+      FFastFill = FFastFills.Get(fill, [&] { return QBrush(fill); });
+    }
     FFastAlpha = FAlpha;
     FFastMonochrome = FMonochrome;
     FFastValid = true;

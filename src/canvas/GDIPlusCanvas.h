@@ -149,6 +149,19 @@ private:
   bool FFastMonochrome = false;
   QPen FFastPen;
   QBrush FFastFill;  // a brush, not a colour: Qt makes a brush of a fill colour at every fill
+  // The fast path's pens and fills kept per set of attributes (a pen without a gradient).
+  struct TFastPenKey {
+    bool Visible;
+    QColor Color;
+    int Width;
+    TPenStyle Style;
+    bool SmallDots;
+    TPenEndStyle EndStyle;
+    TPenJoinStyle JoinStyle;
+    bool operator==(const TFastPenKey&) const = default;
+  };
+  TKeptDeviceObjects<TFastPenKey, QPen> FFastPens;
+  TKeptDeviceObjects<QColor, QBrush> FFastFills;
   bool FFastHasFill = false;
 };
 

@@ -521,33 +521,21 @@ QBrush TCanvas::MakeQBrush() const {
 const TCanvas::TDevicePen& TCanvas::DevicePen() {
   const QColor color = TColorToQColor(FPen.Color());
   const bool userDashes = FPen.Style() == psUserStyle;
-  for (const TDevicePen& kept : FDevicePens)
-    if (kept.Color == color && kept.Style == FPen.Style() && kept.Mode == FPen.Mode() && kept.Width == FPen.Width() &&
-        kept.Cap == FPen.Cap() && kept.Join == FPen.Join() && (!userDashes || kept.Dashes == FPen.UserDashes()))
-      return kept;
-  TDevicePen made{color, FPen.Style(), FPen.Mode(), FPen.Width(), FPen.Cap(), FPen.Join(),
-                  userDashes ? FPen.UserDashes() : std::vector<int>(), MakeQPen(), {}};
-  made.SquareCapPen = made.Pen;
-  made.SquareCapPen.setCapStyle(Qt::SquareCap);
-  if (FDevicePens.size() < DeviceObjectsKept) return FDevicePens.emplace_back(std::move(made));
-  TDevicePen& replaced = FDevicePens[FNextDevicePen];
-  FNextDevicePen = (FNextDevicePen + 1) % DeviceObjectsKept;
-  replaced = std::move(made);
-  return replaced;
+  const TDevicePenKey key{color,        FPen.Style(), FPen.Mode(), FPen.Width(), FPen.Cap(),
+                          FPen.Join(), userDashes ? FPen.UserDashes() : std::vector<int>()};
+  return FDevicePens.Get(key, [this] {
+    TDevicePen made{MakeQPen(), {}};
+    made.SquareCapPen = made.Pen;
+    made.SquareCapPen.setCapStyle(Qt::SquareCap);
+    return made;
+  });
 }
 
 QBrush TCanvas::DeviceBrush() {
   if (FBrush.Bitmap() && !FBrush.Bitmap()->Empty()) return MakeQBrush();
   // The pen's mode recolours the brush too.
   const QColor color = ModeColor(FPen.Mode(), TColorToQColor(FBrush.Color()));
-  for (const TDeviceBrush& kept : FDeviceBrushes)
-    if (kept.Color == color && kept.Style == FBrush.Style()) return kept.Brush;
-  TDeviceBrush made{color, FBrush.Style(), MakeQBrush()};
-  if (FDeviceBrushes.size() < DeviceObjectsKept) return FDeviceBrushes.emplace_back(std::move(made)).Brush;
-  TDeviceBrush& replaced = FDeviceBrushes[FNextDeviceBrush];
-  FNextDeviceBrush = (FNextDeviceBrush + 1) % DeviceObjectsKept;
-  replaced = std::move(made);
-  return replaced.Brush;
+  return FDeviceBrushes.Get({color, FBrush.Style()}, [this] { return MakeQBrush(); });
 }
 
 QPainter::CompositionMode TCanvas::ModeToComposition(TPenMode mode) const {

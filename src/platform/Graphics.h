@@ -283,6 +283,30 @@ private:
 
 // ---- the device canvas -----------------------------------------------------------------
 
+// The device objects (pens, brushes) built for the last few sets of attributes, found again
+// by those attributes instead of built anew: a chart switches between a handful of pens and
+// brushes on every repaint and Qt allocates for each one built. When full, the entry kept
+// longest is replaced.
+template <class TKey, class TObject>
+class TKeptDeviceObjects {
+public:
+  static constexpr size_t Kept = 8;
+  template <class Make>
+  const TObject& Get(const TKey& key, Make&& make) {
+    for (const auto& [kept, object] : FEntries)
+      if (kept == key) return object;
+    if (FEntries.size() < Kept) return FEntries.emplace_back(key, make()).second;
+    auto& replaced = FEntries[FNext];
+    FNext = (FNext + 1) % Kept;
+    replaced = {key, make()};
+    return replaced.second;
+  }
+
+private:
+  std::vector<std::pair<TKey, TObject>> FEntries;
+  size_t FNext = 0;  // the entry replaced next when full
+};
+
 // Text alignment flags (combine one horizontal and one vertical).
 constexpr int TA_LEFT = 0;
 constexpr int TA_RIGHT = 2;
@@ -542,10 +566,9 @@ private:
   // The pen of the glyphs in the font's colour: made again only when that colour changed.
   QPen FQTextPen;
   QBrush FQBrush;
-  // The device pens and brushes built for the last few sets of attributes. A chart switches
-  // between a handful of pens and brushes on every repaint and Qt allocates for each one
-  // built, so a repaint reuses them instead. Brushes with a bitmap are not kept.
-  struct TDevicePen {
+  // The device pens and brushes kept per set of attributes. Brushes with a bitmap are not
+  // kept.
+  struct TDevicePenKey {
     QColor Color;
     TPenStyle Style;
     TPenMode Mode;
@@ -553,17 +576,18 @@ private:
     TPenCap Cap;
     TPenJoin Join;
     std::vector<int> Dashes;  // only for psUserStyle
+    bool operator==(const TDevicePenKey&) const = default;
+  };
+  struct TDevicePen {
     QPen Pen, SquareCapPen;
   };
-  struct TDeviceBrush {
+  struct TDeviceBrushKey {
     QColor Color;
     TBrushStyle Style;
-    QBrush Brush;
+    bool operator==(const TDeviceBrushKey&) const = default;
   };
-  static constexpr size_t DeviceObjectsKept = 8;
-  std::vector<TDevicePen> FDevicePens;
-  std::vector<TDeviceBrush> FDeviceBrushes;
-  size_t FNextDevicePen = 0, FNextDeviceBrush = 0;  // the entry replaced next when full
+  TKeptDeviceObjects<TDevicePenKey, TDevicePen> FDevicePens;
+  TKeptDeviceObjects<TDeviceBrushKey, QBrush> FDeviceBrushes;
   const TDevicePen& DevicePen();
   QBrush DeviceBrush();
   // The device background brush, kept while the back colour stays.
