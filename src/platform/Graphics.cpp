@@ -808,7 +808,7 @@ void TCanvas::LineToEach(std::span<const TPoint> points) {
 
 const QPen& TCanvas::SquareCapPen() { return FQSquareCapPen; }
 
-void TCanvas::DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle, int middleCount, TPoint end) {
+void TCanvas::DrawSegmentsExcludingEnd(const TPoint* first, const QPointF* middle, int middleCount, TPoint end) {
   auto* image = dynamic_cast<QImage*>(FDevice);
   if (!ExactLines()) {
     if (middle)
@@ -821,7 +821,7 @@ void TCanvas::DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle
   QPoint from(first ? QPoint(first->X, first->Y) : QPoint());
   if (middle) {
     if (middleCount > 2) FPainter->drawPolyline(middle, middleCount - 1);
-    from = middle[middleCount - 2];
+    from = middle[middleCount - 2].toPoint();
   }
   const bool keep = image->valid(end.X, end.Y);
   const QRgb saved = keep ? image->pixel(end.X, end.Y) : 0;
@@ -842,17 +842,19 @@ void TCanvas::Polyline(std::span<const TPoint> points) {
     return;
   }
   if (points.size() < 2 || !Prepare() || FQPen.style() == Qt::NoPen) return;
-  FPointBuffer.resize(points.size());
-  for (size_t i = 0; i < points.size(); ++i) FPointBuffer[i] = QPoint(points[i].X, points[i].Y);
-  const int n = int(FPointBuffer.size());
+  // Floating-point points: Qt strokes them where they are, while it copies integer points
+  // into floating point first (an allocation for every polyline of more than 128 points).
+  FPolylineBuffer.resize(points.size());
+  for (size_t i = 0; i < points.size(); ++i) FPolylineBuffer[i] = QPointF(points[i].X, points[i].Y);
+  const int n = int(FPolylineBuffer.size());
   if (FQPen.isCosmetic() || FQPen.width() <= 1) {
-    DrawSegmentsExcludingEnd(nullptr, FPointBuffer.data(), n, points.back());
+    DrawSegmentsExcludingEnd(nullptr, FPolylineBuffer.data(), n, points.back());
     return;
   }
   // Wide pens: consecutive chunks share their joining point.
   for (int start = 0; start < n - 1; start += WidePolylineChunk - 1) {
     const int count = std::min(WidePolylineChunk, n - start);
-    FPainter->drawPolyline(FPointBuffer.data() + start, count);
+    FPainter->drawPolyline(FPolylineBuffer.data() + start, count);
   }
 }
 

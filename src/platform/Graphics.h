@@ -515,7 +515,7 @@ protected:
   QPainter::CompositionMode ModeToComposition(TPenMode mode) const;
   void ApplyClip();
   void DrawShapePath(const QPainterPath& path, bool fill);
-  void DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle, int middleCount, TPoint end);
+  void DrawSegmentsExcludingEnd(const TPoint* first, const QPointF* middle, int middleCount, TPoint end);
   // Lines keep the device rule by hand (a 1-pixel pen on the back-buffer image, no
   // anti-aliasing, no transform): drawn with square caps, their end pixels put back.
   bool ExactLines() const;
@@ -592,7 +592,8 @@ private:
   QBrush DeviceBrush();
   // The device background brush, kept while the back colour stays.
   QBrush FQBackground;
-  std::vector<QPoint> FPointBuffer;
+  std::vector<QPoint> FPointBuffer;        // Polygon's points
+  std::vector<QPointF> FPolylineBuffer;  // Polyline's points, integers in floating point
   std::vector<QLine> FLineBuffer;
   struct TSavedState;
   std::vector<TSavedState> FSaved;
