@@ -350,13 +350,15 @@ void TGDIPlusCanvas::Path(const QPainterPath& path) { FillAndStroke(path, path);
 
 // ---- primitives ------------------------------------------------------------------------------
 
-bool TGDIPlusCanvas::FastShape() const {
-  if (RasterMode()) return false;
+bool TGDIPlusCanvas::PlainBrush() const {
   const TBrushStyle style = FBrush->Style();
   if (style != bsSolid && style != bsClear) return false;
-  if (style == bsSolid && (FBrush->HasImage() || (FBrush->HasGradient() && BrushHasGradient()))) return false;
-  return !(FPen->HasFill() && FPen->IsGradientVisible());
+  return !(style == bsSolid && (FBrush->HasImage() || (FBrush->HasGradient() && BrushHasGradient())));
 }
+
+bool TGDIPlusCanvas::PlainPen() const { return !(FPen->HasFill() && FPen->IsGradientVisible()); }
+
+bool TGDIPlusCanvas::FastShape() const { return !RasterMode() && PlainBrush() && PlainPen(); }
 
 QPainter* TGDIPlusCanvas::FastPainter() {
   if (!FReferenceCanvas) return nullptr;
@@ -364,9 +366,16 @@ QPainter* TGDIPlusCanvas::FastPainter() {
   QPainter* p = Device().DirectPainter(unchanged);
   if (!p) return nullptr;
   if (!FFastValid || FFastAlpha != FAlpha || FFastMonochrome != FMonochrome) {
-    FFastPen = MakePen();
+    const bool visible = FPen->Visible() && FPen->Style() != psClear;
+    const TFastPenKey pen = visible ? TFastPenKey{true, ToQColor(FPen->Color()), FPen->Width(), FPen->Style(),
+                                                  FPen->SmallDots(), FPen->EndStyle(), FPen->JoinStyle()}
+                                    : TFastPenKey{false, QColor(), 0, psClear, false, esRound, jsRound};
+    FFastPen = FFastPens.Get(pen, [this] { return MakePen(); });
     FFastHasFill = FBrush->Style() != bsClear;
-    FFastFill = FFastHasFill ? ToQColor(FBrush->Color()) : QColor();
+    if (FFastHasFill) {
+      const QColor fill = ToQColor(FBrush->Color());
+      FFastFill = FFastFills.Get(fill, [&] { return QBrush(fill); });
+    }
     FFastAlpha = FAlpha;
     FFastMonochrome = FMonochrome;
     FFastValid = true;
@@ -408,6 +417,12 @@ void TGDIPlusCanvas::Rectangle(int x0, int y0, int x1, int y1) {
 
 void TGDIPlusCanvas::FillRect(const TRect& r) {
   const QRectF q = QRectF(QPointF(r.Left, r.Top), QPointF(r.Right, r.Bottom)).normalized();
+  if (PlainBrush()) {
+    // As in Rectangle: an integer box is covered whole by its pixels.
+    QPainter* p = FastPainter();
+    if (p && FFastHasFill) p->fillRect(q, FFastFill);
+    return;
+  }
   QPainterPath fill;
   fill.addRect(q);
   auto pen = std::move(FPen->OnChange);
@@ -467,27 +482,38 @@ void TGDIPlusCanvas::PolygonFloat(std::span<const TPointFloat> points) {
   FillAndStroke(path, path);
 }
 
-void TGDIPlusCanvas::Polyline(std::span<const TPoint> points) {
-  if (points.size() < 2) return;
-  if (RasterMode()) return TPloCanvas3D::Polyline(points);
+template <class Paint>
+void TGDIPlusCanvas::Stroke(Paint&& draw) {
+  if (PlainPen()) {
+    QPainter* p = FastPainter();
+    if (p && FFastPen.style() != Qt::NoPen) draw(*p, FFastPen);
+    return;
+  }
+  // A gradient pen is made for the current bounds, in a saved state.
   QPainter* p = BeginPaint();
   if (!p) return;
   const QPen pen = MakePen();
   if (pen.style() != Qt::NoPen) {
     p->setPen(pen);
     p->setRenderHint(QPainter::Antialiasing, FAntiAlias && FPen->Width() > 0);
-    // Chunks: Qt strokes one wide polyline as a single path, which is quadratic.
-    const size_t chunk = pen.widthF() > 1 ? size_t(TCanvas::WidePolylineChunk) : size_t(4096);
-    std::vector<QPointF> buf;
-    buf.reserve(std::min(points.size(), chunk + 1));
-    for (size_t start = 0; start + 1 < points.size(); start += chunk) {
-      const size_t end = std::min(points.size(), start + chunk + 1);
-      buf.clear();
-      for (size_t i = start; i < end; ++i) buf.emplace_back(points[i].X + Half, points[i].Y + Half);
-      p->drawPolyline(buf.data(), int(buf.size()));
-    }
+    draw(*p, pen);
   }
   EndPaint(p);
+}
+
+void TGDIPlusCanvas::Polyline(std::span<const TPoint> points) {
+  if (points.size() < 2) return;
+  if (RasterMode()) return TPloCanvas3D::Polyline(points);
+  Stroke([&](QPainter& p, const QPen& pen) {
+    // Chunks: Qt strokes one wide polyline as a single path, which is quadratic.
+    const size_t chunk = pen.widthF() > 1 ? size_t(TCanvas::WidePolylineChunk) : size_t(4096);
+    for (size_t start = 0; start + 1 < points.size(); start += chunk) {
+      const size_t end = std::min(points.size(), start + chunk + 1);
+      FPolyline.clear();
+      for (size_t i = start; i < end; ++i) FPolyline.emplace_back(points[i].X + Half, points[i].Y + Half);
+      p.drawPolyline(FPolyline.data(), int(FPolyline.size()));
+    }
+  });
   Device().MoveTo(points.back().X, points.back().Y);
 }
 
@@ -504,12 +530,7 @@ void TGDIPlusCanvas::PolylineFloat(std::span<const TPointFloat> points) {
 
 void TGDIPlusCanvas::Line(int x0, int y0, int x1, int y1) {
   if (RasterMode()) return TPloCanvas3D::Line(x0, y0, x1, y1);
-  QPainter* p = BeginPaint();
-  if (!p) return;
-  p->setPen(MakePen());
-  p->setRenderHint(QPainter::Antialiasing, FAntiAlias && FPen->Width() > 0);
-  p->drawLine(QPointF(x0 + Half, y0 + Half), QPointF(x1 + Half, y1 + Half));
-  EndPaint(p);
+  Stroke([&](QPainter& p, const QPen&) { p.drawLine(QPointF(x0 + Half, y0 + Half), QPointF(x1 + Half, y1 + Half)); });
   Device().MoveTo(x1, y1);
 }
 
@@ -521,19 +542,16 @@ void TGDIPlusCanvas::LineTo(int x, int y) {
 void TGDIPlusCanvas::LineToEach(std::span<const TPoint> points) {
   if (points.empty()) return;
   if (RasterMode()) return TPloCanvas3D::LineToEach(points);
-  QPainter* p = BeginPaint();
-  if (!p) return;
-  p->setPen(MakePen());
-  p->setRenderHint(QPainter::Antialiasing, FAntiAlias && FPen->Width() > 0);
-  FLines.clear();
-  QPointF from(Device().PenPos().X + Half, Device().PenPos().Y + Half);
-  for (const TPoint& q : points) {
-    const QPointF to(q.X + Half, q.Y + Half);
-    FLines.emplace_back(from, to);
-    from = to;
-  }
-  p->drawLines(FLines.data(), int(FLines.size()));
-  EndPaint(p);
+  Stroke([&](QPainter& p, const QPen&) {
+    FLines.clear();
+    QPointF from(Device().PenPos().X + Half, Device().PenPos().Y + Half);
+    for (const TPoint& q : points) {
+      const QPointF to(q.X + Half, q.Y + Half);
+      FLines.emplace_back(from, to);
+      from = to;
+    }
+    p.drawLines(FLines.data(), int(FLines.size()));
+  });
   Device().MoveTo(points.back().X, points.back().Y);
 }
 

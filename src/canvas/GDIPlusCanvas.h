@@ -110,7 +110,14 @@ private:
   // The per-shape fast path for a plain colour brush (or none) and a pen without a
   // gradient: the painter's objects are selected once and kept while nothing else draws.
   bool FastShape() const;
+  // A plain colour brush or none; a pen without a gradient.
+  bool PlainBrush() const;
+  bool PlainPen() const;
   QPainter* FastPainter();
+  // Runs `draw(painter, pen)` with the pen selected and the line hints set, unless the pen
+  // draws nothing: a pen without a gradient is the fast path's kept pen.
+  template <class Paint>
+  void Stroke(Paint&& draw);
   void PenChanged() override { FFastValid = false; }
   void BrushChanged() override { FFastValid = false; }
   void FillAndStroke(const QPainterPath& fillPath, const QPainterPath& strokePath);
@@ -129,6 +136,7 @@ private:
   int FAlpha = 255;
   std::vector<int> FAlphaStack;
   std::vector<QLineF> FLines;  // LineToEach's lines, kept so repeated passes allocate nothing
+  std::vector<QPointF> FPolyline;  // Polyline's points on the pixel centres, kept likewise
   struct TGroupEntry {
     bool HasTransform = false;
     QTransform Saved;
@@ -140,7 +148,20 @@ private:
   int FFastAlpha = -1;
   bool FFastMonochrome = false;
   QPen FFastPen;
-  QColor FFastFill;
+  QBrush FFastFill;  // a brush, not a colour: Qt makes a brush of a fill colour at every fill
+  // The fast path's pens and fills kept per set of attributes (a pen without a gradient).
+  struct TFastPenKey {
+    bool Visible;
+    QColor Color;
+    int Width;
+    TPenStyle Style;
+    bool SmallDots;
+    TPenEndStyle EndStyle;
+    TPenJoinStyle JoinStyle;
+    bool operator==(const TFastPenKey&) const = default;
+  };
+  TKeptDeviceObjects<TFastPenKey, QPen> FFastPens;
+  TKeptDeviceObjects<QColor, QBrush> FFastFills;
   bool FFastHasFill = false;
 };
 

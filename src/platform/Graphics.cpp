@@ -521,33 +521,21 @@ QBrush TCanvas::MakeQBrush() const {
 const TCanvas::TDevicePen& TCanvas::DevicePen() {
   const QColor color = TColorToQColor(FPen.Color());
   const bool userDashes = FPen.Style() == psUserStyle;
-  for (const TDevicePen& kept : FDevicePens)
-    if (kept.Color == color && kept.Style == FPen.Style() && kept.Mode == FPen.Mode() && kept.Width == FPen.Width() &&
-        kept.Cap == FPen.Cap() && kept.Join == FPen.Join() && (!userDashes || kept.Dashes == FPen.UserDashes()))
-      return kept;
-  TDevicePen made{color, FPen.Style(), FPen.Mode(), FPen.Width(), FPen.Cap(), FPen.Join(),
-                  userDashes ? FPen.UserDashes() : std::vector<int>(), MakeQPen(), {}};
-  made.SquareCapPen = made.Pen;
-  made.SquareCapPen.setCapStyle(Qt::SquareCap);
-  if (FDevicePens.size() < DeviceObjectsKept) return FDevicePens.emplace_back(std::move(made));
-  TDevicePen& replaced = FDevicePens[FNextDevicePen];
-  FNextDevicePen = (FNextDevicePen + 1) % DeviceObjectsKept;
-  replaced = std::move(made);
-  return replaced;
+  const TDevicePenKey key{color,        FPen.Style(), FPen.Mode(), FPen.Width(), FPen.Cap(),
+                          FPen.Join(), userDashes ? FPen.UserDashes() : std::vector<int>()};
+  return FDevicePens.Get(key, [this] {
+    TDevicePen made{MakeQPen(), {}};
+    made.SquareCapPen = made.Pen;
+    made.SquareCapPen.setCapStyle(Qt::SquareCap);
+    return made;
+  });
 }
 
 QBrush TCanvas::DeviceBrush() {
   if (FBrush.Bitmap() && !FBrush.Bitmap()->Empty()) return MakeQBrush();
   // The pen's mode recolours the brush too.
   const QColor color = ModeColor(FPen.Mode(), TColorToQColor(FBrush.Color()));
-  for (const TDeviceBrush& kept : FDeviceBrushes)
-    if (kept.Color == color && kept.Style == FBrush.Style()) return kept.Brush;
-  TDeviceBrush made{color, FBrush.Style(), MakeQBrush()};
-  if (FDeviceBrushes.size() < DeviceObjectsKept) return FDeviceBrushes.emplace_back(std::move(made)).Brush;
-  TDeviceBrush& replaced = FDeviceBrushes[FNextDeviceBrush];
-  FNextDeviceBrush = (FNextDeviceBrush + 1) % DeviceObjectsKept;
-  replaced = std::move(made);
-  return replaced.Brush;
+  return FDeviceBrushes.Get({color, FBrush.Style()}, [this] { return MakeQBrush(); });
 }
 
 QPainter::CompositionMode TCanvas::ModeToComposition(TPenMode mode) const {
@@ -650,13 +638,10 @@ bool TCanvas::PrepareText() {
 
 QPainter* TCanvas::Painter() {
   if (!Prepare()) return nullptr;
-  SharePainter();
-  return FPainter.get();
-}
-
-void TCanvas::SharePainter() {
+  // The caller may restore a clip saved before the one the canvas set last.
   FPainterShared = true;
   FPainterClip.reset();
+  return FPainter.get();
 }
 
 QPainter* TCanvas::DirectPainter(bool& unchanged) {
@@ -667,7 +652,8 @@ QPainter* TCanvas::DirectPainter(bool& unchanged) {
   // reselected by the next Prepare.
   if (FStateDirty && FPainter->transform() != FTransform) FPainter->setTransform(FTransform);
   FDirect = true;
-  SharePainter();
+  // A direct caller neither saves and restores nor clips: the clip the canvas set last is
+  // still the painter's, so the clip shortcut stays on.
   return FPainter.get();
 }
 
@@ -822,7 +808,7 @@ void TCanvas::LineToEach(std::span<const TPoint> points) {
 
 const QPen& TCanvas::SquareCapPen() { return FQSquareCapPen; }
 
-void TCanvas::DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle, int middleCount, TPoint end) {
+void TCanvas::DrawSegmentsExcludingEnd(const TPoint* first, const QPointF* middle, int middleCount, TPoint end) {
   auto* image = dynamic_cast<QImage*>(FDevice);
   if (!ExactLines()) {
     if (middle)
@@ -835,7 +821,7 @@ void TCanvas::DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle
   QPoint from(first ? QPoint(first->X, first->Y) : QPoint());
   if (middle) {
     if (middleCount > 2) FPainter->drawPolyline(middle, middleCount - 1);
-    from = middle[middleCount - 2];
+    from = middle[middleCount - 2].toPoint();
   }
   const bool keep = image->valid(end.X, end.Y);
   const QRgb saved = keep ? image->pixel(end.X, end.Y) : 0;
@@ -856,17 +842,19 @@ void TCanvas::Polyline(std::span<const TPoint> points) {
     return;
   }
   if (points.size() < 2 || !Prepare() || FQPen.style() == Qt::NoPen) return;
-  FPointBuffer.resize(points.size());
-  for (size_t i = 0; i < points.size(); ++i) FPointBuffer[i] = QPoint(points[i].X, points[i].Y);
-  const int n = int(FPointBuffer.size());
+  // Floating-point points: Qt strokes them where they are, while it copies integer points
+  // into floating point first (an allocation for every polyline of more than 128 points).
+  FPolylineBuffer.resize(points.size());
+  for (size_t i = 0; i < points.size(); ++i) FPolylineBuffer[i] = QPointF(points[i].X, points[i].Y);
+  const int n = int(FPolylineBuffer.size());
   if (FQPen.isCosmetic() || FQPen.width() <= 1) {
-    DrawSegmentsExcludingEnd(nullptr, FPointBuffer.data(), n, points.back());
+    DrawSegmentsExcludingEnd(nullptr, FPolylineBuffer.data(), n, points.back());
     return;
   }
   // Wide pens: consecutive chunks share their joining point.
   for (int start = 0; start < n - 1; start += WidePolylineChunk - 1) {
     const int count = std::min(WidePolylineChunk, n - start);
-    FPainter->drawPolyline(FPointBuffer.data() + start, count);
+    FPainter->drawPolyline(FPolylineBuffer.data() + start, count);
   }
 }
 

@@ -283,6 +283,30 @@ private:
 
 // ---- the device canvas -----------------------------------------------------------------
 
+// The device objects (pens, brushes) built for the last few sets of attributes, found again
+// by those attributes instead of built anew: a chart switches between a handful of pens and
+// brushes on every repaint and Qt allocates for each one built. When full, the entry kept
+// longest is replaced.
+template <class TKey, class TObject>
+class TKeptDeviceObjects {
+public:
+  static constexpr size_t Kept = 8;
+  template <class Make>
+  const TObject& Get(const TKey& key, Make&& make) {
+    for (const auto& [kept, object] : FEntries)
+      if (kept == key) return object;
+    if (FEntries.size() < Kept) return FEntries.emplace_back(key, make()).second;
+    auto& replaced = FEntries[FNext];
+    FNext = (FNext + 1) % Kept;
+    replaced = {key, make()};
+    return replaced.second;
+  }
+
+private:
+  std::vector<std::pair<TKey, TObject>> FEntries;
+  size_t FNext = 0;  // the entry replaced next when full
+};
+
 // Text alignment flags (combine one horizontal and one vertical).
 constexpr int TA_LEFT = 0;
 constexpr int TA_RIGHT = 2;
@@ -327,8 +351,8 @@ public:
   QPainter* Painter();
   // The open painter for a caller that selects its own pen, brush, composition and hints
   // on it (the anti-aliased canvas's per-shape fast path); the clip and the world
-  // transform stay the canvas's. The canvas reselects its own objects on its next drawing
-  // call. `unchanged` is true when nothing has drawn through the canvas since the
+  // transform stay the canvas's: the caller must not clip, nor save or restore the painter's
+  // state. The canvas reselects its own objects on its next drawing call. `unchanged` is true when nothing has drawn through the canvas since the
   // previous direct use, so the painter still holds what the caller set then.
   QPainter* DirectPainter(bool& unchanged);
   bool HandleAllocated() const { return FDevice != nullptr; }
@@ -490,10 +514,8 @@ protected:
   void ObjectChanged(TPersistent* sender);
   QPainter::CompositionMode ModeToComposition(TPenMode mode) const;
   void ApplyClip();
-  // Marks the painter as handed to a direct caller.
-  void SharePainter();
   void DrawShapePath(const QPainterPath& path, bool fill);
-  void DrawSegmentsExcludingEnd(const TPoint* first, const QPoint* middle, int middleCount, TPoint end);
+  void DrawSegmentsExcludingEnd(const TPoint* first, const QPointF* middle, int middleCount, TPoint end);
   // Lines keep the device rule by hand (a 1-pixel pen on the back-buffer image, no
   // anti-aliasing, no transform): drawn with square caps, their end pixels put back.
   bool ExactLines() const;
@@ -531,11 +553,11 @@ private:
   uint64_t FPainterBegins = 0;  // counts painters begun on the device, so a saved state is found again
   bool FRecording = false;
   bool FDirect = false;  // the painter holds a direct caller's objects
-  // The clip region ApplyClip last set on the painter while no direct caller had it (a
-  // direct caller may restore an older clip); reset whenever the painter's clip may be
+  // The clip region ApplyClip last set on the painter while Painter() had not handed
+  // it out (its caller may restore an older clip); reset whenever the painter's clip may be
   // another one.
   std::optional<TRegion> FPainterClip;
-  bool FPainterShared = false;  // a direct caller had the painter during this picture
+  bool FPainterShared = false;  // Painter() handed the painter out during this picture
   uint32_t FObjectsVersion = 0;
   QPainterPath FPath;
   QPen FQPen;
@@ -544,10 +566,9 @@ private:
   // The pen of the glyphs in the font's colour: made again only when that colour changed.
   QPen FQTextPen;
   QBrush FQBrush;
-  // The device pens and brushes built for the last few sets of attributes. A chart switches
-  // between a handful of pens and brushes on every repaint and Qt allocates for each one
-  // built, so a repaint reuses them instead. Brushes with a bitmap are not kept.
-  struct TDevicePen {
+  // The device pens and brushes kept per set of attributes. Brushes with a bitmap are not
+  // kept.
+  struct TDevicePenKey {
     QColor Color;
     TPenStyle Style;
     TPenMode Mode;
@@ -555,22 +576,24 @@ private:
     TPenCap Cap;
     TPenJoin Join;
     std::vector<int> Dashes;  // only for psUserStyle
+    bool operator==(const TDevicePenKey&) const = default;
+  };
+  struct TDevicePen {
     QPen Pen, SquareCapPen;
   };
-  struct TDeviceBrush {
+  struct TDeviceBrushKey {
     QColor Color;
     TBrushStyle Style;
-    QBrush Brush;
+    bool operator==(const TDeviceBrushKey&) const = default;
   };
-  static constexpr size_t DeviceObjectsKept = 8;
-  std::vector<TDevicePen> FDevicePens;
-  std::vector<TDeviceBrush> FDeviceBrushes;
-  size_t FNextDevicePen = 0, FNextDeviceBrush = 0;  // the entry replaced next when full
+  TKeptDeviceObjects<TDevicePenKey, TDevicePen> FDevicePens;
+  TKeptDeviceObjects<TDeviceBrushKey, QBrush> FDeviceBrushes;
   const TDevicePen& DevicePen();
   QBrush DeviceBrush();
   // The device background brush, kept while the back colour stays.
   QBrush FQBackground;
-  std::vector<QPoint> FPointBuffer;
+  std::vector<QPoint> FPointBuffer;        // Polygon's points
+  std::vector<QPointF> FPolylineBuffer;  // Polyline's points, integers in floating point
   std::vector<QLine> FLineBuffer;
   struct TSavedState;
   std::vector<TSavedState> FSaved;

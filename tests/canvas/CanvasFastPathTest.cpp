@@ -102,5 +102,72 @@ TEST(CanvasFastPath, DeviceDrawingInBetweenDoesNotInheritTheFastPathState) {
   EXPECT_EQ(img.pixel(0, 30) & 0xFFFFFF, 0xFF0000u);
 }
 
+// The fast path keeps the pens and fills it built, by their attributes. Whatever changed
+// and however often, a line, a polyline and a fill drawn with kept objects must look as
+// those of a canvas that builds its first pen and fill for the same attributes. More pen
+// sets than are kept, and an early set again at the end, so entries are replaced and found.
+TEST(CanvasFastPath, KeptPensAndFillsDrawLikeNewOnesAfterEveryChange) {
+  struct TStep {
+    const char* Name;
+    TColor Color;
+    int Width;
+    TPenStyle Style;
+    TPenEndStyle End;
+    bool Visible;
+    int Transparency;  // drawn inside a blend of this much
+    TColor Fill;
+  };
+  const TStep steps[] = {
+      {"black hairline", clBlack, 1, psSolid, esRound, true, 0, clRed},
+      {"the colour changed", clRed, 1, psSolid, esRound, true, 0, clRed},
+      {"the width changed", clRed, 3, psSolid, esRound, true, 0, clBlue},
+      {"the style changed", clRed, 3, psDash, esRound, true, 0, clBlue},
+      {"the end changed", clRed, 3, psDash, esFlat, true, 0, clGreen},
+      {"hidden", clRed, 3, psDash, esFlat, false, 0, clGreen},
+      {"visible again, square ends", clBlue, 2, psSolid, esSquare, true, 0, clYellow},
+      {"a translucent colour", ColorFrom(clBlue, 100), 2, psSolid, esSquare, true, 0, ColorFrom(clRed, 60)},
+      {"the same inside a blend", ColorFrom(clBlue, 100), 2, psSolid, esSquare, true, 50, ColorFrom(clRed, 60)},
+      {"dotted", clGreen, 1, psDot, esRound, true, 0, clBlack},
+      {"wide and round", clMaroon, 4, psSolid, esRound, true, 0, clWhite},
+      {"the first set again", clBlack, 1, psSolid, esRound, true, 0, clRed},
+  };
+  constexpr int Band = 16, Width = 100;
+  const int count = int(std::size(steps));
+  auto apply = [](TCanvas3D& c, const TStep& k) {
+    c.Pen()->SetColor(k.Color);
+    c.Pen()->SetWidth(k.Width);
+    c.Pen()->SetStyle(k.Style);
+    c.Pen()->SetEndStyle(k.End);
+    c.Pen()->SetVisible(k.Visible);
+    c.Brush()->SetStyle(bsSolid);
+    c.Brush()->SetColor(k.Fill);
+  };
+  auto draw = [](TCanvas3D& c, const TStep& k, int top) {
+    std::unique_ptr<TPloBlend> blend;
+    if (k.Transparency) blend = c.BeginBlending(TRect(0, top, Width, top + Band), k.Transparency);
+    c.FillRect(TRect(2, top + 2, 12, top + 12));
+    c.Line(16, top + 3, 50, top + 12);
+    const TPoint run[] = {{56, top + 12}, {66, top + 3}, {76, top + 12}, {96, top + 4}};
+    c.Polyline(run);
+    if (k.Transparency) c.EndBlending(std::move(blend));
+  };
+  const TSize size{Width, Band * count};
+  const QImage kept = test::RenderOffscreen(size, QStringLiteral("TGDIPlusCanvas"), [&](TCanvas3D& c) {
+    for (int i = 0; i < count; ++i) {
+      apply(c, steps[i]);
+      draw(c, steps[i], i * Band);
+    }
+  });
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(steps[i].Name);
+    const QImage fresh = test::RenderOffscreen(size, QStringLiteral("TGDIPlusCanvas"), [&](TCanvas3D& c) {
+      apply(c, steps[i]);
+      draw(c, steps[i], i * Band);
+    });
+    const QRect band(0, i * Band, Width, Band);
+    EXPECT_TRUE(kept.copy(band) == fresh.copy(band));
+  }
+}
+
 }  // namespace
 }  // namespace plo

@@ -303,6 +303,14 @@ TEST_F(CanvasFixture, AClipSelectedAgainClipsToItsRegionWhateverHappenedToThePai
          clipAgain();
          C().ResetPainterState();
        }},
+      {"a direct caller draws (white) under the clip and after it", [&] {
+         bool unchanged = false;
+         QPainter* p = C().DirectPainter(unchanged);
+         p->setPen(Qt::white);
+         p->drawLine(0, 0, 40, 40);
+         clipAgain();
+         C().DirectPainter(unchanged)->drawLine(0, 40, 40, 0);
+       }},
   };
   for (const TCase& k : cases) {
     SCOPED_TRACE(k.Name);
