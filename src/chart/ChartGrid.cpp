@@ -118,7 +118,12 @@ void TCustomChartGrid::Notification(TComponent* component, TOperation operation)
     if (!ComponentState().Contains(csDestroying)) Changed();
   }
   if (component == FChart) {
-    ListenTo(nullptr);
+    // A chart being destroyed sends this from its last destructor, when its listener list
+    // is already gone: it is not asked to drop the grid.
+    if (component->ComponentState().Contains(csDestroying))
+      IListening = nullptr;
+    else
+      ListenTo(nullptr);
     FChart = nullptr;
     FSeries = nullptr;
     if (!ComponentState().Contains(csDestroying)) Changed();
