@@ -351,9 +351,10 @@ public:
   QPainter* Painter();
   // The open painter for a caller that selects its own pen, brush, composition and hints
   // on it (the anti-aliased canvas's per-shape fast path); the clip and the world
-  // transform stay the canvas's: the caller must not clip, nor save or restore the painter's
-  // state. The canvas reselects its own objects on its next drawing call. `unchanged` is true when nothing has drawn through the canvas since the
-  // previous direct use, so the painter still holds what the caller set then.
+  // transform stay the canvas's: the caller must not clip, nor save or restore the
+  // painter's state. The canvas reselects its own objects on its next drawing call.
+  // `unchanged` is true when nothing has drawn through the canvas since the previous
+  // direct use, so the painter still holds what the caller set then.
   QPainter* DirectPainter(bool& unchanged);
   bool HandleAllocated() const { return FDevice != nullptr; }
 
