@@ -31,7 +31,7 @@ struct TFixture {
     auto* s = new TBarSeries(&Form);
     Chart->AddSeries(s);
     s->BeginUpdate();
-    for (int i = 0; i < Points; ++i) s->AddXY(i * 0.5, (i * 7919) % 1000, QStringLiteral("P%1").arg(i % 1000));
+    for (int i = 0; i < Points; ++i) s->AddXY(i * 0.5, double(int64_t(i) * 7919 % 1000), QStringLiteral("P%1").arg(i % 1000));
     s->EndUpdate();
     Binary = Save(false);
     Text = Save(true);

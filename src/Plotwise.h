@@ -68,4 +68,5 @@
 #include "series/FastLineSeries.h"
 #include "store/ChartStore.h"
 #include "platform/TypeInfo.h"
+#include "platform/UnsetAllocator.h"
 #include "series/BarSeries.h"

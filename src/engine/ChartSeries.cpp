@@ -118,7 +118,7 @@ void TLabelsList::MakeRoom(int64_t entries, int64_t chars, int index) {
 void TLabelsList::PadTo(int count, int index) {
   if (count <= Count()) return;
   MakeRoom(count, 0, index);
-  FEntries.resize(size_t(count));
+  FEntries.resize(size_t(count), TEntry{});
 }
 
 void TLabelsList::Store(TEntry& entry, QStringView text) {
@@ -172,7 +172,7 @@ void TLabelsList::Insert(int index, const QString& text) {
   if (text.isEmpty() && FEntries.empty()) return;
   MakeRoom(int64_t(std::max(index, Count())) + 1, text.size(), index);
   PadTo(index, index);
-  TEntry entry;
+  TEntry entry{};
   Store(entry, text);
   FEntries.insert(FEntries.begin() + index, entry);
 }
@@ -215,7 +215,7 @@ void TLabelsList::Clear() {
 
 void TLabelsList::Assign(const TLabelsList& source) {
   if (&source == this) return;
-  std::vector<TEntry> entries;
+  TEntries entries;
   TText text;
   try {
     entries = source.FEntries;

@@ -9,6 +9,7 @@
 #include "engine/SeriesMarks.h"
 #include "engine/Selected.h"
 #include "platform/Colors.h"
+#include "platform/UnsetAllocator.h"
 
 #include <functional>
 #include <memory>
@@ -163,29 +164,18 @@ public:
 
 private:
   friend class TChartSeries;
+  // The Data block's writer and reader, which read and fill the entries and text directly.
+  friend class TPointsEncoder;
+  friend class TPointsDecoder;
   // Where an entry's text lives in FText (an empty text: length 0, anywhere); both fit in
   // 32 bits because FText never holds more than MaxTextChars chars.
+  // (TEntry{} is the empty entry.)
   struct TEntry {
-    uint32_t Offset = 0;
-    uint32_t Length = 0;
+    uint32_t Offset;
+    uint32_t Length;
   };
-  // Leaves new chars unset when the text grows: a load writes each of them right after.
-  template <class T>
-  struct TUnsetAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-      using other = TUnsetAllocator<U>;
-    };
-    using std::allocator<T>::allocator;
-    template <class U>
-    void construct(U* p) noexcept {
-      ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-  };
+  // Left unset when they grow by resize(n): a load writes each of them right after.
+  using TEntries = std::vector<TEntry, TUnsetAllocator<TEntry>>;
   using TText = std::vector<char16_t, TUnsetAllocator<char16_t>>;
   // Grows the list with empty entries to `count`; an allocation that fails raises the
   // library's error (naming `index`) and changes nothing.
@@ -207,7 +197,7 @@ private:
   TChartSeries* FSeries;
   int64_t FMaxTextChars;
   bool FCaseSensitive = false;
-  std::vector<TEntry> FEntries;
+  TEntries FEntries;
   TText FText;
   int64_t FGarbage = 0;
 };

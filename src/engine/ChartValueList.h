@@ -2,6 +2,7 @@
 // One column of a series' numbers (TChartValueList) and the series' list of its columns
 // (TChartValueLists).
 #include "platform/Component.h"
+#include "platform/UnsetAllocator.h"
 
 #include <cmath>
 #include <memory>
@@ -13,7 +14,8 @@ class TChartSeries;
 
 PLO_ENUM(TChartListOrder, loNone, loAscending, loDescending)
 
-using TChartValues = std::vector<double>;
+// A list's values, and room beyond its count (values there are not the list's).
+using TChartValues = std::vector<double, TUnsetAllocator<double>>;
 
 // The library's rule for values that cannot be drawn or counted (NaN, +/-infinity, as
 // stored charts and grid entries may hold): the point is kept, as a null point; an ordered

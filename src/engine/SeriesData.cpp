@@ -10,8 +10,13 @@
 #include <QtEndian>
 
 #include <bit>
+#include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <memory>
+#include <span>
 
 namespace plo {
 
@@ -83,12 +88,9 @@ TPoint GetPoint(const char*& p) {
   return TPoint(x, Get<int32_t>(p));
 }
 
-// 1 when the value is null (IsNullValue: its exponent bits all set), else 0; without a
-// branch, so that a loop can gather it for every value it reads.
-uint64_t NullBit(double value) {
-  constexpr uint64_t exponent = 0x7FF0000000000000;
-  return uint64_t((std::bit_cast<uint64_t>(value) & exponent) == exponent);
-}
+// Labels of up to this many bytes are widened 8 bytes at a time, when 8 bytes remain to be
+// read; the text keeps room for 8 chars beyond the label.
+constexpr int ShortLabelChars = 8;
 
 // A stored label takes the long form: the marker, the 32-bit byte count, the UTF-8 bytes.
 constexpr int64_t LabelHeadBytes = 1 + 4;
@@ -161,7 +163,296 @@ TBlockCursor CursorOver(TStream& stream, QByteArray& copy) {
   return TBlockCursor(copy.constData(), remaining);
 }
 
+// Calls `run` with four std::bool_constant arguments: whether the points have X values,
+// colours, labels, and a tail (more values or mark positions). The coders compile one loop
+// for each combination, so that the common blocks run without a test per part per point.
+template <class TRun>
+void ForPointParts(uint8_t flags, bool tail, TRun&& run) {
+  auto withTail = [&](auto x, auto c, auto l) { tail ? run(x, c, l, std::true_type()) : run(x, c, l, std::false_type()); };
+  auto withLabels = [&](auto x, auto c) {
+    (flags & pdLabels) ? withTail(x, c, std::true_type()) : withTail(x, c, std::false_type());
+  };
+  auto withColors = [&](auto x) {
+    (flags & pdColors) ? withLabels(x, std::true_type()) : withLabels(x, std::false_type());
+  };
+  (flags & pdXValues) ? withColors(std::true_type()) : withColors(std::false_type());
+}
+
 }  // namespace
+
+// Decodes the points of a Data block into the arrays a series will hold (each sized for
+// the points, or null when the block has no such part). The caller has checked that the
+// block can hold the points at their fewest bytes (`pointBytes` each, `tailBytes` of them
+// after the label); a label's bytes are checked as it is read.
+class TPointsDecoder {
+public:
+  TPointsDecoder(const char* data, int64_t size, int64_t pointBytes, int64_t tailBytes)
+      : FP(data), FEnd(data + size), FPointBytes(pointBytes), FTailBytes(tailBytes) {}
+  double* First = nullptr;   // the values stored first: X, or Y for a horizontal series
+  double* Second = nullptr;  // the values stored second
+  std::vector<double*> Extra;
+  TColor* Colors = nullptr;
+  TSeriesMarkPosition* Positions = nullptr;
+  // The entries are sized for the points; the text grows as labels are read.
+  TLabelsList* Labels = nullptr;
+  // The order of the first values to check: ascending, or descending.
+  bool Descending = false;
+  // Set by Decode: whether some value is null, and whether a first value goes before
+  // the one ahead of it (compared as finite values: exact when no value is null).
+  bool Nulls = false;
+  bool Unordered = false;
+
+  void Decode(uint8_t flags, int32_t count) {
+    if (flags & pdLabels) {
+      FTextBound = std::min(FEnd - FP - int64_t(count) * FPointBytes, Labels->FMaxTextChars) + 1;
+      Labels->FText.resize(size_t(std::max<int64_t>(FTextBound - 4 * int64_t(count), 1) + ShortLabelChars));
+    }
+    ForPointParts(flags, !Extra.empty() || (flags & pdMarkPositions), [&](auto x, auto c, auto l, auto t) {
+      Run<decltype(x)::value, decltype(c)::value, decltype(l)::value, decltype(t)::value>(count);
+    });
+  }
+  const char* Here() const { return FP; }
+
+private:
+  // Out of line, as the other rare paths, to leave the loops their registers.
+  [[noreturn]] Q_NEVER_INLINE static void ThrowCut(int32_t point) {
+    throw ChartException(Format(PloConst::PloMsgSeriesDataCut, {point}));
+  }
+
+  template <bool HasX, bool HasColors, bool HasLabels, bool HasTail>
+  void Run(int32_t count) {
+    const char* p = FP;
+    const char* const end = FEnd;
+    double* const first = First;
+    double* const second = Second;
+    TColor* const colors = Colors;
+    TLabelsList::TEntry* const entries = HasLabels ? Labels->FEntries.data() : nullptr;
+    char16_t* text = HasLabels ? Labels->FText.data() : nullptr;
+    int64_t textRoom = HasLabels ? int64_t(Labels->FText.size()) : 0, textUsed = 0;
+    // Constants unless the points have a tail: fewer registers for the common loops.
+    const int64_t tailBytes = HasTail ? FTailBytes : 0;
+    const int64_t pointBytes = (HasX ? 8 : 0) + 8 + (HasColors ? 4 : 0) + (HasLabels ? 1 : 0) + tailBytes;
+    // The first values are compared as ascending ones, descending ones negated; exact for
+    // finite values, which is all that is asked when no value is null.
+    const double sign = Descending ? -1 : 1;
+    double previous = -HUGE_VAL;
+    // Decodes point `i` at `p`. The quick form makes no call, so that its loop keeps every
+    // running value in a register: on anything but a short ASCII label with room for it
+    // (a block cut short, a long or other label, more text needed), it answers false
+    // before moving `p`, and the careful form reads the point again (what the quick form
+    // stored, it stores again).
+    auto point = [&](auto quick, int32_t i) -> bool {
+      constexpr bool Quick = decltype(quick)::value;
+      const char* q = p;
+      if (HasLabels && end - q < pointBytes) {
+        if constexpr (Quick) return false;
+        ThrowCut(i);
+      }
+      const double a = HasX ? GetDouble(q) : double(i);
+      const double b = GetDouble(q);
+      // Nulls and values out of order are rare: the quick form leaves them to the careful
+      // one, so that no flag is gathered in its loop. (v - v is 0 for every finite v.)
+      const double key = sign * a;
+      if (key < previous || !((a - a) + (b - b) == 0)) {
+        if constexpr (Quick) return false;
+        Unordered = Unordered || key < previous;
+        Nulls = Nulls || IsNullValue(a) || IsNullValue(b);
+      }
+      previous = key;
+      first[i] = a;
+      second[i] = b;
+      if constexpr (HasColors) colors[i] = TColor(Get<uint32_t>(q));
+      if constexpr (HasLabels) {
+        const uint8_t marker = Get<uint8_t>(q);
+        int64_t length = marker;
+        if (marker == LongLabelMarker) {
+          if (end - q < 4 + tailBytes) {
+            if constexpr (Quick) return false;
+            ThrowCut(i);
+          }
+          length = Get<int32_t>(q);
+        }
+        if (length < 0 || end - q - tailBytes < length) {
+          if constexpr (Quick) return false;
+          ThrowCut(i);
+        }
+        const bool room = textRoom - textUsed > length + ShortLabelChars;
+        const bool shortAscii = length <= ShortLabelChars && end - q >= ShortLabelChars;
+        int64_t chars = length;
+        if constexpr (Quick) {
+          if (!room || !shortAscii || !WidenAscii8(q, length, text + textUsed)) return false;
+        } else {
+          if (!room) {
+            GrowText(i, textUsed, length);
+            text = Labels->FText.data();
+            textRoom = int64_t(Labels->FText.size());
+          }
+          if (!shortAscii || !WidenAscii8(q, length, text + textUsed)) chars = DecodeLongLabel(q, length, text + textUsed);
+        }
+        entries[i] = {uint32_t(textUsed), uint32_t(chars)};
+        textUsed += chars;
+        q += length;
+      }
+      if constexpr (HasTail) ReadTail(q, i);
+      p = q;
+      return true;
+    };
+    for (int32_t i = 0; i < count; ++i) {
+      while (i < count && point(std::true_type(), i)) ++i;
+      if (i < count) point(std::false_type(), i);
+    }
+    FP = p;
+    if constexpr (HasLabels) {
+      Labels->FText.resize(size_t(textUsed));
+      // A block read from a longer stream bounds its labels by all the bytes after it.
+      if (Labels->FText.capacity() > 2 * Labels->FText.size() + 4096) Labels->FText.shrink_to_fit();
+    }
+  }
+
+  // Writes the 8 bytes at `p` as 8 chars at `out` when the first `length` (at most 8) of
+  // them are ASCII; else writes nothing and answers false.
+  static bool WidenAscii8(const char* p, int64_t length, char16_t* out) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(bytes) & ((1 << length) - 1)) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+#else
+    for (int64_t k = 0; k < length; ++k)
+      if (uint8_t(p[k]) >= 0x80) return false;
+    for (int k = 0; k < ShortLabelChars; ++k) out[k] = char16_t(uint8_t(p[k]));
+#endif
+    return true;
+  }
+
+  Q_NEVER_INLINE int64_t DecodeLongLabel(const char* p, int64_t length, char16_t* out) {
+    return DecodeLabel(FUtf8, p, length, out);
+  }
+
+  // Room for a label of `length` bytes and the spare chars of a short one: doubled up to
+  // the most the bytes left can hold (a label never has more chars than bytes; one more
+  // char is what the UTF-8 decoder asks for), never short of this label (whose bytes are
+  // there, even in a block too short for the points after it), and never past the list's
+  // limit. The first room is what the labels take when each has the long form with its
+  // 32-bit length, as saves write them.
+  Q_NEVER_INLINE void GrowText(int32_t point, int64_t used, int64_t length) {
+    TLabelsList::TText& text = Labels->FText;
+    if (used + length > Labels->FMaxTextChars)
+      throw ChartException(Format(PloConst::PloMsgLabelsTextFull, {point, Labels->FMaxTextChars}));
+    text.resize(size_t(std::max(used + length + 1, std::min(FTextBound, 2 * int64_t(text.size()))) + ShortLabelChars));
+  }
+
+  void ReadTail(const char*& p, int32_t i) {
+    for (double* list : Extra) {
+      list[i] = GetDouble(p);
+      if (IsNullValue(list[i])) Nulls = true;
+    }
+    if (Positions) {
+      TSeriesMarkPosition& m = Positions[i];
+      m.ArrowFrom = GetPoint(p);
+      m.ArrowFix = Get<uint8_t>(p) != 0;
+      m.ArrowTo = GetPoint(p);
+      m.Custom = Get<uint8_t>(p) != 0;
+      m.Height = Get<int32_t>(p);
+      m.LeftTop = GetPoint(p);
+      m.Width = Get<int32_t>(p);
+    }
+  }
+
+  const char* FP;
+  const char* const FEnd;
+  const int64_t FPointBytes, FTailBytes;
+  // The most chars the labels can need (set by Decode).
+  int64_t FTextBound = 0;
+  QStringDecoder FUtf8{QStringDecoder::Utf8, QStringConverter::Flag::Stateless};
+};
+
+// Writes the points of a Data block into the room made for them, [at, end):
+// TPointsDecoder's counterpart.
+class TPointsEncoder {
+public:
+  TPointsEncoder(char* at, char* end) : FP(at), FEnd(end) {}
+  const double* First = nullptr;   // the values stored first: X, or Y for a horizontal series
+  const double* Second = nullptr;  // the values stored second
+  std::vector<const double*> Extra;
+  std::span<const TColor> Colors;  // a point past them has the default colour
+  const TLabelsList* Labels = nullptr;
+  const TSeriesMarksPositions* Positions = nullptr;
+
+  void Encode(uint8_t flags, int32_t count) {
+    ForPointParts(flags, !Extra.empty() || (flags & pdMarkPositions), [&](auto x, auto c, auto l, auto t) {
+      Run<decltype(x)::value, decltype(c)::value, decltype(l)::value, decltype(t)::value>(count, flags & pdMarkPositions);
+    });
+  }
+
+private:
+  template <bool HasX, bool HasColors, bool HasLabels, bool HasTail>
+  void Run(int32_t count, bool hasMarks) {
+    char* p = FP;
+    char* const end = FEnd;
+    const double* const first = First;
+    const double* const second = Second;
+    const TLabelsList::TEntry* const entries = HasLabels ? Labels->FEntries.data() : nullptr;
+    const char16_t* const text = HasLabels ? Labels->FText.data() : nullptr;
+    const int64_t textSize = HasLabels ? int64_t(Labels->FText.size()) : 0;
+    for (int32_t i = 0; i < count; ++i) {
+      if constexpr (HasX) PutDouble(p, first[i]);
+      PutDouble(p, second[i]);
+      if constexpr (HasColors) Put<uint32_t>(p, uint32_t(size_t(i) < Colors.size() ? Colors[size_t(i)] : clDefault));
+      if constexpr (HasLabels) {
+        // A point may have no entry (labels end at the last point given one).
+        const TLabelsList::TEntry entry = i < Labels->Count() ? entries[i] : TLabelsList::TEntry{};
+        // A short ASCII label is written 8 bytes at a time, where 8 chars are there to read
+        // and 8 bytes of the block's room to write.
+        if (entry.Length <= ShortLabelChars && textSize - entry.Offset >= ShortLabelChars &&
+            end - p - LabelHeadBytes >= ShortLabelChars && Narrow8(text + entry.Offset, entry.Length, p + LabelHeadBytes)) {
+          *p = char(LongLabelMarker);
+          qToLittleEndian<int32_t>(int32_t(entry.Length), p + 1);
+          p += LabelHeadBytes + entry.Length;
+        } else {
+          PutLabel(p, Labels->View(i));
+        }
+      }
+      if constexpr (HasTail) WriteTail(p, i, hasMarks);
+    }
+    FP = p;
+  }
+
+  // Writes the 8 chars at `text` as 8 bytes at `out` when the first `length` of them are
+  // ASCII; else writes nothing and answers false.
+  static bool Narrow8(const char16_t* text, int64_t length, char* out) {
+#if defined(__SSE2__)
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    // Bit 2k and 2k+1 of the mask are set where char k is beyond ASCII.
+    const int beyond = _mm_movemask_epi8(_mm_cmpgt_epi16(chars, _mm_set1_epi16(0x7F))) |
+                       _mm_movemask_epi8(_mm_cmplt_epi16(chars, _mm_setzero_si128()));
+    if (beyond & ((1 << (2 * length)) - 1)) return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(chars, chars));
+#else
+    for (int64_t k = 0; k < length; ++k)
+      if (text[k] >= 0x80) return false;
+    for (int k = 0; k < ShortLabelChars; ++k) out[k] = char(text[k]);
+#endif
+    return true;
+  }
+
+  void WriteTail(char*& p, int32_t i, bool hasMarks) {
+    for (const double* list : Extra) PutDouble(p, list[i]);
+    if (!hasMarks) return;
+    static const TSeriesMarkPosition empty{};
+    const TSeriesMarkPosition* position = Positions->Position(i);
+    const TSeriesMarkPosition& pos = position ? *position : empty;
+    PutPoint(p, pos.ArrowFrom);
+    Put<uint8_t>(p, pos.ArrowFix ? 1 : 0);
+    PutPoint(p, pos.ArrowTo);
+    Put<uint8_t>(p, pos.Custom ? 1 : 0);
+    Put<int32_t>(p, pos.Height);
+    PutPoint(p, pos.LeftTop);
+    Put<int32_t>(p, pos.Width);
+  }
+
+  char* FP;
+  char* const FEnd;
+};
 
 bool TChartSeries::SavesDetail() const { return SavesData() && FDetail && FDetail->Count() > 0; }
 
@@ -225,28 +516,14 @@ void TChartSeries::WriteData(TStream& stream) {
   char* p = start;
   Put<uint8_t>(p, flags);
   Put<int32_t>(p, count);
-  const double* first = NotMandatoryValueList->Value.data();
-  const double* second = MandatoryValueList->Value.data();
-  for (int i = 0; i < count; ++i) {
-    if (flags & pdXValues) PutDouble(p, first[i]);
-    PutDouble(p, second[i]);
-    if (flags & pdColors)
-      Put<uint32_t>(p, uint32_t(FColors && i < int(FColors->size()) ? (*FColors)[size_t(i)] : clDefault));
-    if (flags & pdLabels) PutLabel(p, FLabels.View(i));
-    for (int l = 2; l < FValuesList.Count(); ++l) PutDouble(p, (*FValuesList[l])[i]);
-    if (flags & pdMarkPositions) {
-      const TSeriesMarkPosition* position = FMarks->Positions().Position(i);
-      static const TSeriesMarkPosition empty{};
-      const TSeriesMarkPosition& pos = position ? *position : empty;
-      PutPoint(p, pos.ArrowFrom);
-      Put<uint8_t>(p, pos.ArrowFix ? 1 : 0);
-      PutPoint(p, pos.ArrowTo);
-      Put<uint8_t>(p, pos.Custom ? 1 : 0);
-      Put<int32_t>(p, pos.Height);
-      PutPoint(p, pos.LeftTop);
-      Put<int32_t>(p, pos.Width);
-    }
-  }
+  TPointsEncoder encoder(p, start + size);
+  encoder.First = NotMandatoryValueList->Value.data();
+  encoder.Second = MandatoryValueList->Value.data();
+  for (int l = 2; l < FValuesList.Count(); ++l) encoder.Extra.push_back(FValuesList[l]->Value.data());
+  if (FColors) encoder.Colors = std::span<const TColor>(*FColors);
+  encoder.Labels = &FLabels;
+  encoder.Positions = &FMarks->Positions();
+  encoder.Encode(flags, count);
   if (buffer) stream.WriteBuffer(buffer.get(), size);
 }
 
@@ -271,92 +548,34 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
 
   // The block is decoded into the arrays the series will hold; they replace its points
   // only once the whole block has been read, so a faulty block leaves the series as it was.
-  const bool horizontal = !YMandatory;
   const int xList = FValuesList.IndexOf(FX), yList = FValuesList.IndexOf(FY);
   std::vector<TChartValues> values(size_t(FValuesList.Count()));
-  // Reserved, not sized: each value is appended as it is read, and never set twice.
-  for (TChartValues& v : values) v.reserve(size_t(count));
-  TChartValues& pointX = values[size_t(xList)];
-  TChartValues& pointY = values[size_t(yList)];
+  // Sized, not set: the decoder writes every value, entry and colour.
+  for (TChartValues& v : values) v.resize(size_t(count));
   std::vector<TColor> colors((flags & pdColors) ? size_t(count) : 0);
   TLabelsList labels(nullptr, FLabels.FMaxTextChars);
-  // Labels are decoded straight into the list's shared text, which grows as needed up to
-  // the most the bytes left can hold (a label never has more chars than bytes; one more
-  // char of room is what the UTF-8 decoder asks for), and never past the list's limit
-  // (and that one char). It starts at the size the labels take when each has the long form
-  // with its 32-bit length, as saves write them.
-  int64_t textUsed = 0;
-  const int64_t textBound = std::min(cursor.Remaining() - int64_t(count) * pointBytes, labels.FMaxTextChars) + 1;
-  if (flags & pdLabels) {
-    labels.FEntries.reserve(size_t(count));
-    labels.FText.resize(size_t(std::max<int64_t>(textBound - 4 * int64_t(count), 1)));
-  }
+  if (flags & pdLabels) labels.FEntries.resize(size_t(count));
   std::vector<TSeriesMarkPosition> positions((flags & pdMarkPositions) ? size_t(count) : 0);
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-  const char* p = cursor.Here();
-  const char* const end = p + cursor.Remaining();
-  auto cut = [](int32_t point) { return ChartException(Format(PloConst::PloMsgSeriesDataCut, {point})); };
-  const bool hasX = flags & pdXValues, hasColors = flags & pdColors, hasLabels = flags & pdLabels,
-             hasMarks = flags & pdMarkPositions;
-  std::vector<TChartValues*> extra;
-  for (int l = 2; l < FValuesList.Count(); ++l) extra.push_back(&values[size_t(l)]);
-  // Gathered while reading, for TakePoints: whether the deciding list (its values come
-  // first in each point) is in its order, and whether any value is null.
-  const TChartValueList& decider = *NotMandatoryValueList;
-  const bool checkOrder = decider.Order() != loNone;
-  bool inOrder = true;
-  uint64_t nulls = 0;
-  double previous = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    if (hasLabels && end - p < pointBytes) throw cut(i);
-    const double a = hasX ? GetDouble(p) : double(i);
-    const double b = GetDouble(p);
-    nulls |= NullBit(a) | NullBit(b);
-    if (checkOrder && i > 0 && decider.GoesBefore(a, previous)) inOrder = false;
-    previous = a;
-    // X comes first for a vertical series; a horizontal one stores its Y (index) first.
-    pointX.push_back(horizontal ? b : a);
-    pointY.push_back(horizontal ? a : b);
-    if (hasColors) colors[size_t(i)] = TColor(Get<uint32_t>(p));
-    if (hasLabels) {
-      const uint8_t marker = Get<uint8_t>(p);
-      int64_t length = marker;
-      if (marker == LongLabelMarker) {
-        if (end - p < 4 + tailBytes) throw cut(i);
-        length = Get<int32_t>(p);
-      }
-      if (length < 0 || end - p - tailBytes < length) throw cut(i);
-      // Doubled up to the bound, and never short of this label (whose bytes are there, even
-      // in a block too short for the points after it).
-      if (length >= int64_t(labels.FText.size()) - textUsed) {
-        if (textUsed + length > labels.FMaxTextChars)
-          throw ChartException(Format(PloConst::PloMsgLabelsTextFull, {i, labels.FMaxTextChars}));
-        labels.FText.resize(size_t(std::max(textUsed + length + 1, std::min(textBound, 2 * int64_t(labels.FText.size())))));
-      }
-      const int64_t chars = DecodeLabel(utf8, p, length, labels.FText.data() + textUsed);
-      labels.FEntries.push_back({uint32_t(textUsed), uint32_t(chars)});
-      textUsed += chars;
-      p += length;
-    }
-    for (TChartValues* list : extra) {
-      list->push_back(GetDouble(p));
-      nulls |= NullBit(list->back());
-    }
-    if (hasMarks) {
-      TSeriesMarkPosition& m = positions[size_t(i)];
-      m.ArrowFrom = GetPoint(p);
-      m.ArrowFix = Get<uint8_t>(p) != 0;
-      m.ArrowTo = GetPoint(p);
-      m.Custom = Get<uint8_t>(p) != 0;
-      m.Height = Get<int32_t>(p);
-      m.LeftTop = GetPoint(p);
-      m.Width = Get<int32_t>(p);
-    }
+
+  TPointsDecoder decoder(cursor.Here(), cursor.Remaining(), pointBytes, tailBytes);
+  // X comes first for a vertical series; a horizontal one stores its Y (index) first.
+  const bool horizontal = !YMandatory;
+  decoder.First = values[size_t(horizontal ? yList : xList)].data();
+  decoder.Second = values[size_t(horizontal ? xList : yList)].data();
+  for (size_t l = 2; l < values.size(); ++l) decoder.Extra.push_back(values[l].data());
+  decoder.Colors = colors.data();
+  decoder.Positions = positions.data();
+  decoder.Labels = &labels;
+  decoder.Descending = NotMandatoryValueList->Order() == loDescending;
+  decoder.Decode(flags, count);
+  // The deciding list's values come first in each point; the decoder compared them as
+  // finite values, and a null value (which goes after all others) needs the full rule.
+  bool inOrder = NotMandatoryValueList->Order() == loNone || !decoder.Unordered;
+  if (decoder.Nulls && NotMandatoryValueList->Order() != loNone) {
+    inOrder = true;
+    for (int32_t i = 1; i < count && inOrder; ++i) inOrder = !NotMandatoryValueList->GoesBefore(decoder.First[i], decoder.First[i - 1]);
   }
-  labels.FText.resize(size_t(textUsed));
-  // A block read from a longer stream bounds its labels by all the bytes after it.
-  if (labels.FText.capacity() > 2 * labels.FText.size() + 4096) labels.FText.shrink_to_fit();
-  cursor.Take(p - cursor.Here());
+  cursor.Take(decoder.Here() - cursor.Here());
   if (wholeStream && cursor.Remaining() > 0)
     throw ChartException(Format(PloConst::PloMsgSeriesDataTooLong, {cursor.Remaining(), count}));
   stream.Seek(cursor.Position(), soCurrent);
@@ -364,16 +583,16 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
   BeginUpdate();
   try {
     Clear();
-    if (!TakePoints(values, colors, labels, count, inOrder, nulls != 0)) {
+    if (!TakePoints(values, colors, labels, count, inOrder, decoder.Nulls)) {
       // A handler that may refuse points, or points out of the deciding list's order: added
       // one by one, as code adding them would.
       ReserveForPoints(count);
       for (int32_t i = 0; i < count; ++i) {
         for (int l = 2; l < FValuesList.Count(); ++l) FValuesList[l]->TempValue = values[size_t(l)][size_t(i)];
-        AddXY(pointX[i], pointY[i], labels.Labels(i), hasColors ? colors[size_t(i)] : clDefault);
+        AddXY(values[size_t(xList)][size_t(i)], values[size_t(yList)][size_t(i)], labels.Labels(i), colors.empty() ? clDefault : colors[size_t(i)]);
       }
     }
-    if (hasMarks) {
+    if (!positions.empty()) {
       TSeriesMarksPositions& stored = Marks()->Positions();
       for (int32_t i = 0; i < count; ++i) {
         stored.SetPosition(i, positions[size_t(i)]);

@@ -297,6 +297,54 @@ TEST(DataBlock, LabelsAreUtf8AndOtherBytesWindows1252) {
   EXPECT_EQ(s->Labels()[0], QStringLiteral("\u20ac\u00e9x"));
 }
 
+// A block written over the bytes of a memory stream leaves the bytes after it as they were,
+// whatever the length of the last label (whose text has another label's after it).
+TEST(DataBlock, WritingOverAStreamKeepsTheBytesAfterTheBlock) {
+  for (const QString& last : {QString(), QStringLiteral("a"), QStringLiteral("abcdefg"), QStringLiteral("abcdefgh")}) {
+    TForm f;
+    auto* s = f.AddSeries(QStringLiteral("Series1"));
+    s->Add(1);
+    s->Add(2, last);
+    s->Labels().SetLabels(0, QStringLiteral("the first label"));
+    const QByteArray block = DataBlock(*s);
+    TMemoryStream m;
+    const QByteArray filler(block.size() + 16, '\xAA');
+    m.WriteBuffer(filler.constData(), filler.size());
+    m.SetPosition(0);
+    s->WriteData(m);
+    EXPECT_EQ(m.Data().toHex(), (block + filler.mid(block.size())).toHex()) << last.toStdString();
+  }
+}
+
+// Labels in the short form of older files (a length byte, no 32-bit length) take more text
+// than the reader first makes room for, which assumes the long form: the text grows as
+// they are read, whatever their lengths, bytes and place in the block (the last ones have
+// fewer than 8 bytes after them).
+TEST(DataBlock, ManyShortFormLabelsGrowTheText) {
+  TBytes block;
+  std::vector<QString> expected;
+  const int count = 400;
+  block.U8(pdLabels).I32(count);
+  for (int i = 0; i < count; ++i) {
+    QByteArray bytes;
+    for (int k = 0; k < i % 13; ++k) bytes.append(char('a' + (i + k) % 26));
+    QString label = QString::fromLatin1(bytes);
+    // Every seventh label ends in a Windows-1252 byte (not UTF-8): 0x80 is the euro sign.
+    if (i % 7 == 3) {
+      bytes.append('\x80');
+      label += QChar(0x20AC);
+    }
+    block.F64(i).U8(uint8_t(bytes.size())).Raw(bytes);
+    expected.push_back(label);
+  }
+  TForm f;
+  auto* s = f.AddSeries(QStringLiteral("Series1"));
+  TBytesStream in(block.B);
+  s->ReadData(in);
+  ASSERT_EQ(s->Count(), count);
+  for (int i = 0; i < count; ++i) ASSERT_EQ(s->Labels()[i], expected[size_t(i)]) << "at " << i;
+}
+
 // Only the points' labels are saved: not the entries padded beyond the last point, nor the
 // old text of a label rewritten (ASCII or not), whose chars stay in the shared buffer.
 TEST(DataBlock, SavesThePointsLabelsOnly) {
