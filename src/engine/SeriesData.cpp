@@ -522,7 +522,7 @@ void TChartSeries::WriteData(TStream& stream) {
   for (int l = 2; l < FValuesList.Count(); ++l) encoder.Extra.push_back(FValuesList[l]->Value.data());
   if (FColors) encoder.Colors = std::span<const TColor>(*FColors);
   encoder.Labels = &FLabels;
-  encoder.Positions = &FMarks->Positions();
+  if (FMarks) encoder.Positions = &FMarks->Positions();
   encoder.Encode(flags, count);
   if (buffer) stream.WriteBuffer(buffer.get(), size);
 }

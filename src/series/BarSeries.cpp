@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <ranges>
 
 namespace plo {
 
@@ -919,11 +918,22 @@ int TCustomBarSeries::Clicked(int x, int y) {
   const auto key = [&](int i) { return descending ? -CategoryPos(i) : CategoryPos(i); };
   const int lowKey = descending ? -across : across - IBarSize;
   const int highKey = descending ? IBarSize - across : across;
-  const auto indexes = std::views::iota(first, last + 1);
-  const auto begin = std::ranges::partition_point(indexes, [&](int i) { return key(i) < lowKey; });
-  const auto end = std::ranges::partition_point(indexes, [&](int i) { return key(i) <= highKey; });
-  for (auto it = begin; it < end; ++it)
-    if (!IsNull(*it) && HitBar(*it, TPoint(x, y))) return *it;
+  // The first index of [first, last] at which `holds` (true on a leading run) is false.
+  const auto partitionPoint = [&](auto holds) {
+    int low = first, high = last + 1;
+    while (low < high) {
+      const int middle = low + (high - low) / 2;
+      if (holds(middle))
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    return low;
+  };
+  const int begin = partitionPoint([&](int i) { return key(i) < lowKey; });
+  const int end = partitionPoint([&](int i) { return key(i) <= highKey; });
+  for (int i = begin; i < end; ++i)
+    if (!IsNull(i) && HitBar(i, TPoint(x, y))) return i;
   return -1;
 }
 
