@@ -244,7 +244,9 @@ private:
     auto point = [&](auto quick, int32_t i) -> bool {
       constexpr bool Quick = decltype(quick)::value;
       const char* q = p;
-      if (HasLabels && end - q < pointBytes) {
+      // The quick form asks for room for a long label's length and 8 of its bytes too, so
+      // that a label of up to 8 bytes needs no other bounds check.
+      if (HasLabels && end - q < pointBytes + (Quick ? 4 + ShortLabelChars : 0)) {
         if constexpr (Quick) return false;
         ThrowCut(i);
       }
@@ -262,33 +264,34 @@ private:
       first[i] = a;
       second[i] = b;
       if constexpr (HasColors) colors[i] = TColor(Get<uint32_t>(q));
-      if constexpr (HasLabels) {
+      if constexpr (HasLabels && Quick) {
+        // The long form, at most 8 bytes, ASCII, and room for 8 chars beyond them.
+        if (uint8_t(*q) != LongLabelMarker) return false;
+        const int32_t length = qFromLittleEndian<int32_t>(q + 1);
+        if (uint32_t(length) > ShortLabelChars || textRoom - textUsed <= 2 * ShortLabelChars ||
+            !WidenAscii8(q + 5, length, text + textUsed))
+          return false;
+        entries[i] = {uint32_t(textUsed), uint32_t(length)};
+        textUsed += length;
+        q += 5 + length;
+      }
+      if constexpr (HasLabels && !Quick) {
         const uint8_t marker = Get<uint8_t>(q);
         int64_t length = marker;
         if (marker == LongLabelMarker) {
-          if (end - q < 4 + tailBytes) {
-            if constexpr (Quick) return false;
-            ThrowCut(i);
-          }
+          if (end - q < 4 + tailBytes) ThrowCut(i);
           length = Get<int32_t>(q);
         }
-        if (length < 0 || end - q - tailBytes < length) {
-          if constexpr (Quick) return false;
-          ThrowCut(i);
+        if (length < 0 || end - q - tailBytes < length) ThrowCut(i);
+        if (textRoom - textUsed <= length + ShortLabelChars) {
+          GrowText(i, textUsed, length);
+          text = Labels->FText.data();
+          textRoom = int64_t(Labels->FText.size());
         }
-        const bool room = textRoom - textUsed > length + ShortLabelChars;
-        const bool shortAscii = length <= ShortLabelChars && end - q >= ShortLabelChars;
+        char16_t* const out = text + textUsed;
         int64_t chars = length;
-        if constexpr (Quick) {
-          if (!room || !shortAscii || !WidenAscii8(q, length, text + textUsed)) return false;
-        } else {
-          if (!room) {
-            GrowText(i, textUsed, length);
-            text = Labels->FText.data();
-            textRoom = int64_t(Labels->FText.size());
-          }
-          if (!shortAscii || !WidenAscii8(q, length, text + textUsed)) chars = DecodeLongLabel(q, length, text + textUsed);
-        }
+        if (length > ShortLabelChars || end - q < ShortLabelChars || !WidenAscii8(q, length, out))
+          chars = DecodeLongLabel(q, length, out);
         entries[i] = {uint32_t(textUsed), uint32_t(chars)};
         textUsed += chars;
         q += length;
