@@ -88,6 +88,13 @@ TPoint GetPoint(const char*& p) {
   return TPoint(x, Get<int32_t>(p));
 }
 
+// 1 when the value is null (IsNullValue: its exponent bits all set), else 0: integer
+// operations only, which a loop testing every value waits on least.
+uint64_t NullBit(double value) {
+  constexpr uint64_t exponent = 0x7FF0000000000000;
+  return uint64_t((std::bit_cast<uint64_t>(value) & exponent) == exponent);
+}
+
 // Labels of up to this many bytes are widened 8 bytes at a time, when 8 bytes remain to be
 // read; the text keeps room for 8 chars beyond the label.
 constexpr int ShortLabelChars = 8;
@@ -232,10 +239,10 @@ private:
     // Constants unless the points have a tail: fewer registers for the common loops.
     const int64_t tailBytes = HasTail ? FTailBytes : 0;
     const int64_t pointBytes = (HasX ? 8 : 0) + 8 + (HasColors ? 4 : 0) + (HasLabels ? 1 : 0) + tailBytes;
-    // The first values are compared as ascending ones, descending ones negated; exact for
-    // finite values, which is all that is asked when no value is null.
-    const double sign = Descending ? -1 : 1;
-    double previous = -HUGE_VAL;
+    // Each first value is compared with the one before it: exact for finite values, which
+    // is all that is asked when no value is null.
+    const bool descending = Descending;
+    double previous = descending ? HUGE_VAL : -HUGE_VAL;
     // Decodes point `i` at `p`. The quick form makes no call, so that its loop keeps every
     // running value in a register: on anything but a short ASCII label with room for it
     // (a block cut short, a long or other label, more text needed), it answers false
@@ -244,6 +251,9 @@ private:
     auto point = [&](auto quick, int32_t i) -> bool {
       constexpr bool Quick = decltype(quick)::value;
       const char* q = p;
+      // Asked for 2 KB ahead: the processor's own prefetching leaves the loop waiting for
+      // the block's bytes (a tenth of the load's time without it).
+      __builtin_prefetch(q + 2048);
       // The quick form asks for room for a long label's length and 8 of its bytes too, so
       // that a label of up to 8 bytes needs no other bounds check.
       if (HasLabels && end - q < pointBytes + (Quick ? 4 + ShortLabelChars : 0)) {
@@ -253,14 +263,14 @@ private:
       const double a = HasX ? GetDouble(q) : double(i);
       const double b = GetDouble(q);
       // Nulls and values out of order are rare: the quick form leaves them to the careful
-      // one, so that no flag is gathered in its loop. (v - v is 0 for every finite v.)
-      const double key = sign * a;
-      if (key < previous || !((a - a) + (b - b) == 0)) {
+      // one, so that no flag is gathered in its loop.
+      const bool backwards = descending ? a > previous : a < previous;
+      if (backwards || (NullBit(a) | NullBit(b))) {
         if constexpr (Quick) return false;
-        Unordered = Unordered || key < previous;
+        Unordered = Unordered || backwards;
         Nulls = Nulls || IsNullValue(a) || IsNullValue(b);
       }
-      previous = key;
+      previous = a;
       first[i] = a;
       second[i] = b;
       if constexpr (HasColors) colors[i] = TColor(Get<uint32_t>(q));
