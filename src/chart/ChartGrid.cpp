@@ -373,7 +373,7 @@ QString TCustomChartGrid::CellText(int col, int row) const {
   if (col == LabelsColumn()) {
     if (FSeries) return OneLine(FSeries->Labels()[index]);
     for (TChartSeries* s : ShownSeries())
-      if (index < s->Labels().Count() && !s->Labels()[index].isEmpty()) return OneLine(s->Labels()[index]);
+      if (index < s->Labels().Count() && !s->Labels().View(index).isEmpty()) return OneLine(s->Labels()[index]);
     return {};
   }
   TChartValueList* list = nullptr;
@@ -754,7 +754,7 @@ void TCustomChartGrid::KeyDown(int& key, TShiftState shift) {
         // A row appended and left untouched goes again.
         std::vector<TChartSeries*> untouched;
         for (TChartSeries* s : AffectedSeries())
-          if (index == s->Count() - 1 && s->IsNull(index) && s->Labels()[index].isEmpty()) untouched.push_back(s);
+          if (index == s->Count() - 1 && s->IsNull(index) && s->Labels().View(index).isEmpty()) untouched.push_back(s);
         bool allEmpty = !untouched.empty();
         for (TChartSeries* s : AffectedSeries())
           if (index < s->Count() && std::find(untouched.begin(), untouched.end(), s) == untouched.end())

@@ -718,7 +718,7 @@ TAxisLabelStyle TChartAxis::CalcLabelStyle() const {
     if (!alongNotMandatory || s->HasZValues) continue;
     if (s->AxisPointValueLabels()) return talPointValue;
     for (int i = 0; i < s->Labels().Count(); ++i)
-      if (!s->Labels()[i].isEmpty()) return talText;
+      if (!s->Labels().View(i).isEmpty()) return talText;
     return talValue;
   }
   return talValue;
