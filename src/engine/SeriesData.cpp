@@ -11,12 +11,12 @@
 
 #include <bit>
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <cstring>
 #include <memory>
 #include <span>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plo {
 
@@ -175,7 +175,9 @@ TBlockCursor CursorOver(TStream& stream, QByteArray& copy) {
 // for each combination, so that the common blocks run without a test per part per point.
 template <class TRun>
 void ForPointParts(uint8_t flags, bool tail, TRun&& run) {
-  auto withTail = [&](auto x, auto c, auto l) { tail ? run(x, c, l, std::true_type()) : run(x, c, l, std::false_type()); };
+  auto withTail = [&](auto x, auto c, auto l) {
+    tail ? run(x, c, l, std::true_type()) : run(x, c, l, std::false_type());
+  };
   auto withLabels = [&](auto x, auto c) {
     (flags & pdLabels) ? withTail(x, c, std::true_type()) : withTail(x, c, std::false_type());
   };
@@ -393,7 +395,8 @@ public:
 
   void Encode(uint8_t flags, int32_t count) {
     ForPointParts(flags, !Extra.empty() || (flags & pdMarkPositions), [&](auto x, auto c, auto l, auto t) {
-      Run<decltype(x)::value, decltype(c)::value, decltype(l)::value, decltype(t)::value>(count, flags & pdMarkPositions);
+      Run<decltype(x)::value, decltype(c)::value, decltype(l)::value, decltype(t)::value>(count,
+                                                                                           flags & pdMarkPositions);
     });
   }
 
@@ -417,7 +420,8 @@ private:
         // A short ASCII label is written 8 bytes at a time, where 8 chars are there to read
         // and 8 bytes of the block's room to write.
         if (entry.Length <= ShortLabelChars && textSize - entry.Offset >= ShortLabelChars &&
-            end - p - LabelHeadBytes >= ShortLabelChars && Narrow8(text + entry.Offset, entry.Length, p + LabelHeadBytes)) {
+            end - p - LabelHeadBytes >= ShortLabelChars &&
+            Narrow8(text + entry.Offset, entry.Length, p + LabelHeadBytes)) {
           *p = char(LongLabelMarker);
           qToLittleEndian<int32_t>(int32_t(entry.Length), p + 1);
           p += LabelHeadBytes + entry.Length;
@@ -586,7 +590,8 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
   bool inOrder = NotMandatoryValueList->Order() == loNone || !decoder.Unordered;
   if (decoder.Nulls && NotMandatoryValueList->Order() != loNone) {
     inOrder = true;
-    for (int32_t i = 1; i < count && inOrder; ++i) inOrder = !NotMandatoryValueList->GoesBefore(decoder.First[i], decoder.First[i - 1]);
+    for (int32_t i = 1; i < count && inOrder; ++i)
+      inOrder = !NotMandatoryValueList->GoesBefore(decoder.First[i], decoder.First[i - 1]);
   }
   cursor.Take(decoder.Here() - cursor.Here());
   if (wholeStream && cursor.Remaining() > 0)
@@ -602,7 +607,8 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
       ReserveForPoints(count);
       for (int32_t i = 0; i < count; ++i) {
         for (int l = 2; l < FValuesList.Count(); ++l) FValuesList[l]->TempValue = values[size_t(l)][size_t(i)];
-        AddXY(values[size_t(xList)][size_t(i)], values[size_t(yList)][size_t(i)], labels.Labels(i), colors.empty() ? clDefault : colors[size_t(i)]);
+        AddXY(values[size_t(xList)][size_t(i)], values[size_t(yList)][size_t(i)], labels.Labels(i),
+              colors.empty() ? clDefault : colors[size_t(i)]);
       }
     }
     if (!positions.empty()) {
