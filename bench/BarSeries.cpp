@@ -185,6 +185,47 @@ void BM_BarChart_QtCharts(benchmark::State& state) {
 BENCHMARK(BM_BarChart_QtCharts)->ArgName("smooth")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #endif
 
+// ---- stacked bars ----------------------------------------------------------------------------
+
+// Range(0) bars on the plain canvas, flat, without marks: range(1) 0 stacks them in one
+// series on itself (MultiBar mbSelfStack), 1 in four series of a quarter of them each,
+// stacked (mbStacked; values of both signs, so that both sums are taken). Each bar's ends
+// come from the sums of the bars below it.
+std::unique_ptr<TCustomAxisPanel> MakeStackedBarChart(int bars, bool acrossSeries, TComponent& owner) {
+  App();
+  PloEnsureInitialized();
+  auto panel = std::make_unique<TCustomAxisPanel>(nullptr);
+  panel->SetBounds(0, 0, W, H);
+  panel->SetView3D(false);
+  const int seriesCount = acrossSeries ? 4 : 1;
+  for (int s = 0; s < seriesCount; ++s) {
+    auto* series = new TBarSeries(&owner);
+    series->Marks()->SetVisible(false);
+    series->BeginUpdate();
+    for (int i = 0; i < bars / seriesCount; ++i) series->AddBar((i + s) % 5 == 0 ? -SampleValue(i) : SampleValue(i));
+    series->EndUpdate();
+    panel->AddSeries(series);
+    series->SetMultiBar(acrossSeries ? mbStacked : mbSelfStack);
+  }
+  return panel;
+}
+
+void BM_StackedBarsRepaint(benchmark::State& state) {
+  TComponent owner(nullptr);
+  auto panel = MakeStackedBarChart(int(state.range(0)), state.range(1) != 0, owner);
+  TBitmap window(W, H);
+  for (auto _ : state) {
+    panel->Canvas()->Invalidate();
+    panel->Draw(&window.Canvas(), TRect(0, 0, W, H));
+    benchmark::DoNotOptimize(window.Image().constBits());
+  }
+  panel.reset();  // frees its series before their owner
+}
+BENCHMARK(BM_StackedBarsRepaint)
+    ->ArgNames({"bars", "series"})
+    ->ArgsProduct({{5000, 20000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_Baseline_QPainterBars)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarChartRepaint_Plain)->ArgsProduct({{50, 5000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarChartRepaint_AntiAliased)->ArgsProduct({{50, 5000}, {0, 1}})->Unit(benchmark::kMillisecond);

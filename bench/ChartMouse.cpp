@@ -105,5 +105,57 @@ void BM_MouseMove_HoverTracking(benchmark::State& state) {
 }
 BENCHMARK(BM_MouseMove_HoverTracking)->Unit(benchmark::kMicrosecond);
 
+// ---- stacked bars ----------------------------------------------------------------------------
+
+// Range(0) bars: range(1) 0 stacks them on themselves in one series (mbSelfStack), 1 in
+// four series of a quarter of them each (mbStacked). The point is the middle of the last
+// series' last bar, whose ends come from the sums of every bar below it.
+struct TStackedClickChart {
+  std::unique_ptr<TChart> Chart;
+  TBarSeries* Top = nullptr;
+  TPoint Point;
+
+  TStackedClickChart(int bars, bool acrossSeries) {
+    App();
+    PloEnsureInitialized();
+    Chart = std::make_unique<TChart>(nullptr);
+    Chart->SetBounds(0, 0, W, H);
+    Chart->SetView3D(false);
+    const int seriesCount = acrossSeries ? 4 : 1;
+    for (int s = 0; s < seriesCount; ++s) {
+      Top = new TBarSeries(Chart.get());
+      Top->Marks()->SetVisible(false);
+      Top->BeginUpdate();
+      for (int i = 0; i < bars / seriesCount; ++i) Top->Add(100 + (i * 37 + s) % 500);
+      Top->EndUpdate();
+      Chart->AddSeries(Top);
+      Top->SetMultiBar(acrossSeries ? mbStacked : mbSelfStack);
+    }
+    TBitmap window(W, H);
+    Chart->Draw(&window.Canvas(), TRect(0, 0, W, H));
+    const TRect last = Top->CalcBarBounds(Top->Count() - 1);
+    Point = TPoint((last.Left + last.Right) / 2, (last.Top + last.Bottom) / 2);
+  }
+};
+
+void BM_StackedBarsClicked(benchmark::State& state) {
+  TStackedClickChart c(int(state.range(0)), state.range(1) != 0);
+  if (c.Top->Clicked(c.Point.X, c.Point.Y) != c.Top->Count() - 1) state.SkipWithError("not the last bar");
+  for (auto _ : state) benchmark::DoNotOptimize(c.Top->Clicked(c.Point.X, c.Point.Y));
+}
+BENCHMARK(BM_StackedBarsClicked)
+    ->ArgNames({"bars", "series"})
+    ->ArgsProduct({{5000, 20000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_StackedBarsMouseMove(benchmark::State& state) {
+  TStackedClickChart c(int(state.range(0)), state.range(1) != 0);
+  for (auto _ : state) c.Chart->MouseMove(TShiftState(), c.Point.X, c.Point.Y);
+}
+BENCHMARK(BM_StackedBarsMouseMove)
+    ->ArgNames({"bars", "series"})
+    ->ArgsProduct({{5000, 20000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace plo

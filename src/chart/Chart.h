@@ -261,8 +261,9 @@ private:
   // The cursor over a legend item or a series point with a cursor of its own; the
   // default cursor elsewhere.
   void UpdateCursor(TPoint pos, int legendItem);
-  // With the chart's Hover visible: every active series that shows hover takes the point
-  // under `pos` as its hover index, and the legend the item that goes with it.
+  // With the chart's Hover visible and some active series showing hover that draws it
+  // (DrawsHover): each such series takes the point under `pos` as its hover index, and
+  // the legend the item that goes with it. Otherwise nothing: no hit test, no repaint.
   void UpdateHover(TPoint pos, int legendItem);
   // The legend item of the last active series (shown in the legend) that has a hovered
   // point; -1 when none has.

@@ -327,10 +327,14 @@ void TCustomChart::UpdateCursor(TPoint pos, int legendItem) {
 
 void TCustomChart::UpdateHover(TPoint pos, int legendItem) {
   if (!HoverVisible()) return;
+  // Nothing is tracked while nothing draws it: no hit test, no repaint.
+  const auto tracks = [](const TChartSeries* s) { return s->Active() && s->ShowsHover() && s->DrawsHover(); };
+  const TChartSeriesList& list = SeriesList();
+  if (std::none_of(list.begin(), list.end(), tracks)) return;
   const bool valueLegend = FLegend->ResolvedLegendStyle() == lsValues;
   TChartSeries* legendSeries = valueLegend ? FLegend->LegendSeries() : nullptr;
   for (TChartSeries* series : SeriesList()) {
-    if (!series->Active() || !series->ShowsHover()) continue;
+    if (!tracks(series)) continue;
     // Over a value legend's item the legend series' point is the item's.
     const bool byLegend = series == legendSeries && legendItem != -1;
     series->Selected()->SetHoverIndex(byLegend ? legendItem : series->Clicked(pos.X, pos.Y));

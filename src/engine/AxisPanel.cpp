@@ -7,6 +7,8 @@
 #include "platform/PloCPU.h"
 #include "platform/Streaming.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cmath>
 
@@ -109,6 +111,7 @@ void TCustomAxisPanel::InsertSeries(TChartSeries& series) {
   if (FSeriesList.IndexOf(&series) >= 0) return;
   series.AddedToChart(*this);
   FSeriesList.Add(&series);
+  DropCooperations(true);
   BroadcastSeriesEvent(seAdd, series);
   OnAddSeries(this, &series);
   Invalidate();
@@ -122,6 +125,7 @@ void TCustomAxisPanel::RemoveSeries(int index) {
   BroadcastSeriesEvent(seRemove, *series);
   series->RemovedFromChart();
   FSeriesList.Delete(index);
+  DropCooperations(true);
   // A group holds only series of its chart.
   for (int g = 0; g < FSeriesGroups->Count(); ++g) FSeriesGroups->Group(g)->Series().Remove(series);
   OnRemoveSeries(this, series);
@@ -783,6 +787,149 @@ void TCustomAxisPanel::DrawMarksOnTop() {
     const TElementGroup group(canvas, s->Name() + QStringLiteral("_Top"));
     s->DrawMarks();
   }
+}
+
+// ---- cooperation -----------------------------------------------------------------------------
+
+TSeriesCooperation::TSeriesCooperation(std::vector<TChartSeries*> members)
+    : FMembers(std::move(members)), FMemberData(FMembers.size()) {
+  for (size_t k = 0; k < FMembers.size(); ++k) {
+    const TChartSeries& s = *FMembers[k];
+    TMember& m = FMemberData[k];
+    FSlots.emplace(&s, int(k));
+    const auto group = std::find_if(FGroups.begin(), FGroups.end(), [&](const TGroup& g) { return g.Key == s.StackGroup(); });
+    m.Group = int(group - FGroups.begin());
+    if (group == FGroups.end()) FGroups.push_back(TGroup{s.StackGroup(), {}, {}, {}});
+    TGroup& g = FGroups[size_t(m.Group)];
+    const int count = s.Count();
+    m.PointsBefore = FPointsOfAll;
+    FPointsOfAll += count;
+    FMostPoints = std::max(FMostPoints, count);
+    if (int(g.Absolute.size()) < count) {
+      g.Positive.resize(size_t(count), 0.0);
+      g.Negative.resize(size_t(count), 0.0);
+      g.Absolute.resize(size_t(count), 0.0);
+    }
+    // What the group holds so far is what the members before this one stack up.
+    m.Before.resize(size_t(count));
+    for (int i = 0; i < count; ++i) {
+      const double v = s.GetOriginValue(i);
+      m.Before[size_t(i)] = v >= 0 ? g.Positive[size_t(i)] : g.Negative[size_t(i)];
+      if (v > 0)
+        g.Positive[size_t(i)] += v;
+      else if (v < 0)
+        g.Negative[size_t(i)] += v;
+      g.Absolute[size_t(i)] += std::abs(v);
+    }
+  }
+}
+
+const TSeriesCooperation::TMember* TSeriesCooperation::Member(const TChartSeries& series) const {
+  const auto found = FSlots.find(&series);
+  return found == FSlots.end() ? nullptr : &FMemberData[size_t(found->second)];
+}
+
+const TSeriesCooperation::TGroup* TSeriesCooperation::GroupOf(const TChartSeries& series) const {
+  if (const TMember* m = Member(series)) return &FGroups[size_t(m->Group)];
+  const auto group =
+      std::find_if(FGroups.begin(), FGroups.end(), [&](const TGroup& g) { return g.Key == series.StackGroup(); });
+  return group == FGroups.end() ? nullptr : &*group;
+}
+
+bool TSeriesCooperation::HoldsPointsOf(const TChartSeries& series) const {
+  const TMember* m = Member(series);
+  return !m || int(m->Before.size()) == series.Count();
+}
+
+int TSeriesCooperation::Slot(const TChartSeries& series) const {
+  const auto found = FSlots.find(&series);
+  return found == FSlots.end() ? -1 : found->second;
+}
+
+int TSeriesCooperation::GroupSlot(const TChartSeries& series) const {
+  const TGroup* g = GroupOf(series);
+  return g ? int(g - FGroups.data()) : GroupCount();
+}
+
+int TSeriesCooperation::PointsBefore(const TChartSeries& series) const {
+  const TMember* m = Member(series);
+  return m ? m->PointsBefore : FPointsOfAll;
+}
+
+// Points past what the members held when this was built (added since to another member,
+// during the paint that keeps it) read as nothing stacked.
+double TSeriesCooperation::StackedBefore(const TChartSeries& series, int valueIndex) const {
+  if (valueIndex < 0) return 0;
+  const size_t i = size_t(valueIndex);
+  if (const TMember* m = Member(series)) return i < m->Before.size() ? m->Before[i] : 0;
+  const TGroup* g = GroupOf(series);
+  if (!g || i >= g->Absolute.size()) return 0;
+  return series.GetOriginValue(valueIndex) >= 0 ? g->Positive[i] : g->Negative[i];
+}
+
+double TSeriesCooperation::StackTotal(const TChartSeries& series, int valueIndex) const {
+  const TGroup* g = GroupOf(series);
+  return g && valueIndex >= 0 && size_t(valueIndex) < g->Absolute.size() ? g->Absolute[size_t(valueIndex)] : 0;
+}
+
+double TSeriesCooperation::SelfStackedBefore(const TChartSeries& series, int valueIndex, double level) const {
+  const int count = series.Count();
+  if (valueIndex < 0 || valueIndex >= count) return 0;
+  const auto found = FSelfStacks.find(&series);
+  if (found != FSelfStacks.end() && found->second.Level == level && int(found->second.Before.size()) == count)
+    return found->second.Before[size_t(valueIndex)];
+  // One running sum per side of the level, each in point order.
+  TSelfStack& stack = FSelfStacks[&series];
+  stack.Level = level;
+  stack.Before.resize(size_t(count));
+  const TChartValueList& values = *series.MandatoryValueList;
+  double above = 0, below = 0;
+  for (int i = 0; i < count; ++i) {
+    const double v = values[i];
+    double& sum = v >= level ? above : below;
+    stack.Before[size_t(i)] = sum;
+    sum += v;
+  }
+  return stack.Before[size_t(valueIndex)];
+}
+
+const TSeriesCooperation& TCustomAxisPanel::Cooperation(const TChartSeries& series) {
+  std::unique_ptr<TSeriesCooperation>& cooperation = FCooperations[&series.ClassType()];
+  // The asking series' own points added inside an update bracket are read now; another
+  // member's, when its bracket ends.
+  if (!cooperation || !cooperation->HoldsPointsOf(series)) {
+    std::vector<TChartSeries*> members;
+    for (TChartSeries* s : ActiveSeries())
+      if (&s->ClassType() == &series.ClassType()) members.push_back(s);
+    cooperation = std::make_unique<TSeriesCooperation>(std::move(members));
+  }
+  return *cooperation;
+}
+
+void TCustomAxisPanel::DropCooperations(bool evenWhilePainting) {
+  if (FPaintsKeepingCooperations > 0 && !evenWhilePainting) {
+    FCooperationsChanged = true;
+    return;
+  }
+  FCooperations.clear();
+  FCooperationsChanged = false;
+}
+
+void TCustomAxisPanel::SeriesValuesChanged(const TChartSeries&) { DropCooperations(false); }
+
+void TCustomAxisPanel::Invalidate() {
+  DropCooperations(false);
+  TCustomPloPanelExtended::Invalidate();
+}
+
+void TCustomAxisPanel::Draw(TCanvas* userCanvas, const TRect& userRect) {
+  if (FPaintsKeepingCooperations == 0) DropCooperations(true);
+  ++FPaintsKeepingCooperations;
+  // What changed during the paint is read again after it, however the paint ends.
+  const auto release = qScopeGuard([this] {
+    if (--FPaintsKeepingCooperations == 0 && FCooperationsChanged) DropCooperations(true);
+  });
+  TCustomPloPanelExtended::Draw(userCanvas, userRect);
 }
 
 // ---- pages -----------------------------------------------------------------------------------

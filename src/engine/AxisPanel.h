@@ -152,8 +152,8 @@ public:
 
   // ---- series membership
   const TChartSeriesList& SeriesList() const { return FSeriesList; }
-  int SeriesCount() const { return FSeriesList.Count(); }
-  TChartSeries* Series(int index) const { return FSeriesList[index]; }
+  int SeriesCount() const override { return FSeriesList.Count(); }
+  TChartSeries* Series(int index) const override { return FSeriesList[index]; }
   int CountActiveSeries() const;
   // Puts the series into this chart (through its SetParentChart) and returns it.
   TChartSeries* AddSeries(TChartSeries* series);
@@ -239,7 +239,7 @@ public:
   // Clips the canvas to the plot area (one pixel more above and below, the whole depth)
   // for the series' drawing, when ClipPoints is on and the series uses axes; true when it
   // did, and the caller then ends the clip with UnClipRectangle.
-  bool ClipSeries(const TChartSeries& series);
+  bool ClipSeries(const TChartSeries& series) override;
   bool View3DWalls() const { return FView3DWalls; }
   void SetView3DWalls(bool value);
   // The chart-wide hover highlighting: its switch and how hovered items look.
@@ -253,9 +253,9 @@ public:
   TChartPage* Pages() const { return FPage.get(); }
   // The older names of the Pages settings (and of Pages.Count); a stored chart of the old
   // form is read into Pages.
-  int MaxPointsPerPage() const { return FPage->MaxPointsPerPage(); }
+  int MaxPointsPerPage() const override { return FPage->MaxPointsPerPage(); }
   void SetMaxPointsPerPage(int value) { FPage->SetMaxPointsPerPage(value); }
-  int Page() const { return FPage->Current(); }
+  int Page() const override { return FPage->Current(); }
   void SetPage(int value) { FPage->SetCurrent(value); }
   bool ScaleLastPage() const { return FPage->ScaleLastPage(); }
   void SetScaleLastPage(bool value) { FPage->SetScaleLastPage(value); }
@@ -268,6 +268,11 @@ public:
   void DefineProperties(TFiler& filer) override;
   // The series groups find their stored series.
   void Loaded() override;
+  // Also drops the series' cooperation contexts (kept while a paint runs).
+  void Invalidate() override;
+  // Keeps the series' cooperation contexts built during the paint until it ends.
+  void Draw(TCanvas* userCanvas, const TRect& userRect) override;
+  using TCustomPloPanelExtended::Draw;
 
   // ---- extremes over the series attached to an axis (0 when none contributes)
   double MinXValue(const TChartAxis& axis) const;
@@ -325,6 +330,12 @@ public:
   void InsertSeries(TChartSeries& series) override;
   void RemoveSeries(TChartSeries& series) override;
   int SeriesIndexOf(const TChartSeries& series) const override { return FSeriesList.IndexOf(&series); }
+  // Kept from the start of a paint (Draw) to its end, whatever changes during it (made
+  // again after it when anything changed); outside a paint, from its first use to the next
+  // Invalidate or SeriesValuesChanged. A series entering or leaving the chart drops it at
+  // once.
+  const TSeriesCooperation& Cooperation(const TChartSeries& series) override;
+  void SeriesValuesChanged(const TChartSeries& series) override;
   bool ChartDrawValue(TChartSeries& series, int valueIndex) override;
   // Skipped while the series loads: a series source reloads the series, a series source
   // component refreshes; a series without sources that is not ManualData gets sample
@@ -433,6 +444,9 @@ private:
   void DrawSlot(const std::vector<TChartSeries*>& slot);
   // The series' preparation, unless this paint prepared it in parallel already.
   void PrepareSeries(TChartSeries& series);
+  // Forgets the cooperation contexts; while a paint keeps them, only notes that they are
+  // out of date, unless evenWhilePainting (the series list changed: they point at it).
+  void DropCooperations(bool evenWhilePainting);
 
   TChartSeriesList FSeriesList;
   TChartAxes FAxes;
@@ -451,6 +465,11 @@ private:
   bool FPreparedInParallel = false;
   int FMaxZOrder = 0;
   int FSeriesWidth3D = 0, FSeriesHeight3D = 0;
+  // The cooperation contexts by series class (Cooperation), the paints under way that keep
+  // them, and whether anything changed while they were kept.
+  std::unordered_map<const TClassInfo*, std::unique_ptr<TSeriesCooperation>> FCooperations;
+  int FPaintsKeepingCooperations = 0;
+  bool FCooperationsChanged = false;
 };
 
 void RegisterAxisPanel();

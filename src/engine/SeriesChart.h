@@ -27,6 +27,10 @@
 
 #include <QString>
 
+#include <span>
+#include <unordered_map>
+#include <vector>
+
 namespace plo {
 
 class TCustomChartSeries;
@@ -109,6 +113,87 @@ public:
   // ---- membership: run by the chart when the series enters it and when it leaves
   virtual void AddedToChart(ISeriesChart& chart) = 0;
   virtual void RemovedFromChart() = 0;
+
+  // ---- cooperation
+  // The stack group: active series of one class stack with those of their group only
+  // (ISeriesChart::Cooperation).
+  virtual int StackGroup() const { return 0; }
+
+  // ---- hover
+  // Whether the series draws a highlight on its hovered point; the chart tracks the point
+  // under the mouse only for series that do.
+  virtual bool DrawsHover() const { return false; }
+};
+
+// What the active series of one class share in one paint: their slots side by side, and
+// per stack group what the members stacked before each one add up to at each point index
+// (bars now; stacked lines and areas, candles and volume are meant to read the same).
+// Members are in series order; a stack group is the members of one StackGroup, and the
+// groups are numbered in order of their first member. Built in one pass over the
+// members' points (O(points)) from the values they hold then; every read is O(1), except
+// the first SelfStackedBefore of a series, which makes that series' sums. Sums are taken
+// in series (point) order, so they are the same doubles as adding the values one by one
+// in that order. Not for threads: reads build on first use.
+class TSeriesCooperation {
+public:
+  explicit TSeriesCooperation(std::vector<TChartSeries*> members);
+
+  std::span<TChartSeries* const> Members() const { return FMembers; }
+  // The series' place among the members (0 for the first), -1 when it is not one.
+  int Slot(const TChartSeries& series) const;
+  int GroupCount() const { return int(FGroups.size()); }
+  // The place of the series' stack group among the groups (0 for the first);
+  // GroupCount() when no member is in it.
+  int GroupSlot(const TChartSeries& series) const;
+  // The points of the members before the series (of every member when it is not one).
+  int PointsBefore(const TChartSeries& series) const;
+  // The most points any member has; -1 without members.
+  int MostPoints() const { return FMostPoints; }
+  // False when the series is a member whose number of points changed since the build
+  // (points added inside an update bracket, which tells no one until it ends).
+  bool HoldsPointsOf(const TChartSeries& series) const;
+  // At point `valueIndex`: the origin values (GetOriginValue) of the members of the
+  // series' stack group before it (of every member of the group when it is not one) that
+  // stack on the series' own: the positive ones when its own is at or above 0, else the
+  // negative ones, added up; a member with no such point adds nothing.
+  double StackedBefore(const TChartSeries& series, int valueIndex) const;
+  // At point `valueIndex`: the absolute origin values of every member of the series'
+  // stack group, added up.
+  double StackTotal(const TChartSeries& series, int valueIndex) const;
+  // A series stacked on itself (a member or not): its values (mandatory list) before
+  // point `valueIndex` that lie on the same side of `level` as the point's own (at or
+  // above it, or below), added up. Made again when the series' points or the level
+  // changed.
+  double SelfStackedBefore(const TChartSeries& series, int valueIndex, double level) const;
+
+private:
+  struct TGroup {
+    int Key = 0;
+    // Per point index, over every member of the group: the positive and the negative
+    // origin values, and their absolute values, added up in member order.
+    std::vector<double> Positive, Negative, Absolute;
+  };
+  struct TMember {
+    int Group = 0;  // index into FGroups
+    int PointsBefore = 0;
+    // Per point (as many as the member had): StackedBefore.
+    std::vector<double> Before;
+  };
+  // Per point of one series: SelfStackedBefore for Level.
+  struct TSelfStack {
+    double Level = 0;
+    std::vector<double> Before;
+  };
+  const TMember* Member(const TChartSeries& series) const;
+  const TGroup* GroupOf(const TChartSeries& series) const;
+
+  std::vector<TChartSeries*> FMembers;
+  std::vector<TMember> FMemberData;  // parallel to FMembers
+  std::vector<TGroup> FGroups;
+  std::unordered_map<const TChartSeries*, int> FSlots;
+  mutable std::unordered_map<const TChartSeries*, TSelfStack> FSelfStacks;
+  int FPointsOfAll = 0;
+  int FMostPoints = -1;
 };
 
 class ISeriesChart {
@@ -148,6 +233,18 @@ public:
   virtual void RemoveSeries(TChartSeries& series) = 0;
   // The series' place in the chart's list (0 for the first), -1 when it is not in it.
   virtual int SeriesIndexOf(const TChartSeries& series) const = 0;
+  // The number of series in the chart's list, and series `index` of it (0 … count - 1):
+  // the list itself, nothing copied.
+  virtual int SeriesCount() const = 0;
+  virtual TChartSeries* Series(int index) const = 0;
+  // What the active series of the series' class share in this paint (slots, stacking
+  // sums): built once per paint, or on first use outside one; valid until the chart's
+  // next change, so read it again rather than keep it.
+  virtual const TSeriesCooperation& Cooperation(const TChartSeries& series) = 0;
+  // The series' points changed (deleted, modified, added outside an update bracket, or
+  // an update bracket ended), whether a repaint follows or not: what the chart made of
+  // them is made again when asked.
+  virtual void SeriesValuesChanged(const TChartSeries&) {}
   // The chart's own drawing of one point (its OnDrawValue): true when it drew the point,
   // false to leave it to the series.
   virtual bool ChartDrawValue(TChartSeries& series, int valueIndex) = 0;
@@ -164,6 +261,14 @@ public:
   // One legend symbol in `rect` with the canvas's current pen and brush colour; a chart
   // with a legend draws it by its legend's symbol settings.
   virtual void PaintLegendSymbol(const TRect& rect) { ChartPanel().Canvas()->Rectangle(rect); }
+
+  // ---- pages and clipping
+  // Points shown per page (0: no pages), and the current page (1 for the first).
+  virtual int MaxPointsPerPage() const { return 0; }
+  virtual int Page() const { return 1; }
+  // Clips the canvas to where the series' points may show, as the paint does for the
+  // series' drawing; true when it did, and the caller ends it with UnClipRectangle.
+  virtual bool ClipSeries(const TChartSeries&) { return false; }
 
   // ---- hover
   // Whether the chart lets its series highlight the point under the mouse.

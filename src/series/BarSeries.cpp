@@ -161,73 +161,65 @@ void TCustomBarSeries::AddedToChart(ISeriesChart& chart) {
 }
 
 int TCustomBarSeries::NumSampleValues() const {
-  if (const auto* panel = dynamic_cast<const TCustomAxisPanel*>(ParentChart()))
-    for (TChartSeries* s : panel->SeriesList())
-      if (s != this && dynamic_cast<TCustomBarSeries*>(s) && s->Count() > 0) return s->Count();
+  if (const ISeriesChart* chart = ParentChart())
+    for (int i = 0; i < chart->SeriesCount(); ++i) {
+      const TChartSeries* s = chart->Series(i);
+      if (s != this && dynamic_cast<const TCustomBarSeries*>(s) && s->Count() > 0) return s->Count();
+    }
   return 6;
 }
 
 // ---- the series of the chart -----------------------------------------------------------------
 
-std::vector<TCustomBarSeries*> TCustomBarSeries::SameClassSeries() const {
-  std::vector<TCustomBarSeries*> result;
-  if (const auto* panel = dynamic_cast<const TCustomAxisPanel*>(ParentChart())) {
-    for (TChartSeries* s : panel->SeriesList())
-      if (s->Active() && &s->ClassType() == &ClassType()) result.push_back(static_cast<TCustomBarSeries*>(s));
-  }
-  return result;
+void TCustomBarSeries::ValueChanged(TValueChange change, int valueIndex) {
+  if (ISeriesChart* chart = ParentChart()) chart->SeriesValuesChanged(*this);
+  TChartSeries::ValueChanged(change, valueIndex);
 }
 
 std::vector<TCustomBarSeries*> TCustomBarSeries::SharingSeries() const {
   std::vector<TCustomBarSeries*> result;
-  if (const auto* panel = dynamic_cast<const TCustomAxisPanel*>(ParentChart())) {
-    for (TChartSeries* s : panel->SeriesList())
-      if (s->InheritsFrom(ClassType())) result.push_back(static_cast<TCustomBarSeries*>(s));
-  }
+  if (const ISeriesChart* chart = ParentChart())
+    for (int i = 0; i < chart->SeriesCount(); ++i)
+      if (TChartSeries* s = chart->Series(i); s->InheritsFrom(ClassType()))
+        result.push_back(static_cast<TCustomBarSeries*>(s));
   return result;
 }
 
 // ---- one repaint's arithmetic ----------------------------------------------------------------
 
 void TCustomBarSeries::DoBeforeDrawChart() {
+  // Without a chart the series has no one to share with.
+  const TSeriesCooperation none({});
+  const TSeriesCooperation& cooperation = ParentChart() ? ParentChart()->Cooperation(*this) : none;
+  const int members = int(cooperation.Members().size());
   IBarSize = 0;
-  IOrderPos = 1;
-  IPreviousCount = 0;
-  INumBars = 0;
-  IMaxBarPoints = -1;
-  bool passed = false;
-  std::vector<int> groups;  // stack groups in order of first appearance
-  for (TCustomBarSeries* s : SameClassSeries()) {
-    if (s == this) passed = true;
-    const int categorySlots = s->Count() + (FSideMargins && s->Count() > 0 ? 1 : 0);
-    if (IMaxBarPoints == -1 || categorySlots > IMaxBarPoints) IMaxBarPoints = categorySlots;
-    switch (FMultiBar) {
-      case mbNone: INumBars = 1; break;
-      case mbSide:
-      case mbSideAll:
-      case mbSelfStack:
-        ++INumBars;
-        if (!passed) ++IOrderPos;
-        break;
-      case mbStacked:
-      case mbStacked100:
-        if (std::find(groups.begin(), groups.end(), s->FStackGroup) == groups.end()) {
-          groups.push_back(s->FStackGroup);
-          ++INumBars;
-        }
-        break;
-    }
-    if (!passed) IPreviousCount += s->Count();
+  IPreviousCount = cooperation.PointsBefore(*this);
+  // Categories take a slot more than the most points with side margins (none without
+  // points; -1 without bar series to show).
+  const int mostPoints = cooperation.MostPoints();
+  IMaxBarPoints = mostPoints + (FSideMargins && mostPoints > 0 ? 1 : 0);
+  switch (FMultiBar) {
+    case mbNone:
+      INumBars = 1;
+      IOrderPos = 1;
+      break;
+    case mbStacked:
+    case mbStacked100:
+      INumBars = cooperation.GroupCount();
+      IOrderPos = 1 + cooperation.GroupSlot(*this);
+      break;
+    default:
+      INumBars = members;
+      // Past the members for a series that is not one.
+      IOrderPos = 1 + (cooperation.Slot(*this) < 0 ? members : cooperation.Slot(*this));
   }
-  if (IsStacked(FMultiBar)) IOrderPos = 1 + int(std::find(groups.begin(), groups.end(), FStackGroup) - groups.begin());
   INumBars = std::max(1, INumBars);
-  const auto* panel = dynamic_cast<const TCustomAxisPanel*>(ParentChart());
-  const TChartPage* pages = panel ? panel->Pages() : nullptr;
-  const bool paged = pages && pages->Paged();
+  const int pagePoints = ParentChart() ? ParentChart()->MaxPointsPerPage() : 0;
+  const bool paged = pagePoints >= 1;
   if (FMultiBar == mbSelfStack)
-    IMaxBarPoints = paged ? pages->MaxPointsPerPage() : INumBars;
+    IMaxBarPoints = paged ? pagePoints : INumBars;
   else if (paged)
-    IMaxBarPoints = pages->MaxPointsPerPage();
+    IMaxBarPoints = pagePoints;
   if (paged && FSideMargins && IMaxBarPoints > 0) ++IMaxBarPoints;
 }
 
@@ -258,25 +250,12 @@ void TCustomBarSeries::DoBeforeDrawValues() {
 double TCustomBarSeries::PointOrigin(int valueIndex, bool sumAll) const {
   if (IsStacked(FMultiBar)) {
     if (!ParentChart()) return 0;
-    const double own = GetOriginValue(valueIndex);
-    double sum = 0;
-    for (TCustomBarSeries* s : SameClassSeries()) {
-      if (!sumAll && s == this) break;
-      if (s->FStackGroup != FStackGroup || s->Count() <= valueIndex) continue;
-      const double v = s->GetOriginValue(valueIndex);
-      if (sumAll)
-        sum += std::abs(v);
-      else if (own >= 0 ? v > 0 : v < 0)
-        sum += v;
-    }
-    return sum;
+    const TSeriesCooperation& cooperation = ParentChart()->Cooperation(*this);
+    return sumAll ? cooperation.StackTotal(*this, valueIndex) : cooperation.StackedBefore(*this, valueIndex);
   }
   if (FMultiBar == mbSelfStack) {
-    const bool above = Value(valueIndex) >= FOrigin;
-    double sum = 0;
-    for (int i = 0; i < valueIndex; ++i)
-      if ((Value(i) >= FOrigin) == above) sum += Value(i);
-    return sum;
+    if (ISeriesChart* chart = ParentChart()) return chart->Cooperation(*this).SelfStackedBefore(*this, valueIndex, FOrigin);
+    return TSeriesCooperation({}).SelfStackedBefore(*this, valueIndex, FOrigin);
   }
   return FOrigin;
 }
@@ -473,12 +452,14 @@ int TCustomBarSeries::CalcMarkLength(int valueIndex) {
 // ---- depth -----------------------------------------------------------------------------------
 
 void TCustomBarSeries::CalcZOrder(int& maxZOrder) {
-  if (FMultiBar != mbNone)
-    for (TCustomBarSeries* s : SameClassSeries()) {
-      if (s == this) break;
-      IZOrder = s->ZOrder();  // the first of the class before this one: its slot is shared
+  if (FMultiBar != mbNone && ParentChart()) {
+    // The first active series of the class, when it is not this one: its slot is shared.
+    const TSeriesCooperation& cooperation = ParentChart()->Cooperation(*this);
+    if (!cooperation.Members().empty() && cooperation.Slot(*this) != 0) {
+      IZOrder = cooperation.Members().front()->ZOrder();
       return;
     }
+  }
   TChartSeries::CalcZOrder(maxZOrder);
 }
 
@@ -522,10 +503,9 @@ void TCustomBarSeries::CalcFirstLastVisibleIndex() {
     SetVisibleRange(0, Count() - 1);
     return;
   }
-  const auto* panel = dynamic_cast<const TCustomAxisPanel*>(ParentChart());
-  const TChartPage* pages = panel ? panel->Pages() : nullptr;
-  if (pages && pages->MaxPointsPerPage() == 1) {
-    const int index = pages->Current() - 1;
+  const int pagePoints = ParentChart() ? ParentChart()->MaxPointsPerPage() : 0;
+  if (pagePoints == 1) {
+    const int index = ParentChart()->Page() - 1;
     if (index < Count())
       SetVisibleRange(index, index);
     else
@@ -534,7 +514,7 @@ void TCustomBarSeries::CalcFirstLastVisibleIndex() {
   }
   TChartSeries::CalcFirstLastVisibleIndex();
   int first = FirstValueIndex(), last = LastValueIndex();
-  if (first < 0 || (pages && pages->Paged()) || !ParentChart()) return;
+  if (first < 0 || pagePoints >= 1 || !ParentChart()) return;
   if (IBarSize == 0) CalcBarSize();
   // A bar whose point lies outside the axis range can still reach into the plot.
   const TRect chartRect = ParentChart()->ChartPanel().ChartRect();

@@ -14,7 +14,7 @@
 //
 // Positions are panel client pixels; a bar's bounds follow the device rule (right and
 // bottom edges outside) as the canvas draws them.
-#include "engine/AxisPanel.h"
+#include "engine/ChartAxis.h"
 #include "engine/ChartSeries.h"
 
 #include <vector>
@@ -95,7 +95,7 @@ public:
   int Sides() const { return FSides; }
   void SetSides(int value);
   // Stacked series stack within their group only.
-  int StackGroup() const { return FStackGroup; }
+  int StackGroup() const override { return FStackGroup; }
   void SetStackGroup(int value);
   // Lines across the bars at the value axis' ticks; hidden, created on first use.
   TPloHiddenPen* TickLines();
@@ -199,6 +199,8 @@ public:
   void AddedToChart(ISeriesChart& chart) override;
 
 protected:
+  // Tells the chart, whose stacking sums read the points.
+  void ValueChanged(TValueChange change, int valueIndex) override;
   // Vertical bars: categories along the horizontal axis.
   bool Vertical() const { return YMandatory; }
   double Value(int valueIndex) const { return (*MandatoryValueList)[valueIndex]; }
@@ -211,8 +213,6 @@ protected:
 private:
   // A rectangle from category edges and value-direction edges.
   TRect SpanRect(int catStart, int catEnd, int valueEdge, int originEdge) const;
-  // The active bar series of exactly this class in the chart, in series order.
-  std::vector<TCustomBarSeries*> SameClassSeries() const;
   // Every bar series of this class or a subclass in the chart (for the shared settings).
   std::vector<TCustomBarSeries*> SharingSeries() const;
   void SetShared(TMultiBar multiBar, bool sideMargins);

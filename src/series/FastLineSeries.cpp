@@ -1,7 +1,6 @@
 #include "series/FastLineSeries.h"
 
 #include "chart/SeriesTypes.h"
-#include "engine/AxisPanel.h"
 #include "engine/SeriesMarks.h"
 #include "panel/PloConst.h"
 
@@ -475,12 +474,11 @@ void TFastLineSeries::DrawNewPoint(int valueIndex) {
   const int margin = std::max(1, LinePen()->Width()) + 1;
   const TRect area(std::min(from.X, to.X) - margin, std::min(from.Y, to.Y) - margin,
                    std::max(from.X, to.X) + margin + 1, std::max(from.Y, to.Y) + margin + 1);
-  auto* axisPanel = dynamic_cast<TCustomAxisPanel*>(FParent);
   const bool drawn = panel.DrawIntoBackBuffer(
       [&](TCanvas3D& canvas) {
         FCanvas = &canvas;
         FIs3D = Is3D();
-        const bool clipped = axisPanel && axisPanel->ClipSeries(*this);
+        const bool clipped = FParent->ClipSeries(*this);
         PrepareLineCanvas(canvas);
         OldX = start.X;
         OldY = start.Y;

@@ -854,6 +854,55 @@ TEST_F(ChartMouseTest, ASeriesCursorShowsOverItsPointsOnly) {
 
 // ---- hover -----------------------------------------------------------------------------------------
 
+// Bars that count their click tests and say whether they draw their hovered point.
+class THoverBars : public TBarSeries {
+public:
+  using TBarSeries::TBarSeries;
+  bool Draws = true;
+  int HitTests = 0;
+  bool DrawsHover() const override { return Draws; }
+  int Clicked(int x, int y) override {
+    ++HitTests;
+    return TBarSeries::Clicked(x, y);
+  }
+};
+
+TEST_F(ChartMouseTest, AMouseMoveTracksHoverOnlyForSeriesThatDrawIt) {
+  const struct {
+    const char* name;
+    bool draws, chartHover;
+    bool tracks;
+  } cases[] = {
+      {"the series draws its hovered point", true, true, true},
+      {"nothing draws a hovered point", false, true, false},
+      {"the chart's Hover hidden", true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chart->FreeAllSeries();
+    auto* bars = AddBars<THoverBars>({4, 7, 5});
+    bars->Draws = c.draws;
+    Chart->Hover()->SetVisible(c.chartHover);
+    Paint();
+    int paints = 0;
+    Chart->OnAfterDraw = [&](TPersistent*) { ++paints; };
+    bars->HitTests = 0;
+    for (int index = 0; index < 3; ++index) {
+      Move(Centre(bars->CalcBarBounds(index)));
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(bars->Selected()->HoverIndex(), c.tracks ? 2 : -1);
+    if (c.tracks) {
+      EXPECT_EQ(bars->HitTests, 3) << "one hit test per move";
+      EXPECT_GT(paints, 0) << "a new hovered point repaints";
+    } else {
+      EXPECT_EQ(bars->HitTests, 0);
+      EXPECT_EQ(paints, 0) << "a move over the bars repainted";
+    }
+    Chart->OnAfterDraw.Clear();
+  }
+}
+
 // The first point of each legend item down the legend's middle (-1 items skipped).
 std::map<int, QPoint> LegendItemPoints(const TChartLegend& legend) {
   std::map<int, QPoint> points;
@@ -877,7 +926,7 @@ TEST_F(ChartMouseTest, ASeriesTracksItsHoveredPointWhenHoverShows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Chart->FreeAllSeries();
-    TBarSeries* bars = AddBars({4, 7, 5});
+    TBarSeries* bars = AddBars<THoverBars>({4, 7, 5});
     Chart->Hover()->SetVisible(c.chartHover);
     bars->Selected()->Hover()->SetVisible(c.seriesHover);
     Paint();
@@ -891,7 +940,7 @@ TEST_F(ChartMouseTest, ASeriesTracksItsHoveredPointWhenHoverShows) {
 }
 
 TEST_F(ChartMouseTest, AValueLegendAndItsSeriesShareTheHoveredItem) {
-  TBarSeries* bars = AddBars({4, 7, 5});
+  TBarSeries* bars = AddBars<THoverBars>({4, 7, 5});
   TChartLegend& legend = *Chart->Legend();
   legend.SetVisible(true);
   Paint();
@@ -915,9 +964,9 @@ TEST_F(ChartMouseTest, AValueLegendAndItsSeriesShareTheHoveredItem) {
 TEST_F(ChartMouseTest, ASeriesLegendHoversTheLastSeriesWithAHoveredPoint) {
   // Three side-by-side series; the middle one is not in the legend, so the last series is
   // the legend's second item.
-  TBarSeries* first = AddBars({4, 7, 5});
-  TBarSeries* hidden = AddBars({3, 6, 4});
-  TBarSeries* last = AddBars({2, 5, 3});
+  TBarSeries* first = AddBars<THoverBars>({4, 7, 5});
+  TBarSeries* hidden = AddBars<THoverBars>({3, 6, 4});
+  TBarSeries* last = AddBars<THoverBars>({2, 5, 3});
   hidden->SetShowInLegend(false);
   TChartLegend& legend = *Chart->Legend();
   legend.SetVisible(true);

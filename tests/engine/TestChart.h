@@ -11,6 +11,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace plo::test {
@@ -107,6 +108,7 @@ public:
   QString Title = QStringLiteral("Test");
   std::function<void(TChartSeries&, int)> OnDrawValue;
   int DatasourceChecks = 0;
+  std::optional<TSeriesCooperation> LastCooperation;
   // The plot area of the last layout: ChartRect less the series' margins; the axes' ends.
   TRect PlotRect;
   double XMin = 0, XMax = 0, YMin = 0, YMax = 0;
@@ -161,6 +163,15 @@ public:
   }
   int SeriesIndexOf(const TChartSeries& series) const override {
     return SeriesList.IndexOf(const_cast<TChartSeries*>(&series));
+  }
+  int SeriesCount() const override { return SeriesList.Count(); }
+  TChartSeries* Series(int index) const override { return SeriesList[index]; }
+  // Made again at every call, from the active series of the class.
+  const TSeriesCooperation& Cooperation(const TChartSeries& series) override {
+    std::vector<TChartSeries*> members;
+    for (TChartSeries* s : Active())
+      if (&s->ClassType() == &series.ClassType()) members.push_back(s);
+    return LastCooperation.emplace(std::move(members));
   }
   bool ChartDrawValue(TChartSeries& series, int valueIndex) override {
     if (!OnDrawValue) return false;
