@@ -9,6 +9,9 @@
 // mark per category (50 and 5,000 bars) on each canvas, and the 50 bars flat (no 3D, no walls); beside it, when Qt's own chart
 // module was found at configure time, the same 50 labelled categories with value labels,
 // a legend and a title in that module, rendered into an image of the same size.
+//
+// Stacked bars: 5,000 to 100,000 bars stacked in one series on itself, or in four stacked
+// series, each bar's ends from the sums of the bars below it.
 #include "BenchSupport.h"
 #include "chart/Chart.h"
 #include "engine/AxisPanel.h"

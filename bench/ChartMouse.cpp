@@ -3,8 +3,13 @@
 // searching for the bars under the point (the categories ascend); CalcClickedPart on the
 // last bar and above the bars (nothing hit: every rule is asked); a press that no series
 // answers (no click event anywhere: the series are not hit-tested at all) and one the
-// chart's OnClickSeries answers; a mouse move, which tracks the hovered bar. Baseline in
-// the same run: the bar series' hit test through every visible bar at the same point.
+// chart's OnClickSeries answers; a mouse move, which tracks no hovered bar while nothing
+// draws it. Baseline in the same run: the bar series' hit test through every visible bar
+// at the same point.
+//
+// Stacked bars (100,000 in one series stacked on itself, or in four stacked series): the
+// hit test of the top bar, whose ends come from the stacking sums, and a mouse move over
+// it.
 #include "BenchSupport.h"
 #include "chart/Chart.h"
 #include "series/BarSeries.h"
@@ -97,19 +102,18 @@ void BM_Press_OnClickSeries(benchmark::State& state) {
 }
 BENCHMARK(BM_Press_OnClickSeries)->Unit(benchmark::kMicrosecond);
 
-void BM_MouseMove_HoverTracking(benchmark::State& state) {
+void BM_MouseMove(benchmark::State& state) {
   TClickChart& c = ClickChart();
   for (auto _ : state) c.Chart->MouseMove(TShiftState(), c.LastBar.X, c.LastBar.Y);
-  if (c.Series->Selected()->HoverIndex() != c.Series->ClickedByScan(c.LastBar.X, c.LastBar.Y))
-    state.SkipWithError("the hovered bar is not the one under the mouse");
 }
-BENCHMARK(BM_MouseMove_HoverTracking)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MouseMove)->Unit(benchmark::kMicrosecond);
 
 // ---- stacked bars ----------------------------------------------------------------------------
 
 // Range(0) bars: range(1) 0 stacks them on themselves in one series (mbSelfStack), 1 in
 // four series of a quarter of them each (mbStacked). The point is the middle of the last
-// series' last bar, whose ends come from the sums of every bar below it.
+// series' last bar, whose ends come from the sums of every bar below it (bars thinner
+// than a pixel share it with others).
 struct TStackedClickChart {
   std::unique_ptr<TChart> Chart;
   TBarSeries* Top = nullptr;
@@ -140,7 +144,9 @@ struct TStackedClickChart {
 
 void BM_StackedBarsClicked(benchmark::State& state) {
   TStackedClickChart c(int(state.range(0)), state.range(1) != 0);
-  if (c.Top->Clicked(c.Point.X, c.Point.Y) != c.Top->Count() - 1) state.SkipWithError("not the last bar");
+  // Bars thinner than a pixel share it: the lowest index under the point is the answer.
+  const int expected = c.Top->ClickedByScan(c.Point.X, c.Point.Y);
+  if (expected == -1 || c.Top->Clicked(c.Point.X, c.Point.Y) != expected) state.SkipWithError("not the scan's bar");
   for (auto _ : state) benchmark::DoNotOptimize(c.Top->Clicked(c.Point.X, c.Point.Y));
 }
 BENCHMARK(BM_StackedBarsClicked)

@@ -797,7 +797,8 @@ TSeriesCooperation::TSeriesCooperation(std::vector<TChartSeries*> members)
     const TChartSeries& s = *FMembers[k];
     TMember& m = FMemberData[k];
     FSlots.emplace(&s, int(k));
-    const auto group = std::find_if(FGroups.begin(), FGroups.end(), [&](const TGroup& g) { return g.Key == s.StackGroup(); });
+    const auto group =
+        std::find_if(FGroups.begin(), FGroups.end(), [&](const TGroup& g) { return g.Key == s.StackGroup(); });
     m.Group = int(group - FGroups.begin());
     if (group == FGroups.end()) FGroups.push_back(TGroup{s.StackGroup(), {}, {}, {}});
     TGroup& g = FGroups[size_t(m.Group)];

@@ -7,10 +7,11 @@
 //
 // Bar series of the same class in one chart cooperate through MultiBar: side by side,
 // stacked, stacked to 100 %, one series after another along the axis, a series stacked
-// on itself, or each on its own. What they share is worked out once per repaint in
-// DoBeforeDrawChart (slots per category, this series' slot, points before it) and the
-// bar width whenever the axis margins are computed; those fields live only until the
-// repaint ends.
+// on itself, or each on its own. What they share comes from the chart's cooperation
+// context (ISeriesChart::Cooperation: slots, points before a series, stacking sums),
+// which the chart makes once per repaint; DoBeforeDrawChart takes this series' slots
+// from it, and the bar width is worked out whenever the axis margins are computed;
+// those fields live only until the repaint ends.
 //
 // Positions are panel client pixels; a bar's bounds follow the device rule (right and
 // bottom edges outside) as the canvas draws them.

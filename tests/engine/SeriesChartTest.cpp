@@ -233,5 +233,82 @@ TEST_F(SeriesChartTest, PositionsAndClicksGoThroughTheChartsAxes) {
   }
 }
 
+// ---- cooperation ---------------------------------------------------------------------------------
+
+// A rectangle series in a stack group of its own choosing.
+class TGroupedSeries : public TRectSeries {
+public:
+  TGroupedSeries(int group, std::vector<double> values) : TRectSeries(nullptr), Group(group) {
+    for (size_t i = 0; i < values.size(); ++i) AddXY(double(i), values[i]);
+  }
+  int Group;
+  int StackGroup() const override { return Group; }
+};
+
+TEST(SeriesCooperation, SlotsAndSumsComeFromTheMembersBeforeEachSeries) {
+  // Groups 5, 2, 5, 5 (numbered 0, 1, 0, 0); p and q stack on each other in group 5.
+  TGroupedSeries p(5, {1, -2, 3}), other(2, {100, 100}), q(5, {0.5, -0.5}), r(5, {-4, 8, 0, 9});
+  TGroupedSeries outsider(5, {2, -1, 1, 1, 1}), stranger(7, {1});
+  const TSeriesCooperation c({&p, &other, &q, &r});
+  ASSERT_EQ(c.Members().size(), 4u);
+  EXPECT_EQ(c.Members()[2], &q);
+  EXPECT_EQ(c.MostPoints(), 4);
+  EXPECT_EQ(c.GroupCount(), 2);
+  const struct {
+    const char* name;
+    const TChartSeries& series;
+    int slot, groupSlot, pointsBefore;
+    std::vector<double> before, totals;
+  } cases[] = {
+      {"the first member", p, 0, 0, 0, {0, 0, 0}, {5.5, 10.5, 3}},
+      {"alone in its group", other, 1, 1, 3, {0, 0}, {100, 100}},
+      // Point 1: -0.5 on p's -2; point 0: 0.5 on p's 1.
+      {"on the first", q, 2, 0, 5, {1, -2}, {5.5, 10.5}},
+      // Point 0: -4 on the negatives before it (none); point 1: 8 on the positives (none:
+      // -2 and -0.5); point 2: 0 stacks on the positives (p's 3); point 3: no member
+      // before it has one.
+      {"the last", r, 3, 0, 7, {0, 0, 3, 0}, {5.5, 10.5, 3, 9}},
+      // A series that is no member stacks on every member of its group.
+      {"not a member", outsider, -1, 0, 11, {1.5, -2.5, 3, 9, 0}, {5.5, 10.5, 3, 9, 0}},
+      {"not a member, a group of no member", stranger, -1, 2, 11, {0}, {0}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(c.Slot(row.series), row.slot);
+    EXPECT_EQ(c.GroupSlot(row.series), row.groupSlot);
+    EXPECT_EQ(c.PointsBefore(row.series), row.pointsBefore);
+    for (size_t i = 0; i < row.before.size(); ++i) {
+      EXPECT_EQ(c.StackedBefore(row.series, int(i)), row.before[i]) << "point " << i;
+      EXPECT_EQ(c.StackTotal(row.series, int(i)), row.totals[i]) << "point " << i;
+    }
+    // Past the points: nothing stacked.
+    EXPECT_EQ(c.StackedBefore(row.series, 99), 0);
+    EXPECT_EQ(c.StackTotal(row.series, 99), 0);
+  }
+}
+
+TEST(SeriesCooperation, ASeriesStackedOnItselfSumsItsEarlierPointsOnTheSameSide) {
+  TGroupedSeries s(0, {3, -1, 2, 2, -0.5, 1});
+  const TSeriesCooperation c({});  // a series stacks on itself without being a member
+  const struct {
+    const char* name;
+    double level;
+    std::vector<double> before;
+  } cases[] = {
+      {"around 0", 0, {0, 0, 3, 5, -1, 7}},
+      // At or above 2: 3, 2, 2; below it: -1, -0.5, 1.
+      {"around 2", 2, {0, 0, 3, 5, -1, -1.5}},
+      {"around 0 again, made anew", 0, {0, 0, 3, 5, -1, 7}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    for (size_t i = 0; i < row.before.size(); ++i)
+      EXPECT_EQ(c.SelfStackedBefore(s, int(i), row.level), row.before[i]) << "point " << i;
+  }
+  // Points added since are taken in.
+  s.AddXY(6, 4);
+  EXPECT_EQ(c.SelfStackedBefore(s, 6, 0), 7 + 1);
+}
+
 }  // namespace
 }  // namespace plo

@@ -27,7 +27,8 @@ std::vector<const TCustomBarSeries*> SameClass(const TCustomAxisPanel& chart, co
   std::vector<const TCustomBarSeries*> result;
   for (int i = 0; i < chart.SeriesCount(); ++i) {
     const TChartSeries* s = chart.Series(i);
-    if (s->Active() && &s->ClassType() == &series.ClassType()) result.push_back(static_cast<const TCustomBarSeries*>(s));
+    if (s->Active() && &s->ClassType() == &series.ClassType())
+      result.push_back(static_cast<const TCustomBarSeries*>(s));
   }
   return result;
 }
@@ -253,7 +254,9 @@ TEST_F(BarStackingTest, RandomStacksAddUpAsTheSeriesAddedOneByOne) {
     for (int s = 0; s < 6; ++s) {
       TSeriesSpec spec;
       spec.Values.resize(size_t(std::uniform_int_distribution<int>(0, 120)(random)));
-      for (double& v : spec.Values) v = value(random) * std::pow(10.0, std::uniform_int_distribution<int>(-3, 3)(random));
+      // Magnitudes from 0.001 to 1000, so that the order of the sums shows in the result.
+      for (double& v : spec.Values)
+        v = value(random) * std::pow(10.0, std::uniform_int_distribution<int>(-3, 3)(random));
       spec.StackGroup = std::uniform_int_distribution<int>(0, 2)(random);
       spec.Active = s % 4 != 3;
       AddSeries(spec, multiBar, multiBar == mbSelfStack ? 0.25 : 0);
