@@ -17,7 +17,8 @@
 // (marks on top included), and after the whole frame.
 //
 // Also here: pages (TChartPage) and their printing, series groups, the legend's lookups of
-// series and titles, and which data sources a series of the chart may take.
+// series and titles, which data sources a series of the chart may take, and the series'
+// cooperation contexts (TSeriesCooperation, one per series class, made once per paint).
 #include "engine/ChartAxis.h"
 #include "engine/ChartTool.h"
 #include "engine/Selected.h"

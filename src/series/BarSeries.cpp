@@ -254,10 +254,10 @@ double TCustomBarSeries::PointOrigin(int valueIndex, bool sumAll) const {
     return sumAll ? cooperation.StackTotal(*this, valueIndex) : cooperation.StackedBefore(*this, valueIndex);
   }
   if (FMultiBar == mbSelfStack) {
+    if (ISeriesChart* chart = ParentChart())
+      return chart->Cooperation(*this).SelfStackedBefore(*this, valueIndex, FOrigin);
     // Without a chart the series stacks on its own.
-    const TSeriesCooperation none({});
-    const TSeriesCooperation& cooperation = ParentChart() ? ParentChart()->Cooperation(*this) : none;
-    return cooperation.SelfStackedBefore(*this, valueIndex, FOrigin);
+    return TSeriesCooperation({}).SelfStackedBefore(*this, valueIndex, FOrigin);
   }
   return FOrigin;
 }
