@@ -322,10 +322,7 @@ void TChartValueList::SortPointsStably() {
   bool inOrder = true;
   for (int i = 1; i < FCount && inOrder; ++i) inOrder = !GoesBefore(Value[size_t(i)], Value[size_t(i - 1)]);
   if (inOrder) return;
-  std::vector<int> order(static_cast<size_t>(FCount));
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [this](int a, int b) { return GoesBefore(Value[size_t(a)], Value[size_t(b)]); });
+  const std::vector<int> order = StableOrder(Value.data(), FCount, [this](double a, double b) { return GoesBefore(a, b); });
   // Whole points are swapped into place, each at most once: at[p] is the point (by its
   // index before sorting) now at p, where[k] is where point k now is.
   std::vector<int> at(order.size()), where(order.size());

@@ -4,6 +4,7 @@
 #include "platform/Component.h"
 #include "platform/UnsetAllocator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -60,6 +61,24 @@ void PloQuickSort(int l, int r, Compare&& compare, Swap&& swap) {
       r = j;
     }
   }
+}
+
+// The indexes 0 .. count - 1 in the order that sorts `values` stably by `before` (whether
+// one value goes strictly before another): where adding them one by one in index order to a
+// list of that order puts them.
+template <class TBefore>
+std::vector<int> StableOrder(const double* values, int count, TBefore before) {
+  struct TKey {
+    double Value;
+    int Index;
+  };
+  // The values beside their indexes, so that the sort reads them in order.
+  std::vector<TKey> keys(static_cast<size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) keys[size_t(i)] = {values[i], i};
+  std::stable_sort(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) { return before(a.Value, b.Value); });
+  std::vector<int> order(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].Index;
+  return order;
 }
 
 class TChartValueList : public TPersistent {

@@ -188,25 +188,9 @@ void ForPointParts(uint8_t flags, bool tail, TRun&& run) {
   (flags & pdXValues) ? withColors(std::true_type()) : withColors(std::false_type());
 }
 
-// The indexes of the `count` points in the order that sorting them stably by `keys`
-// gives, `before` telling whether one key goes strictly before another.
-template <class TBefore>
-std::vector<int32_t> StableOrder(const double* keys, int32_t count, TBefore before) {
-  struct TKey {
-    double Value;
-    int32_t Index;
-  };
-  std::vector<TKey> sorted(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) sorted[size_t(i)] = {keys[i], i};
-  std::stable_sort(sorted.begin(), sorted.end(), [&](const TKey& a, const TKey& b) { return before(a.Value, b.Value); });
-  std::vector<int32_t> order(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) order[size_t(i)] = sorted[size_t(i)].Index;
-  return order;
-}
-
 // Entry i of `items` becomes the entry that was at order[i]; nothing for empty `items`.
 template <class TItems>
-void Permute(TItems& items, const std::vector<int32_t>& order) {
+void Permute(TItems& items, const std::vector<int>& order) {
   if (items.empty()) return;
   TItems moved(items.size());
   for (size_t i = 0; i < order.size(); ++i) moved[i] = items[size_t(order[i])];
@@ -630,7 +614,7 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
   // positions stay in the block's order either way, as adding the points leaves them.
   if (!inOrder && !OnBeforeAdd) {
     const TChartValueList& decider = *NotMandatoryValueList;
-    const std::vector<int32_t> order =
+    const std::vector<int> order =
         StableOrder(decoder.First, count, [&decider](double a, double b) { return decider.GoesBefore(a, b); });
     for (TChartValues& list : values) Permute(list, order);
     Permute(colors, order);
