@@ -1,6 +1,7 @@
 // Chart files: saving and loading a chart holding one series of 1,000,000 points with X
 // values and labels, in binary and text form, beside a raw copy of the saved bytes in the
-// same run (the ratio of each to RawCopy is the figure to watch).
+// same run (the ratio of each to RawCopy is the figure to watch); and loading a block of as
+// many points whose X values are not in their list's order, which the load sorts.
 #include "BenchSupport.h"
 #include "series/BarSeries.h"
 #include "store/ChartStore.h"
@@ -18,11 +19,12 @@ namespace {
 const int Points = qEnvironmentVariableIsSet("PLOTWISE_BENCH_POINTS") ? qEnvironmentVariableIntValue("PLOTWISE_BENCH_POINTS")
                                                                      : 1000000;
 
-// The chart, and its saved bytes in both forms, made once.
+// The chart, and its saved bytes in both forms, made once; and the binary form of the same
+// chart with its X values shuffled under their ascending order.
 struct TFixture {
   TComponent Form{nullptr};
   TChart* Chart = nullptr;
-  QByteArray Binary, Text;
+  QByteArray Binary, Text, Unordered;
 
   TFixture() {
     bench::App();
@@ -35,6 +37,12 @@ struct TFixture {
     s->EndUpdate();
     Binary = Save(false);
     Text = Save(true);
+    // Only SetValue leaves an ordered list out of order: the values are written in place,
+    // every X a multiple of 0.5 as before, in a scattered order.
+    TChartValueList& x = *s->XValues();
+    for (int i = 0; i < Points; ++i) x.Value[size_t(i)] = double(int64_t(i) * 7919 % Points) * 0.5;
+    x.SetModified(true);
+    Unordered = Save(false);
   }
   QByteArray Save(bool text) const {
     TMemoryStream m;
@@ -84,9 +92,8 @@ void Save(benchmark::State& state, bool text) {
 // The load reads the saved bytes where they are, through a view repositioned each time:
 // what is timed is decoding them into the chart, not copying the caller's bytes into a
 // stream first (a caller holding the bytes in memory reads them the same way).
-void Load(benchmark::State& state, bool text) {
-  TFixture& f = Fixture();
-  const QByteArray& bytes = text ? f.Text : f.Binary;
+void Load(benchmark::State& state, const QByteArray& (*bytesOf)(const TFixture&)) {
+  const QByteArray& bytes = bytesOf(Fixture());
   TMemoryViewStream m(bytes.constData(), bytes.size());
   TChart target(nullptr);
   for (auto _ : state) {
@@ -100,9 +107,15 @@ void Load(benchmark::State& state, bool text) {
 BENCHMARK(RawCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(FreshCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Save, Binary, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Load, Binary, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Load, Binary, [](const TFixture& f) -> const QByteArray& { return f.Binary; })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Save, Text, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Load, Text, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Load, Text, [](const TFixture& f) -> const QByteArray& { return f.Text; })
+    ->Unit(benchmark::kMillisecond);
+// The X values out of their order: sorted on loading, where the points were once inserted
+// one by one (quadratic in the points).
+BENCHMARK_CAPTURE(Load, UnorderedBinary, [](const TFixture& f) -> const QByteArray& { return f.Unordered; })
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace plo

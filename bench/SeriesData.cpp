@@ -91,6 +91,7 @@ void Baseline_StdSortPairs(benchmark::State& state) {
 }
 BENCHMARK(Baseline_StdSortPairs)->Unit(benchmark::kMillisecond);
 
+// The library's quicksort of whole points, by Y (whose order takes effect at Sort).
 void Sort_Series(benchmark::State& state) {
   const auto xs = RandomXs(1'000'000);
   for (auto _ : state) {
@@ -98,13 +99,28 @@ void Sort_Series(benchmark::State& state) {
     TChartSeries s(nullptr);
     s.XValues()->SetOrder(loNone);
     for (double v : xs) s.AddXY(v, v);
-    s.XValues()->SetOrder(loAscending);
+    s.YValues()->SetOrder(loAscending);
     state.ResumeTiming();
-    s.XValues()->Sort();
-    benchmark::DoNotOptimize(s.XValues()->Value.data());
+    s.YValues()->Sort();
+    benchmark::DoNotOptimize(s.YValues()->Value.data());
   }
 }
 BENCHMARK(Sort_Series)->Unit(benchmark::kMillisecond);
+
+// Ordering the deciding list, which sorts the points stably into the new order.
+void SetOrder_Series(benchmark::State& state) {
+  const auto xs = RandomXs(1'000'000);
+  for (auto _ : state) {
+    state.PauseTiming();
+    TChartSeries s(nullptr);
+    s.XValues()->SetOrder(loNone);
+    for (double v : xs) s.AddXY(v, v);
+    state.ResumeTiming();
+    s.XValues()->SetOrder(loAscending);
+    benchmark::DoNotOptimize(s.XValues()->Value.data());
+  }
+}
+BENCHMARK(SetOrder_Series)->Unit(benchmark::kMillisecond);
 
 void Baseline_VectorMinMaxAfterChange(benchmark::State& state) {
   std::vector<double> v(1'000'000);

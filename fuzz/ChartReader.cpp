@@ -1,9 +1,11 @@
 // Fuzz target: arbitrary bytes loaded as a chart file into a chart that holds a series.
 // Every outcome must be a loaded chart or a plo::Exception. A failed load must leave the
-// chart as it was (its series, points and a setting); a loaded chart must save and load
-// again.
+// chart as it was (its series, points and a setting); a loaded chart must paint on both
+// canvases (settings read from a file cannot break a paint: no crash, no hang, no error),
+// and save and load again.
 #include "store/ChartStore.h"
 
+#include "panel/PanelExport.h"
 #include "series/BarSeries.h"
 
 #include <QApplication>
@@ -50,6 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            series->Name() == QStringLiteral("Kept") && chart->Name() == QStringLiteral("Chart1");
     if (!unchanged) __builtin_trap();
     return 0;
+  }
+  // A small picture, so that the painting costs the fuzzer little; what the stored
+  // settings make of it is what is tested.
+  const TRect picture(0, 0, 160, 120);
+  for (const char* canvas : {"TPloCanvas3D", "TGDIPlusCanvas"}) {
+    chart->SetCanvasName(QLatin1String(canvas));
+    chart->SetBounds(picture.Left, picture.Top, picture.Width(), picture.Height());
+    CreatePanelBitmap(*chart, clDefault, picture);
   }
   TMemoryStream again;
   WriteChartToStream(chart, again, true, false);

@@ -235,9 +235,10 @@ int TCustomAxisPanel::MaxMarkWidth() const {
 
 void TCustomAxisPanel::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
   TCustomPloPanelExtended::GetChildren(proc, root);
-  // A detail series shown in its master's chart is stored inside its master only.
+  // Every series of the chart, whoever owns it (a reader makes them the root's); a detail
+  // series shown in its master's chart is stored inside its master only.
   for (TChartSeries* s : FSeriesList)
-    if (!s->DontSerialize && s->Owner() == root && !s->SavedWithMaster()) proc(s);
+    if (!s->DontSerialize && !s->SavedWithMaster()) proc(s);
 }
 
 void TCustomAxisPanel::BroadcastSeriesEvent(TChartSeriesEvent event, TCustomChartSeries& series) {

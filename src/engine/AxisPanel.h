@@ -188,7 +188,7 @@ public:
   // canvas with the font it holds (callers select the font first): room for axis labels.
   int MaxTextWidth() const;
   int MaxMarkWidth() const;
-  // Streams every series of `root` that is not DontSerialize.
+  // Streams every series of the chart that is not DontSerialize, whoever owns it.
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 
   // ---- palette

@@ -400,12 +400,35 @@ int TChartSeries::AddXY(double x, double y, const QString& label, TColor color) 
   int index;
   {
     THoldReports hold(*this);
+    // All or nothing: each step below changes nothing when it fails (an allocation, the
+    // labels' limit), and a failure takes the point out of what the steps before it
+    // changed, which allocates nothing.
+    const int count = Count();
+    const bool hadColors = FColors != nullptr;
+    const size_t colorsBefore = hadColors ? FColors->size() : 0;
+    const int labelsBefore = FLabels.Count();
     TChartValueList* decider = NotMandatoryValueList;
     index = decider->InsertChartValue();
-    for (TChartValueList* l : FValuesList)
-      if (l != decider) l->InsertValueAt(index, l->TempValue);
-    InsertColorAndLabel(index, color, label);
-    InsertPointDetail(index, nullptr);
+    try {
+      for (TChartValueList* l : FValuesList)
+        if (l != decider) l->InsertValueAt(index, l->TempValue);
+      InsertColorAndLabel(index, color, label);
+      InsertPointDetail(index, nullptr);
+    } catch (...) {
+      for (TChartValueList* l : FValuesList)
+        if (l->Count() > count) l->Delete(index);
+      if (!hadColors)
+        FColors.reset();
+      else if (FColors->size() > colorsBefore)
+        FColors->erase(FColors->begin() + std::min<ptrdiff_t>(index, ptrdiff_t(colorsBefore)));
+      if (FLabels.Count() > labelsBefore) {
+        if (index < labelsBefore)
+          FLabels.Delete(index);
+        else
+          FLabels.DeleteRange(labelsBefore, FLabels.Count() - labelsBefore);
+      }
+      throw;
+    }
   }
   if (IUpdating == 0) PointAdded(this, index);
   return index;

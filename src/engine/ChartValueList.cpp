@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace plo {
 
@@ -308,6 +309,39 @@ void TChartValueList::Sort() {
     });
   }
   if (swapped) FOwner->ValueListChanged(-1);
+}
+
+void TChartValueList::SetOrder(TChartListOrder value) {
+  if (FOrder == value) return;
+  FOrder = value;
+  if (FOwner && FOwner->NotMandatoryValueList == this) SortPointsStably();
+}
+
+void TChartValueList::SortPointsStably() {
+  if (FOrder == loNone || FCount < 2) return;
+  bool inOrder = true;
+  for (int i = 1; i < FCount && inOrder; ++i) inOrder = !GoesBefore(Value[size_t(i)], Value[size_t(i - 1)]);
+  if (inOrder) return;
+  const std::vector<int> order = StableOrder(Value.data(), FCount, [this](double a, double b) { return GoesBefore(a, b); });
+  // Whole points are swapped into place, each at most once: at[p] is the point (by its
+  // index before sorting) now at p, where[k] is where point k now is.
+  std::vector<int> at(order.size()), where(order.size());
+  std::iota(at.begin(), at.end(), 0);
+  std::iota(where.begin(), where.end(), 0);
+  {
+    TChartSeries::THoldReports hold(*FOwner);
+    for (int i = 0; i < FCount; ++i) {
+      const int point = order[size_t(i)], from = where[size_t(point)];
+      if (from == i) continue;
+      FOwner->SwapPoints(i, from);
+      const int displaced = at[size_t(i)];
+      at[size_t(from)] = displaced;
+      where[size_t(displaced)] = from;
+      at[size_t(i)] = point;
+      where[size_t(point)] = i;
+    }
+  }
+  FOwner->ValueListChanged(-1);
 }
 
 void TChartValueList::SetDateTime(bool value) {

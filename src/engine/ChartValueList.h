@@ -4,6 +4,7 @@
 #include "platform/Component.h"
 #include "platform/UnsetAllocator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -62,6 +63,24 @@ void PloQuickSort(int l, int r, Compare&& compare, Swap&& swap) {
   }
 }
 
+// The indexes 0 .. count - 1 in the order that sorts `values` stably by `before` (whether
+// one value goes strictly before another): where adding them one by one in index order to a
+// list of that order puts them.
+template <class TBefore>
+std::vector<int> StableOrder(const double* values, int count, TBefore before) {
+  struct TKey {
+    double Value;
+    int Index;
+  };
+  // The values beside their indexes, so that the sort reads them in order.
+  std::vector<TKey> keys(static_cast<size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) keys[size_t(i)] = {values[i], i};
+  std::stable_sort(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) { return before(a.Value, b.Value); });
+  std::vector<int> order(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].Index;
+  return order;
+}
+
 class TChartValueList : public TPersistent {
   PLO_CLASS(TChartValueList)
 public:
@@ -116,7 +135,7 @@ public:
   void Sort();
 
   // Whether the Count values are all finite and each at least the one before it, whatever
-  // Order says (SetOrder does not sort, SetValue may break the order). Cached: every change
+  // Order says (SetValue may break the order, SetOrder sorts only the deciding list). Cached: every change
   // through this class drops the cache, except appending a value in order and deleting,
   // which keep an ascending list ascending.
   bool FiniteAscending() const;
@@ -136,7 +155,12 @@ public:
   const QString& Name() const { return FName; }
   void SetName(const QString& value) { FName = value; }
   TChartListOrder Order() const { return FOrder; }
-  void SetOrder(TChartListOrder value) { FOrder = value; }
+  // A new order for the list that decides where its owner's points go (the owner's
+  // NotMandatoryValueList) sorts the points into it, whole, as adding them one by one in
+  // their present order would place them: stably, null values last. So a series holds its
+  // points in that list's order after every add, load and SetOrder (SetValue alone can
+  // break it). For any other list the order takes effect at Sort or CheckOrder.
+  void SetOrder(TChartListOrder value);
   const QString& ValueSource() const { return FValueSource; }
   void SetValueSource(const QString& value);
   TChartSeries* Owner() const { return FOwner; }
@@ -163,6 +187,8 @@ private:
   void CheckIndex(int index) const;
   // The unchecked swap of the sorting and point-exchange paths; reports nothing.
   void SwapEntries(int index1, int index2);
+  // Sorts the owner's points stably by this list (SetOrder's sort); one report.
+  void SortPointsStably();
   // Whether `a` goes strictly before `b` in this list's order: finite values by the
   // order, null values after every finite value and equal among themselves.
   bool GoesBefore(double a, double b) const {

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -185,6 +186,15 @@ void ForPointParts(uint8_t flags, bool tail, TRun&& run) {
     (flags & pdColors) ? withLabels(x, std::true_type()) : withLabels(x, std::false_type());
   };
   (flags & pdXValues) ? withColors(std::true_type()) : withColors(std::false_type());
+}
+
+// Entry i of `items` becomes the entry that was at order[i]; nothing for empty `items`.
+template <class TItems>
+void Permute(TItems& items, const std::vector<int>& order) {
+  if (items.empty()) return;
+  TItems moved(items.size());
+  for (size_t i = 0; i < order.size(); ++i) moved[i] = items[size_t(order[i])];
+  items = std::move(moved);
 }
 
 }  // namespace
@@ -598,12 +608,37 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
     throw ChartException(Format(PloConst::PloMsgSeriesDataTooLong, {cursor.Remaining(), count}));
   stream.Seek(cursor.Position(), soCurrent);
 
+  // Points out of the deciding list's order go where adding them one by one in the
+  // block's order would put them: sorted stably by that list, null values last. A handler
+  // that may refuse points sees them one by one instead, in the block's order. Mark
+  // positions stay in the block's order either way, as adding the points leaves them.
+  if (!inOrder && !OnBeforeAdd) {
+    const TChartValueList& decider = *NotMandatoryValueList;
+    const std::vector<int> order =
+        StableOrder(decoder.First, count, [&decider](double a, double b) { return decider.GoesBefore(a, b); });
+    for (TChartValues& list : values) Permute(list, order);
+    Permute(colors, order);
+    if (!labels.FEntries.empty()) {
+      // Adding the points leaves the labels ending at the last of the points added from the
+      // first one with a label on; the points after it have none.
+      const auto labelled = std::find_if(labels.FEntries.begin(), labels.FEntries.end(),
+                                         [](const TLabelsList::TEntry& e) { return e.Length > 0; });
+      const int32_t first = int32_t(labelled - labels.FEntries.begin());
+      int32_t end = 0;
+      for (int32_t i = 0; i < count; ++i)
+        if (order[size_t(i)] >= first) end = i + 1;
+      Permute(labels.FEntries, order);
+      labels.FEntries.resize(size_t(end));
+    }
+    inOrder = true;
+  }
+
   BeginUpdate();
   try {
     Clear();
     if (!TakePoints(values, colors, labels, count, inOrder, decoder.Nulls)) {
-      // A handler that may refuse points, or points out of the deciding list's order: added
-      // one by one, as code adding them would.
+      // A handler that may refuse points, or a series that is not empty after Clear (its
+      // clear handler added points): added one by one, as code adding them would.
       ReserveForPoints(count);
       for (int32_t i = 0; i < count; ++i) {
         for (int l = 2; l < FValuesList.Count(); ++l) FValuesList[l]->TempValue = values[size_t(l)][size_t(i)];

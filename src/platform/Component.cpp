@@ -365,14 +365,20 @@ void TCollection::Assign(const TPersistent& source) {
     return;
   }
   if (other == this) return;
+  // The copies are made while the items are set aside; the items are freed only once every
+  // copy succeeded, and come back (with their IDs) when one fails.
   BeginUpdate();
+  const int nextID = FNextID;
+  const std::vector<TCollectionItem*> previous = TakeItems();
   try {
-    Clear();
     for (TCollectionItem* from : other->FItems) Add()->Assign(*from);
   } catch (...) {
+    PutBackItems(previous);
+    FNextID = nextID;
     EndUpdate();
     throw;
   }
+  for (TCollectionItem* item : previous) delete item;
   EndUpdate();
 }
 

@@ -210,7 +210,8 @@ public:
   void EndUpdate();
   int UpdateCount() const { return FUpdateCount; }
 
-  // Copies the items of another collection of the same item class, by Assign.
+  // Copies the items of another collection of the same item class, by Assign; all or
+  // nothing: when an item's Assign fails, the collection keeps its items.
   void Assign(const TPersistent& source) override;
   QString GetNamePath() const override;
   void SetPropName(const QString& name) { FPropName = name; }

@@ -1392,9 +1392,12 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
 TCanvas& TBitmap::Canvas() {
   if (!FCanvas) FCanvas = std::make_unique<TCanvas>();
   if (!FImage.isNull() && !Paintable(FImage.format())) {
-    // The device cannot paint on indexed images: draw on 32 bits from now on.
+    // The device cannot paint on indexed images: draw on 32 bits from now on. A conversion
+    // that fails (no memory, or rows too wide for 32 bits a pixel) leaves the bitmap as it was.
+    QImage converted = FImage.convertToFormat(QImage::Format_RGB32);
+    if (converted.isNull()) throw EInvalidGraphic(PlatformConsts::SBitmapAllocation.arg(Width()).arg(Height()));
     FCanvas->Release();
-    FImage = FImage.convertToFormat(QImage::Format_RGB32);
+    FImage = std::move(converted);
     FPixelFormat = pfDevice;
   }
   FCanvas->SetDevice(FImage.isNull() ? nullptr : &FImage);

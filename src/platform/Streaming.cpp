@@ -1001,10 +1001,39 @@ void TReader::FinishLoading() {
 
 // ---- whole components ----------------------------------------------------------------------
 
+void WriteAllOrNothing(TStream& stream, const std::function<void()>& write) {
+  const int64_t position = stream.Position();
+  const int64_t size = stream.Size();
+  // The bytes that a write from the position may overwrite.
+  QByteArray after;
+  if (position < size) {
+    after.resize(qsizetype(size - position));
+    stream.ReadBuffer(after.data(), after.size(), "the bytes after the position");
+    stream.SetPosition(position);
+  }
+  try {
+    write();
+  } catch (...) {
+    try {
+      if (stream.Size() != size) stream.SetSize(size);
+      stream.SetPosition(position);
+      if (!after.isEmpty()) {
+        stream.WriteBuffer(after.constData(), after.size());
+        stream.SetPosition(position);
+      }
+    } catch (...) {
+      // The write's error is the one to report.
+    }
+    throw;
+  }
+}
+
 void WriteComponentToStream(TComponent* component, TStream& stream) {
-  TWriter writer(stream);
-  writer.SetRoot(component);
-  writer.WriteRootComponent(component);
+  WriteAllOrNothing(stream, [&] {
+    TWriter writer(stream);
+    writer.SetRoot(component);
+    writer.WriteRootComponent(component);
+  });
 }
 
 void ReadComponentFromStream(TComponent* component, TStream& stream) {

@@ -230,7 +230,14 @@ private:
 void ObjectBinaryToText(TStream& input, TStream& output);
 void ObjectTextToBinary(TStream& input, TStream& output);
 
-// Writes `component` as a complete component stream (signature and record).
+// Runs `write`, which writes to `stream`; when it raises, the stream is given back its
+// position, size and bytes as they were before the call (a write refused half-way leaves
+// nothing behind), and the error goes on. Costs a copy of the bytes after the position
+// only, none when `write` appends.
+void WriteAllOrNothing(TStream& stream, const std::function<void()>& write);
+
+// Writes `component` as a complete component stream (signature and record); all or
+// nothing (WriteAllOrNothing).
 void WriteComponentToStream(TComponent* component, TStream& stream);
 // Reads a complete component stream into `component`.
 void ReadComponentFromStream(TComponent* component, TStream& stream);

@@ -90,20 +90,23 @@ private:
 
 void WriteChartToStream(TCustomChart* chart, TStream& stream, bool includeData, bool textFormat) {
   CheckChart(chart);
-  TMemoryStream binary;
-  TStream& target = textFormat ? static_cast<TStream&>(binary) : stream;
-  WriteChartHeader(target);
-  {
-    TSaveState state(*chart, includeData);
-    TWriter writer(target);
-    // References are written relative to the chart's owner, as they are found on loading.
-    writer.SetRoot(chart->Owner() ? chart->Owner() : chart);
-    writer.WriteRootComponent(chart);
-  }
-  if (textFormat) {
-    binary.SetPosition(0);
-    ChartBinaryToText(binary, stream);
-  }
+  // A save that fails (a name the stream cannot hold) leaves the caller's stream as it was.
+  WriteAllOrNothing(stream, [&] {
+    TMemoryStream binary;
+    TStream& target = textFormat ? static_cast<TStream&>(binary) : stream;
+    WriteChartHeader(target);
+    {
+      TSaveState state(*chart, includeData);
+      TWriter writer(target);
+      // References are written relative to the chart's owner, as they are found on loading.
+      writer.SetRoot(chart->Owner() ? chart->Owner() : chart);
+      writer.WriteRootComponent(chart);
+    }
+    if (textFormat) {
+      binary.SetPosition(0);
+      ChartBinaryToText(binary, stream);
+    }
+  });
 }
 
 void WriteChartToFile(TCustomChart* chart, const QString& fileName, bool includeData, bool textFormat) {

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -1163,15 +1164,16 @@ TEST_F(AxisPanelTest, TheWidestLabelAndMarkOfTheActiveSeriesAreMeasuredOnTheCanv
   EXPECT_EQ(Chart->MaxMarkWidth(), 0);  // a's marks are not shown
 }
 
-TEST_F(AxisPanelTest, ChildrenAreTheStoredSeriesOfTheRoot) {
+TEST_F(AxisPanelTest, ChildrenAreTheStoredSeriesOfTheChart) {
   TRectSeries* stored = NewSeries(QStringLiteral("Stored"));
   TRectSeries* internal = NewSeries(QStringLiteral("Internal"));
   internal->DontSerialize = true;
-  // The root streams only what it owns.
-  Chart->AddSeries(new TRectSeries(nullptr));
+  // Whoever owns a series: one the root does not own is streamed too.
+  auto unowned = std::make_unique<TRectSeries>(nullptr);
+  Chart->AddSeries(unowned.get());
   std::vector<TComponent*> children;
   Chart->GetChildren([&](TComponent* c) { children.push_back(c); }, &Form);
-  EXPECT_EQ(children, std::vector<TComponent*>{stored});
+  EXPECT_EQ(children, (std::vector<TComponent*>{stored, unowned.get()}));
 }
 
 // ---- series groups -------------------------------------------------------------------------

@@ -164,19 +164,67 @@ TEST_F(ListFixture, ScrollRotatesLeftWithoutReporting) {
   EXPECT_EQ(empty.Count(), 0);
 }
 
+// Sorted by Y, which does not decide where points go: its order takes effect at Sort.
 TEST_F(ListFixture, SortMovesWholePointsAndReportsOnce) {
-  Series.XValues()->SetOrder(loNone);
-  Series.AddXY(3, 30, QStringLiteral("c"));
-  Series.AddXY(1, 10, QStringLiteral("a"));
-  Series.AddXY(2, 20, QStringLiteral("b"), clRed);
+  Series.AddXY(1, 30, QStringLiteral("c"));
+  Series.AddXY(2, 10, QStringLiteral("a"));
+  Series.AddXY(3, 20, QStringLiteral("b"), clRed);
   Series.Reports.clear();
-  X.SetOrder(loAscending);
-  X.Sort();
-  EXPECT_EQ(Values(X), (std::vector<double>{1, 2, 3}));
+  Y.SetOrder(loAscending);
+  EXPECT_EQ(Values(Y), (std::vector<double>{30, 10, 20}));
+  Y.Sort();
   EXPECT_EQ(Values(Y), (std::vector<double>{10, 20, 30}));
+  EXPECT_EQ(Values(X), (std::vector<double>{2, 3, 1}));
   EXPECT_EQ(test::LabelsOf(Series), (std::vector<QString>{"a", "b", "c"}));
   EXPECT_EQ(Series.PointColor(1), clRed);
   EXPECT_EQ(Series.Reports, (std::vector<test::TRecordingSeries::Report>{{vcModify, -1}}));
+}
+
+// What a series holds point by point, as text (NaN compares as "nan").
+QStringList PointsText(const TChartSeries& s) {
+  QStringList out;
+  for (int i = 0; i < s.Count(); ++i)
+    out << QStringLiteral("%1 %2 %3 %4 %5")
+               .arg((*s.XValues())[i])
+               .arg((*s.YValues())[i])
+               .arg(s.Labels()[i])
+               .arg(qulonglong(s.PointColor(i)), 0, 16)
+               .arg(s.IsNull(i));
+  return out;
+}
+
+// A new order for the list that decides where points go sorts the points already there
+// exactly as adding them one by one in their present order would have placed them:
+// stably, null values last, whole points (labels, colours) moving together; once.
+TEST(ChartValueList, SettingTheDecidingOrderSortsAsAddingThePointsWould) {
+  std::mt19937 rng(23);
+  for (TChartListOrder order : {loAscending, loDescending}) {
+    for (bool horizontal : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "order " << order << (horizontal ? " horizontal" : " vertical"));
+      test::TRecordingSeries sorted(nullptr), added(nullptr);
+      if (horizontal)
+        for (TChartSeries* s : {static_cast<TChartSeries*>(&sorted), static_cast<TChartSeries*>(&added)})
+          std::swap(s->NotMandatoryValueList, s->MandatoryValueList);
+      sorted.NotMandatoryValueList->SetOrder(loNone);
+      added.NotMandatoryValueList->SetOrder(order);
+      for (int i = 0; i < 2000; ++i) {
+        const double key = rng() % 50 == 0 ? NaN : double(rng() % 30);  // many ties, some nulls
+        const QString label = rng() % 3 == 0 ? QString::number(i) : QString();
+        const TColor color = rng() % 5 == 0 ? TColor(rng() % 0xFFFFFF) : clDefault;
+        for (TChartSeries* s : {static_cast<TChartSeries*>(&sorted), static_cast<TChartSeries*>(&added)})
+          horizontal ? s->AddXY(i, key, label, color) : s->AddXY(key, i, label, color);
+      }
+      sorted.Reports.clear();
+      sorted.NotMandatoryValueList->SetOrder(order);
+      EXPECT_EQ(PointsText(sorted), PointsText(added));
+      EXPECT_EQ(sorted.Reports, (std::vector<test::TRecordingSeries::Report>{{vcModify, -1}}));
+      // Already in order: nothing moves, nothing is reported.
+      sorted.Reports.clear();
+      sorted.NotMandatoryValueList->SetOrder(loNone);
+      sorted.NotMandatoryValueList->SetOrder(order);
+      EXPECT_TRUE(sorted.Reports.empty());
+    }
+  }
 }
 
 TEST_F(ListFixture, SortIgnoresUnorderedList) {
@@ -186,24 +234,24 @@ TEST_F(ListFixture, SortIgnoresUnorderedList) {
   EXPECT_EQ(Values(Y), (std::vector<double>{3, 1, 2}));
 }
 
+// Sorted by Y, whose order takes effect at Sort only.
 TEST(ChartValueList, SortAgreesWithStableSortOnRandomDataWithTies) {
   std::mt19937 rng(11);
   for (TChartListOrder order : {loAscending, loDescending}) {
     TChartSeries s(nullptr);
-    s.XValues()->SetOrder(loNone);
     std::vector<std::pair<double, double>> points;
     for (int i = 0; i < 5000; ++i) {
-      const double x = double(rng() % 25);
-      s.AddXY(x, i);
-      points.push_back({x, double(i)});
+      const double y = double(rng() % 25);
+      s.AddXY(i, y);
+      points.push_back({y, double(i)});
     }
-    s.XValues()->SetOrder(order);
-    s.XValues()->Sort();
-    auto byX = [order](auto& a, auto& b) { return order == loAscending ? a.first < b.first : a.first > b.first; };
-    std::stable_sort(points.begin(), points.end(), byX);
+    s.YValues()->SetOrder(order);
+    s.YValues()->Sort();
+    auto byY = [order](auto& a, auto& b) { return order == loAscending ? a.first < b.first : a.first > b.first; };
+    std::stable_sort(points.begin(), points.end(), byY);
     std::vector<std::pair<double, double>> got;
-    for (int i = 0; i < s.Count(); ++i) got.push_back({(*s.XValues())[i], (*s.YValues())[i]});
-    // The X column is exactly the stably sorted one, and every Y travelled with its X.
+    for (int i = 0; i < s.Count(); ++i) got.push_back({(*s.YValues())[i], (*s.XValues())[i]});
+    // The Y column is exactly the stably sorted one, and every X travelled with its Y.
     for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i].first, points[i].first) << i;
     std::sort(got.begin(), got.end());
     std::sort(points.begin(), points.end());
@@ -344,18 +392,18 @@ TEST(ChartValueList, StatisticsSkipNullValues) {
 
 TEST(ChartValueList, SortPutsNullValuesLastInBothOrders) {
   for (TChartListOrder order : {loAscending, loDescending}) {
+    // By Y, whose order takes effect at Sort only; X is each point's index before.
     TChartSeries s(nullptr);
-    s.XValues()->SetOrder(loNone);
-    const double xs[] = {NaN, 3, -Inf, 1, NaN, 2, Inf};
-    for (int i = 0; i < 7; ++i) s.AddXY(xs[i], i);
-    s.XValues()->SetOrder(order);
-    s.XValues()->Sort();
-    const std::vector<double> x = Values(*s.XValues()), y = Values(*s.YValues());
-    const std::vector<double> finite(x.begin(), x.begin() + 3);
+    const double ys[] = {NaN, 3, -Inf, 1, NaN, 2, Inf};
+    for (int i = 0; i < 7; ++i) s.AddXY(i, ys[i]);
+    s.YValues()->SetOrder(order);
+    s.YValues()->Sort();
+    const std::vector<double> y = Values(*s.YValues()), x = Values(*s.XValues());
+    const std::vector<double> finite(y.begin(), y.begin() + 3);
     EXPECT_EQ(finite, order == loAscending ? (std::vector<double>{1, 2, 3}) : (std::vector<double>{3, 2, 1}));
-    for (int i = 3; i < 7; ++i) EXPECT_TRUE(IsNullValue(x[size_t(i)])) << i;
-    for (int i = 0; i < 7; ++i)  // every Y travelled with its X
-      EXPECT_EQ(ValuesText({x[size_t(i)]}), ValuesText({xs[size_t(y[size_t(i)])]})) << i;
+    for (int i = 3; i < 7; ++i) EXPECT_TRUE(IsNullValue(y[size_t(i)])) << i;
+    for (int i = 0; i < 7; ++i)  // every X travelled with its Y
+      EXPECT_EQ(ValuesText({y[size_t(i)]}), ValuesText({ys[size_t(x[size_t(i)])]})) << i;
   }
 }
 

@@ -1,6 +1,7 @@
 // Ownership, notification, component state, collections and the class registry.
 #include "platform/Component.h"
 #include "platform/Streaming.h"
+#include "support/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,19 @@ private:
 };
 
 PLO_PUBLISH(TPoint3, TCollectionItem, table) { table.Integer("X", &TPoint3::X, &TPoint3::SetX, 0); }
+
+// A point whose copy refuses a negative X, as an item's Assign may refuse what it cannot take.
+class TPickyPoint : public TPoint3 {
+  PLO_CLASS(TPickyPoint)
+public:
+  using TPoint3::TPoint3;
+  void Assign(const TPersistent& source) override {
+    if (static_cast<const TPoint3&>(source).X() < 0) throw EConvertError(QStringLiteral("negative X"));
+    TPoint3::Assign(source);
+  }
+};
+
+PLO_PUBLISH(TPickyPoint, TPoint3, table) {}
 
 // Table-driven copies: a copied and an uncopied setting and a lazily created part; a
 // descendant whose table copies the uncopied one; a sibling that changes nothing.
@@ -226,6 +240,36 @@ TEST(Collections, ItemsKeepOrderIdsAndReportChanges) {
   ASSERT_EQ(copy.Count(), 2);
   EXPECT_EQ(copy.ItemAs<TPoint3>(0)->X(), 6);
   EXPECT_EQ(copy.ItemAs<TPoint3>(1)->X(), 7);
+}
+
+// A copy whose item refuses its Assign half-way leaves the target's items as they were: the
+// same objects, values and IDs, and the next item gets the ID it would have had.
+TEST(Collections, AnAssignThatFailsLeavesTheItems) {
+  TCollection source(TPoint3::StaticClass());
+  for (int x : {1, -2, 3}) static_cast<TPoint3*>(source.Add())->SetX(x);
+  TCollection target(TPickyPoint::StaticClass());
+  auto* a = static_cast<TPoint3*>(target.Add());
+  auto* b = static_cast<TPoint3*>(target.Add());
+  a->SetX(10);
+  b->SetX(20);
+  const int idA = a->ID(), idB = b->ID();
+
+  EXPECT_EQ(test::ErrorOf<EConvertError>([&] { target.Assign(source); }), QStringLiteral("negative X"));
+  ASSERT_EQ(target.Count(), 2);
+  EXPECT_EQ(target.Items(0), a);
+  EXPECT_EQ(target.Items(1), b);
+  EXPECT_EQ(a->X(), 10);
+  EXPECT_EQ(b->X(), 20);
+  EXPECT_EQ(a->ID(), idA);
+  EXPECT_EQ(b->ID(), idB);
+  EXPECT_EQ(a->Collection(), &target);
+  EXPECT_EQ(target.Add()->ID(), idB + 1);
+
+  // A copy that succeeds replaces them.
+  static_cast<TPoint3*>(source.Items(1))->SetX(2);
+  target.Assign(source);
+  ASSERT_EQ(target.Count(), 3);
+  EXPECT_EQ(target.ItemAs<TPoint3>(1)->X(), 2);
 }
 
 TEST(ClassRegistry, FindsByNameAndAliasAndRefusesTheUnknown) {

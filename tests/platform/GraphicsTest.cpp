@@ -687,6 +687,28 @@ TEST(Bitmap, AHugeSizeIsRefusedAndKeepsThePicture) {
   }
 }
 
+// The canvas draws a 1-bit or 8-bit bitmap at 32 bits a pixel; rows too wide for that form
+// (over 2^26 pixels, where the 1-bit and 8-bit forms still hold them) cannot be converted:
+// the canvas is refused with the library's error, and the bitmap keeps its form and pixels.
+TEST(Bitmap, AnIndexedBitmapThatCannotBeConvertedRefusesItsCanvas) {
+  constexpr int Width = 70'000'000;
+  for (TPixelFormat format : {pf1bit, pf8bit}) {
+    SCOPED_TRACE(int(format));
+    TBitmap b;
+    b.SetPixelFormat(format);
+    b.SetSize(Width, 1);
+    ASSERT_EQ(b.Width(), Width);
+    const QImage::Format stored = b.Image().format();
+    const QImage::Format paintable = QImage::Format_RGB32;
+    ASSERT_NE(stored, paintable);
+    EXPECT_EQ(test::ErrorOf<EInvalidGraphic>([&] { b.Canvas(); }), PlatformConsts::SBitmapAllocation.arg(Width).arg(1));
+    EXPECT_EQ(b.PixelFormat(), format);
+    EXPECT_EQ(b.Width(), Width);
+    EXPECT_EQ(b.Height(), 1);
+    EXPECT_EQ(b.Image().format(), stored);
+  }
+}
+
 TEST(Bitmap, TransparentColorIsLeftOutWhenDrawn) {
   TBitmap src(4, 4);
   src.Canvas().Brush()->SetColor(clLime);

@@ -863,6 +863,45 @@ TEST_F(StreamingTest, NamesAStreamCannotHoldAreRefusedWhereTheyEnter) {
   for (const auto& c : texts) EXPECT_EQ(test::ErrorOf<EParserError>([&] { ToBinary(c.text); }), c.message) << c.name;
 }
 
+// A write that the writer refuses half-way (here at the second child, whose class name it
+// cannot hold, after the form and its first child are written) leaves the caller's stream
+// as it was: its bytes, its size and its position, in memory and in a file.
+TEST_F(StreamingTest, ARefusedWriteLeavesTheStreamAsItWas) {
+  TTestForm form(nullptr);
+  (new TTestWidget(&form))->SetName(QStringLiteral("First"));
+  new TLongNamed<240>(&form);
+  const struct {
+    const char* Name;
+    QByteArray Before;
+    int64_t Position;
+  } cases[] = {
+      {"an empty stream", "", 0},
+      {"appending after bytes", "kept bytes", 10},
+      {"over bytes, from the middle", "0123456789", 3},
+      {"past the end", "ab", 6},
+  };
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const auto& c : cases)
+    for (bool file : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.Name << (file ? " in a file" : " in memory"));
+      std::unique_ptr<TStream> stream;
+      if (file)
+        stream = std::make_unique<TFileStream>(dir.filePath(QStringLiteral("refused")), fmCreate);
+      else
+        stream = std::make_unique<TMemoryStream>();
+      stream->WriteBuffer(c.Before.constData(), c.Before.size());
+      stream->SetPosition(c.Position);
+      EXPECT_THROW(WriteComponentToStream(&form, *stream), EWriteError);
+      EXPECT_EQ(stream->Position(), c.Position);
+      EXPECT_EQ(stream->Size(), c.Before.size());
+      QByteArray after(qsizetype(stream->Size()), '\0');
+      stream->SetPosition(0);
+      stream->ReadBuffer(after.data(), after.size());
+      EXPECT_EQ(after, c.Before);
+    }
+}
+
 QByteArray OneValue(const std::function<void(TWriter&)>& write) {
   TMemoryStream s;
   TWriter w(s);

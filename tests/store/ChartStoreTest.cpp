@@ -481,12 +481,20 @@ TEST(DataBlock, ReadingGivesWhatAddingThePointsGives) {
        loDescending},
       {"X out of order in an unordered list", {{3, 1, clDefault, ""}, {1, 2, clDefault, "q"}, {2, 3, clDefault, ""}}, false,
        loNone},
+      {"X out of order with ties, nulls, colours and labels",
+       {{2, 1, clDefault, "a"}, {nan, 2, clDefault, ""}, {1, 3, TColor(0xFF), "c"}, {2, 4, clDefault, ""},
+        {1, 5, TColor(0xFF00), "e"}, {0, 6, clDefault, ""}, {nan, 7, clDefault, "g"}}},
+      {"X out of order with ties in a descending list",
+       {{1, 1, clDefault, "a"}, {3, 2, clDefault, ""}, {1, 3, clDefault, "c"}, {3, 4, TColor(0xFF), ""}}, false,
+       loDescending},
       {"null values make null points and go after the others",
        {{0, nan, clDefault, ""}, {nan, 2, clDefault, "n"}, {2, 3, TColor(0xFF), ""}, {3, 4, clDefault, ""}}},
       {"the indexes as X and no labels or colours", {{0, 9, clDefault, ""}, {1, 8, clDefault, ""}, {2, 7, clDefault, ""}}},
       {"labels only after the first points", {{0, 1, clDefault, ""}, {1, 2, clDefault, ""}, {2, 3, clDefault, "late"}}},
       {"non-ASCII labels", {{0, 1, clDefault, "\xE9t\xE9"}, {1, 2, clDefault, "plain"}}},
       {"a horizontal series", {{7, 0, TColor(0xFF), "h"}, {8, 2, clDefault, ""}, {9, 1, clDefault, ""}}, true},
+      {"a horizontal series out of order with ties",
+       {{7, 2, clDefault, "a"}, {8, 1, clDefault, ""}, {9, 2, TColor(0xFF), "c"}, {6, 0, clDefault, ""}}, true},
       {"a handler refusing points", {{0, 1, clDefault, "a"}, {1, -1, clDefault, "b"}, {2, 3, clDefault, "c"}}, false,
        loAscending, true},
   };
@@ -510,6 +518,24 @@ TEST(DataBlock, ReadingGivesWhatAddingThePointsGives) {
     read->ReadData(in);
     EXPECT_EQ(PointsState(*read), PointsState(*added)) << c.Name;
     EXPECT_TRUE(read->ManualData) << c.Name;
+  }
+}
+
+// A series whose deciding list was given its order after its points loads as it was:
+// SetOrder sorted the points as the load sorts a block out of order.
+TEST(DataBlock, ASeriesOrderedAfterItsPointsLoadsAsItWas) {
+  for (bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text form" : "binary form");
+    TForm f;
+    auto* s = f.AddSeries(QStringLiteral("Series1"));
+    s->XValues()->SetOrder(loNone);
+    const double xs[] = {3, 1, 2, 1, 0};
+    for (int i = 0; i < 5; ++i) s->AddXY(xs[i], 10 * i, QStringLiteral("p%1").arg(i), i == 1 ? TColor(0xFF) : clDefault);
+    s->XValues()->SetOrder(loAscending);
+    TForm other;
+    Load(other.Chart, Save(f.Chart, true, text));
+    ASSERT_EQ(other.Chart->SeriesCount(), 1);
+    EXPECT_EQ(PointsState(*other.Chart->Series(0)), PointsState(*s));
   }
 }
 
@@ -742,6 +768,74 @@ TEST(ChartFile, ADetailShownInTheChartIsWrittenOnce) {
   Load(other.Chart, Save(f.Chart));
   EXPECT_EQ(other.Chart->SeriesCount(), 1);
   EXPECT_EQ(Save(f.Chart).count("Shown"), 1);
+}
+
+// Every series of the chart is saved, whoever owns it, and comes back owned by the loading
+// chart's owner; a series marked DontSerialize is left out.
+TEST(ChartFile, EverySeriesIsSavedWhoeverOwnsIt) {
+  enum TOwnerKind { okChartsOwner, okChart, okOtherComponent, okNone };
+  struct TOwnerCase {
+    const char* Name;
+    TOwnerKind Owner;
+  };
+  const TOwnerCase cases[] = {
+      {"owned by the chart's owner", okChartsOwner},
+      {"owned by the chart", okChart},
+      {"owned by another component", okOtherComponent},
+      {"owned by nothing", okNone},
+  };
+  for (const TOwnerCase& c : cases)
+    for (bool text : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.Name << (text ? ", text form" : ", binary form"));
+      TForm f;
+      auto* other = new TComponent(&f.Owner);
+      other->SetName(QStringLiteral("Other"));
+      TComponent* owner = c.Owner == okChartsOwner ? &f.Owner
+                          : c.Owner == okChart     ? static_cast<TComponent*>(f.Chart)
+                          : c.Owner == okOtherComponent ? other
+                                                        : nullptr;
+      std::unique_ptr<TBarSeries> unowned;
+      auto* s = new TBarSeries(owner);
+      if (!owner) unowned.reset(s);
+      s->SetName(QStringLiteral("Kept"));
+      s->AddXY(1, 10, QStringLiteral("a"));
+      s->AddXY(2, 20);
+      f.Chart->AddSeries(s);
+      f.AddSeries(QStringLiteral("Hidden"))->DontSerialize = true;
+
+      TForm loaded;
+      Load(loaded.Chart, Save(f.Chart, true, text));
+      ASSERT_EQ(loaded.Chart->SeriesCount(), 1);
+      TChartSeries* back = loaded.Chart->Series(0);
+      EXPECT_EQ(back->Name(), QStringLiteral("Kept"));
+      EXPECT_EQ(back->Owner(), &loaded.Owner);
+      EXPECT_EQ(Values(*back->XValues()), (std::vector<double>{1, 2}));
+      EXPECT_EQ(Values(*back->YValues()), (std::vector<double>{10, 20}));
+      EXPECT_EQ(back->Labels()[0], QStringLiteral("a"));
+    }
+}
+
+// A save that the writer refuses half-way (a reference whose qualified name is longer than
+// a stream holds) leaves the caller's stream as it was, in both forms.
+TEST(ChartFile, ARefusedSaveLeavesTheStreamAsItWas) {
+  TForm f;
+  auto* holder = new TComponent(&f.Owner);
+  holder->SetName(QStringLiteral("H") + QString(200, QLatin1Char('o')));
+  auto* source = new TBarSeries(holder);
+  source->SetName(QStringLiteral("S") + QString(100, QLatin1Char('s')));
+  f.Chart->AddSeries(source);
+  source->Add(4);
+  auto* fed = f.AddSeries(QStringLiteral("Fed"));
+  fed->SetDataSource(source);
+  for (bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text form" : "binary form");
+    TMemoryStream m;
+    m.WriteBuffer("kept", 4);
+    m.SetPosition(2);
+    EXPECT_THROW(WriteChartToStream(f.Chart, m, true, text), EWriteError);
+    EXPECT_EQ(m.Data(), QByteArray("kept"));
+    EXPECT_EQ(m.Position(), 2);
+  }
 }
 
 // ---- loading: errors and identity ----------------------------------------------------------------
