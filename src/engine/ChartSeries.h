@@ -412,7 +412,12 @@ public:
   TEvent<TChartSeries*, int, QString&> OnGetMarkText;
 
   // ---- text of values ----
-  virtual double GetMarkValue(int valueIndex) const { return (*MandatoryValueList)[valueIndex]; }
+  // GetMarkValue, MarkPercent, LegendString and MarkTextForStyle raise the point-index
+  // error (ChartException) for an index outside the points (the legend items).
+  virtual double GetMarkValue(int valueIndex) const {
+    MandatoryValueList->CheckIndex(valueIndex);
+    return (*MandatoryValueList)[valueIndex];
+  }
   virtual double GetOriginValue(int valueIndex) const { return GetMarkValue(valueIndex); }
   // Series types whose points sit at their indexes along the not-mandatory axis ask that
   // axis for point-value labels: each label is the point's value, placed at its index.

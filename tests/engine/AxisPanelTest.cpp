@@ -7,6 +7,7 @@
 #include "engine/TestChart.h"
 
 #include "panel/PloConst.h"
+#include "platform/Exceptions.h"
 #include "platform/Streaming.h"
 #include "support/CanvasSupport.h"
 #include "support/Errors.h"
@@ -154,10 +155,11 @@ TEST_F(AxisPanelTest, RemovalRunsBroadcastThenSeriesThenEventThenAfterBroadcast)
   delete a;
 }
 
-TEST_F(AxisPanelTest, RemovingANegativeIndexDoesNothing) {
+TEST_F(AxisPanelTest, RemovingAnIndexOutsideTheListRaisesAndChangesNothing) {
   NewSeries(QStringLiteral("A"));
   Events.Log.clear();
-  Chart->RemoveSeries(-1);
+  EXPECT_THROW(Chart->RemoveSeries(-1), EListError);
+  EXPECT_THROW(Chart->RemoveSeries(1), EListError);
   EXPECT_EQ(Titles(), QStringList{QStringLiteral("A")});
   EXPECT_TRUE(Events.Log.isEmpty());
 }
