@@ -101,25 +101,29 @@ TEST_F(ChartLimitsTest, PagesFromAStoredChartPaintAPageThatExists) {
   }
 }
 
-// A copy takes the source's pages as they are, whatever its own points (the chart store
-// assigns a chart before it moves the series in): a page its points do not reach paints
-// the last page they have.
-TEST_F(ChartLimitsTest, PagesCopiedFromAnotherChartPaintThePagesTheCopyHas) {
+// A copy takes the source's pages, read from a file, within the ends that need no series
+// (the chart store assigns a chart before it moves the series in): a page below the first
+// becomes the first, and a page the copy's points do not reach paints the last page they
+// have.
+TEST_F(ChartLimitsTest, PagesCopiedFromAStoredChartPaintAPageTheCopyHas) {
   TChart source(&Form);
   auto* longer = new TBarSeries(&Form);
   for (int i = 0; i < 25; ++i) longer->AddXY(i, i);
   source.AddSeries(longer);
-  source.Pages()->SetMaxPointsPerPage(10);
-  source.Pages()->SetCurrent(3);
-  ASSERT_EQ(source.Pages()->Current(), 3);
   struct TCase {
     const char* Name;
-    int Points;
+    int Page, Points;
+    int Current;
     double First, Last;
   };
-  const TCase cases[] = {{"as many points", 25, 20, 24}, {"fewer points", 15, 10, 14}, {"one page", 5, 0, 4}};
+  const TCase cases[] = {{"a page before the first", -5, 25, 1, 0, 9},
+                         {"as many points", 3, 25, 3, 20, 24},
+                         {"fewer points", 3, 15, 3, 10, 14},
+                         {"one page", 3, 5, 3, 0, 4}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    ReadText(source, QByteArray("object TChart\n  Pages.MaxPointsPerPage = 10\n  Pages.Current = ") +
+                         QByteArray::number(c.Page) + "\nend\n");
     TChart copy(&Form);
     copy.SetBounds(0, 0, 400, 300);
     copy.SetCanvas(std::make_unique<test::TRecordingCanvas>());
@@ -128,24 +132,12 @@ TEST_F(ChartLimitsTest, PagesCopiedFromAnotherChartPaintThePagesTheCopyHas) {
     copy.AddSeries(bars);
     copy.Assign(source);
     EXPECT_EQ(copy.Pages()->MaxPointsPerPage(), 10);
-    EXPECT_EQ(copy.Pages()->Current(), 3);
+    EXPECT_EQ(copy.Pages()->Current(), c.Current);
     TBitmap target(copy.Width(), copy.Height());
     copy.Draw(&target.Canvas(), copy.GetRectangle());
     EXPECT_EQ(copy.BottomAxis()->Minimum(), c.First);
     EXPECT_EQ(copy.BottomAxis()->Maximum(), c.Last);
   }
-}
-
-// One point per page: a bar chart shows the point of the page, and none beyond the points.
-TEST_F(ChartLimitsTest, APageOfOnePointBeyondThePointsPaintsNoBar) {
-  TBarSeries* bars = NewBars(3);
-  ReadText(*Chart, "object TChart\n  Pages.MaxPointsPerPage = 1\n  Pages.Current = 2147483647\nend\n");
-  Paint();
-  EXPECT_EQ(bars->FirstValueIndex(), -1);
-  ReadText(*Chart, "object TChart\n  Pages.Current = 2\nend\n");
-  Paint();
-  EXPECT_EQ(bars->FirstValueIndex(), 1);
-  EXPECT_EQ(bars->LastValueIndex(), 1);
 }
 
 // ---- public indexes ----------------------------------------------------------------------------

@@ -1541,10 +1541,12 @@ TEST_F(ChartAxisTest, DepthAxisWithAHugeManualRangeLabelsEachSeriesOnceAndTicksE
 // and the labels stop however many steps the range would take.
 TEST_F(ChartAxisTest, LogarithmicLabelsStopForABaseBarelyAboveOne) {
   TChartAxis& axis = *Axes->Left();
+  axis.SetLabelStyle(talValue);
   axis.SetLogarithmic(true);
   axis.SetLogarithmicBase(1 + 1e-15);
   Scale(axis, 1, 100, Span);
   axis.GenerateLabels();
+  EXPECT_FALSE(axis.GeneratedLabels().empty());
   EXPECT_LE(axis.GeneratedLabels().size(), 10000u);
 }
 
