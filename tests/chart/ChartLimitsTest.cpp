@@ -155,7 +155,9 @@ TEST_F(ChartLimitsTest, PublicIndexesOutsideTheirListsRaiseTheLibrarysErrorAndCh
   list.Add(first);
   list.Add(second);
   const auto listError = [](int index, int) { return PlatformConsts::SListIndexError.arg(index); };
-  const auto pointError = [](int index, int count) { return Format(PloConst::PloMsgPointIndexBounds, index, count - 1); };
+  const auto pointError = [](int index, int count) {
+    return Format(PloConst::PloMsgPointIndexBounds, index, count - 1);
+  };
   struct TCall {
     const char* Name;
     int Count;
