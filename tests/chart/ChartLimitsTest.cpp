@@ -140,6 +140,24 @@ TEST_F(ChartLimitsTest, PagesCopiedFromAStoredChartPaintAPageTheCopyHas) {
   }
 }
 
+// ---- ranges ------------------------------------------------------------------------------------
+
+// The depth axis of a 3D chart with a manual range of 1e12 slots: the paint finishes, and
+// each series' title is drawn once.
+TEST_F(ChartLimitsTest, ADepthAxisWithAHugeManualRangePaintsEachSeriesTitleOnce) {
+  Chart->SetView3D(true);
+  Chart->Legend()->SetVisible(false);
+  NewBars(3)->SetTitle(QStringLiteral("front"));
+  NewBars(3)->SetTitle(QStringLiteral("back"));
+  TChartAxis& depth = *Chart->DepthAxis();
+  depth.SetVisible(true);
+  depth.SetMinMax(0, 1e12);
+  Paint();
+  for (const QString& title : {QStringLiteral("front"), QStringLiteral("back")})
+    EXPECT_EQ(Canvas->Log.filter(QRegularExpression(QStringLiteral("^TextOut\\(.*,%1\\)$").arg(title))).size(), 1)
+        << title.toStdString();
+}
+
 // ---- public indexes ----------------------------------------------------------------------------
 
 // Each call with -1, the count and a huge index: the library's message, and the chart, its
