@@ -120,6 +120,7 @@ void TCustomAxisPanel::RemoveSeries(TChartSeries& series) {
 }
 
 void TCustomAxisPanel::RemoveSeries(int index) {
+  if (index < 0) return;  // RemoveSeries(IndexOf(s)) of a series not in this chart
   TChartSeries* series = FSeriesList[index];  // checked: raises before anything changes
   BroadcastSeriesEvent(seRemove, *series);
   series->RemovedFromChart();

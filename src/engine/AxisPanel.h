@@ -170,8 +170,9 @@ public:
   // owner, puts it into the chart and returns it.
   TChartSeries* AddSeries(const TClassInfo& seriesClass);
   void AddSeries(const std::vector<TChartSeries*>& series);
-  // Takes the series at `index` out of the chart; an index outside the list raises
-  // EListError ("List index out of bounds").
+  // Takes the series at `index` out of the chart. A negative index does nothing (so that
+  // RemoveSeries(IndexOf(s)) is safe for a series not in the chart); an index at or past the
+  // count raises EListError ("List index out of bounds").
   void RemoveSeries(int index);
   // Takes out every series of `seriesClass` (every series when null) and frees it, except
   // detail series, which their master owns: those are only taken out.

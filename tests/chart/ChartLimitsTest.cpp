@@ -160,8 +160,9 @@ TEST_F(ChartLimitsTest, ADepthAxisWithAHugeManualRangePaintsEachSeriesTitleOnce)
 
 // ---- public indexes ----------------------------------------------------------------------------
 
-// Each call with -1, the count and a huge index: the library's message, and the chart, its
-// series, their points and the legend's items as they were.
+// Each call with -1, the count and a huge index: the library's message (or, where a row's
+// message is empty, no error: RemoveSeries(IndexOf(s)) of a series not in the chart does
+// nothing), and the chart, its series, their points and the legend's items as they were.
 TEST_F(ChartLimitsTest, PublicIndexesOutsideTheirListsRaiseTheLibrarysErrorAndChangeNothing) {
   TBarSeries* first = NewBars(3);
   TBarSeries* second = NewBars(4);
@@ -173,6 +174,9 @@ TEST_F(ChartLimitsTest, PublicIndexesOutsideTheirListsRaiseTheLibrarysErrorAndCh
   list.Add(first);
   list.Add(second);
   const auto listError = [](int index, int) { return PlatformConsts::SListIndexError.arg(index); };
+  const auto negativeDoesNothing = [](int index, int) {
+    return index < 0 ? QString() : PlatformConsts::SListIndexError.arg(index);
+  };
   const auto pointError = [](int index, int count) {
     return Format(PloConst::PloMsgPointIndexBounds, index, count - 1);
   };
@@ -184,7 +188,7 @@ TEST_F(ChartLimitsTest, PublicIndexesOutsideTheirListsRaiseTheLibrarysErrorAndCh
   };
   const TCall calls[] = {
       {"Series", 2, [&](int i) { Chart->Series(i); }, listError},
-      {"RemoveSeries", 2, [&](int i) { Chart->RemoveSeries(i); }, listError},
+      {"RemoveSeries", 2, [&](int i) { Chart->RemoveSeries(i); }, negativeDoesNothing},
       {"ExchangeSeries, first index", 2, [&](int i) { Chart->ExchangeSeries(i, 0); }, listError},
       {"ExchangeSeries, second index", 2, [&](int i) { Chart->ExchangeSeries(0, i); }, listError},
       {"SeriesList()[i]", 2, [&](int i) { Chart->SeriesList()[i]; }, listError},
@@ -210,7 +214,10 @@ TEST_F(ChartLimitsTest, PublicIndexesOutsideTheirListsRaiseTheLibrarysErrorAndCh
   for (const TCall& c : calls)
     for (const int index : {-1, c.Count, INT_MAX}) {
       SCOPED_TRACE(std::string(c.Name) + " with " + std::to_string(index));
-      EXPECT_EQ(test::ErrorOf<Exception>([&] { c.Call(index); }), c.Message(index, c.Count));
+      if (const QString message = c.Message(index, c.Count); message.isEmpty())
+        EXPECT_NO_THROW(c.Call(index));
+      else
+        EXPECT_EQ(test::ErrorOf<Exception>([&] { c.Call(index); }), message);
       EXPECT_EQ(state(), before);
     }
   // Inside the lists the same calls work: the legend's items grow up to the items it lists.

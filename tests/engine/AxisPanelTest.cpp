@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -155,10 +156,13 @@ TEST_F(AxisPanelTest, RemovalRunsBroadcastThenSeriesThenEventThenAfterBroadcast)
   delete a;
 }
 
-TEST_F(AxisPanelTest, RemovingAnIndexOutsideTheListRaisesAndChangesNothing) {
+// A negative index (IndexOf of a series not in the chart) does nothing; an index at or past
+// the count raises. Neither changes the list or tells anyone.
+TEST_F(AxisPanelTest, RemovingAnIndexOutsideTheListChangesNothingAndRaisesOnlyPastTheEnd) {
   NewSeries(QStringLiteral("A"));
   Events.Log.clear();
-  EXPECT_THROW(Chart->RemoveSeries(-1), EListError);
+  EXPECT_NO_THROW(Chart->RemoveSeries(-1));
+  EXPECT_NO_THROW(Chart->RemoveSeries(INT_MIN));
   EXPECT_THROW(Chart->RemoveSeries(1), EListError);
   EXPECT_EQ(Titles(), QStringList{QStringLiteral("A")});
   EXPECT_TRUE(Events.Log.isEmpty());
