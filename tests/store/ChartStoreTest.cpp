@@ -752,6 +752,26 @@ QStringList SeriesState(TCustomChart& c) {
   return out;
 }
 
+// A component stream in the chart file's binary form whose root is a bar series.
+QByteArray SeriesAsRoot() {
+  TForm f;
+  TBarSeries* s = f.AddSeries(QStringLiteral("Stored"));
+  s->Add(3, QStringLiteral("c"));
+  TMemoryStream m;
+  WriteChartHeader(m);
+  TWriter writer(m);
+  writer.SetRoot(&f.Owner);
+  writer.WriteRootComponent(s);
+  return m.Data();
+}
+
+QByteArray AsText(const QByteArray& binary) {
+  TBytesStream in(binary);
+  TMemoryStream out;
+  ChartBinaryToText(in, out);
+  return out.Data();
+}
+
 TEST(ChartFile, FailedLoadsLeaveTheChartAsItWas) {
   TForm donor;
   auto* ds = donor.AddSeries(QStringLiteral("Other"));
@@ -772,6 +792,10 @@ TEST(ChartFile, FailedLoadsLeaveTheChartAsItWas) {
       {"the header only", headerOnly, PlatformConsts::SInvalidImage},
       {"truncated", good.left(good.size() - 3), QString()},
       {"a corrupt Data block", corrupt, QStringLiteral("Series data: 1000 points need at least 9000 bytes, 14 left.")},
+      // Only a chart is read into a chart: any other root would load as an empty chart.
+      {"a bar series as the root", SeriesAsRoot(), QStringLiteral("Invalid Chart in *.plo file")},
+      {"a bar series as the root, text", AsText(SeriesAsRoot()), QStringLiteral("Invalid Chart in *.plo file")},
+      {"an unknown class as the root", QByteArray("object : TNoSuchChart\r\nend\r\n"), QStringLiteral("Invalid Chart in *.plo file")},
   };
   for (const TDamageCase& c : cases) {
     TForm f;
