@@ -76,6 +76,7 @@ QString PloMsgEmptyChartFile = QStringLiteral("Empty *.") + NativeFileExtension 
 QString PloMsgWrongChartFormat = QStringLiteral("Wrong *.") + NativeFileExtension + QStringLiteral(" file format");
 QString PloMsgInvalidChartInFile = QStringLiteral("Invalid Chart in *.") + NativeFileExtension + QStringLiteral(" file");
 QString PloMsgWrongChartText = QStringLiteral("Wrong chart text format: ");
+QString PloMsgChartFileTooLong = QStringLiteral("%d bytes left after the chart in *.") + NativeFileExtension + QStringLiteral(" file");
 
 // Line series types
 QString PloMsgGalleryFastLine = QStringLiteral("Fast\rLine");

@@ -82,6 +82,7 @@ extern QString PloMsgEmptyChartFile;            // "Empty *.plo file"
 extern QString PloMsgWrongChartFormat;          // "Wrong *.plo file format"
 extern QString PloMsgInvalidChartInFile;        // "Invalid Chart in *.plo file"
 extern QString PloMsgWrongChartText;            // "Wrong chart text format: " followed by the line
+extern QString PloMsgChartFileTooLong;           // "%d bytes left after the chart in *.plo file"
 
 // Line series types
 extern QString PloMsgGalleryFastLine;           // "Fast" CR "Line"

@@ -229,6 +229,9 @@ void ReadChartFromStream(TCustomChart* chart, TStream& stream, bool readExtraDat
     try {
       if (readExtraData && source->Remaining() > 0)
         for (TChartSeries* s : fresh->SeriesList()) s->ReadData(*source, false);
+      // Whatever follows the chart (and its extra Data blocks) would be silently dropped.
+      if (source->Remaining() > 0)
+        throw ChartException(Format(PloConst::PloMsgChartFileTooLong, {source->Remaining()}));
     } catch (...) {
       FreeReadObjects(*fresh);
       throw;

@@ -783,6 +783,8 @@ TEST(ChartFile, FailedLoadsLeaveTheChartAsItWas) {
   ASSERT_GT(data, 0);
   qToLittleEndian<int32_t>(1000, corrupt.data() + data + 4 + 1 + 4 + 1);
   QByteArray headerOnly = good.left(4);
+  const QByteArray goodText = Save(donor.Chart, true, true);
+  const QString trailingText = QStringLiteral("End of text expected on line %1").arg(goodText.count('\n') + 1);
 
   const TDamageCase cases[] = {
       {"empty", QByteArray(), QStringLiteral("Empty *.plo file")},
@@ -796,6 +798,12 @@ TEST(ChartFile, FailedLoadsLeaveTheChartAsItWas) {
       {"a bar series as the root", SeriesAsRoot(), QStringLiteral("Invalid Chart in *.plo file")},
       {"a bar series as the root, text", AsText(SeriesAsRoot()), QStringLiteral("Invalid Chart in *.plo file")},
       {"an unknown class as the root", QByteArray("object : TNoSuchChart\r\nend\r\n"), QStringLiteral("Invalid Chart in *.plo file")},
+      // Nothing may follow the chart: what follows it would be silently dropped.
+      {"garbage after the chart", good + "garbage", QStringLiteral("7 bytes left after the chart in *.plo file")},
+      {"a second chart appended", good + good,
+       QStringLiteral("%1 bytes left after the chart in *.plo file").arg(good.size())},
+      {"garbage after the chart, text", goodText + "garbage", trailingText},
+      {"a second chart appended, text", goodText + goodText, trailingText},
   };
   for (const TDamageCase& c : cases) {
     TForm f;
@@ -818,6 +826,40 @@ TEST(ChartFile, FailedLoadsLeaveTheChartAsItWas) {
     EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Mine")), s) << c.Name << ": the name is back";
     EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Other")), nullptr) << c.Name << ": nothing read is left";
   }
+}
+
+// Blanks after the text form's last "end" are no data: editors add line ends.
+TEST(ChartFile, BlanksAfterTheTextFormAreAccepted) {
+  TForm donor;
+  donor.AddSeries(QStringLiteral("Kept"))->Add(5);
+  TForm f;
+  Load(f.Chart, Save(donor.Chart, true, true) + "\r\n\n  \t\r\n");
+  ASSERT_EQ(f.Chart->SeriesCount(), 1);
+  EXPECT_EQ((*f.Chart->Series(0)->YValues())[0], 5);
+}
+
+// Extra data: one Data block per series after the chart, and nothing after those.
+TEST(ChartFile, ExtraDataIsOneBlockPerSeriesAndNothingMore) {
+  TForm donor;
+  TBarSeries* stored = donor.AddSeries(QStringLiteral("Stored"));
+  stored->Add(7, QStringLiteral("seven"));
+  const QByteArray extra = Save(donor.Chart, false) + DataBlock(*stored);
+  const auto load = [](TCustomChart* chart, const QByteArray& bytes) {
+    TBytesStream m(bytes);
+    ReadChartFromStream(chart, m, true);
+  };
+  TForm f;
+  load(f.Chart, extra);
+  ASSERT_EQ(f.Chart->SeriesCount(), 1);
+  EXPECT_EQ((*f.Chart->Series(0)->YValues())[0], 7);
+
+  TForm g;
+  g.AddSeries(QStringLiteral("Mine"))->Add(1);
+  const QStringList before = SeriesState(*g.Chart);
+  EXPECT_EQ(test::ErrorOf<Exception>([&] { load(g.Chart, extra + "xy"); }),
+            QStringLiteral("2 bytes left after the chart in *.plo file"));
+  EXPECT_EQ(DumpDifference(before, SeriesState(*g.Chart)), QStringList());
+  EXPECT_EQ(g.Owner.FindComponent(QStringLiteral("Stored")), nullptr) << "nothing read is left";
 }
 
 TEST(ChartFile, ACheckErrorCallbackCanSkipADamagedBlockOrAnUnknownClass) {
