@@ -1285,6 +1285,8 @@ void TChartSeries::GenerateSampleValues(int numValues, bool onlyMandatory) {
 void TChartSeries::FillSampleValues(int numValues) {
   if (numValues == 0) numValues = INumSampleValues;
   if (numValues <= 0) numValues = NumSampleValues();
+  if (numValues > MaxSampleValues)
+    throw ChartException(Format(PloConst::PloMsgTooManySampleValues, numValues, MaxSampleValues));
   Clear();
   RandSeed = Random(7774444);
   BeginUpdate();

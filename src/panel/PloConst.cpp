@@ -30,6 +30,7 @@ QString PloMsgGalleryHorizBar = QStringLiteral("Horizontal\rBar");
 QString PloMsgPointIndexBounds = QStringLiteral("Series point index %d out of bounds (0 to %d).");
 QString PloMsgSeriesNotInChart = QStringLiteral("Series %s is not in a chart");
 QString PloMsgPointIndexTooBig = QStringLiteral("Series point index %d is too large to pad to (at most %d).");
+QString PloMsgTooManySampleValues = QStringLiteral("Too many sample values: %d (at most %d).");
 QString PloMsgPointsOutOfMemory = QStringLiteral("Not enough memory for series point index %d.");
 QString PloMsgLabelsTextFull = QStringLiteral("The label of series point index %d would take the labels past %d chars.");
 
