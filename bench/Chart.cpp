@@ -2,8 +2,13 @@
 // axes with their grid and labels, and a legend of six entries with check boxes. A full drawing cycle and an unchanged repaint (the back
 // buffer copied only) on each canvas. Baseline in the same run: the bare chart panel's own
 // full and unchanged repaint on the same canvas.
+//
+// Also the layout of a top legend of the values of a series of 1,000 and of 1,000,000
+// points (the series hidden, so that only the legend works): it formats and measures the
+// items that can be shown, so the two figures should be alike.
 #include "BenchSupport.h"
 #include "chart/Chart.h"
+#include "series/BarSeries.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +81,30 @@ void BM_ChartFullRepaint_AntiAliased(benchmark::State& s) { FullRepaint(s, MakeC
 void BM_ChartUnchangedRepaint_Plain(benchmark::State& s) { UnchangedRepaint(s, MakeChart(Plain)); }
 void BM_ChartUnchangedRepaint_AntiAliased(benchmark::State& s) { UnchangedRepaint(s, MakeChart(AntiAliased)); }
 
+void BM_ValueLegendLayout(benchmark::State& state) {
+  App();
+  PloEnsureInitialized();
+  TChart chart(nullptr);
+  chart.SetBounds(0, 0, W, H);
+  auto* series = new TBarSeries(&chart);
+  series->BeginUpdate();
+  for (int i = 0; i < state.range(0); ++i) series->Add(1000 + i % 9000);
+  series->EndUpdate();
+  series->SetActive(false);
+  chart.AddSeries(series);
+  TChartLegend& legend = *chart.Legend();
+  legend.SetAlignment(laTop);
+  legend.SetLegendStyle(lsValues);
+  legend.SetSeries(series);
+  TBitmap window(W, H);
+  chart.Draw(&window.Canvas(), TRect(0, 0, W, H));
+  for (auto _ : state) {
+    legend.CalcRect();
+    benchmark::DoNotOptimize(legend.LastValue());
+  }
+  state.counters["shown"] = legend.LastValue() + 1;
+}
+
 BENCHMARK(BM_Baseline_PanelFullRepaint_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_PanelFullRepaint_AntiAliased)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_PanelUnchangedRepaint_Plain)->Unit(benchmark::kMillisecond);
@@ -84,6 +113,7 @@ BENCHMARK(BM_ChartFullRepaint_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartFullRepaint_AntiAliased)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartUnchangedRepaint_Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartUnchangedRepaint_AntiAliased)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValueLegendLayout)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace plo

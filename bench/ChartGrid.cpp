@@ -2,6 +2,10 @@
 // screenful, scrolling to the last row, and the layout after one point is added. Compare
 // each pair of sizes in the same run: the grid reads only the rows in view and keeps the
 // "X values are 0 … n−1" fact cached, so the figures should not grow with the series.
+//
+// Also the 3D mode over a series of n × n points (X and Z 0 … n−1): painting a screenful
+// looks each cell up in the (X, Z) index built once for the data, so the figures for
+// 10,000 and 250,000 points should be alike.
 #include "BenchSupport.h"
 #include "chart/Chart.h"
 #include "chart/ChartGrid.h"
@@ -44,6 +48,30 @@ struct TGridBench {
   }
   QWidget* Viewport() const { return static_cast<QAbstractScrollArea*>(Grid->Handle())->viewport(); }
 };
+
+// The least a series with Z values needs: a third value list.
+class TXYZSeries : public TChartSeries {
+public:
+  explicit TXYZSeries(TComponent* owner) : TChartSeries(owner), Z(new TChartValueList(this, QStringLiteral("Z"))) {
+    HasZValues = true;
+  }
+  TChartValueList* Z;
+};
+
+void PaintScreenful3D(benchmark::State& state) {
+  TGridBench b(0);
+  const int side = int(state.range(0));
+  auto* xyz = new TXYZSeries(b.Form.get());
+  xyz->BeginUpdate();
+  for (int x = 0; x < side; ++x)  // X ascending: each point is appended
+    for (int z = 0; z < side; ++z) xyz->Z->SetValue(xyz->AddXY(x, x + z), z);
+  xyz->EndUpdate();
+  xyz->SetParentChart(b.Chart);
+  b.Grid->SetGrid3DMode(true);
+  b.Grid->SetTopRow(b.Grid->RowCount() / 2);
+  for (auto _ : state) b.Viewport()->repaint();
+}
+BENCHMARK(PaintScreenful3D)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 void PaintScreenful(benchmark::State& state) {
   TGridBench b(int(state.range(0)));

@@ -120,11 +120,15 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   TOptions options;
   if (const QString wrong = Parse(app.arguments(), options); !wrong.isEmpty()) return Fail(2, wrong);
-  if (!QFileInfo(options.Input).isFile()) return Fail(1, QStringLiteral("%1: no such file").arg(options.Input));
+  // The file named is drawn; the native extension is added only to a name without one
+  // that names no file (the library's file loader would always add it).
+  const QString input = QFileInfo(options.Input).isFile() ? options.Input : plo::AddChartExtension(options.Input);
+  if (!QFileInfo(input).isFile()) return Fail(1, QStringLiteral("%1: no such file").arg(options.Input));
   try {
     plo::TChart chart(nullptr);
     chart.SetBounds(0, 0, options.Width, options.Height);
-    plo::ReadChartFromFile(&chart, options.Input);
+    plo::TFileStream file(input, plo::fmOpenRead | plo::fmShareDenyWrite);
+    plo::ReadChartFromStream(&chart, file, false);
     // After the load, which may name a canvas of its own.
     chart.SetCanvasName(options.Canvas == u"plain" ? QStringLiteral("TPloCanvas3D") : QStringLiteral("TGDIPlusCanvas"));
     chart.SetBounds(0, 0, options.Width, options.Height);

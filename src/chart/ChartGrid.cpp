@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_set>
 
 // The navigator's glyphs are compiled into the library; a static library must load them
 // by name (outside any namespace).
@@ -113,6 +115,7 @@ void TCustomChartGrid::SetSeries(TChartSeries* value) {
 void TCustomChartGrid::Notification(TComponent* component, TOperation operation) {
   TCustomGrid::Notification(component, operation);
   if (operation != opRemove) return;
+  if (component == IXYZ.Series) DropXYZIndex();
   if (component == FSeries) {
     FSeries = nullptr;
     if (!ComponentState().Contains(csDestroying)) Changed();
@@ -138,6 +141,7 @@ void TCustomChartGrid::Loaded() {
 }
 
 void TCustomChartGrid::Changed() {
+  DropXYZIndex();
   RecalcDimensions();
   Invalidate();
 }
@@ -229,24 +233,49 @@ TChartSeries* TCustomChartGrid::GetXYZSeries() const {
 }
 
 int TCustomChartGrid::FindXYZIndex(const TChartSeries& series, int row, int col) const {
-  const TChartValueList* z = ZValueList(series);
-  if (!z || series.Count() == 0) return -1;
-  const double wantedZ = std::round(z->MinValue()) + (row - FirstRowNum());
-  const double wantedX = std::round(series.XValues()->MinValue()) + (col - 1);
-  for (int i = 0; i < series.Count(); ++i)
-    if ((*z)[i] == wantedZ && (*series.XValues())[i] == wantedX) return i;
-  return -1;
+  if (!ZValueList(series) || series.Count() == 0) return -1;
+  const TXYZIndex& index = XYZIndex(series);
+  const auto found = index.Points.find(TXYZIndex::PlaceKey(row - FirstRowNum(), col - 1));
+  return found == index.Points.end() ? -1 : found->second;
 }
 
 namespace {
 
 int DistinctValues(const TChartValueList& list) {
-  std::vector<double> values(list.Value.begin(), list.Value.begin() + list.Count());
-  std::sort(values.begin(), values.end());
-  return int(std::unique(values.begin(), values.end()) - values.begin());
+  // Compared as numbers, as sorting them did: 0 and -0 are one value.
+  std::unordered_set<double> seen;
+  seen.reserve(size_t(list.Count()));
+  for (int i = 0; i < list.Count(); ++i) seen.insert(list[i] == 0 ? 0.0 : list[i]);
+  return int(seen.size());
+}
+
+// The whole number of steps of 1 from `first` to `value`, when it is one that fits 32 bits.
+std::optional<int64_t> WholeSteps(double value, double first) {
+  const double steps = value - first;
+  if (!(std::abs(steps) < 2147483647.0) || steps != std::trunc(steps)) return std::nullopt;
+  return int64_t(steps);
 }
 
 }  // namespace
+
+const TCustomChartGrid::TXYZIndex& TCustomChartGrid::XYZIndex(const TChartSeries& series) const {
+  if (IXYZ.Series == &series && IXYZ.Count == series.Count()) return IXYZ;
+  const TChartValueList& z = *ZValueList(series);
+  const TChartValueList& x = *series.XValues();
+  IXYZ.Series = &series;
+  IXYZ.Count = series.Count();
+  IXYZ.Rows = DistinctValues(z);
+  IXYZ.Columns = DistinctValues(x);
+  IXYZ.FirstZ = std::round(z.MinValue());
+  IXYZ.FirstX = std::round(x.MinValue());
+  IXYZ.Points.clear();
+  IXYZ.Points.reserve(size_t(series.Count()));
+  for (int i = 0; i < series.Count(); ++i) {
+    const auto row = WholeSteps(z[i], IXYZ.FirstZ), column = WholeSteps(x[i], IXYZ.FirstX);
+    if (row && column) IXYZ.Points.emplace(TXYZIndex::PlaceKey(*row, *column), i);  // the first point stays
+  }
+  return IXYZ;
+}
 
 TChartSeries* TCustomChartGrid::GetSeries(int col) const {
   TChartValueList* list = nullptr;
@@ -295,8 +324,9 @@ bool TCustomChartGrid::IsVisualsColumn(int col) const {
 
 void TCustomChartGrid::RecalcDimensions() {
   if (TChartSeries* xyz = FGrid3DMode ? GetXYZSeries() : nullptr) {
-    const int rows = 2 + std::max(1, DistinctValues(*ZValueList(*xyz)));
-    const int cols = 1 + std::max(1, DistinctValues(*xyz->XValues()));
+    const TXYZIndex& index = XYZIndex(*xyz);
+    const int rows = 2 + std::max(1, index.Rows);
+    const int cols = 1 + std::max(1, index.Columns);
     if (RowCount() < rows) SetRowCount(rows);
     SetFixedRows(2);
     SetRowCount(rows);
@@ -389,6 +419,13 @@ QString TCustomChartGrid::CellText(int col, int row) const {
 QString TCustomChartGrid::GetEditText(int col, int row) { return CellText(col, row); }
 
 void TCustomChartGrid::Paint() {
+  if (TChartSeries* xyz = FGrid3DMode ? GetXYZSeries() : nullptr) {
+    // Laid out again only when the index had to be rebuilt for other data.
+    const TXYZIndex& index = XYZIndex(*xyz);
+    if (RowCount() != 2 + std::max(1, index.Rows) || ColCount() != 1 + std::max(1, index.Columns)) RecalcDimensions();
+    TCustomGrid::Paint();
+    return;
+  }
   int points = 0;
   for (TChartSeries* s : ShownSeries()) points = std::max(points, s->Count());
   if (RowCount() != FirstRowNum() + std::max(points, 1)) RecalcDimensions();
@@ -882,7 +919,10 @@ void TCustomChartGrid::PloEvent(TPloEvent& event) {
     case seRemove:
     case seSwap:
     case seDataChanged:
-    case seAfterRemove: RecalcDimensions(); break;
+    case seAfterRemove:
+      DropXYZIndex();
+      RecalcDimensions();
+      break;
     default: break;
   }
   Invalidate();

@@ -18,6 +18,8 @@
 #include "platform/StdCtrls.h"
 
 #include <array>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace plo {
@@ -92,7 +94,8 @@ public:
   TChartSeries* GetXYZSeries() const;
   // The series' Z values: its first value list other than X and Y; null without one.
   static TChartValueList* ZValueList(const TChartSeries& series);
-  // The first point at the X of column `col` and the Z of row `row`, -1 when none.
+  // The first point at the X of column `col` and the Z of row `row`, -1 when none. Looked
+  // up in an index of the series' (X, Z) places, built once per change of the data.
   int FindXYZIndex(const TChartSeries& series, int row, int col) const;
 
   // The series of a column, null for column 0, the colours and labels columns and columns
@@ -178,6 +181,25 @@ private:
   void PadWithNulls(TChartSeries& series, int index);
   void ListenTo(TCustomChart* chart);
   void Changed();
+
+  // The 3D mode's table of a series: its distinct Z values (rows) and X values (columns),
+  // and the first point at each place, by its whole steps from the rounded minimums.
+  // Rebuilt when the chart reports a change of series or data, when the grid's settings
+  // change, and when the series or its point count is not the one it was built for.
+  // (Values changed in place without a report, e.g. SetValue outside BeginUpdate and
+  // EndUpdate, show once the series reports its data changed.)
+  struct TXYZIndex {
+    const TChartSeries* Series = nullptr;
+    int Count = -1;
+    int Rows = 0, Columns = 0;
+    double FirstX = 0, FirstZ = 0;
+    std::unordered_map<int64_t, int> Points;  // PlaceKey(row step, column step) -> point
+    static int64_t PlaceKey(int64_t rowStep, int64_t columnStep) {
+      return int64_t(uint64_t(rowStep) << 32 | uint32_t(columnStep));
+    }
+  };
+  const TXYZIndex& XYZIndex(const TChartSeries& series) const;
+  void DropXYZIndex() { IXYZ.Series = nullptr; }
   void NotifyNavigator();
   void MoveToFirstCell();
 
@@ -197,6 +219,7 @@ private:
   TChartGridNavigator* INavigator = nullptr;
   TChartSeries* FSeries = nullptr;
   TCustomChart* IListening = nullptr;
+  mutable TXYZIndex IXYZ;
 };
 
 // TCustomChartGrid with its properties published.

@@ -128,7 +128,10 @@ void TLegendItems::SetCustomPosition(bool value) {
 }
 
 TLegendItem* TLegendItems::Item(int index) {
-  if (index < 0) throw EListError(PlatformConsts::SListIndexError.arg(index));
+  // The list grows by one at its end, or up to the items the legend lists from the chart:
+  // a read with a huge index allocates nothing.
+  const int growsTo = std::max(Count() + 1, ILegend ? ILegend->ChartItemCount(ILegend->ResolvedLegendStyle()) : 0);
+  if (index < 0 || index >= growsTo) throw EListError(PlatformConsts::SListIndexError.arg(index));
   while (Count() <= index) FItems.push_back(std::make_unique<TLegendItem>(ILegend));
   return FItems[size_t(index)].get();
 }
@@ -341,7 +344,10 @@ int VisibleVertSize(const TPloShadow* effect) { return effect && effect->Visible
 }  // namespace
 
 int TCustomChartLegend::CountItems(TLegendStyle style) const {
-  if (FItems.Custom()) return FItems.Count();
+  return FItems.Custom() ? FItems.Count() : ChartItemCount(style);
+}
+
+int TCustomChartLegend::ChartItemCount(TLegendStyle style) const {
   if (!IChart) return 0;
   switch (style) {
     case lsSeriesGroups: return IChart->SeriesGroups()->Count();
@@ -455,8 +461,9 @@ void TCustomChartLegend::CalcRect() {
   const TChartPage& pages = *IChart->Pages();
   if (pages.Paged()) {
     if (IStyle == lsValues && FCurrentPage) {
-      IFirst = pages.FirstValueIndex();
-      count = std::min(count, IFirst + pages.MaxPointsPerPage());
+      // 64-bit: a page far beyond the points times many points per page passes int.
+      IFirst = int(std::min<int64_t>(pages.FirstValueIndex(), count));
+      count = int(std::min<int64_t>(count, int64_t(IFirst) + pages.MaxPointsPerPage()));
     } else if (IStyle != lsValues) {
       IFirst = 0;
     }
@@ -571,20 +578,28 @@ void TCustomChartLegend::LayoutHorizontal(TCanvas3D& canvas, TRect& rect, bool c
   const TRect bounds = panel.ChartBounds();
   const int frame = FrameAllowance();
   const bool boxes = ICheckBoxes;
-  ILastValue = IFirst + ITotalItems - 1;
+  const int topPosOffset = custom ? 0 : int(Round(FTopLeftPos * bounds.Width() * Percent));
+  const int available = bounds.Width() - 2 * frame -
+                        (2 * panel.FrameWidth() + bounds.Width() * FHorizMargin / 100 + topPosOffset);
+  const int rowCap = FMaxNumRows > 0 ? FMaxNumRows : DefaultMaxHorizRows;
+  // Only the items that can be shown are formatted and measured: every item, free or in a
+  // column, is at least `narrowest` wide, so no more than `fitting` of them share a row, and
+  // there are at most rowCap rows. (A value legend of a long series would otherwise
+  // format a text per point at every paint.) The text width below is the widest of these.
+  const int narrowest = std::max(1, ItemRoom() + std::min(0, FTextSymbolGap));
+  const int64_t fitting = std::max(available, 0) / narrowest + 1;
+  const int measured = int(std::min<int64_t>(ITotalItems, fitting * rowCap));
+  ILastValue = IFirst + measured - 1;
   MeasureItems(canvas);
   IColorWidth = SymbolWidthFor(canvas, IMaxWidth);
 
   const int itemWidth =
       IMaxWidth + IColorWidth + ItemRoom() + (boxes ? CheckBoxInset : 0) + (FTextSymbolGap > 0 ? FTextSymbolGap + 4 : 0);
-  const int topPosOffset = custom ? 0 : int(Round(FTopLeftPos * bounds.Width() * Percent));
-  const int available = bounds.Width() - 2 * frame -
-                        (2 * panel.FrameWidth() + bounds.Width() * FHorizMargin / 100 + topPosOffset);
   // Free layout: the items one after another with their own widths, as many as fit.
   int columns = 0;
   if (FHorizJustify != ljYes) {
     int used = 0;
-    for (int k = 0; k < ITotalItems; ++k) {
+    for (int k = 0; k < measured; ++k) {
       const int w = FreeItemWidth(canvas, k);
       if (used + w > available) break;
       IItemOffsets.push_back(used);
@@ -593,7 +608,6 @@ void TCustomChartLegend::LayoutHorizontal(TCanvas3D& canvas, TRect& rect, bool c
       ++columns;
     }
   }
-  const int rowCap = FMaxNumRows > 0 ? FMaxNumRows : DefaultMaxHorizRows;
   const auto rowsFor = [&](int cols) { return std::min((ITotalItems + cols - 1) / cols, rowCap); };
   // Equal columns when free items do not fit in one row; at least one column however
   // narrow the chart.
@@ -605,7 +619,7 @@ void TCustomChartLegend::LayoutHorizontal(TCanvas3D& canvas, TRect& rect, bool c
   }
   INumCols = columns;
   INumRows = rowsFor(columns);
-  ILastValue = IFirst + std::min(ITotalItems, INumCols * INumRows) - 1;
+  ILastValue = IFirst + std::min({ITotalItems, INumCols * INumRows, measured}) - 1;
   if (IJustify) IItems.resize(size_t(ILastValue - IFirst + 1));
 
   int content = 0;

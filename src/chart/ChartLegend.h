@@ -158,8 +158,9 @@ public:
   bool CustomPosition() const { return FCustomPosition; }
   void SetCustomPosition(bool value);
   int Count() const { return int(FItems.size()); }
-  // Item `index`, created (with every item before it) when missing. A negative index
-  // raises EListError.
+  // Item `index`, created (with every item before it) when missing. Raises EListError for
+  // a negative index and for one beyond both the next item and the items the legend lists
+  // from its chart.
   TLegendItem* Item(int index);
   void Clear();
 
@@ -322,6 +323,7 @@ protected:
   void DrawBackground(TCanvas3D& canvas, const TRect& rect, int angle, int z) override;
 
 private:
+  friend class TLegendItems;  // bounds its growth by ChartItemCount
   template <class T>
   void Set(T& field, T value) {
     SetAndNotify(field, value, [this] { Repaint(); });
@@ -334,6 +336,8 @@ private:
 
   // ---- layout steps
   int CountItems(TLegendStyle style) const;
+  // The items the chart gives the style, custom items aside.
+  int ChartItemCount(TLegendStyle style) const;
   int CalcItemHeight(TCanvas3D& canvas) const;
   int SymbolHeight(TCanvas3D& canvas) const;
   int SymbolWidthFor(TCanvas3D& canvas, int referenceWidth) const;

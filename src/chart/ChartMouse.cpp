@@ -16,6 +16,10 @@ namespace {
 
 // A wheel notch, in the units of a wheel message.
 constexpr int WheelNotch = 120;
+// The most notches one wheel message turns. A fast spin of a free-running wheel sends a
+// few notches per message; a larger delta is a broken device or a synthetic message,
+// and would otherwise run one step per notch (INT_MAX units: 17.9 million steps).
+constexpr int MaxWheelNotchesPerMessage = 10;
 // A wheel notch pans the vertical axes by this part of their range.
 constexpr double WheelPanFraction = 0.03;
 // A wheel notch zooms by this percent (in above 100, out below).
@@ -523,6 +527,10 @@ void TCustomChart::RestoreAxisScales() {
 bool TCustomChart::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
   if (TCustomAxisPanel::DoMouseWheel(shift, wheelDelta, mousePos)) return true;
   const TPoint at = mousePos;
+  // Clamped before anything adds to it: the carried fraction (under a notch) plus the
+  // clamped delta cannot overflow, and the tools see the delta the chart acts on.
+  constexpr int maxDelta = MaxWheelNotchesPerMessage * WheelNotch;
+  wheelDelta = std::clamp(wheelDelta, -maxDelta, maxDelta);
   ToolsCancelMouse([&](TPloCustomTool& tool) { tool.ChartWheelAction(cweWheel, wheelDelta, at.X, at.Y); });
   // A touchpad sends fractions of a notch: they add up to whole notches.
   FWheelDelta += wheelDelta;

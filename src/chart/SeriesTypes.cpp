@@ -9,7 +9,7 @@
 namespace plo {
 
 QString TPloSeriesType::Caption() const {
-  QString s = Description ? *Description : QString();
+  QString s = Description;
   s.replace(QLatin1Char('\r'), QLatin1Char(' '));
   return s;
 }
@@ -62,8 +62,8 @@ void RegisterSeriesType(const TClassInfo* seriesClass, const TClassInfo* functio
   auto e = std::make_unique<TPloSeriesType>();
   e->SeriesClass = seriesClass;
   e->FunctionClass = functionClass;
-  e->Description = &description;
-  e->GalleryPage = &galleryPage;
+  e->Description = description;
+  e->GalleryPage = galleryPage;
   e->NumGallerySeries = numGallerySeries;
   e->SubIndex = subIndex;
   list.Add(std::move(e));
@@ -101,8 +101,7 @@ void UnregisterFunctions(std::initializer_list<const TClassInfo*> classes) {
 }
 
 QString SeriesTypeDescription(const TChartSeries& series) {
-  if (TPloSeriesType* e = PloSeriesTypesList().Find(&series.ClassType(), 0); e && e->Description)
-    return *e->Description;
+  if (const TPloSeriesType* e = PloSeriesTypesList().Find(&series.ClassType(), 0)) return e->Description;
   return series.ClassName();
 }
 

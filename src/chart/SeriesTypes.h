@@ -15,9 +15,10 @@ class TPloSeriesType {
 public:
   const TClassInfo* SeriesClass = nullptr;    // none: the entry only offers a function
   const TClassInfo* FunctionClass = nullptr;  // none: a plain series type
-  // References into the message table, so that a change of language is followed.
-  const QString* Description = nullptr;
-  const QString* GalleryPage = nullptr;
+  // Copies: a registration may pass a temporary. The message table is read once, when the
+  // library registers its own types at start-up.
+  QString Description;
+  QString GalleryPage;
   int NumGallerySeries = 1;
   int SubIndex = 0;  // 0: the main entry of its class pair
 
@@ -57,8 +58,7 @@ TPloSeriesTypes& PloSeriesTypesList();
 TPloToolTypes& PloToolTypesList();
 TPloToolTypes& PloAnimationToolTypesList();
 
-// Descriptions and gallery pages are kept by reference: pass message-table variables (or
-// other strings that live as long as the registration), never temporaries.
+// The registry keeps its own copies of descriptions and gallery pages.
 
 void RegisterSeriesType(const TClassInfo* seriesClass, const TClassInfo* functionClass, const QString& description,
                         int subIndex, int numGallerySeries, const QString& galleryPage);

@@ -117,11 +117,14 @@ void TCustomAxisPanel::InsertSeries(TChartSeries& series) {
   Invalidate();
 }
 
-void TCustomAxisPanel::RemoveSeries(TChartSeries& series) { RemoveSeries(FSeriesList.IndexOf(&series)); }
+void TCustomAxisPanel::RemoveSeries(TChartSeries& series) {
+  // A series of another chart (or of none) is not removed from this one.
+  if (const int index = FSeriesList.IndexOf(&series); index >= 0) RemoveSeries(index);
+}
 
 void TCustomAxisPanel::RemoveSeries(int index) {
-  if (index < 0) return;
-  TChartSeries* series = FSeriesList[index];
+  if (index < 0) return;  // RemoveSeries(IndexOf(s)) of a series not in this chart
+  TChartSeries* series = FSeriesList[index];  // checked: raises before anything changes
   BroadcastSeriesEvent(seRemove, *series);
   series->RemovedFromChart();
   FSeriesList.Delete(index);
@@ -154,6 +157,7 @@ void TCustomAxisPanel::ExchangeSeries(int a, int b) {
   };
   a = skipInternal(a);
   b = skipInternal(b);
+  // Checked: an index outside the list raises before anything moves.
   TChartSeries* first = FSeriesList[a];
   TChartSeries* second = FSeriesList[b];
   FSeriesList.Exchange(a, b);
@@ -474,10 +478,11 @@ double TCustomAxisPanel::SeriesExtreme(const TChartAxis& axis, bool xValues, boo
   for (TChartSeries* s : ContributingSeries(axis)) {
     if (s->Count() == 0) continue;
     if (pageScaled) {
-      if (s->Count() < FPage->FirstValueIndex()) continue;
+      const int64_t firstIndex = FPage->FirstValueIndex();
+      if (s->Count() < firstIndex) continue;
       const TChartValueList& values = xValues ? *s->XValues() : *s->YValues();
-      const int end = std::min(s->Count(), FPage->FirstValueIndex() + FPage->MaxPointsPerPage());
-      for (int i = FPage->FirstValueIndex(); i < end; ++i) take(values[i]);
+      const int64_t end = std::min<int64_t>(s->Count(), firstIndex + FPage->MaxPointsPerPage());
+      for (int64_t i = firstIndex; i < end; ++i) take(values[int(i)]);
       continue;
     }
     take(xValues ? (maximum ? s->MaxXValue() : s->MinXValue()) : (maximum ? s->MaxYValue() : s->MinYValue()));
@@ -976,9 +981,10 @@ void TChartPage::SetScaleLastPage(bool value) {
 }
 
 void TChartPage::SetCurrent(int value) {
-  // A stored chart reads its pages before its series.
+  // A stored chart reads its pages before its series: only the lower end is kept then.
   const TComponentState state = IParent ? IParent->ComponentState() : TComponentState();
-  if (!state.Contains(csReading) && !state.Contains(csLoading)) value = std::clamp(value, 1, Count());
+  value = std::max(value, 1);
+  if (!state.Contains(csReading) && !state.Contains(csLoading)) value = std::min(value, Count());
   if (FCurrent == value) return;
   FCurrent = value;
   Changed();
@@ -1004,7 +1010,7 @@ void TChartPage::SetMaxPointsPerPage(int value) {
 int TChartPage::AxisPageCount(const TChartAxis& axis) const {
   int most = 0;
   for (TChartSeries* s : IParent->AxisSeries(const_cast<TChartAxis&>(axis))) most = std::max(most, s->Count());
-  return most == 0 ? 1 : (most + FPointsPerPage - 1) / FPointsPerPage;
+  return most == 0 ? 1 : int((int64_t(most) + FPointsPerPage - 1) / FPointsPerPage);
 }
 
 int TChartPage::Count() const {
@@ -1027,19 +1033,20 @@ std::pair<int, int> TChartPage::SeriesRange(const TChartSeries& series) const {
   const int count = series.Count();
   if (count == 0) return {-1, -1};
   if (!Paged()) return {0, count - 1};
-  int first = FirstValueIndex();
+  int64_t first = FirstValueIndex();
   // Beyond the points: the last page that has any.
   if (first >= count) first = (count - 1) / FPointsPerPage * FPointsPerPage;
-  int last = first + FPointsPerPage - 1;
+  int64_t last = first + FPointsPerPage - 1;
   if (last >= count) last = first + count % FPointsPerPage - 1;
-  return {first, last};
+  return {int(first), int(last)};
 }
 
 void TChartPage::Assign(const TPersistent& source) {
   if (const auto* p = dynamic_cast<const TChartPage*>(&source)) {
     FAutoScale = p->FAutoScale;
-    FCurrent = p->FCurrent;
-    FPointsPerPage = p->FPointsPerPage;
+    // The lower ends, which need no series to judge (see SetCurrent).
+    FCurrent = std::max(p->FCurrent, 1);
+    FPointsPerPage = std::max(p->FPointsPerPage, 0);
     FScaleLastPage = p->FScaleLastPage;
     Changed();
     return;

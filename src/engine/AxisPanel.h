@@ -34,6 +34,12 @@ class TCustomAxisPanel;
 
 // Pages: the chart shows MaxPointsPerPage points at a time (0: no pages), page Current
 // (1-based) of Count.
+//
+// Whatever a file or a copy sets, Current stays at least 1 and MaxPointsPerPage at least
+// 0: the setter, the reader and Assign keep these ends. The upper end of Current depends
+// on the series, which a file may give their points after the chart is loaded and a copy
+// may receive after it is assigned, so it is not forced there: a page beyond the points
+// shows the last page that has any (SeriesRange), and the page arithmetic is 64-bit.
 class TChartPage : public TPersistent {
   PLO_CLASS(TChartPage)
 public:
@@ -43,7 +49,8 @@ public:
   bool AutoScale() const { return FAutoScale; }
   void SetAutoScale(bool value);
   int Current() const { return FCurrent; }
-  // Clamped to 1 … Count; a change repaints and fires the chart's OnPageChange.
+  // Clamped to 1 … Count (to 1 … while the chart is read, before its series are); a change
+  // repaints and fires the chart's OnPageChange.
   void SetCurrent(int value);
   int MaxPointsPerPage() const { return FPointsPerPage; }
   // Raises ChartException (keeping the pages) when negative; pulls Current back to Count.
@@ -55,8 +62,9 @@ public:
   // series' value axes needs.
   int Count() const;
   bool Paged() const { return FPointsPerPage >= 1; }
-  // The index of the first point of the current page.
-  int FirstValueIndex() const { return (FCurrent - 1) * FPointsPerPage; }
+  // The index of the first point of the current page; 64-bit, as a page far beyond the
+  // points times many points per page passes the range of int.
+  int64_t FirstValueIndex() const { return (int64_t(FCurrent) - 1) * FPointsPerPage; }
   void NextPage();
   void PreviousPage();
   // The first and last point index of a series on the current page; (-1, -1) without
@@ -154,6 +162,7 @@ public:
   // ---- series membership
   const TChartSeriesList& SeriesList() const { return FSeriesList; }
   int SeriesCount() const override { return FSeriesList.Count(); }
+  // Raises EListError for an index outside the list.
   TChartSeries* Series(int index) const override { return FSeriesList[index]; }
   int CountActiveSeries() const;
   // Puts the series into this chart (through its SetParentChart) and returns it.
@@ -162,13 +171,16 @@ public:
   // owner, puts it into the chart and returns it.
   TChartSeries* AddSeries(const TClassInfo& seriesClass);
   void AddSeries(const std::vector<TChartSeries*>& series);
-  // Takes the series at `index` out of the chart; a negative index does nothing.
+  // Takes the series at `index` out of the chart. A negative index does nothing (so that
+  // RemoveSeries(IndexOf(s)) is safe for a series not in the chart); an index at or past the
+  // count raises EListError ("List index out of bounds").
   void RemoveSeries(int index);
   // Takes out every series of `seriesClass` (every series when null) and frees it, except
   // detail series, which their master owns: those are only taken out.
   void FreeAllSeries(const TClassInfo* seriesClass = nullptr);
   // Exchanges two places of the series list; a place holding a series for internal use
-  // moves forward to the next one that is not (staying when there is none).
+  // moves forward to the next one that is not (staying when there is none). An index
+  // outside the list raises EListError and nothing moves.
   void ExchangeSeries(int a, int b);
   // Two series of this chart exchange places; a series of another chart swaps charts.
   void ExchangeSeries(TChartSeries* a, TChartSeries* b);

@@ -687,7 +687,9 @@ double TChartAxis::CalcIncrementFor(int labels) const {
   // those would shrink the step forever).
   const double logGrowth = FLogarithmicBase > 1 ? FLogarithmicBase : 1 / FLogarithmicBase;
   if (s != 0) {
-    for (;;) {
+    // Doubling from the smallest to the largest double takes about 2,100 steps; a
+    // logarithmic base barely above 1 would take forever, so the steps are capped.
+    for (int grown = 0; grown < 4000; ++grown) {
       const double c = FRange / s;
       if (std::abs(c) < 2147483647) {
         if (Round(c) <= labels) break;
@@ -843,7 +845,9 @@ void TChartAxis::GenerateLogLabels() {
   const double first = IMinimum > 0 ? power(IMinimum) : minimum;
   if (!(base > 1) || !std::isfinite(first)) return;
   const size_t before = FGenerated.size() + FTick.size();
-  for (double v = first; v <= IMaximum && std::isfinite(v); v *= base)
+  // A base barely above 1 steps by an ulp, or not at all: the count is capped too.
+  int powers = 0;
+  for (double v = first; v <= IMaximum && std::isfinite(v) && powers < 10000; v *= base, ++powers)
     if (v >= minimum) AddValueLabel(v);
   if (FGenerated.size() + FTick.size() != before) return;
   // No whole power inside the range: labels every power below the first value.
@@ -884,14 +888,27 @@ void TChartAxis::GenerateLabels() {
 void TChartAxis::GenerateSeriesTitleLabels() {
   const std::vector<TChartSeries*> series = FChart->AxisSeries(*this);
   if (series.empty()) return;
-  for (int64_t k = Trunc(IMinimum); k <= Trunc(IMaximum); ++k) {
-    const double value = IMaximum - double(k) - 0.5;
-    const int pos = CalcYPosValue(value);
-    if (!FTickOnLabelsOnly) FTick.push_back(pos);
-    if (!FLabels || k < 0 || k >= int64_t(series.size())) continue;
+  const auto slotMiddle = [this](int64_t k) { return IMaximum - double(k) - 0.5; };
+  // Slots numbered beyond ±2^62 hold no series and share their pixels with their neighbours.
+  constexpr double farthestSlot = 4611686018427387904.0;
+  const int64_t first = Trunc(std::clamp(IMinimum, -farthestSlot, farthestSlot));
+  const int64_t last = Trunc(std::clamp(IMaximum, -farthestSlot, farthestSlot));
+  // A tick per slot, but no more than the axis has pixels: a manual range of 1e12 slots
+  // would otherwise loop 1e12 times for ticks that all fall on the same few pixels.
+  if (!FTickOnLabelsOnly && first <= last) {
+    // Unsigned, so that the span of the widest range does not overflow.
+    const uint64_t span = uint64_t(last) - uint64_t(first), pixels = uint64_t(std::max(IAxisSize, 0)) + 1;
+    const uint64_t stride = span / pixels + 1;
+    for (uint64_t step = 0; step <= span / stride; ++step)
+      FTick.push_back(CalcYPosValue(slotMiddle(int64_t(uint64_t(first) + step * stride))));
+  }
+  if (!FLabels) return;
+  // Only slots that hold a series have a title: at most one label per series.
+  for (int64_t k = std::max<int64_t>(first, 0); k <= last && k < int64_t(series.size()); ++k) {
+    const double value = slotMiddle(k);
     QString text = series[size_t(k)]->Title();
     FChart->GetAxisLabel(*this, nullptr, int(k), text);
-    AddLabel(pos, text, value);
+    AddLabel(CalcYPosValue(value), text, value);
   }
 }
 
@@ -1133,7 +1150,8 @@ void TChartAxis::CalcAxisRect(TRect& rect, bool inflateChartRectangle) {
 
 std::vector<int> TChartAxis::MinorPositions() const {
   std::vector<int> positions;
-  const int count = FMinorTickCount;
+  // More minor ticks than the axis has pixels would only repeat pixels.
+  const int count = std::min(FMinorTickCount, std::max(IAxisSize, 0));
   if (count < 1) return positions;
   const auto inside = [this](double p) { return p > IStartPos && p < IEndPos; };
   const auto add = [&](double p) {

@@ -1057,6 +1057,7 @@ double TChartSeries::YScreenToValue(int y) const { return ChartOf(*this).YScreen
 // ---- text ----
 
 QString TChartSeries::MarkPercent(int valueIndex, bool addTotal) const {
+  MandatoryValueList->CheckIndex(valueIndex);
   const double total = MandatoryValueList->TotalABS();
   const double p = total != 0 ? std::fabs(GetMarkValue(valueIndex)) * 100.0 / total : 100.0;
   QString result = FormatFloat(FPercentFormat, p);
@@ -1087,6 +1088,8 @@ void TChartSeries::DrawLegendShape(int valueIndex, const TRect& rect) {
 }
 
 QString TChartSeries::LegendString(int legendIndex, TLegendTextStyle style) const {
+  if (legendIndex < 0 || legendIndex >= CountLegendItems())
+    throw ChartException(Format(PloConst::PloMsgPointIndexBounds, legendIndex, CountLegendItems() - 1));
   const int i = LegendToValueIndex(legendIndex);
   const QString label = FLabels.Labels(i);
   const QString sep(ColumnSeparator);
@@ -1305,6 +1308,8 @@ void TChartSeries::GenerateSampleValues(int numValues, bool onlyMandatory) {
 void TChartSeries::FillSampleValues(int numValues) {
   if (numValues == 0) numValues = INumSampleValues;
   if (numValues <= 0) numValues = NumSampleValues();
+  if (numValues > MaxSampleValues)
+    throw ChartException(Format(PloConst::PloMsgTooManySampleValues, numValues, MaxSampleValues));
   Clear();
   RandSeed = Random(7774444);
   BeginUpdate();

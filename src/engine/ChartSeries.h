@@ -45,11 +45,16 @@ extern std::function<TColor(int index)> DefaultPaletteColor;
 
 // Setting the colour or label of a point beyond the last one pads the series (or its
 // labels) up to that index, which is how callers pre-size a series. Padding stops short
-// of this many points: 2^26 points already take 1 GiB in the X and Y lists alone and
-// 1.5 GiB more in labels, far more than pre-sizing a chart needs, and a request beyond it
-// (an index near INT_MAX) is a mistake that would otherwise try to allocate tens of
-// gigabytes; counts and the arrays' growth also stay far from 32-bit overflow.
-inline constexpr int MaxPaddedPoints = 1 << 26;
+// of this many points (2^20, about a million): more than pre-sizing a chart needs (a
+// longer series is filled by adding its points or reading a Data block), and what a
+// mistyped index can cost stays near 20 MB (X, Y and a colour per point), where 50 million
+// padded null points took about a gigabyte. Counts and the arrays' growth also stay far
+// from 32-bit overflow.
+inline constexpr int MaxPaddedPoints = 1 << 20;
+
+// The most points FillSampleValues makes: far more than any screen has pixels to show
+// (16 MB of X and Y values), while INT_MAX would ask for tens of gigabytes.
+inline constexpr int MaxSampleValues = 1'000'000;
 
 // Raises the library's error for a negative index, or for an index at or beyond both
 // `count` (the points that exist) and MaxPaddedPoints.
@@ -412,7 +417,12 @@ public:
   TEvent<TChartSeries*, int, QString&> OnGetMarkText;
 
   // ---- text of values ----
-  virtual double GetMarkValue(int valueIndex) const { return (*MandatoryValueList)[valueIndex]; }
+  // GetMarkValue, MarkPercent, LegendString and MarkTextForStyle raise the point-index
+  // error (ChartException) for an index outside the points (the legend items).
+  virtual double GetMarkValue(int valueIndex) const {
+    MandatoryValueList->CheckIndex(valueIndex);
+    return (*MandatoryValueList)[valueIndex];
+  }
   virtual double GetOriginValue(int valueIndex) const { return GetMarkValue(valueIndex); }
   // Series types whose points sit at their indexes along the not-mandatory axis ask that
   // axis for point-value labels: each label is the point's value, placed at its index.
@@ -478,6 +488,8 @@ public:
   void ReadDetail(TStream& stream);
 
   // ---- sample values ----
+  // Replaces the points with `numValues` random ones (0: the series' own number, at most
+  // MaxSampleValues: more raises the library's error and leaves the points as they were).
   void FillSampleValues(int numValues = 0);
   virtual int NumSampleValues() const { return 25; }
   struct TRandomBounds {

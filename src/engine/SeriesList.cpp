@@ -1,10 +1,17 @@
 #include "engine/SeriesList.h"
 
 #include "engine/ChartSeries.h"
+#include "platform/Exceptions.h"
+#include "platform/PlatformConsts.h"
 
 #include <algorithm>
 
 namespace plo {
+
+size_t TCustomSeriesList::CheckedIndex(int index) const {
+  if (index < 0 || index >= Count()) throw EListError(PlatformConsts::SListIndexError.arg(index));
+  return size_t(index);
+}
 
 int TCustomSeriesList::IndexOf(const TChartSeries* s) const {
   auto it = std::find(FItems.begin(), FItems.end(), s);
@@ -16,17 +23,21 @@ int TCustomSeriesList::Add(TChartSeries* s) {
   return Count() - 1;
 }
 
-void TCustomSeriesList::Insert(int index, TChartSeries* s) { FItems.insert(FItems.begin() + index, s); }
+void TCustomSeriesList::Insert(int index, TChartSeries* s) {
+  if (index != Count()) CheckedIndex(index);
+  FItems.insert(FItems.begin() + index, s);
+}
 
-void TCustomSeriesList::Delete(int index) { FItems.erase(FItems.begin() + index); }
+void TCustomSeriesList::Delete(int index) { FItems.erase(FItems.begin() + std::ptrdiff_t(CheckedIndex(index))); }
 
 void TCustomSeriesList::Move(int from, int to) {
-  TChartSeries* s = FItems[size_t(from)];
+  TChartSeries* s = FItems[CheckedIndex(from)];
+  CheckedIndex(to);  // the list after the removal is one shorter, and at most as long again
   Delete(from);
   Insert(to, s);
 }
 
-void TCustomSeriesList::Exchange(int a, int b) { std::swap(FItems[size_t(a)], FItems[size_t(b)]); }
+void TCustomSeriesList::Exchange(int a, int b) { std::swap(FItems[CheckedIndex(a)], FItems[CheckedIndex(b)]); }
 
 int TCustomSeriesList::Remove(const TChartSeries* s) {
   const int i = IndexOf(s);

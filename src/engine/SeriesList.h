@@ -16,8 +16,10 @@ public:
 
   TComponent* Owner() const { return FOwner; }
   int Count() const { return int(FItems.size()); }
-  TChartSeries* operator[](int index) const { return FItems[size_t(index)]; }
-  TChartSeries* Items(int index) const { return FItems[size_t(index)]; }
+  // Indexes outside 0 … Count − 1 raise EListError, here and in Insert (0 … Count), Delete,
+  // Move and Exchange, before the list changes.
+  TChartSeries* operator[](int index) const { return FItems[CheckedIndex(index)]; }
+  TChartSeries* Items(int index) const { return FItems[CheckedIndex(index)]; }
   TChartSeries* First() const { return FItems.empty() ? nullptr : FItems.front(); }
   TChartSeries* Last() const { return FItems.empty() ? nullptr : FItems.back(); }
   int IndexOf(const TChartSeries* s) const;
@@ -40,6 +42,7 @@ public:
   void FillSampleValues(int num = 0);
 
 protected:
+  size_t CheckedIndex(int index) const;
   TComponent* FOwner;
   std::vector<TChartSeries*> FItems;
 };

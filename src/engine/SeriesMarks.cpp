@@ -766,9 +766,12 @@ void TSeriesMarks::Assign(const TPersistent& source) {
   FSoftClip = s->FSoftClip;
   SetSymbol(s->FSymbol.get());
   FUseSeriesTransparency = s->FUseSeriesTransparency;
+  // The same list: the source's items copied, its empty entries left empty on both sides
+  // (reading them through Item would create them in the source).
   FItems.Clear();
-  auto* from = const_cast<TSeriesMarks*>(s);
-  for (int i = 0; i < s->FItems.Count(); ++i) FItems.Item(i)->Assign(*from->FItems.Item(i));
+  FItems.FItems.resize(s->FItems.FItems.size());
+  for (int i = 0; i < s->FItems.Count(); ++i)
+    if (const TMarksItem* item = s->FItems.ItemOrNil(i)) FItems.Item(i)->Assign(*item);
   TSeriesMarkShape::Assign(source);
 }
 
@@ -858,6 +861,7 @@ QString TChartSeries::GetMarkText(int valueIndex) {
 }
 
 QString TChartSeries::MarkTextForStyle(bool multiLine, int valueIndex, TSeriesMarksStyle style) const {
+  MandatoryValueList->CheckIndex(valueIndex);
   const QString sep = multiLine ? QString(LabelLineBreak) : QStringLiteral(" ");
   const QString label = FLabels.Labels(valueIndex);
   auto value = [&] { return FormatFloat(FValueFormat, GetMarkValue(valueIndex)); };

@@ -30,6 +30,7 @@ QString PloMsgGalleryHorizBar = QStringLiteral("Horizontal\rBar");
 QString PloMsgPointIndexBounds = QStringLiteral("Series point index %d out of bounds (0 to %d).");
 QString PloMsgSeriesNotInChart = QStringLiteral("Series %s is not in a chart");
 QString PloMsgPointIndexTooBig = QStringLiteral("Series point index %d is too large to pad to (at most %d).");
+QString PloMsgTooManySampleValues = QStringLiteral("Too many sample values: %d (at most %d).");
 QString PloMsgPointsOutOfMemory = QStringLiteral("Not enough memory for series point index %d.");
 QString PloMsgLabelsTextFull = QStringLiteral("The label of series point index %d would take the labels past %d chars.");
 
@@ -76,6 +77,7 @@ QString PloMsgEmptyChartFile = QStringLiteral("Empty *.") + NativeFileExtension 
 QString PloMsgWrongChartFormat = QStringLiteral("Wrong *.") + NativeFileExtension + QStringLiteral(" file format");
 QString PloMsgInvalidChartInFile = QStringLiteral("Invalid Chart in *.") + NativeFileExtension + QStringLiteral(" file");
 QString PloMsgWrongChartText = QStringLiteral("Wrong chart text format: ");
+QString PloMsgChartFileTooLong = QStringLiteral("%d bytes left after the chart in *.") + NativeFileExtension + QStringLiteral(" file");
 
 // Line series types
 QString PloMsgGalleryFastLine = QStringLiteral("Fast\rLine");

@@ -36,6 +36,7 @@ extern QString PloMsgGalleryHorizBar;          // "Horizontal" CR "Bar"
 extern QString PloMsgPointIndexBounds;          // "Series point index %d out of bounds (0 to %d)."
 extern QString PloMsgSeriesNotInChart;          // "Series %s is not in a chart"
 extern QString PloMsgPointIndexTooBig;          // "Series point index %d is too large to pad to (at most %d)."
+extern QString PloMsgTooManySampleValues;       // "Too many sample values: %d (at most %d)."
 extern QString PloMsgPointsOutOfMemory;         // "Not enough memory for series point index %d."
 extern QString PloMsgLabelsTextFull;            // "The label of series point index %d would take the labels past %d chars."
 
@@ -82,6 +83,7 @@ extern QString PloMsgEmptyChartFile;            // "Empty *.plo file"
 extern QString PloMsgWrongChartFormat;          // "Wrong *.plo file format"
 extern QString PloMsgInvalidChartInFile;        // "Invalid Chart in *.plo file"
 extern QString PloMsgWrongChartText;            // "Wrong chart text format: " followed by the line
+extern QString PloMsgChartFileTooLong;           // "%d bytes left after the chart in *.plo file"
 
 // Line series types
 extern QString PloMsgGalleryFastLine;           // "Fast" CR "Line"

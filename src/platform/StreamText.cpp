@@ -383,6 +383,8 @@ public:
     FWriter = &writer;
     writer.WriteSignature();
     ConvertObject();
+    // Blanks may follow the last "end"; anything else would be silently dropped.
+    if (FToken != TToken::Eof) Fail(QStringLiteral("End of text expected"));
   }
 
 private:

@@ -186,6 +186,19 @@ void MoveInto(TCustomChart& fresh, TCustomChart& chart) {
   for (int i = fresh.ControlCount() - 1; i >= 0; --i) fresh.Controls(i)->SetParent(&chart);
 }
 
+// Refuses a stream whose root record is not a chart's: a stored series (or any other
+// component) would read into the chart as an empty one. The stream is left where it was.
+void CheckRootIsChart(TReader& reader, TStream& stream) {
+  const int64_t root = stream.Position();
+  uint8_t flags = 0;
+  int position = -1;
+  reader.ReadPrefix(flags, position);
+  const TClassInfo* rootClass = GetClass(reader.ReadStr());
+  stream.SetPosition(root);
+  if (!rootClass || !rootClass->InheritsFrom(TCustomChart::StaticClass()))
+    throw ChartException(PloConst::PloMsgInvalidChartInFile);
+}
+
 }  // namespace
 
 void ReadChartFromStream(TCustomChart* chart, TStream& stream, bool readExtraData, const TProcPloCheckError& checkError) {
@@ -214,10 +227,14 @@ void ReadChartFromStream(TCustomChart* chart, TStream& stream, bool readExtraDat
     reader.SetRoot(chart);
     reader.SetOwner(owner);
     reader.ReadSignature();
+    CheckRootIsChart(reader, *source);
     reader.ReadComponent(fresh.get());
     try {
       if (readExtraData && source->Remaining() > 0)
         for (TChartSeries* s : fresh->SeriesList()) s->ReadData(*source, false);
+      // Whatever follows the chart (and its extra Data blocks) would be silently dropped.
+      if (source->Remaining() > 0)
+        throw ChartException(Format(PloConst::PloMsgChartFileTooLong, {source->Remaining()}));
     } catch (...) {
       FreeReadObjects(*fresh);
       throw;

@@ -12,7 +12,6 @@
 
 #include <numbers>
 
-#include <QDir>
 
 #include <set>
 
@@ -407,7 +406,7 @@ TEST_P(CanvasReference, EveryPrimitive) {
   const QString canvas = CanvasClass();
   TView3DOptions options;
   const QImage img = RenderOffscreen({540, 190}, canvas, DrawReference, &options, true, 20);
-  const QString fixture = QDir::current().filePath(QStringLiteral("fixtures/reference-%1.png").arg(canvas));
+  const QString fixture = test::FixturePath(QStringLiteral("reference-%1.png").arg(canvas));
   // Text rasterisation may differ by a few grey levels between font builds.
   EXPECT_TRUE(test::MatchesFixture(img, fixture, {24, 50, 4})) << canvas.toStdString();
 }

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 
 namespace plo {
 namespace {
@@ -315,7 +314,7 @@ class ShadowReference : public test::EachCanvas {};
 TEST_P(ShadowReference, EveryShadow) {
   const QString canvas = CanvasClass();
   const QImage img = RenderOffscreen({650, 160}, canvas, DrawShadowReference);
-  const QString fixture = QDir::current().filePath(QStringLiteral("fixtures/shadows-%1.png").arg(canvas));
+  const QString fixture = test::FixturePath(QStringLiteral("shadows-%1.png").arg(canvas));
   EXPECT_TRUE(test::MatchesFixture(img, fixture, {8, 50, 4})) << canvas.toStdString();
 }
 

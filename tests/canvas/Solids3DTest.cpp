@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QRegularExpression>
 
 #include <climits>
@@ -477,8 +476,7 @@ TEST_P(SolidsReference, EverySolidAtThreeViews) {
     options.SetElevation(v.Elevation);
     options.SetPerspective(v.Perspective);
     const QImage img = test::RenderOffscreen({660, 340}, canvas, DrawSolids, &options, true, 40);
-    const QString fixture =
-        QDir::current().filePath(QStringLiteral("fixtures/solids-%1-%2.png").arg(canvas, QLatin1String(v.Name)));
+    const QString fixture = test::FixturePath(QStringLiteral("solids-%1-%2.png").arg(canvas, QLatin1String(v.Name)));
     EXPECT_TRUE(test::MatchesFixture(img, fixture, {16, 50, 4})) << canvas.toStdString() << " " << v.Name;
   }
 }

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace plo {
 
@@ -576,6 +577,67 @@ TEST_F(ChartGridTest, TheThreeDModeTabulatesYByXAndZ) {
   Grid->SetGrid3DMode(false);
   EXPECT_EQ(Grid->ColorsColumn(), 1);
   EXPECT_EQ(Grid->CellText(Grid->ColorsColumn() + 1, 1), QStringLiteral("Text"));
+}
+
+// Every cell of the 3D table is the first point at its X and Z, as a scan of the points
+// finds it: duplicates keep the first, places off the whole steps (2.5) and values far
+// from the minimum show nowhere, negative steps count from the rounded minimum.
+TEST_F(ChartGridTest, TheThreeDTableHoldsTheFirstPointAtEachPlaceAndFollowsTheData) {
+  auto* xyz = new TXYZSeries(Form.get());
+  const double points[][3] = {{-1, 10, 5}, {0, 20, 5}, {1, 30, 5}, {0, 21, 5}, {-1, 11, 6},
+                              {2.5, 99, 6}, {1, 31, 7}, {0, 12, 7.5}, {1, 32, 6}};
+  for (const auto& p : points) xyz->AddXYZ(p[0], p[1], p[2]);
+  xyz->SetParentChart(Chart);
+  Grid->SetGrid3DMode(true);
+  const auto scanned = [&](int col, int row) {
+    const double z = std::round(xyz->Z->MinValue()) + (row - Grid->FirstRowNum());
+    const double x = std::round(xyz->XValues()->MinValue()) + (col - 1);
+    for (int i = 0; i < xyz->Count(); ++i)
+      if ((*xyz->Z)[i] == z && (*xyz->XValues())[i] == x) return Value((*xyz->YValues())[i]);
+    return QString();
+  };
+  const auto expectTheScan = [&] {
+    for (int row = Grid->FirstRowNum(); row < Grid->RowCount(); ++row)
+      for (int col = 1; col < Grid->ColCount(); ++col)
+        EXPECT_EQ(Grid->CellText(col, row), scanned(col, row)) << "col " << col << ", row " << row;
+  };
+  // X -1, 0, 1, 2.5 across (four distinct values), Z 5, 6, 7, 7.5 down.
+  EXPECT_EQ(Grid->ColCount(), 1 + 4);
+  EXPECT_EQ(Grid->RowCount(), 2 + 4);
+  EXPECT_EQ(Row(2), (QStringList{"5", Value(10), Value(20), Value(30), ""}));
+  EXPECT_EQ(Row(3), (QStringList{"6", Value(11), "", Value(32), ""}));
+  expectTheScan();
+
+  // A change of the data that keeps the point count: a point into an empty place, and the
+  // first point (at X -1, Z 5) taken away.
+  xyz->BeginUpdate();
+  xyz->AddXYZ(0, 22, 6);
+  xyz->Delete(0);
+  xyz->EndUpdate();
+  ASSERT_EQ(xyz->Count(), 9);
+  EXPECT_EQ(Row(2), (QStringList{"5", "", Value(20), Value(30), ""}));
+  EXPECT_EQ(Row(3), (QStringList{"6", Value(11), Value(22), Value(32), ""}));
+  expectTheScan();
+  // Editing a cell changes the point the table shows there.
+  GoTo(2, 3);
+  Type(QStringLiteral("23"));
+  Key(Qt::Key_Return);
+  EXPECT_EQ(Grid->CellText(2, 3), Value(23));
+  expectTheScan();
+}
+
+// A paint with unchanged data keeps the 3D layout as it is: a column the user widened
+// stays wide.
+TEST_F(ChartGridTest, PaintingTheThreeDTableDoesNotLayItOutAgain) {
+  auto* xyz = new TXYZSeries(Form.get());
+  const double points[][3] = {{1, 10, 5}, {2, 20, 5}, {3, 30, 5}, {1, 11, 6}};
+  for (const auto& p : points) xyz->AddXYZ(p[0], p[1], p[2]);
+  xyz->SetParentChart(Chart);
+  Grid->SetGrid3DMode(true);
+  ASSERT_EQ(Grid->ColCount(), 4);
+  Grid->SetColWidths(1, Grid->ColWidths(2) + 40);
+  Viewport()->repaint();
+  EXPECT_EQ(Grid->ColWidths(1), Grid->ColWidths(2) + 40);
 }
 
 }  // namespace plo

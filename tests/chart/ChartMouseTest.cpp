@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <map>
 
@@ -646,6 +647,39 @@ TEST_F(ChartMouseTest, TouchpadWheelFractionsAddUpToNotches) {
   // Two notches in one message are two steps.
   Wheel(ChartRectCentre(), 240);
   EXPECT_EQ(zooms, 3);
+}
+
+// A wheel message turns at most ten notches, whatever its delta: INT_MAX once ran 17.9
+// million zoom steps, and a fraction carried from the last message plus INT_MAX overflowed.
+// The messages are sent in this order; a fraction left over carries into the next one.
+TEST_F(ChartMouseTest, AWheelMessageTurnsAtMostTenNotches) {
+  AddBars({4, 7, 5});
+  Chart->Zoom()->SetMouseWheel(pmwNormal);
+  Chart->Panning()->SetMouseWheel(pmwNone);
+  Chart->LeftAxis()->SetMinMax(0, 100);
+  Paint();
+  int zooms = 0;
+  Chart->OnZoom = [&](TPersistent*) { ++zooms; };
+  const QPoint centre = ChartRectCentre();
+  const struct {
+    const char* Name;
+    int Delta;
+    int Zooms;
+  } messages[] = {
+      {"INT_MAX", INT_MAX, 10},
+      {"INT_MIN", INT_MIN, 10},
+      {"a fraction of a notch", 119, 0},
+      {"INT_MAX after the fraction", INT_MAX, 10},  // 119 + 10 notches: 119 left
+      {"INT_MIN after the fraction", INT_MIN, 9},   // 119 - 10 notches: 1,081 down
+  };
+  for (const auto& m : messages) {
+    SCOPED_TRACE(m.Name);
+    zooms = 0;
+    EXPECT_TRUE(Chart->DoMouseWheel(TShiftState(), m.Delta, TPoint(centre.x(), centre.y())));
+    EXPECT_EQ(zooms, m.Zooms);
+  }
+  Paint();
+  EXPECT_LT(Chart->LeftAxis()->Minimum(), Chart->LeftAxis()->Maximum());
 }
 
 // ---- undo ------------------------------------------------------------------------------------------

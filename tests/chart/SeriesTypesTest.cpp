@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace plo {
 
 class TLineTestSeries : public TChartSeries {
@@ -68,7 +70,7 @@ TEST_F(RegistryFixture, OneMainEntryPerClassAndSubTypesAppended) {
   ASSERT_NE(main, nullptr);
   ASSERT_NE(sub, nullptr);
   EXPECT_EQ(main->SubIndex, 0);
-  EXPECT_EQ(*main->GalleryPage, QStringLiteral("Standard"));
+  EXPECT_EQ(main->GalleryPage, QStringLiteral("Standard"));
   EXPECT_EQ(main->NumGallerySeries, 2);
   EXPECT_EQ(sub->SubIndex, 3);
   EXPECT_EQ(sub->Caption(), QStringLiteral("Horizontal Bar"));
@@ -88,16 +90,35 @@ TEST_F(RegistryFixture, FunctionEntriesAreNeverFoundAsSeries) {
   EXPECT_EQ(EntriesOf(&TLineTestSeries::StaticClass()), 0);
 }
 
-TEST_F(RegistryFixture, DescriptionFollowsTheMessageTextOrFallsBackToTheClassName) {
-  QString text = QStringLiteral("Line");
-  RegisterSeries(TLineTestSeries::StaticClass(), text);
+TEST_F(RegistryFixture, DescriptionIsTheRegisteredTextOrTheClassName) {
+  RegisterSeries(TLineTestSeries::StaticClass(), LineText);
   TLineTestSeries line(nullptr);
   TUnregisteredTestSeries other(nullptr);
   EXPECT_EQ(SeriesTypeDescription(line), QStringLiteral("Line"));
-  text = QStringLiteral("Linie");  // a change of language shows
-  EXPECT_EQ(SeriesTypeDescription(line), QStringLiteral("Linie"));
   EXPECT_EQ(SeriesTypeDescription(other), QStringLiteral("TUnregisteredTestSeries"));
-  UnregisterSeries({&TLineTestSeries::StaticClass()});
+}
+
+// A third-party registration passes strings that end with the call: the registry keeps its
+// own copies. The strings are overwritten before they are freed, so that a registry that
+// kept their addresses fails here even without the address sanitizer.
+TEST_F(RegistryFixture, TheRegistryKeepsCopiesOfTheStringsItIsHanded) {
+  const TClassInfo* line = &TLineTestSeries::StaticClass();
+  auto description = std::make_unique<QString>(QStringLiteral("My series"));
+  auto page = std::make_unique<QString>(QStringLiteral("My page"));
+  RegisterSeries(*line, *description, *page, 1);
+  *description = QStringLiteral("overwritten");
+  *page = QStringLiteral("overwritten");
+  description.reset();
+  page.reset();
+  TLineTestSeries series(nullptr);
+  EXPECT_EQ(SeriesTypeDescription(series), QStringLiteral("My series"));
+  ASSERT_NE(PloSeriesTypesList().Find(line, 0), nullptr);
+  EXPECT_EQ(PloSeriesTypesList().Find(line, 0)->GalleryPage, QStringLiteral("My page"));
+
+  RegisterFunction(TAverageTestFunction::StaticClass(), QStringLiteral("My") + QStringLiteral(" function"));
+  const TPloSeriesType* function = PloSeriesTypesList()[PloSeriesTypesList().Count() - 1];
+  ASSERT_EQ(function->FunctionClass, &TAverageTestFunction::StaticClass());
+  EXPECT_EQ(function->Caption(), QStringLiteral("My function"));
 }
 
 TEST_F(RegistryFixture, ToolTypesAreKeptOnceAndRegisteredAsClasses) {

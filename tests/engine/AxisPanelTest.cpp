@@ -7,6 +7,7 @@
 #include "engine/TestChart.h"
 
 #include "panel/PloConst.h"
+#include "platform/Exceptions.h"
 #include "platform/Streaming.h"
 #include "support/CanvasSupport.h"
 #include "support/Errors.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -155,10 +157,14 @@ TEST_F(AxisPanelTest, RemovalRunsBroadcastThenSeriesThenEventThenAfterBroadcast)
   delete a;
 }
 
-TEST_F(AxisPanelTest, RemovingANegativeIndexDoesNothing) {
+// A negative index (IndexOf of a series not in the chart) does nothing; an index at or past
+// the count raises. Neither changes the list or tells anyone.
+TEST_F(AxisPanelTest, RemovingAnIndexOutsideTheListChangesNothingAndRaisesOnlyPastTheEnd) {
   NewSeries(QStringLiteral("A"));
   Events.Log.clear();
-  Chart->RemoveSeries(-1);
+  EXPECT_NO_THROW(Chart->RemoveSeries(-1));
+  EXPECT_NO_THROW(Chart->RemoveSeries(INT_MIN));
+  EXPECT_THROW(Chart->RemoveSeries(1), EListError);
   EXPECT_EQ(Titles(), QStringList{QStringLiteral("A")});
   EXPECT_TRUE(Events.Log.isEmpty());
 }

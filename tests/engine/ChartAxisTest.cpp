@@ -13,6 +13,7 @@
 
 #include <QRegularExpression>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -1503,6 +1504,60 @@ TEST_F(ChartAxisTest, DepthAxisLabelsAreSeriesTitles) {
   EXPECT_EQ(depth.GeneratedLabels()[0].Pos, 75) << "the middle of the slot of series 0";
   EXPECT_EQ(depth.GeneratedLabels()[1].Text, QStringLiteral("back"));
   EXPECT_EQ(depth.GeneratedLabels()[1].Pos, 25);
+}
+
+// A manual range of the depth axis counts slots, not series: each series still gets its one
+// title, and the ticks of the empty slots stop at one per pixel of the axis, however wide
+// the range (a tick per slot of 1e12 would never finish).
+TEST_F(ChartAxisTest, DepthAxisWithAHugeManualRangeLabelsEachSeriesOnceAndTicksEachPixelAtMost) {
+  test::TRectSeries a(nullptr), b(nullptr);
+  a.SetTitle(QStringLiteral("front"));
+  b.SetTitle(QStringLiteral("back"));
+  Host->Series = {&a, &b};
+  TChartDepthAxis& depth = *Axes->Depth();
+  struct TCase {
+    const char* Name;
+    double Minimum, Maximum;
+    size_t Ticks;  // at most
+  };
+  const TCase cases[] = {{"two slots", 0, 2, 2},
+                         {"a million slots", 0, 1e6, 401},
+                         {"1e12 slots", 0, 1e12, 401},
+                         {"from far below", -1e300, 1, 401},
+                         {"the widest", -1e300, 1e300, 401}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Scale(depth, c.Minimum, c.Maximum, Span, 100);
+    depth.GenerateLabels();
+    QStringList titles;
+    for (const TAxisLabel& label : depth.GeneratedLabels()) titles << label.Text;
+    EXPECT_EQ(titles, (QStringList{"front", "back"}));
+    EXPECT_LE(depth.Tick().size(), c.Ticks);
+    EXPECT_GE(depth.Tick().size(), titles.size());
+  }
+}
+
+// A logarithmic base barely above 1 steps by an ulp (or not at all): the increment search
+// and the labels stop however many steps the range would take.
+TEST_F(ChartAxisTest, LogarithmicLabelsStopForABaseBarelyAboveOne) {
+  TChartAxis& axis = *Axes->Left();
+  axis.SetLabelStyle(talValue);
+  axis.SetLogarithmic(true);
+  axis.SetLogarithmicBase(1 + 1e-15);
+  Scale(axis, 1, 100, Span);
+  axis.GenerateLabels();
+  EXPECT_FALSE(axis.GeneratedLabels().empty());
+  EXPECT_LE(axis.GeneratedLabels().size(), 10000u);
+}
+
+// More minor ticks than the axis has pixels are as many as it has pixels: between each
+// pair of the 5 ticks, 400 (the axis' length) instead of INT_MAX, covering every pixel.
+TEST_F(ChartAxisDrawTest, MinorTicksStopAtTheAxisPixels) {
+  TChartAxis& axis = *Axes->Bottom();
+  axis.SetMinorTickCount(INT_MAX);
+  const QStringList minor = Draw(axis).filter(QRegularExpression(QStringLiteral("^Line\\(\\d+,450,\\d+,452\\)$")));
+  EXPECT_LE(minor.size(), 4 * 400);
+  EXPECT_GE(QSet<QString>(minor.begin(), minor.end()).size(), 399) << "every pixel between the ends";
 }
 
 TEST_F(ChartAxisDrawTest, InThreeDimensionsAtTheAxisDepthWithTheGridOnTheBackWall) {

@@ -505,22 +505,30 @@ struct BadIndexCase {
   QString Message;
 };
 
+// A mistyped index (a digit too many) must not pad for seconds or gigabytes: padding stops
+// at a million points, and a sample of values at a million.
 TEST_F(ThreePointsFixture, HugeIndicesRaiseInsteadOfPaddingForGigabytes) {
   const BadIndexCase cases[] = {
       {"point colour at INT_MAX", [](TChartSeries& s) { s.SetPointColor(INT_MAX, clRed); },
-       "Series point index 2147483647 is too large to pad to (at most 67108863)."},
+       "Series point index 2147483647 is too large to pad to (at most 1048575)."},
+      {"point colour at 50,000,000", [](TChartSeries& s) { s.SetPointColor(50000000, clRed); },
+       "Series point index 50000000 is too large to pad to (at most 1048575)."},
       {"point colour just past the padding limit", [](TChartSeries& s) { s.SetPointColor(MaxPaddedPoints, clRed); },
-       "Series point index 67108864 is too large to pad to (at most 67108863)."},
+       "Series point index 1048576 is too large to pad to (at most 1048575)."},
       {"label near INT_MAX", [](TChartSeries& s) { s.Labels().SetLabels(2147483646, QStringLiteral("x")); },
-       "Series point index 2147483646 is too large to pad to (at most 67108863)."},
+       "Series point index 2147483646 is too large to pad to (at most 1048575)."},
       {"label inserted at INT_MAX", [](TChartSeries& s) { s.Labels().Insert(INT_MAX, QStringLiteral("x")); },
-       "Series point index 2147483647 is too large to pad to (at most 67108863)."},
+       "Series point index 2147483647 is too large to pad to (at most 1048575)."},
       {"labels exchanged with INT_MAX", [](TChartSeries& s) { s.Labels().Exchange(0, INT_MAX); },
-       "Series point index 2147483647 is too large to pad to (at most 67108863)."},
+       "Series point index 2147483647 is too large to pad to (at most 1048575)."},
       {"labels exchanged with a negative index", [](TChartSeries& s) { s.Labels().Exchange(-1, 1); },
        "Series point index -1 must not be negative."},
       {"label range from a negative start", [](TChartSeries& s) { s.Labels().DeleteRange(-1, 2); },
        "Series point index -1 must not be negative."},
+      {"sample values just past the limit", [](TChartSeries& s) { s.FillSampleValues(MaxSampleValues + 1); },
+       "Too many sample values: 1000001 (at most 1000000)."},
+      {"sample values INT_MAX", [](TChartSeries& s) { s.FillSampleValues(INT_MAX); },
+       "Too many sample values: 2147483647 (at most 1000000)."},
   };
   for (const BadIndexCase& c : cases) {
     EXPECT_EQ(test::ErrorOf<ChartException>([&] { c.Call(S); }), c.Message) << c.Name;

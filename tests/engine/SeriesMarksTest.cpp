@@ -130,11 +130,27 @@ TEST_F(SeriesMarksTest, AssignCopiesSettingsAndItemsByIndexButNotFontSeriesColor
   ASSERT_TRUE(to.HasCallout());
   EXPECT_EQ(to.Callout()->Distance(), 4);
   ASSERT_EQ(to.Items().Count(), 3);
-  // Indexes without an item get one in both lists, holding the source marks' settings.
-  EXPECT_FALSE(to.Items().Item(0)->HasCustomText());
+  // Indexes without an item stay empty in both lists: the copy reads them as the marks.
+  EXPECT_EQ(to.Items().ItemOrNil(0), nullptr);
   EXPECT_TRUE(to.Items().Item(2)->HasCustomText());
   EXPECT_EQ(to.Items().Item(2)->TCustomTextShape::Text(), QStringLiteral("two"));
-  EXPECT_NE(from.Items().ItemOrNil(0), nullptr);
+  EXPECT_EQ(from.Items().ItemOrNil(0), nullptr);
+}
+
+TEST_F(SeriesMarksTest, AssignLeavesTheSourceItemsAsTheyWere) {
+  TRectSeries other(nullptr);
+  TSeriesMarks& from = *other.Marks();
+  from.Items().Item(999)->SetItemText(QStringLiteral("last"));
+  TSeriesMarks& to = *S->Marks();
+  to.Assign(from);
+  for (const TSeriesMarks* marks : {&from, &to}) {
+    const TMarksItems& items = marks->Items();
+    ASSERT_EQ(items.Count(), 1000);
+    int stored = 0;
+    for (int i = 0; i < items.Count(); ++i) stored += items.ItemOrNil(i) ? 1 : 0;
+    EXPECT_EQ(stored, 1) << (marks == &from ? "the source" : "the copy");
+  }
+  EXPECT_EQ(to.Items().ItemOrNil(999)->TCustomTextShape::Text(), QStringLiteral("last"));
 }
 
 // ---- the text of a mark -----------------------------------------------------------------------

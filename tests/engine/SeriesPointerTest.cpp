@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 
 #include <climits>
 #include <map>
@@ -643,7 +642,7 @@ class SeriesPointerPicture : public test::EachCanvas {};
 TEST_P(SeriesPointerPicture, AllStylesFlatAndSolid) {
   const QString canvas = CanvasClass();
   const QImage img = AllStyles(canvas);
-  const QString fixture = QDir::current().filePath(QStringLiteral("fixtures/pointers-%1.png").arg(canvas));
+  const QString fixture = test::FixturePath(QStringLiteral("pointers-%1.png").arg(canvas));
   EXPECT_TRUE(test::MatchesFixture(img, fixture, {16, 50, 4})) << canvas.toStdString();
 }
 

@@ -846,6 +846,26 @@ QStringList SeriesState(TCustomChart& c) {
   return out;
 }
 
+// A component stream in the chart file's binary form whose root is a bar series.
+QByteArray SeriesAsRoot() {
+  TForm f;
+  TBarSeries* s = f.AddSeries(QStringLiteral("Stored"));
+  s->Add(3, QStringLiteral("c"));
+  TMemoryStream m;
+  WriteChartHeader(m);
+  TWriter writer(m);
+  writer.SetRoot(&f.Owner);
+  writer.WriteRootComponent(s);
+  return m.Data();
+}
+
+QByteArray AsText(const QByteArray& binary) {
+  TBytesStream in(binary);
+  TMemoryStream out;
+  ChartBinaryToText(in, out);
+  return out.Data();
+}
+
 TEST(ChartFile, FailedLoadsLeaveTheChartAsItWas) {
   TForm donor;
   auto* ds = donor.AddSeries(QStringLiteral("Other"));
@@ -857,6 +877,8 @@ TEST(ChartFile, FailedLoadsLeaveTheChartAsItWas) {
   ASSERT_GT(data, 0);
   qToLittleEndian<int32_t>(1000, corrupt.data() + data + 4 + 1 + 4 + 1);
   QByteArray headerOnly = good.left(4);
+  const QByteArray goodText = Save(donor.Chart, true, true);
+  const QString trailingText = QStringLiteral("End of text expected on line %1").arg(goodText.count('\n') + 1);
 
   const TDamageCase cases[] = {
       {"empty", QByteArray(), QStringLiteral("Empty *.plo file")},
@@ -866,6 +888,16 @@ TEST(ChartFile, FailedLoadsLeaveTheChartAsItWas) {
       {"the header only", headerOnly, PlatformConsts::SInvalidImage},
       {"truncated", good.left(good.size() - 3), QString()},
       {"a corrupt Data block", corrupt, QStringLiteral("Series data: 1000 points need at least 9000 bytes, 14 left.")},
+      // Only a chart is read into a chart: any other root would load as an empty chart.
+      {"a bar series as the root", SeriesAsRoot(), QStringLiteral("Invalid Chart in *.plo file")},
+      {"a bar series as the root, text", AsText(SeriesAsRoot()), QStringLiteral("Invalid Chart in *.plo file")},
+      {"an unknown class as the root", QByteArray("object : TNoSuchChart\r\nend\r\n"), QStringLiteral("Invalid Chart in *.plo file")},
+      // Nothing may follow the chart: what follows it would be silently dropped.
+      {"garbage after the chart", good + "garbage", QStringLiteral("7 bytes left after the chart in *.plo file")},
+      {"a second chart appended", good + good,
+       QStringLiteral("%1 bytes left after the chart in *.plo file").arg(good.size())},
+      {"garbage after the chart, text", goodText + "garbage", trailingText},
+      {"a second chart appended, text", goodText + goodText, trailingText},
   };
   for (const TDamageCase& c : cases) {
     TForm f;
@@ -888,6 +920,40 @@ TEST(ChartFile, FailedLoadsLeaveTheChartAsItWas) {
     EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Mine")), s) << c.Name << ": the name is back";
     EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Other")), nullptr) << c.Name << ": nothing read is left";
   }
+}
+
+// Blanks after the text form's last "end" are no data: editors add line ends.
+TEST(ChartFile, BlanksAfterTheTextFormAreAccepted) {
+  TForm donor;
+  donor.AddSeries(QStringLiteral("Kept"))->Add(5);
+  TForm f;
+  Load(f.Chart, Save(donor.Chart, true, true) + "\r\n\n  \t\r\n");
+  ASSERT_EQ(f.Chart->SeriesCount(), 1);
+  EXPECT_EQ((*f.Chart->Series(0)->YValues())[0], 5);
+}
+
+// Extra data: one Data block per series after the chart, and nothing after those.
+TEST(ChartFile, ExtraDataIsOneBlockPerSeriesAndNothingMore) {
+  TForm donor;
+  TBarSeries* stored = donor.AddSeries(QStringLiteral("Stored"));
+  stored->Add(7, QStringLiteral("seven"));
+  const QByteArray extra = Save(donor.Chart, false) + DataBlock(*stored);
+  const auto load = [](TCustomChart* chart, const QByteArray& bytes) {
+    TBytesStream m(bytes);
+    ReadChartFromStream(chart, m, true);
+  };
+  TForm f;
+  load(f.Chart, extra);
+  ASSERT_EQ(f.Chart->SeriesCount(), 1);
+  EXPECT_EQ((*f.Chart->Series(0)->YValues())[0], 7);
+
+  TForm g;
+  g.AddSeries(QStringLiteral("Mine"))->Add(1);
+  const QStringList before = SeriesState(*g.Chart);
+  EXPECT_EQ(test::ErrorOf<Exception>([&] { load(g.Chart, extra + "xy"); }),
+            QStringLiteral("2 bytes left after the chart in *.plo file"));
+  EXPECT_EQ(DumpDifference(before, SeriesState(*g.Chart)), QStringList());
+  EXPECT_EQ(g.Owner.FindComponent(QStringLiteral("Stored")), nullptr) << "nothing read is left";
 }
 
 TEST(ChartFile, ACheckErrorCallbackCanSkipADamagedBlockOrAnUnknownClass) {

@@ -100,6 +100,44 @@ TEST_F(RenderTest, EveryOutputKind) {
   EXPECT_EQ(QImage(Path("out.bmp")).size(), QSize(320, 200));
 }
 
+// The file drawn is the one named; the native extension is added only to a name without
+// one that names no file. "twin" (green bars) sits beside "twin.plo" (red bars).
+TEST_F(RenderTest, TheNamedFileIsDrawnAndTheExtensionAddedOnlyWhenItIsMissing) {
+  Series->SetSeriesColor(TColor(0x00FF00));  // green
+  {
+    TFileStream twin(Path("twin"), fmCreate);
+    WriteChartToStream(&Chart, twin, true, false);
+  }
+  ASSERT_TRUE(QFile::copy(File, Path("twin.plo")));
+  const QColor red(255, 0, 0), green(0, 255, 0);
+  const auto has = [](const QImage& picture, const QColor& colour) {
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (QColor(picture.pixel(x, y)) == colour) return true;
+    return false;
+  };
+  const struct {
+    const char* Name;
+    const char* Input;
+    QColor Drawn, NotDrawn;
+  } cases[] = {
+      {"both exist: the name given", "twin", green, red},
+      {"with its extension", "twin.plo", red, green},
+      {"only the name with the extension exists", "bars", red, green},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString out = Path("twin.png");
+    QFile::remove(out);
+    const TRun run = RunRenderer({Path(c.Input), QStringLiteral("-o"), out, QStringLiteral("--size"), QStringLiteral("200x150"),
+                                  QStringLiteral("--canvas"), QStringLiteral("plain")});
+    ASSERT_EQ(run.Status, 0) << qPrintable(run.Errors);
+    const QImage picture(out);
+    EXPECT_TRUE(has(picture, c.Drawn));
+    EXPECT_FALSE(has(picture, c.NotDrawn));
+  }
+}
+
 TEST_F(RenderTest, ErrorsGiveAMessageAndAStatus) {
   QFile empty(Path("empty.plo"));
   ASSERT_TRUE(empty.open(QIODevice::WriteOnly));

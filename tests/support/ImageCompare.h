@@ -35,4 +35,12 @@ struct TImageTolerance {
 // Where failure images go: $PLOTWISE_TEST_OUTPUT, or "test-output" in the working folder.
 QString TestOutputDir();
 
+#ifdef PLOTWISE_TEST_FIXTURES
+// The reference picture `fileName` of the test folder being built (its fixtures folder in
+// the sources), so that a test binary finds it from any working directory.
+inline QString FixturePath(const QString& fileName) {
+  return QStringLiteral(PLOTWISE_TEST_FIXTURES "/") + fileName;
+}
+#endif
+
 }  // namespace plo::test
