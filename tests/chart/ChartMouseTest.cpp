@@ -296,6 +296,61 @@ TEST_F(ChartMouseTest, DoubleClickReachesOnDblClickWithTheDoubleFlag) {
   EXPECT_EQ(chartDouble, 1);
 }
 
+// "Click to remove": a series' click handler frees its own series, or takes it out of the
+// chart. The chart's OnClickSeries then has no series to report, the press ends there, and
+// the next click reaches the series now under the mouse.
+TEST_F(ChartMouseTest, AClickHandlerMayFreeOrTakeOutItsOwnSeries) {
+  const struct {
+    const char* Name;
+    std::function<void(TChartSeries*)> Remove;
+  } cases[] = {
+      {"freed", [](TChartSeries* s) { delete s; }},
+      {"taken out", [](TChartSeries* s) { s->SetParentChart(nullptr); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Chart->FreeAllSeries();
+    TBarSeries* front = AddBars({4, 7, 5});
+    Paint();
+    const QPoint at = Centre(front->CalcBarBounds(1));
+    front->OnClick = [&c](TChartSeries* s, int, TMouseButton, TShiftState, int, int) { c.Remove(s); };
+    QList<TChartSeries*> reported;
+    Chart->OnClickSeries = [&](TCustomChart*, TChartSeries* s, int, TMouseButton, TShiftState, int, int) {
+      reported << s;
+    };
+    Click(at);
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_EQ(Chart->SeriesCount(), 0);
+
+    TBarSeries* next = AddBars({4, 7, 5});
+    Paint();
+    Click(at);
+    EXPECT_EQ(reported, QList<TChartSeries*>{next});
+  }
+}
+
+// An event calls a copy of its handler: a handler that clears (or replaces) its own event
+// keeps what it captured until it returns.
+TEST_F(ChartMouseTest, AClickHandlerMayClearItsOwnEventWhileItRuns) {
+  TBarSeries* bars = AddBars({4, 7, 5});
+  Paint();
+  static std::weak_ptr<int> captured;
+  auto token = std::make_shared<int>(1);
+  captured = token;
+  static bool alive = false;
+  bars->OnClick = [token](TChartSeries* s, int, TMouseButton, TShiftState, int, int) {
+    s->OnClick.Clear();
+    // Read through the static: the handler's own captures went with the event if it ran
+    // the stored handler.
+    alive = !captured.expired();
+  };
+  token.reset();
+  Click(Centre(bars->CalcBarBounds(0)));
+  EXPECT_TRUE(alive) << "the handler's captures outlive the call that cleared them";
+  EXPECT_FALSE(bars->OnClick);
+  EXPECT_TRUE(captured.expired()) << "and go once it returns";
+}
+
 // ---- the legend ----------------------------------------------------------------------------------
 
 TEST_F(ChartMouseTest, ACustomPositionedLegendOverABarWinsTheClick) {
