@@ -329,6 +329,42 @@ TEST_F(ChartMouseTest, AClickHandlerMayFreeOrTakeOutItsOwnSeries) {
   }
 }
 
+// A tool's hook frees itself and the tool after it: the walk over the tools skips the
+// freed ones, and the press still reaches the series under the mouse.
+TEST_F(ChartMouseTest, AToolMayFreeItselfAndLaterToolsInItsHook) {
+  struct TFreeingTool : TLoggingTool {
+    using TLoggingTool::TLoggingTool;
+    TPloCustomTool* Next = nullptr;
+    void ChartMouseAction(TChartMouseEvent event, TMouseButton, TShiftState, int, int) override {
+      if (event != cmeDown) return;
+      delete Next;
+      delete this;
+    }
+  };
+  TBarSeries* bars = AddBars({4, 7, 5});
+  Paint();
+  QStringList log;
+  auto* freeing = new TFreeingTool(Form.get());
+  Chart->Tools()->Add(freeing);
+  std::vector<TLoggingTool*> tools;
+  for (const char* name : {"First", "Second", "Third"}) {
+    auto* tool = new TLoggingTool(Form.get());
+    tool->SetName(QString::fromLatin1(name));
+    tool->Log = &log;
+    Chart->Tools()->Add(tool);
+    tools.push_back(tool);
+  }
+  freeing->Next = tools[1];
+  int clicks = 0;
+  Chart->OnClickSeries = [&](TCustomChart*, TChartSeries*, int, TMouseButton, TShiftState, int, int) { ++clicks; };
+  const QPoint at = Centre(bars->CalcBarBounds(1));
+  Press(at);
+  EXPECT_EQ(log, (QStringList{QStringLiteral("First cmeDown"), QStringLiteral("Third cmeDown")}));
+  EXPECT_EQ(Chart->Tools()->Count(), 2);
+  EXPECT_EQ(clicks, 1);
+  Release(at);
+}
+
 // An event calls a copy of its handler: a handler that clears (or replaces) its own event
 // keeps what it captured until it returns.
 TEST_F(ChartMouseTest, AClickHandlerMayClearItsOwnEventWhileItRuns) {
