@@ -990,13 +990,10 @@ TEST_F(AxisPanelTest, ASeriesViewWalkReadsTheListAtEachStep) {
   TChartSeries* c = NewSeries(QStringLiteral("C"), {1});
   NewSeries(QStringLiteral("D"), {1});
   QStringList titles;
-  // MaxMarkWidth and the extremes walk the active series; a point drawn walks the list.
-  Chart->OnDrawValue = [&](TChartSeries& s, int) {
-    titles << s.Title();
-    if (&s == c) {
-      delete a;  // before
-      delete c;  // itself
-    }
+  Chart->OnDrawValue = [&](TChartSeries& s, int) { titles << s.Title(); };
+  c->AfterDrawValues = [&](TChartSeries*) {
+    delete a;  // before
+    delete c;  // itself
   };
   Paint();
   EXPECT_EQ(titles, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
