@@ -197,6 +197,11 @@ void TCustomChart::FillValueSourceItems(const TChartValueList& valueList,
   for (int i = 0; i < lists.Count(); ++i) proc(lists[i]->Name());
 }
 
+void TCustomChart::Notification(TComponent* component, TOperation operation) {
+  TCustomAxisPanel::Notification(component, operation);
+  if (operation == opRemove && FLegend && FLegend->Series() == component) FLegend->SetSeries(nullptr);
+}
+
 // Every removal from the list passes here, also while the chart does not broadcast.
 void TCustomChart::BroadcastSeriesEvent(TChartSeriesEvent event, TCustomChartSeries& series) {
   if (event == seRemove && FLegend && FLegend->Series() == &series) FLegend->SetSeries(nullptr);

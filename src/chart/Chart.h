@@ -145,6 +145,9 @@ public:
   TChartSeries* GetASeries() const;
   // A series that leaves the chart stops being the legend's series.
   void BroadcastSeriesEvent(TChartSeriesEvent event, TCustomChartSeries& series) override;
+  // A freed series stops being the legend's series (the legend may show a series of
+  // another chart, which this chart hears of only through free-notification).
+  void Notification(TComponent* component, TOperation operation) override;
 
   // The names `valueList` can take its values from (for editors): each value list of the
   // series its series takes its data from, when that source is a series; none otherwise.

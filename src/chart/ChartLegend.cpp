@@ -154,7 +154,14 @@ void TCustomChartLegend::SetFirstValue(int value) {
   Set(FFirstValue, value);
 }
 
-void TCustomChartLegend::SetSeries(TChartSeries* value) { Set(FSeries, value); }
+// The chart learns through free-notification when the series is freed, also a series of
+// another chart, whose removal its own chart does not broadcast here.
+void TCustomChartLegend::SetSeries(TChartSeries* value) {
+  if (FSeries == value) return;
+  if (IChart && FSeries) IChart->RemoveFreeNotification(FSeries);
+  if (IChart && value) value->FreeNotification(IChart);
+  Set(FSeries, value);
+}
 
 void TCustomChartLegend::SetCheckBoxes(bool value) {
   if (FCheckBoxes == value) return;

@@ -224,7 +224,7 @@ public:
   bool ResizeChart() const { return FResizeChart; }
   void SetResizeChart(bool value) { Set(FResizeChart, value); }
   // The series whose points a value legend lists; null: chosen automatically. The chart
-  // clears it when the series leaves.
+  // clears it when the series leaves the chart or is freed (a series of another chart too).
   TChartSeries* Series() const { return FSeries; }
   void SetSeries(TChartSeries* value);
   TLegendSymbol* Symbol() const { return FSymbol.get(); }

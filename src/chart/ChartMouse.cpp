@@ -171,13 +171,15 @@ bool TCustomChart::DispatchClick(const TChartClickedPart& part, TMouseButton but
       break;
     case cpSeries:
     case cpSeriesPointer: {
-      TChartSeries& series = *part.ASeries;
+      TChartSeries* series = part.ASeries;
       SetCancelMouse(false);
-      TChartSeries::TSeriesClickEvent& seriesEvent = shift.Contains(ssDouble) ? series.OnDblClick : series.OnClick;
-      seriesEvent(&series, part.PointIndex, button, shift, x, y);
+      TChartSeries::TSeriesClickEvent& seriesEvent = shift.Contains(ssDouble) ? series->OnDblClick : series->OnClick;
+      seriesEvent(series, part.PointIndex, button, shift, x, y);
       handled = CancelMouse();
-      if (OnClickSeries)
-        handled = HandledBy([&] { OnClickSeries(this, &series, part.PointIndex, button, shift, x, y); });
+      // The series' handler may have freed the series or taken it out ("click to
+      // remove"): the chart's event then has no series to report.
+      if (OnClickSeries && SeriesList().IndexOf(series) >= 0)
+        handled = HandledBy([&] { OnClickSeries(this, series, part.PointIndex, button, shift, x, y); });
       break;
     }
     case cpTitle:

@@ -115,19 +115,24 @@ void TChartTitle::PlaceBox(int halfFrame) {
 void TChartTitle::DrawTitle() {
   if (!Visible() || Text()->Count() == 0 || !FParentChart || !FParentChart->Canvas()) return;
   TCustomPloPanel& panel = *FParentChart;
-  // The box is sized by its text while it is measured; a box spanning the chart then
-  // clips its text. The user's AutoSize is left as it was.
-  const bool userAutoSize = FAutoSize;
-  FAutoSize = true;
-  CalcBounds(*panel.Canvas());
   const int halfFrame = FFrame->Visible() && FFrame->Width() > 1 ? FFrame->Width() / 2 : 0;
   const bool custom = CustomPosition();
-  if (!custom) {
-    FAutoSize = FAdjustFrame;
-    PlaceBox(halfFrame);
+  {
+    // The box is sized by its text while it is measured; a box spanning the chart then
+    // clips its text. The user's AutoSize is left as it was, also when drawing throws.
+    struct TRestoreAutoSize {
+      bool& Value;
+      const bool Saved;
+      ~TRestoreAutoSize() { Value = Saved; }
+    } restore{FAutoSize, FAutoSize};
+    FAutoSize = true;
+    CalcBounds(*panel.Canvas());
+    if (!custom) {
+      FAutoSize = FAdjustFrame;
+      PlaceBox(halfFrame);
+    }
+    Draw();
   }
-  Draw();
-  FAutoSize = userAutoSize;
   if (custom) return;
   TRect chart = panel.ChartRect();
   if (IOnTop)

@@ -129,6 +129,7 @@ void TCustomAxisPanel::RemoveSeries(int index) {
   series->RemovedFromChart();
   FSeriesList.Delete(index);
   DropCooperations(true);
+  ++FSeriesRemovals;
   // A group holds only series of its chart.
   for (int g = 0; g < FSeriesGroups->Count(); ++g) FSeriesGroups->Group(g)->Series().Remove(series);
   OnRemoveSeries(this, series);
@@ -136,17 +137,48 @@ void TCustomAxisPanel::RemoveSeries(int index) {
   Invalidate();
 }
 
+namespace {
+
+// Learns through free-notification which of the components it watches were freed, for a
+// walk whose event handlers may free what it is about to touch.
+class TFreedWatch : public TComponent {
+public:
+  TFreedWatch() : TComponent(nullptr) {}
+  void Watch(TComponent* component) { FreeNotification(component); }
+  bool Freed(const TComponent* component) const {
+    return std::find(FFreed.begin(), FFreed.end(), component) != FFreed.end();
+  }
+  void Notification(TComponent* component, TOperation operation) override {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove) FFreed.push_back(component);
+  }
+
+private:
+  std::vector<const TComponent*> FFreed;
+};
+
+}  // namespace
+
 void TCustomAxisPanel::FreeAllSeries(const TClassInfo* seriesClass) {
   // Every series goes out of the chart before any is freed: freeing a master frees its
-  // detail series, which may come later in the list.
+  // detail series, which may come later in the list. The removal events may free or take
+  // out series themselves: a series that left the list is not taken out again, and one
+  // that was freed is not freed again.
+  std::vector<TChartSeries*> taken;
+  for (TChartSeries* s : FSeriesList)
+    if (!seriesClass || s->InheritsFrom(*seriesClass)) taken.push_back(s);
+  TFreedWatch watch;
+  for (TChartSeries* s : taken) watch.Watch(s);
   std::vector<TChartSeries*> owned;
-  for (TChartSeries* s : FSeriesList.Items()) {
-    if (seriesClass && !s->InheritsFrom(*seriesClass)) continue;
-    RemoveSeries(*s);
+  for (TChartSeries* s : taken) {
+    if (watch.Freed(s) || FSeriesList.IndexOf(s) < 0) continue;
     // A detail series belongs to its master's detail list, which frees it.
-    if (!s->ParentSeries) owned.push_back(s);
+    const bool detail = s->ParentSeries != nullptr;
+    RemoveSeries(*s);
+    if (!detail) owned.push_back(s);
   }
-  for (TChartSeries* s : owned) delete s;
+  for (TChartSeries* s : owned)
+    if (!watch.Freed(s)) delete s;
 }
 
 void TCustomAxisPanel::ExchangeSeries(int a, int b) {
@@ -363,14 +395,37 @@ std::vector<TChartSeries*> TCustomAxisPanel::AxisSeries(const TChartAxis& axis) 
 
 void TCustomAxisPanel::AxisChanged(TChartAxis&) { Invalidate(); }
 
+namespace {
+
+// Every axis of `axes` and, below each, its sub-axes.
+void ForEachAxisAndSubAxis(const TChartCustomAxes& axes, const std::function<void(TChartAxis&)>& proc) {
+  for (int i = 0; i < axes.Count(); ++i) {
+    proc(*axes.Axis(i));
+    ForEachAxisAndSubAxis(*axes.Axis(i)->SubAxes(), proc);
+  }
+}
+
+}  // namespace
+
 // Also runs while the panel's axes are destroyed: the series list (declared before the
-// axes) is still there, empty by then. The shown axes are left for the next layout.
+// axes) is still there, empty by then, and the axes free their custom axes and sub-axes
+// before any axis goes. The shown axes are left for the next layout.
 void TCustomAxisPanel::AxisRemoved(TChartAxis& axis) {
   for (int i = 0; i < SeriesCount(); ++i) {
     TChartSeries& series = *Series(i);
     if (series.CustomHorizAxis() == &axis) series.SetCustomHorizAxis(nullptr);
     if (series.CustomVertAxis() == &axis) series.SetCustomVertAxis(nullptr);
   }
+  const auto forgetPartner = [&axis](TChartAxis& other) {
+    if (other.PartnerAxis() == &axis) other.SetPartnerAxis(nullptr);
+  };
+  for (TChartAxis* other : AxesList()) {
+    forgetPartner(*other);
+    ForEachAxisAndSubAxis(*other->SubAxes(), forgetPartner);
+  }
+  TPloAxisRemovedEvent e;
+  e.Axis = &axis;
+  BroadcastPloEvent(e);
 }
 
 int TCustomAxisPanel::AxisWallSize(const TChartAxis&) { return 0; }
@@ -420,14 +475,10 @@ void TCustomAxisPanel::SetView3DWalls(bool value) {
 
 // ---- extremes --------------------------------------------------------------------------------
 
-std::vector<TChartSeries*> TCustomAxisPanel::ContributingSeries(const TChartAxis& axis) const {
-  std::vector<TChartSeries*> active, attached;
-  for (TChartSeries* s : FSeriesList) {
-    if (!IsAxisSeries(axis, *s)) continue;
-    attached.push_back(s);
-    if (s->Active()) active.push_back(s);
-  }
-  return active.empty() ? attached : active;
+TCustomAxisPanel::TSeriesView TCustomAxisPanel::ContributingSeries(const TChartAxis& axis) const {
+  const auto onAxis = [&](const TChartSeries* s) { return IsAxisSeries(axis, *s); };
+  const TSeriesView active = ActiveSeries();
+  return TSeriesView(FSeriesList, true, std::any_of(active.begin(), active.end(), onAxis));
 }
 
 double TCustomAxisPanel::DepthExtreme(const TChartDepthAxis& axis, bool maximum) const {
@@ -445,7 +496,7 @@ double TCustomAxisPanel::DepthExtreme(const TChartDepthAxis& axis, bool maximum)
 double TCustomAxisPanel::PageExtreme(const TChartAxis& axis, bool xValues, bool maximum) const {
   TChartSeries* longest = nullptr;
   for (TChartSeries* s : ContributingSeries(axis))
-    if (!longest || s->Count() > longest->Count()) longest = s;
+    if (IsAxisSeries(axis, *s) && (!longest || s->Count() > longest->Count())) longest = s;
   if (!longest) return 0;  // no series on the axis
   const auto [firstIndex, lastIndex] = FPage->SeriesRange(*longest);
   if (firstIndex < 0) return 0;  // no points: nothing to show
@@ -476,7 +527,7 @@ double TCustomAxisPanel::SeriesExtreme(const TChartAxis& axis, bool xValues, boo
     first = false;
   };
   for (TChartSeries* s : ContributingSeries(axis)) {
-    if (s->Count() == 0) continue;
+    if (!IsAxisSeries(axis, *s) || s->Count() == 0) continue;
     if (pageScaled) {
       const int64_t firstIndex = FPage->FirstValueIndex();
       if (s->Count() < firstIndex) continue;
@@ -704,12 +755,16 @@ bool TCustomAxisPanel::SeriesDrawnForward() const {
 void TCustomAxisPanel::DrawSeries() {
   TCanvas3D& canvas = *Canvas();
   canvas.BeginGroup(PaintStage::Series, nullptr, nullptr);
+  // The series of the slots drawn: one may share no slot any more once user code freed
+  // the others, and is not drawn again on its own.
+  std::vector<const TChartSeries*> drawnInSlots;
   for (TChartSeries* s : SeriesInDrawOrder()) {
-    if (!s->Active()) continue;
+    if (!s->Active() || std::find(drawnInSlots.begin(), drawnInSlots.end(), s) != drawnInSlots.end()) continue;
     const std::vector<TChartSeries*> slot = SlotSeries(*s);
     if (slot.empty()) {
       DrawOneSeries(*s);
     } else if (slot.front() == s) {
+      drawnInSlots.insert(drawnInSlots.end(), slot.begin(), slot.end());
       DrawSlot(slot);
     }
   }
@@ -734,25 +789,31 @@ bool TCustomAxisPanel::ClipSeries(const TChartSeries& series) {
   return true;
 }
 
+// Each step that runs user code may free the series: the steps after it are left out.
 void TCustomAxisPanel::DrawOneSeries(TChartSeries& series) {
   series.CalcFirstLastVisibleIndex();
   if (series.FirstValueIndex() < 0) return;
   TCanvas3D& canvas = *Canvas();
   const bool clipped = ClipSeries(series);
   canvas.BeginGroup(series.Name(), nullptr, nullptr);
+  const int removals = FSeriesRemovals;
+  const auto inChart = [&] { return removals == FSeriesRemovals || FSeriesList.IndexOf(&series) >= 0; };
   series.DoBeforeDrawValues();
-  PrepareSeries(series);
-  series.DrawAllValues();
+  if (inChart()) {
+    PrepareSeries(series);
+    series.DrawAllValues();
+  }
   if (clipped) canvas.UnClipRectangle();
-  if (!series.MarksOnTop()) series.DrawMarks();
-  series.DoAfterDrawValues();
+  if (inChart() && !series.MarksOnTop()) series.DrawMarks();
+  if (inChart()) series.DoAfterDrawValues();
   canvas.EndGroup();
 }
 
 // Bars of series sharing a slot stand side by side at each point: the points are drawn
-// index by index across the series, so that nearer bars cover farther ones.
+// index by index across the series, so that nearer bars cover farther ones. User code
+// runs at every step and may free series of the slot: each step goes on with those still
+// in the chart (looked up again only after a removal), led by the first of them.
 void TCustomAxisPanel::DrawSlot(const std::vector<TChartSeries*>& slot) {
-  TChartSeries& leader = *slot.front();
   int first = -1, last = -1;
   for (TChartSeries* s : slot) {
     s->CalcFirstLastVisibleIndex();
@@ -760,29 +821,44 @@ void TCustomAxisPanel::DrawSlot(const std::vector<TChartSeries*>& slot) {
     first = first < 0 ? s->FirstValueIndex() : std::min(first, s->FirstValueIndex());
     last = std::max(last, s->LastValueIndex());
   }
+  std::vector<TChartSeries*> live = slot;
+  int removals = FSeriesRemovals;
+  const auto leftChart = [this](const TChartSeries* s) { return FSeriesList.IndexOf(s) < 0; };
+  const auto dropLeft = [&] {
+    if (removals == FSeriesRemovals) return;
+    std::erase_if(live, leftChart);
+    removals = FSeriesRemovals;
+  };
   for (TChartSeries* s : slot) {
-    s->DoBeforeDrawValues();
-    PrepareSeries(*s);
+    dropLeft();
+    if (std::find(live.begin(), live.end(), s) != live.end()) s->DoBeforeDrawValues();
   }
-  const bool clipped = ClipSeries(leader);
+  dropLeft();
+  for (TChartSeries* s : live) PrepareSeries(*s);
+  if (live.empty()) return;
+  const bool clipped = ClipSeries(*live.front());
   if (first >= 0) {
-    const bool forward = leader.DrawValuesForward();
-    std::vector<TChartSeries*> ordered = slot;
-    if (InvertedRotation) std::reverse(ordered.begin(), ordered.end());
+    const bool forward = live.front()->DrawValuesForward();
     std::vector<TChartSeries*> pointOrder;
-    for (int n = first; n <= last; ++n) {
+    for (int n = first; n <= last && !live.empty(); ++n) {
       const int i = forward ? n : first + last - n;
-      pointOrder = ordered;
-      leader.OrderSlotSeries(i, pointOrder);
-      for (TChartSeries* s : pointOrder)
+      pointOrder = live;
+      if (InvertedRotation) std::reverse(pointOrder.begin(), pointOrder.end());
+      live.front()->OrderSlotSeries(i, pointOrder);
+      for (TChartSeries* s : pointOrder) {
+        if (removals != FSeriesRemovals && leftChart(s)) continue;
         if (i < s->Count() && !s->HasZValues && !ChartDrawValue(*s, i)) s->DrawValue(i);
+      }
+      dropLeft();
     }
   }
   if (clipped) Canvas()->UnClipRectangle();
   for (TChartSeries* s : slot) {
-    if (s->FirstValueIndex() < 0) continue;
+    dropLeft();
+    if (std::find(live.begin(), live.end(), s) == live.end() || s->FirstValueIndex() < 0) continue;
     if (!s->MarksOnTop()) s->DrawMarks();
-    s->DoAfterDrawValues();
+    dropLeft();
+    if (std::find(live.begin(), live.end(), s) != live.end()) s->DoAfterDrawValues();
   }
 }
 

@@ -142,6 +142,14 @@ private:
 // Told to the chart's listeners when the current page or the page size changed.
 class TPloPageChangeEvent : public TPloEvent {};
 
+// Told to the chart's listeners when one of its custom axes (or sub-axes) is being freed:
+// whoever holds it forgets it. The chart itself has cleared it from its series and from
+// the other axes' PartnerAxis by then.
+class TPloAxisRemovedEvent : public TPloEvent {
+public:
+  TChartAxis* Axis = nullptr;
+};
+
 // Sender, series: after a series joined or left the chart.
 using TChartSeriesNotifyEvent = TEvent<TCustomAxisPanel*, TChartSeries*>;
 // Sender axis, series (null for value labels), point index (-1), the text to change.
@@ -395,38 +403,73 @@ protected:
 
 private:
   // The series of the list, in list order or in reverse, every one or only the active
-  // ones: a view of the list, nothing copied (a paint walks it many times); a walk must not
-  // add or remove series. Hand-written rather than a standard view adaptor, whose concept
-  // checks older clang releases reject with this standard library.
+  // ones: a view of the list, nothing copied (a paint walks it many times). Each step
+  // reads the list as it is then, so a walk survives event handlers that add or free
+  // series: it goes on after the series it yielded last (found again when others moved
+  // it), or, when that one left the list, from the series that followed it; a series that
+  // left is never yielded. Hand-written rather than a standard view adaptor, whose concept checks
+  // older clang releases reject with this standard library.
   class TSeriesView {
   public:
     TSeriesView(const TChartSeriesList& list, bool forward, bool activeOnly)
         : FList(list), FForward(forward), FActiveOnly(activeOnly) {}
     class iterator {
     public:
-      iterator(const TSeriesView& view, int n) : FView(&view), FN(n) { SkipInactive(); }
-      TChartSeries* operator*() const { return FView->At(FN); }
+      using iterator_category = std::input_iterator_tag;
+      using value_type = TChartSeries*;
+      using difference_type = std::ptrdiff_t;
+      using pointer = void;
+      using reference = TChartSeries*;
+      // At the first series of the view; `atEnd` makes the end sentinel.
+      iterator(const TSeriesView& view, bool atEnd) : FView(&view) {
+        if (atEnd) return;
+        FIndex = view.FForward ? 0 : view.FList.Count() - 1;
+        Settle();
+      }
+      TChartSeries* operator*() const { return FYielded; }
       iterator& operator++() {
-        ++FN;
-        SkipInactive();
+        const TChartSeriesList& list = FView->FList;
+        const int step = FView->FForward ? 1 : -1;
+        const bool inPlace = FIndex >= 0 && FIndex < list.Count() && list[FIndex] == FYielded;
+        const int at = inPlace ? FIndex : list.IndexOf(FYielded);
+        const int follower = at < 0 && FFollower ? list.IndexOf(FFollower) : -1;
+        if (at >= 0)
+          FIndex = at + step;
+        else if (follower >= 0)
+          FIndex = follower;  // the yielded series left: on from the one after it
+        else if (!FView->FForward)
+          FIndex = std::min(FIndex, list.Count()) - 1;  // both left: the likeliest place
+        Settle();
         return *this;
       }
-      bool operator==(const iterator& other) const { return FN == other.FN; }
+      bool operator==(const iterator& other) const { return FYielded == other.FYielded; }
 
     private:
-      void SkipInactive() {
-        if (FView->FActiveOnly)
-          while (FN < FView->FList.Count() && !FView->At(FN)->Active()) ++FN;
+      // Moves to the first series from FIndex on (in the view's direction) that the view
+      // shows; the end (no series) when there is none.
+      void Settle() {
+        const TChartSeriesList& list = FView->FList;
+        const int step = FView->FForward ? 1 : -1;
+        for (; FIndex >= 0 && FIndex < list.Count(); FIndex += step)
+          if (!FView->FActiveOnly || list[FIndex]->Active()) {
+            FYielded = list[FIndex];
+            const int next = FIndex + step;
+            FFollower = next >= 0 && next < list.Count() ? list[next] : nullptr;
+            return;
+          }
+        FYielded = FFollower = nullptr;
       }
       const TSeriesView* FView;
-      int FN;
+      int FIndex = -1;
+      // The series yielded last, and the one after it in the list (null at the end).
+      TChartSeries* FYielded = nullptr;
+      TChartSeries* FFollower = nullptr;
     };
-    iterator begin() const { return iterator(*this, 0); }
-    iterator end() const { return iterator(*this, FList.Count()); }
+    iterator begin() const { return iterator(*this, false); }
+    iterator end() const { return iterator(*this, true); }
     bool empty() const { return begin() == end(); }
 
   private:
-    TChartSeries* At(int n) const { return FList[FForward ? n : FList.Count() - 1 - n]; }
     const TChartSeriesList& FList;
     bool FForward;
     bool FActiveOnly;
@@ -435,8 +478,9 @@ private:
   TSeriesView ActiveSeries() const { return TSeriesView(FSeriesList, true, true); }
   TSeriesView SeriesInDrawOrder() const { return TSeriesView(FSeriesList, SeriesDrawnForward(), false); }
   // The series that count for the axis: the active ones attached to it, or every one
-  // attached to it when none of those is active.
-  std::vector<TChartSeries*> ContributingSeries(const TChartAxis& axis) const;
+  // attached to it when none of those is active. The view holds every (active) series: a
+  // walk keeps those for which IsAxisSeries answers true.
+  TSeriesView ContributingSeries(const TChartAxis& axis) const;
   double DepthExtreme(const TChartDepthAxis& axis, bool maximum) const;
   double SeriesExtreme(const TChartAxis& axis, bool xValues, bool maximum) const;
   // The extreme from the page of the attached series with the most points, for the
@@ -476,6 +520,9 @@ private:
   bool FView3DWalls = true;
   // This paint's parallel preparation ran (PrepareSeriesInParallel).
   bool FPreparedInParallel = false;
+  // Removals from the series list so far: a walk that runs user code compares it before
+  // and after, and looks its series up again only when it changed.
+  int FSeriesRemovals = 0;
   int FMaxZOrder = 0;
   int FSeriesWidth3D = 0, FSeriesHeight3D = 0;
   // The cooperation contexts by series class (Cooperation), the paints under way that keep

@@ -197,6 +197,7 @@ PLO_PUBLISH(TAxisBackShape, TPloCustomShape, table) { PublishShapeProperties(tab
 TChartAxis::TChartAxis(TCollection* collection) : TCollectionItem(collection) {
   auto* axes = dynamic_cast<TChartCustomAxes*>(collection);
   if (axes) FChart = axes->Chart();
+  FAnnouncesRemoval = FChart != nullptr;
   Init();
   if (axes && axes->Master()) {
     FMaster = axes->Master();
@@ -213,7 +214,9 @@ TChartAxis::TChartAxis(IAxisChart* chart, bool horizontal, bool otherSide) : TCo
 }
 
 TChartAxis::~TChartAxis() {
-  if (Collection() && FChart) FChart->AxisRemoved(*this);
+  // The sub-axes go first, each announcing its removal while this axis is still whole.
+  FSubAxes->Clear();
+  if (FAnnouncesRemoval) FChart->AxisRemoved(*this);
 }
 
 void TChartAxis::Init() {
@@ -1756,7 +1759,11 @@ TChartAxes::TChartAxes(IAxisChart* chart)
   FDepthTop->SetPartner(FDepth.get());
 }
 
-TChartAxes::~TChartAxes() = default;
+TChartAxes::~TChartAxes() {
+  // The axes that announce their removal go while every axis is still there to be told.
+  for (TChartAxis* axis : Items()) axis->SubAxes()->Clear();
+  FCustom->Clear();
+}
 
 TAxesView TChartAxes::Items() const {
   return TAxesView({FLeft.get(), FTop.get(), FRight.get(), FBottom.get(), FDepth.get(), FDepthTop.get()}, *FCustom);

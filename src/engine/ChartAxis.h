@@ -220,8 +220,10 @@ public:
   // An end or a scale setting of the axis changed: the series are told and the chart
   // repaints.
   virtual void AxisChanged(TChartAxis& axis) = 0;
-  // A custom axis (or sub-axis) is being freed: series using it fall back to the standard
-  // axis of its direction.
+  // A custom axis (or sub-axis) is being freed, still whole: every holder forgets it (series
+  // using it fall back to the standard axis of its direction, other axes drop it as their
+  // PartnerAxis, the chart's listeners are told). The one place where an axis announces
+  // its removal.
   virtual void AxisRemoved(TChartAxis& axis) = 0;
   // Pixels of the chart's wall along the axis (0 without walls).
   virtual int AxisWallSize(const TChartAxis& axis) = 0;
@@ -299,7 +301,7 @@ public:
   explicit TChartAxis(TCollection* collection);
   // A standard axis of a chart (no collection).
   TChartAxis(IAxisChart* chart, bool horizontal, bool otherSide);
-  // A custom axis tells its chart (AxisRemoved).
+  // A custom axis tells its chart (AxisRemoved), also once out of its collection.
   ~TChartAxis() override;
 
   IAxisChart* ParentChart() const { return FChart; }
@@ -447,7 +449,7 @@ public:
   bool UsePartnerAxis() const { return FUsePartnerAxis; }
   void SetUsePartnerAxis(bool value);
   // With UsePartnerAxis, grid lines span only this axis' pixel span (not stored: an axis
-  // reference has no name to be stored by).
+  // reference has no name to be stored by). Cleared when the partner is freed.
   TChartAxis* PartnerAxis() const { return FPartnerAxis; }
   void SetPartnerAxis(TChartAxis* value) { FPartnerAxis = value; }
 
@@ -578,6 +580,9 @@ protected:
   void SetDefaultVisible(bool value) { FVisible = FDefaultVisible = value; }
 
   IAxisChart* FChart = nullptr;
+  // A custom axis (or sub-axis) of a chart, which announces its removal: also when its
+  // collection set it aside before freeing it (a read that replaced it).
+  bool FAnnouncesRemoval = false;
   bool IDepthAxis = false;
   bool IAxisDateTime = false;
 
@@ -818,6 +823,10 @@ public:
   bool Automatic() const;
   void SetAutomatic(bool value);
   void Reset() { SetAutomatic(true); }
+  // Kept for callers that switch it: it has no effect, as the axes' pixel positions are
+  // always computed saturated to ±MaxPixelPos. Not a published property, never stored.
+  bool FastCalc() const { return FFastCalc; }
+  void SetFastCalc(bool value) { FFastCalc = value; }
   // The chart's AxisBehind and AxisVisible.
   bool Behind() const { return FChart->AxisBehind(); }
   void SetBehind(bool value) { FChart->SetAxisBehind(value); }
@@ -834,6 +843,7 @@ private:
   std::unique_ptr<TChartAxis> FLeft, FTop, FRight, FBottom;
   std::unique_ptr<TChartDepthAxis> FDepth, FDepthTop;
   std::unique_ptr<TChartCustomAxes> FCustom;
+  bool FFastCalc = false;
 };
 
 void RegisterAxes();

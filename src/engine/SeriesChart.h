@@ -22,6 +22,20 @@
 // parallel before the series), DrawAllValues, DrawMarks (unless MarksOnTop),
 // DoAfterDrawValues; after every series, the marks on top; then the legend from the
 // legend items. The stages of that paint are the panel's (PaintStages).
+//
+// The rule every walk over series, axes, tools or listeners keeps, because each may run
+// user code (an event handler, a tool's hook) that frees or adds what the walk holds:
+// - A walk re-reads its list at each step and never touches an element that left the list
+//   during the step: it looks the element up again before it uses it after user code
+//   (TCustomAxisPanel's series views and paint, TAxesView, TChartTools::ForEachActive).
+// - An event calls a copy of its handler (TEvent), so a handler may clear or reassign its
+//   event, or free the object that holds it, while it runs.
+// - The sender is checked again before anything after the call uses it (a series' click
+//   handler may free its series: the chart's OnClickSeries is then not called).
+// - What others point at announces its removal, once, in one place, and every holder
+//   forgets it: a series through the chart's series events and free-notification (the
+//   legend's series, data sources), a custom axis through IAxisChart::AxisRemoved (series'
+//   custom axes, other axes' PartnerAxis, the chart's listeners by TPloAxisRemovedEvent).
 #include "panel/PloPanel.h"
 #include "platform/Colors.h"
 

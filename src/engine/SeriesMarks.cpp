@@ -970,11 +970,12 @@ void TChartSeries::DrawMarks() {
   try {
     marks.BeginPass();
     const int every = std::max(1, marks.DrawEvery());
-    for (int i = first; i <= last; ++i) {
+    // The text handler (user code) may delete points: the count is read at every step.
+    for (int i = first; i <= last && i < Count(); ++i) {
       if (i % every != 0 || IsNull(i)) continue;
       if (marks.SoftClip() && !PointInChartRect(i)) continue;
       const QString text = GetMarkText(i);
-      if (text.isEmpty()) continue;
+      if (text.isEmpty() || i >= Count()) continue;
       TCustomTextShape& shape = marks.MarkShape(i);
       if (!shape.Visible()) continue;
       if (marks.HasChildren())

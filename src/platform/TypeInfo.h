@@ -139,9 +139,13 @@ public:
     return true;
   }
   std::any AnyHandler() const override { return FHandler ? std::any(FHandler) : std::any(); }
+  // Calls a copy of the handler: the handler may reassign or clear this event, or free
+  // the object that holds it, while it runs.
   template <class... A>
   void operator()(A&&... a) const {
-    if (FHandler) FHandler(std::forward<A>(a)...);
+    if (!FHandler) return;
+    const THandler running = FHandler;
+    running(std::forward<A>(a)...);
   }
   const THandler& Handler() const { return FHandler; }
 

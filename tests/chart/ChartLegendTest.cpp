@@ -150,6 +150,53 @@ protected:
   TRect RectBeforeLegend;
 };
 
+// ---- the legend's series ---------------------------------------------------------------------
+
+// The series a value legend lists is forgotten when it is freed, also when it belongs to
+// another chart (whose removal this chart never hears of as a series event), and the
+// legend goes back to choosing its series.
+TEST_F(ChartLegendTest, TheLegendForgetsItsSeriesWhenItIsFreedInWhateverChart) {
+  TRectSeries* own = NewSeries(QStringLiteral("Own"), {1, 2});
+  const struct {
+    const char* Name;
+    bool OtherChart;
+    bool RebindFirst;
+  } cases[] = {
+      {"a series of this chart", false, false},
+      {"a series of another chart", true, false},
+      {"a series of another chart, after binding another one and back", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TLayoutChart other(&Form);
+    auto* bound = new TRectSeries(&Form);
+    bound->SetTitle(QStringLiteral("Bound"));
+    bound->AddXY(0, 5);
+    if (c.OtherChart)
+      other.AddSeries(bound);
+    else
+      Chart->AddSeries(bound);
+    Legend->SetSeries(bound);
+    if (c.RebindFirst) {
+      Legend->SetSeries(own);
+      Legend->SetSeries(bound);
+    }
+    Paint();
+    delete bound;
+    EXPECT_EQ(Legend->Series(), nullptr);
+    EXPECT_EQ(Legend->LegendSeries(), own);
+    Paint();
+  }
+  // A series unbound before it is freed leaves the legend's choice alone.
+  TLayoutChart other(&Form);
+  auto* foreign = new TRectSeries(&Form);
+  other.AddSeries(foreign);
+  Legend->SetSeries(foreign);
+  Legend->SetSeries(own);
+  delete foreign;
+  EXPECT_EQ(Legend->Series(), own);
+}
+
 // ---- which items ---------------------------------------------------------------------------
 
 TEST_F(ChartLegendTest, AutomaticStyleListsThePointsOfOneSeriesAndTheTitlesOfTwo) {

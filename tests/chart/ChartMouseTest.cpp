@@ -297,6 +297,97 @@ TEST_F(ChartMouseTest, DoubleClickReachesOnDblClickWithTheDoubleFlag) {
   EXPECT_EQ(chartDouble, 1);
 }
 
+// "Click to remove": a series' click handler frees its own series, or takes it out of the
+// chart. The chart's OnClickSeries then has no series to report, the press ends there, and
+// the next click reaches the series now under the mouse.
+TEST_F(ChartMouseTest, AClickHandlerMayFreeOrTakeOutItsOwnSeries) {
+  const struct {
+    const char* Name;
+    std::function<void(TChartSeries*)> Remove;
+  } cases[] = {
+      {"freed", [](TChartSeries* s) { delete s; }},
+      {"taken out", [](TChartSeries* s) { s->SetParentChart(nullptr); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Chart->FreeAllSeries();
+    TBarSeries* front = AddBars({4, 7, 5});
+    Paint();
+    const QPoint at = Centre(front->CalcBarBounds(1));
+    front->OnClick = [&c](TChartSeries* s, int, TMouseButton, TShiftState, int, int) { c.Remove(s); };
+    QList<TChartSeries*> reported;
+    Chart->OnClickSeries = [&](TCustomChart*, TChartSeries* s, int, TMouseButton, TShiftState, int, int) {
+      reported << s;
+    };
+    Click(at);
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_EQ(Chart->SeriesCount(), 0);
+
+    TBarSeries* next = AddBars({4, 7, 5});
+    Paint();
+    Click(at);
+    EXPECT_EQ(reported, QList<TChartSeries*>{next});
+  }
+}
+
+// A tool's hook frees itself and the tool after it: the walk over the tools skips the
+// freed ones, and the press still reaches the series under the mouse.
+TEST_F(ChartMouseTest, AToolMayFreeItselfAndLaterToolsInItsHook) {
+  struct TFreeingTool : TLoggingTool {
+    using TLoggingTool::TLoggingTool;
+    TPloCustomTool* Next = nullptr;
+    void ChartMouseAction(TChartMouseEvent event, TMouseButton, TShiftState, int, int) override {
+      if (event != cmeDown) return;
+      delete Next;
+      delete this;
+    }
+  };
+  TBarSeries* bars = AddBars({4, 7, 5});
+  Paint();
+  QStringList log;
+  auto* freeing = new TFreeingTool(Form.get());
+  Chart->Tools()->Add(freeing);
+  std::vector<TLoggingTool*> tools;
+  for (const char* name : {"First", "Second", "Third"}) {
+    auto* tool = new TLoggingTool(Form.get());
+    tool->SetName(QString::fromLatin1(name));
+    tool->Log = &log;
+    Chart->Tools()->Add(tool);
+    tools.push_back(tool);
+  }
+  freeing->Next = tools[1];
+  int clicks = 0;
+  Chart->OnClickSeries = [&](TCustomChart*, TChartSeries*, int, TMouseButton, TShiftState, int, int) { ++clicks; };
+  const QPoint at = Centre(bars->CalcBarBounds(1));
+  Press(at);
+  EXPECT_EQ(log, (QStringList{QStringLiteral("First cmeDown"), QStringLiteral("Third cmeDown")}));
+  EXPECT_EQ(Chart->Tools()->Count(), 2);
+  EXPECT_EQ(clicks, 1);
+  Release(at);
+}
+
+// An event calls a copy of its handler: a handler that clears (or replaces) its own event
+// keeps what it captured until it returns.
+TEST_F(ChartMouseTest, AClickHandlerMayClearItsOwnEventWhileItRuns) {
+  TBarSeries* bars = AddBars({4, 7, 5});
+  Paint();
+  static std::weak_ptr<int> captured;
+  auto token = std::make_shared<int>(1);
+  captured = token;
+  static bool alive = false;
+  bars->OnClick = [token](TChartSeries* s, int, TMouseButton, TShiftState, int, int) {
+    s->OnClick.Clear();
+    // Read through the static: the handler's own captures went with the event if it ran
+    // the stored handler.
+    alive = !captured.expired();
+  };
+  token.reset();
+  Click(Centre(bars->CalcBarBounds(0)));
+  EXPECT_TRUE(alive) << "the handler's captures outlive the call that cleared them";
+  EXPECT_FALSE(bars->OnClick);
+  EXPECT_TRUE(captured.expired()) << "and go once it returns";
+}
+
 // ---- the legend ----------------------------------------------------------------------------------
 
 TEST_F(ChartMouseTest, ACustomPositionedLegendOverABarWinsTheClick) {

@@ -296,6 +296,45 @@ TEST_F(ChartTitleLayoutTest, AUserPositionKeepsTheBoxAndThePlotHeight) {
   EXPECT_GT(text, IndexOf(QStringLiteral("Begin Back")));
 }
 
+// A recording canvas whose text drawing fails on demand.
+class TFailingTextCanvas : public TWallRecorder {
+public:
+  using TWallRecorder::TextOut;
+  void TextOut(int x, int y, const QString& text) override {
+    if (Fails) throw Exception(QStringLiteral("the text cannot be drawn"));
+    TWallRecorder::TextOut(x, y, text);
+  }
+  bool Fails = false;
+};
+
+// Drawing sizes the box by its text for a while; a drawing that throws leaves the user's
+// AutoSize as it was all the same.
+TEST_F(ChartTitleLayoutTest, AFailedDrawingLeavesAutoSizeAsItWas) {
+  const struct {
+    const char* Name;
+    bool AutoSize;
+    bool AdjustFrame;
+  } cases[] = {
+      {"AutoSize off, the box fitted to the text", false, true},
+      {"AutoSize on, the box spanning the chart", true, false},
+  };
+  auto canvas = std::make_unique<TFailingTextCanvas>();
+  TFailingTextCanvas& failing = *canvas;
+  Chart->SetCanvas(std::move(canvas));
+  Canvas = &failing;
+  TChartTitle* title = AddTitle();
+  Paint();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    title->SetAutoSize(c.AutoSize);
+    title->SetAdjustFrame(c.AdjustFrame);
+    failing.Fails = true;
+    EXPECT_THROW(title->DrawTitle(), Exception);
+    failing.Fails = false;
+    EXPECT_EQ(title->AutoSize(), c.AutoSize);
+  }
+}
+
 TEST_F(ChartTitleLayoutTest, AHiddenOrEmptyTitleIsSkipped) {
   TChartTitle* hidden = AddTitle(QStringLiteral("Hidden"));
   hidden->SetVisible(false);

@@ -890,6 +890,145 @@ TEST_F(AxisPanelTest, SeriesSharingADepthSlotAreDrawnPointByPoint) {
   EXPECT_EQ(drawn.mid(0, 3), (QStringList{QStringLiteral("A0"), QStringLiteral("A1"), QStringLiteral("A2")}));
 }
 
+// Event handlers inside the series pass that free series: every series still in the
+// chart is drawn once, in order, and a freed one is never touched again (under the
+// sanitizers: no use after free). Each row arms the handlers on series A, B and C (points
+// 0 and 1 each) through `free`, which deletes a series by its title.
+TEST_F(AxisPanelTest, TheSeriesPassSurvivesHandlersThatFreeSeries) {
+  struct TArmed {
+    TRectSeries* A;
+    TRectSeries* B;
+    TRectSeries* C;
+    std::function<void(const QString&)> Free;
+  };
+  const struct {
+    const char* Name;
+    bool View3D;
+    bool InvertedDepth;
+    std::function<void(TTestAxisPanel&, const TArmed&)> Arm;
+    QStringList Expected;
+  } cases[] = {
+      {"A's after-drawing event frees the later B", false, false,
+       [](TTestAxisPanel&, const TArmed& s) { s.A->AfterDrawValues = [f = s.Free](TChartSeries*) { f("B"); }; },
+       {"A0", "A1", "C0", "C1"}},
+      {"A's before-drawing event frees A itself", false, false,
+       [](TTestAxisPanel&, const TArmed& s) { s.A->BeforeDrawValues = [f = s.Free](TChartSeries*) { f("A"); }; },
+       {"B0", "B1", "C0", "C1"}},
+      {"B's after-drawing event frees A before it and C after it", false, false,
+       [](TTestAxisPanel&, const TArmed& s) {
+         s.B->AfterDrawValues = [f = s.Free](TChartSeries*) {
+           f("A");
+           f("C");
+         };
+       },
+       {"A0", "A1", "B0", "B1"}},
+      {"OnBeforeDrawSeries frees A", false, false,
+       [](TTestAxisPanel& chart, const TArmed& s) { chart.OnBeforeDrawSeries = [f = s.Free](TPersistent*) { f("A"); }; },
+       {"B0", "B1", "C0", "C1"}},
+      {"A's mark text frees B", false, false,
+       [](TTestAxisPanel&, const TArmed& s) {
+         s.A->Marks()->SetVisible(true);
+         s.A->OnGetMarkText = [f = s.Free](TChartSeries*, int, QString&) { f("B"); };
+       },
+       {"A0", "A1", "C0", "C1"}},
+      {"A's marks on top free C after every series was drawn", false, false,
+       [](TTestAxisPanel&, const TArmed& s) {
+         s.A->Marks()->SetVisible(true);
+         s.A->Marks()->SetOnTop(true);
+         s.C->Marks()->SetVisible(true);
+         s.C->Marks()->SetOnTop(true);
+         s.A->OnGetMarkText = [f = s.Free](TChartSeries*, int, QString&) { f("C"); };
+       },
+       {"A0", "A1", "B0", "B1", "C0", "C1"}},
+      {"drawn last to first, C's after-drawing event frees B", false, true,
+       [](TTestAxisPanel&, const TArmed& s) { s.C->AfterDrawValues = [f = s.Free](TChartSeries*) { f("B"); }; },
+       {"C0", "C1", "A0", "A1"}},
+      {"A and B share a depth slot, A's first point frees B", true, false,
+       [](TTestAxisPanel& chart, const TArmed& s) {
+         s.A->SetZOrder(0);
+         s.B->SetZOrder(0);
+         s.C->SetZOrder(1);
+         chart.OnDrawValue = [f = s.Free, log = chart.OnDrawValue](TChartSeries& series, int i) {
+           log(series, i);
+           if (series.Title() == QStringLiteral("A") && i == 0) f("B");
+         };
+       },
+       {"A0", "A1", "C0", "C1"}},
+      {"A and B share a depth slot, B's before-drawing event frees A", true, false,
+       [](TTestAxisPanel&, const TArmed& s) {
+         s.A->SetZOrder(0);
+         s.B->SetZOrder(0);
+         s.C->SetZOrder(1);
+         s.B->BeforeDrawValues = [f = s.Free](TChartSeries*) { f("A"); };
+       },
+       {"B0", "B1", "C0", "C1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Chart->FreeAllSeries();
+    Chart->OnBeforeDrawSeries.Clear();
+    Chart->SetView3D(c.View3D);
+    Chart->DepthAxis()->SetInverted(c.InvertedDepth);
+    TArmed armed{NewSeries(QStringLiteral("A"), {1, 2}), NewSeries(QStringLiteral("B"), {1, 2}),
+                 NewSeries(QStringLiteral("C"), {1, 2}), nullptr};
+    armed.Free = [this](const QString& title) {
+      for (TChartSeries* s : Chart->SeriesList())
+        if (s->Title() == title) {
+          delete s;
+          return;
+        }
+    };
+    QStringList drawn;
+    Chart->OnDrawValue = [&](TChartSeries& s, int i) { drawn << s.Title() + QString::number(i); };
+    c.Arm(*Chart, armed);
+    Paint();
+    EXPECT_EQ(drawn, c.Expected);
+    drawn.clear();
+    Paint();  // the next paint draws what is left, every series once
+    EXPECT_EQ(drawn.size(), 2 * Chart->SeriesCount());
+  }
+}
+
+// A walk over the series goes on after the series it yielded last, wherever the list
+// changed: series freed before, at or after it are skipped, never yielded.
+TEST_F(AxisPanelTest, ASeriesViewWalkReadsTheListAtEachStep) {
+  TChartSeries* a = NewSeries(QStringLiteral("A"), {1});
+  NewSeries(QStringLiteral("B"), {1});
+  TChartSeries* c = NewSeries(QStringLiteral("C"), {1});
+  NewSeries(QStringLiteral("D"), {1});
+  QStringList titles;
+  Chart->OnDrawValue = [&](TChartSeries& s, int) { titles << s.Title(); };
+  c->AfterDrawValues = [&](TChartSeries*) {
+    delete a;  // before
+    delete c;  // itself
+  };
+  Paint();
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}));
+  EXPECT_EQ(Titles(), (QStringList{QStringLiteral("B"), QStringLiteral("D")}));
+}
+
+// Removal handlers that free series while every series is freed: a series is neither
+// taken out nor freed twice.
+TEST_F(AxisPanelTest, FreeAllSeriesSurvivesRemovalHandlersThatFreeSeries) {
+  bool freed[3] = {false, false, false};
+  TWatchedSeries* series[3];
+  for (int i = 0; i < 3; ++i) {
+    series[i] = new TWatchedSeries(&Form, freed[i]);
+    series[i]->SetTitle(QString(QChar('A' + i)));
+    Chart->AddSeries(series[i]);
+  }
+  QStringList removed;
+  Chart->OnRemoveSeries = [&](TCustomAxisPanel*, TChartSeries* s) {
+    removed << s->Title();
+    if (s == series[0]) delete series[2];  // still in the chart
+    if (s == series[1]) delete series[0];  // already out, waiting to be freed
+  };
+  Chart->FreeAllSeries();
+  EXPECT_EQ(removed, (QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("B")}));
+  EXPECT_EQ(Chart->SeriesCount(), 0);
+  EXPECT_TRUE(freed[0] && freed[1] && freed[2]);
+}
+
 // The groups the paint opens, in order.
 QStringList Groups(const QStringList& log) {
   QStringList groups;
@@ -1512,6 +1651,101 @@ TEST_F(AxisPanelTest, ASeriesOnACustomAxisFallsBackWhenTheAxisIsFreed) {
   EXPECT_EQ(Chart->SeriesHorizAxis(*s), Chart->BottomAxis());
   EXPECT_EQ(other->VertAxis(), aLeftAxis);
   Paint();  // nothing refers to the freed axes
+}
+
+bool Listed(const TChartCustomAxes& axes, const TChartAxis* axis) {
+  for (int i = 0; i < axes.Count(); ++i)
+    if (axes.Axis(i) == axis) return true;
+  return false;
+}
+
+// Axes keep a custom axis as their partner; when it goes, however it goes, every holder
+// forgets it and the chart's listeners hear of it, so paints and stores after it never
+// reach the freed axis.
+TEST_F(AxisPanelTest, AFreedPartnerAxisIsForgottenByEveryAxis) {
+  struct TAxisRemovals : IPloEventListener {
+    std::vector<const TChartAxis*> Axes;
+    void PloEvent(TPloEvent& event) override {
+      if (auto* e = dynamic_cast<TPloAxisRemovedEvent*>(&event)) Axes.push_back(e->Axis);
+    }
+  } removals;
+  Chart->AddListener(&removals);
+  const struct {
+    const char* Name;
+    std::function<void(TTestAxisPanel&, TChartAxis&)> Remove;
+  } cases[] = {
+      {"freed", [](TTestAxisPanel&, TChartAxis& partner) { delete &partner; }},
+      {"cleared with the custom axes", [](TTestAxisPanel& chart, TChartAxis&) { chart.CustomAxes()->Clear(); }},
+      {"replaced by a copy of another chart",
+       [](TTestAxisPanel& chart, TChartAxis&) {
+         TTestAxisPanel other(nullptr);
+         other.CustomAxes()->AddAxis();
+         chart.Assign(other);
+       }},
+      {"replaced by reading a stored chart",
+       [](TTestAxisPanel& chart, TChartAxis&) {
+         TTestAxisPanel other(nullptr);
+         other.CustomAxes()->AddAxis();
+         TMemoryStream stored;
+         WriteComponentToStream(&other, stored);
+         stored.SetPosition(0);
+         ReadComponentFromStream(&chart, stored);
+       }},
+  };
+  NewSeries(QStringLiteral("A"), {0, 10});
+  // Reading a stored chart gives it a canvas of its own: the paints here draw on any.
+  const auto paint = [this] {
+    TBitmap target(Chart->Width(), Chart->Height());
+    Chart->Draw(&target.Canvas(), Chart->GetRectangle());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Chart->CustomAxes()->Clear();
+    TChartAxis* partner = Chart->CustomAxes()->AddAxis();
+    TChartAxis* holder = Chart->CustomAxes()->AddAxis();
+    TChartAxis* sub = Chart->LeftAxis()->SubAxes()->AddAxis();
+    for (TChartAxis* axis : {Chart->LeftAxis(), holder, sub}) {
+      axis->SetPartnerAxis(partner);
+      axis->SetUsePartnerAxis(true);
+    }
+    paint();
+    removals.Axes.clear();
+    c.Remove(*Chart, *partner);
+    EXPECT_NE(std::find(removals.Axes.begin(), removals.Axes.end(), partner), removals.Axes.end());
+    EXPECT_EQ(Chart->LeftAxis()->PartnerAxis(), nullptr);
+    // A copy or a read replaces the holders among the custom axes and sub-axes too.
+    for (TChartAxis* kept : {sub, holder}) {
+      if (Listed(*Chart->LeftAxis()->SubAxes(), kept) || Listed(*Chart->CustomAxes(), kept)) {
+        EXPECT_EQ(kept->PartnerAxis(), nullptr);
+      }
+    }
+    paint();
+    TMemoryStream stored;
+    WriteComponentToStream(Chart.get(), stored);
+    stored.SetPosition(0);
+    ReadComponentFromStream(Chart.get(), stored);
+    paint();
+    Chart->LeftAxis()->SubAxes()->Clear();
+  }
+  Chart->RemoveListener(&removals);
+}
+
+// FastCalc is kept for callers that switch it: positions always saturate, so it changes
+// nothing, and it is stored nowhere.
+TEST_F(AxisPanelTest, FastCalcIsASwitchWithoutEffectStoredNowhere) {
+  NewSeries(QStringLiteral("A"), {0, 10});
+  Paint();
+  const int before = Chart->LeftAxis()->CalcYPosValue(1e300);
+  Chart->Axes().SetFastCalc(true);
+  EXPECT_TRUE(Chart->Axes().FastCalc());
+  Paint();
+  EXPECT_EQ(Chart->LeftAxis()->CalcYPosValue(1e300), before);
+  TMemoryStream stored;
+  WriteComponentToStream(Chart.get(), stored);
+  stored.SetPosition(0);
+  TMemoryStream text;
+  ObjectBinaryToText(stored, text);
+  EXPECT_FALSE(QString::fromUtf8(text.Data()).contains(QStringLiteral("FastCalc")));
 }
 
 TEST_F(AxisPanelTest, AnotherAxisChoiceForgetsTheCustomAxisButSettingNoneSelectsTheStandardOne) {
