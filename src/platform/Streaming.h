@@ -228,6 +228,8 @@ private:
 // The component stream (from "TPF0") as indented text, and back. The text is ASCII:
 // other characters are written as #code.
 void ObjectBinaryToText(TStream& input, TStream& output);
+// Compiles the text from the input's position to its end: one object, then only blanks
+// (anything else raises EParserError).
 void ObjectTextToBinary(TStream& input, TStream& output);
 
 // Writes `component` as a complete component stream (signature and record).
