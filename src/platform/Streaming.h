@@ -228,6 +228,8 @@ private:
 // The component stream (from "TPF0") as indented text, and back. The text is ASCII:
 // other characters are written as #code.
 void ObjectBinaryToText(TStream& input, TStream& output);
+// Compiles the text from the input's position to its end: one object, then only blanks
+// (anything else raises EParserError).
 void ObjectTextToBinary(TStream& input, TStream& output);
 
 // Runs `write`, which writes to `stream`; when it raises, the stream is given back its

@@ -69,6 +69,8 @@ void WriteChartToXMLFile(TCustomChart* chart, const QString& fileName, bool incl
 // it was. The chart keeps its name (an unnamed chart takes the stored one), its owner,
 // its parent window and its event handlers. With `readExtraData`, Data blocks that follow
 // the component stream are read into the series in order (a form of older files).
+// Refused: a root record that is not a chart's, and anything after the chart (and its
+// extra Data blocks) but blanks after the text form's last "end".
 void ReadChartFromStream(TCustomChart* chart, TStream& stream, bool readExtraData = false,
                          const TProcPloCheckError& checkError = {});
 // Opens the file (after AddChartExtension) for reading, letting others read it too.
