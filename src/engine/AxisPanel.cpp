@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace plo {
 
@@ -145,16 +146,15 @@ class TFreedWatch : public TComponent {
 public:
   TFreedWatch() : TComponent(nullptr) {}
   void Watch(TComponent* component) { FreeNotification(component); }
-  bool Freed(const TComponent* component) const {
-    return std::find(FFreed.begin(), FFreed.end(), component) != FFreed.end();
-  }
+  bool Freed(const TComponent* component) const { return FFreed.contains(component); }
   void Notification(TComponent* component, TOperation operation) override {
     TComponent::Notification(component, operation);
-    if (operation == opRemove) FFreed.push_back(component);
+    if (operation == opRemove) FFreed.insert(component);
   }
 
 private:
-  std::vector<const TComponent*> FFreed;
+  // A set: freeing every series of a long list asks once per series.
+  std::unordered_set<const TComponent*> FFreed;
 };
 
 }  // namespace
