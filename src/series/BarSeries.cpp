@@ -220,7 +220,9 @@ void TCustomBarSeries::DoBeforeDrawChart() {
     IMaxBarPoints = paged ? pagePoints : INumBars;
   else if (paged)
     IMaxBarPoints = pagePoints;
-  if (paged && FSideMargins && IMaxBarPoints > 0) ++IMaxBarPoints;
+  // The side margins take one category more; a page size of INT_MAX (from a file) stays
+  // the largest count there is.
+  if (paged && FSideMargins && IMaxBarPoints > 0 && IMaxBarPoints < INT_MAX) ++IMaxBarPoints;
 }
 
 void TCustomBarSeries::CalcBarSize() const {

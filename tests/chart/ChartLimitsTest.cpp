@@ -44,6 +44,11 @@ protected:
     Chart = std::make_unique<TChart>(&Form);
     Chart->SetBounds(0, 0, 400, 300);
     Chart->SetView3D(false);
+    UseRecordingCanvas();
+  }
+  // Reading a chart selects the canvas it stores, freeing the one set before: a test that
+  // reads into Chart sets the recording canvas again.
+  void UseRecordingCanvas() {
     auto canvas = std::make_unique<test::TRecordingCanvas>();
     Canvas = canvas.get();
     Chart->SetCanvas(std::move(canvas));
@@ -92,6 +97,7 @@ TEST_F(ChartLimitsTest, PagesFromAStoredChartPaintAPageThatExists) {
     SCOPED_TRACE(c.Name);
     Chart->Pages()->SetMaxPointsPerPage(0);
     ReadText(*Chart, QByteArray("object TChart\n  ") + c.Pages + "end\n");
+    UseRecordingCanvas();
     EXPECT_EQ(Chart->Pages()->Current(), c.Current);
     Paint();
     EXPECT_EQ(Chart->BottomAxis()->Minimum(), c.First);
