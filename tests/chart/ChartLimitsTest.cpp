@@ -14,6 +14,7 @@
 #include "platform/SysUtils.h"
 #include "support/CanvasSupport.h"
 #include "support/Errors.h"
+#include "support/TextForm.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,7 @@ namespace {
 
 using test::TRectSeries;
 
-// Reads the text form `text` into `component`, as a stored description is read.
-void ReadText(TComponent& component, const QByteArray& text) {
-  TMemoryStream in, binary;
-  in.WriteBuffer(text.constData(), text.size());
-  in.SetPosition(0);
-  ObjectTextToBinary(in, binary);
-  binary.SetPosition(0);
-  ReadComponentFromStream(&component, binary);
-}
+using test::ReadText;
 
 // A 400 × 300 chart on the recording canvas.
 class ChartLimitsTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "platform/Streams.h"
 #include "support/CanvasSupport.h"
 #include "support/Errors.h"
+#include "support/TextForm.h"
 
 #include <gtest/gtest.h>
 
@@ -35,22 +36,9 @@ public:
   void EndGroup() override { Log << QStringLiteral("End"); }
 };
 
-QByteArray WriteText(TComponent& component) {
-  TMemoryStream binary, text;
-  WriteComponentToStream(&component, binary);
-  binary.SetPosition(0);
-  ObjectBinaryToText(binary, text);
-  return text.Data();
-}
+using test::WriteText;
 
-void ReadText(TComponent& component, const QByteArray& text) {
-  TMemoryStream in, binary;
-  in.WriteBuffer(text.constData(), text.size());
-  in.SetPosition(0);
-  ObjectTextToBinary(in, binary);
-  binary.SetPosition(0);
-  ReadComponentFromStream(&component, binary);
-}
+using test::ReadText;
 
 // The user's "DefaultPalette" setting while a test runs (in the tests' own settings folder).
 class TDefaultPaletteSetting {
