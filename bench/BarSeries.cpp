@@ -59,16 +59,20 @@ std::unique_ptr<TCustomAxisPanel> MakeBarChart(const QString& canvas, int bars, 
   return panel;
 }
 
-void FullRepaint(benchmark::State& state, const QString& canvas, bool marks = true) {
-  TComponent owner(nullptr);
-  auto panel = MakeBarChart(canvas, int(state.range(0)), state.range(1) != 0, marks, owner);
+// Repaints the whole chart into a window-sized bitmap once per iteration, then frees the
+// chart (on return) before the owner of its series.
+void RepaintEachIteration(benchmark::State& state, std::unique_ptr<TCustomAxisPanel> panel) {
   TBitmap window(W, H);
   for (auto _ : state) {
     panel->Canvas()->Invalidate();
     panel->Draw(&window.Canvas(), TRect(0, 0, W, H));
     benchmark::DoNotOptimize(window.Image().constBits());
   }
-  panel.reset();  // frees its series before their owner
+}
+
+void FullRepaint(benchmark::State& state, const QString& canvas, bool marks = true) {
+  TComponent owner(nullptr);
+  RepaintEachIteration(state, MakeBarChart(canvas, int(state.range(0)), state.range(1) != 0, marks, owner));
 }
 
 void BM_BarChartRepaint_Plain(benchmark::State& s) { FullRepaint(s, QStringLiteral("TPloCanvas3D")); }
@@ -215,14 +219,7 @@ std::unique_ptr<TCustomAxisPanel> MakeStackedBarChart(int bars, bool acrossSerie
 
 void BM_StackedBarsRepaint(benchmark::State& state) {
   TComponent owner(nullptr);
-  auto panel = MakeStackedBarChart(int(state.range(0)), state.range(1) != 0, owner);
-  TBitmap window(W, H);
-  for (auto _ : state) {
-    panel->Canvas()->Invalidate();
-    panel->Draw(&window.Canvas(), TRect(0, 0, W, H));
-    benchmark::DoNotOptimize(window.Image().constBits());
-  }
-  panel.reset();  // frees its series before their owner
+  RepaintEachIteration(state, MakeStackedBarChart(int(state.range(0)), state.range(1) != 0, owner));
 }
 BENCHMARK(BM_StackedBarsRepaint)
     ->ArgNames({"bars", "series"})
