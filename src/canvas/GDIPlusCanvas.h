@@ -118,6 +118,19 @@ private:
   // draws nothing: a pen without a gradient is the fast path's kept pen.
   template <class Paint>
   void Stroke(Paint&& draw);
+  // Whether `pen` on the anti-aliased `p` strokes an axis-aligned line between pixel
+  // centres over whole pixels: a plain colour one pixel wide, ends that reach the end
+  // pixels' far edges (round or square; a flat end covers half of its pixel), no
+  // transform, a raster device. Anti-aliasing then gives every pixel it touches full
+  // coverage, which is what drawing without it gives.
+  static bool CoversWholePixels(const QPainter& p, const QPen& pen);
+  // Such a line, without the anti-aliased stroker: a solid one as a filled span from end
+  // pixel to end pixel, a patterned one by the aliased stroker, whose dashes are the
+  // anti-aliased ones'.
+  static void WholePixelLine(QPainter& p, const QPen& pen, int x0, int y0, int x1, int y1);
+  // The outline of `r` (at least 3 × 3 pixels) that a solid such pen strokes on the pixel
+  // centres inside it, on an anti-aliased painter: its edge pixels, each laid once.
+  static void WholePixelFrame(QPainter& p, const QPen& pen, const QRect& r);
   void PenChanged() override { FFastValid = false; }
   void BrushChanged() override { FFastValid = false; }
   void FillAndStroke(const QPainterPath& fillPath, const QPainterPath& strokePath);
