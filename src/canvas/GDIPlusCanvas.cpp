@@ -372,6 +372,11 @@ QPainter* TGDIPlusCanvas::FastPainter() {
                                                   FPen->SmallDots(), FPen->EndStyle(), FPen->JoinStyle()}
                                     : TFastPenKey{false, QColor(), 0, psClear, false, esRound, jsRound};
     FFastPen = FFastPens.Get(pen, [this] { return MakePen(); });
+    FFastPenKey = pen;
+    if (visible) {
+      const QColor penColor = FFastPen.color();
+      FFastPenFill = FFastFills.Get(penColor, [&] { return QBrush(penColor); });
+    }
     FFastHasFill = FBrush->Style() != bsClear;
     if (FFastHasFill) {
       const QColor fill = ToQColor(FBrush->Color());
@@ -404,7 +409,7 @@ void TGDIPlusCanvas::Rectangle(int x0, int y0, int x1, int y1) {
     // pixels as filling the rectangle's path.
     if (FFastHasFill) p->fillRect(r, FFastFill);
     if (FFastPen.style() == Qt::SolidLine && r.width() > 2 && r.height() > 2 && CoversWholePixels(*p, FFastPen)) {
-      WholePixelFrame(*p, FFastPen, r.toRect());
+      WholePixelFrame(*p, r.toRect());
     } else if (FFastPen.style() != Qt::NoPen) {
       QPainterPath stroke;
       stroke.addRect(r.adjusted(Half, Half, -Half, -Half));
@@ -540,7 +545,7 @@ bool TGDIPlusCanvas::CoversWholePixels(const QPainter& p, const QPen& pen) {
 void TGDIPlusCanvas::WholePixelLine(QPainter& p, const QPen& pen, int x0, int y0, int x1, int y1) {
   if (pen.style() == Qt::SolidLine) {
     p.fillRect(QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1))),
-               pen.color());
+               FFastPenFill);
     return;
   }
   const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
@@ -549,31 +554,34 @@ void TGDIPlusCanvas::WholePixelLine(QPainter& p, const QPen& pen, int x0, int y0
   p.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
-void TGDIPlusCanvas::WholePixelFrame(QPainter& p, const QPen& pen, const QRect& r) {
+void TGDIPlusCanvas::WholePixelFrame(QPainter& p, const QRect& r) {
   // The edges between the corners are whole pixels: four spans that share no pixel, so a
   // translucent colour is laid once on each.
-  const QColor color = pen.color();
-  p.fillRect(QRect(r.left() + 1, r.top(), r.width() - 2, 1), color);
-  p.fillRect(QRect(r.left() + 1, r.bottom(), r.width() - 2, 1), color);
-  p.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), color);
-  p.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), color);
+  p.fillRect(QRect(r.left() + 1, r.top(), r.width() - 2, 1), FFastPenFill);
+  p.fillRect(QRect(r.left() + 1, r.bottom(), r.width() - 2, 1), FFastPenFill);
+  p.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), FFastPenFill);
+  p.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), FFastPenFill);
   // The joins cover the corner pixels in part: each corner is stroked as the two half-pixel
   // arms meeting on its centre, their flat ends on the corner pixel's edges, which covers
   // the corner pixel as the whole outline does and no pixel beside it.
   const double left = r.left() + Half, top = r.top() + Half, right = r.right() + Half, bottom = r.bottom() + Half;
-  QPainterPath corners;
-  const auto corner = [&corners](double x, double y, double dx, double dy) {
-    corners.moveTo(x + dx, y);
-    corners.lineTo(x, y);
-    corners.lineTo(x, y + dy);
+  FCorners.clear();
+  const auto corner = [this](double x, double y, double dx, double dy) {
+    FCorners.moveTo(x + dx, y);
+    FCorners.lineTo(x, y);
+    FCorners.lineTo(x, y + dy);
   };
   corner(left, top, Half, Half);
   corner(right, top, -Half, Half);
   corner(right, bottom, -Half, -Half);
   corner(left, bottom, Half, -Half);
-  QPen flatEnds = pen;
-  flatEnds.setCapStyle(Qt::FlatCap);
-  p.strokePath(corners, flatEnds);
+  TFastPenKey flatEnds = FFastPenKey;
+  flatEnds.EndStyle = esFlat;
+  p.strokePath(FCorners, FFastPens.Get(flatEnds, [this] {
+    QPen pen = FFastPen;
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+  }));
 }
 
 void TGDIPlusCanvas::Line(int x0, int y0, int x1, int y1) {
