@@ -6,9 +6,10 @@
 // the same sizes, the least any bar chart has to draw.
 //
 // The whole chart: a TChart with a title, a legend, 3D walls and a labelled bar with its
-// mark per category (50 and 5,000 bars) on each canvas, and the 50 bars flat (no 3D, no walls); beside it, when Qt's own chart
-// module was found at configure time, the same 50 labelled categories with value labels,
-// a legend and a title in that module, rendered into an image of the same size.
+// mark per category (50 and 5,000 bars) on each canvas, in 3D and flat (no 3D, no walls:
+// the ratio of the two is what 3D costs); beside it, when the peer libraries were found at
+// configure time, the same labelled categories with value labels, a legend and a title in
+// Qt's own chart module and in QCustomPlot, rendered into an image of the same size.
 //
 // Stacked bars: 5,000 to 100,000 bars stacked in one series on itself, or in four stacked
 // series, each bar's ends from the sums of the bars below it.
@@ -19,6 +20,9 @@
 
 #include <QPainter>
 
+#ifdef PLOTWISE_BENCH_QCUSTOMPLOT
+#include <qcustomplot.h>
+#endif
 #ifdef PLOTWISE_BENCH_QTCHARTS
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -141,16 +145,16 @@ BENCHMARK(BM_BarTChartRepaint)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarTChartRepaint2D)
     ->ArgNames({"bars", "smooth"})
-    ->ArgsProduct({{50}, {0, 1}})
+    ->ArgsProduct({{50, 5000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 #ifdef PLOTWISE_BENCH_QTCHARTS
-// The same 50 categories in Qt's chart module: one bar set with its value labels shown, a
-// category axis of the same labels, a value axis, the legend and the title, drawn by the
-// scene into a 1920×1080 image; range(0): anti-aliased.
+// The same range(0) categories in Qt's chart module: one bar set with its value labels
+// shown, a category axis of the same labels, a value axis, the legend and the title, drawn
+// by the scene into a 1920×1080 image; range(1): anti-aliased.
 void BM_BarChart_QtCharts(benchmark::State& state) {
   App();
-  constexpr int bars = 50;
+  const int bars = int(state.range(0));
   auto* set = new QBarSet(QStringLiteral("Sales"));
   QStringList categories;
   for (int i = 0; i < bars; ++i) {
@@ -181,15 +185,65 @@ void BM_BarChart_QtCharts(benchmark::State& state) {
   for (auto _ : state) {
     image.fill(Qt::white);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, state.range(0) != 0);
-    p.setRenderHint(QPainter::TextAntialiasing, state.range(0) != 0);
+    p.setRenderHint(QPainter::Antialiasing, state.range(1) != 0);
+    p.setRenderHint(QPainter::TextAntialiasing, state.range(1) != 0);
     scene.render(&p, QRectF(0, 0, W, H), QRectF(0, 0, W, H));
     p.end();
     benchmark::DoNotOptimize(image.constBits());
   }
   scene.removeItem(&chart);
 }
-BENCHMARK(BM_BarChart_QtCharts)->ArgName("smooth")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarChart_QtCharts)
+    ->ArgNames({"bars", "smooth"})
+    ->ArgsProduct({{50, 5000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+#endif
+
+#ifdef PLOTWISE_BENCH_QCUSTOMPLOT
+// The same range(0) categories in QCustomPlot: bars with a text item holding its value above
+// each, a tick per category labelled with its text, a value axis, the legend and a title;
+// range(1): anti-aliased.
+void BM_BarChart_QCustomPlot(benchmark::State& state) {
+  App();
+  const int bars = int(state.range(0));
+  QCustomPlot plot;
+  plot.resize(W, H);
+  plot.setAntialiasedElements(state.range(1) != 0 ? QCP::aeAll : QCP::aeNone);
+  plot.setNotAntialiasedElements(state.range(1) != 0 ? QCP::aeNone : QCP::aeAll);
+  auto* series = new QCPBars(plot.xAxis, plot.yAxis);
+  series->setName(QStringLiteral("Sales"));
+  QVector<double> keys, values;
+  auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+  for (int i = 0; i < bars; ++i) {
+    keys << i;
+    values << SampleValue(i);
+    ticker->addTick(i, CategoryLabel(i));
+    auto* label = new QCPItemText(&plot);
+    label->position->setCoords(i, SampleValue(i));
+    label->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    label->setText(QString::number(SampleValue(i), 'g', 4));
+  }
+  series->setData(keys, values, true);
+  plot.xAxis->setTicker(ticker);
+  plot.xAxis->setTickLabelRotation(90);
+  plot.xAxis->setRange(-1, bars);
+  plot.yAxis->setRange(0, 100);
+  plot.plotLayout()->insertRow(0);
+  plot.plotLayout()->addElement(0, 0, new QCPTextElement(&plot, QStringLiteral("Sales by item")));
+  plot.legend->setVisible(true);
+  QImage image(W, H, QImage::Format_RGB32);
+  for (auto _ : state) {
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    QPainter p(&image);
+    plot.render(&p);
+    p.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_BarChart_QCustomPlot)
+    ->ArgNames({"bars", "smooth"})
+    ->ArgsProduct({{50, 5000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 // ---- stacked bars ----------------------------------------------------------------------------

@@ -2,11 +2,17 @@
 // ordered random-walk points (1-pixel pen, default settings) on each canvas, beside the
 // floor in the same run: a bare QPainter that takes the first, last, lowest and highest
 // value of each pixel column straight from the doubles and draws one polyline. The same
-// data in the peer libraries when they were found at configure time. Live data: the time
+// data in the peer libraries when they were found at configure time. The chart a user sees:
+// a TChart with its defaults, a title, the legend and the axes with grid and labels, beside
+// the same chart with the axes hidden (their cost is the ratio of the two), in 2D and 3D,
+// and the peers drawing axes, grid, labels, a title and a legend too. Live data: the time
 // per point appended with AutoRepaint off, for the first and the last 10,000 of 100,000
 // points. Memory: the heap allocations of one repaint, counted by this program's operator
 // new, with the series beside the same chart without it. Compare ratios within one run.
 #include "BenchSupport.h"
+#include "chart/Chart.h"
+#include "chart/ChartLegend.h"
+#include "chart/ChartTitle.h"
 #include "engine/AxisPanel.h"
 #include "series/FastLineSeries.h"
 
@@ -180,6 +186,40 @@ BENCHMARK(BM_FastLine_Series)
     ->ArgsProduct({{1000000, 10000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// ---- the chart as a user gets it -------------------------------------------------------------
+
+// A TChart with its defaults (the anti-aliased canvas; range(1) 0 switches to the plain one)
+// and a title and the legend shown; range(2): the axes with their grid and labels shown, or
+// hidden (the rows' ratio is what the axes cost); range(3): 3D (with its walls) or flat.
+void BM_FastLine_TChart(benchmark::State& state) {
+  const TWalk& w = Walk(int(state.range(0)));
+  App();
+  PloEnsureInitialized();
+  TComponent owner(nullptr);
+  auto chart = std::make_unique<TChart>(nullptr);
+  if (state.range(1) == 0) chart->SetCanvasName(QStringLiteral("TPloCanvas3D"));
+  chart->SetBounds(0, 0, W, H);
+  chart->SetView3D(state.range(3) != 0);
+  chart->SetAxisVisible(state.range(2) != 0);
+  chart->Title()->SetCaption(QStringLiteral("Random walk"));
+  chart->Legend()->SetVisible(true);
+  auto* series = new TFastLineSeries(&owner);
+  series->SetSeriesColor(clBlack);
+  series->AddArray(w.X, w.Y);
+  chart->AddSeries(series);
+  TBitmap window(W, H);
+  for (auto _ : state) {
+    chart->Canvas()->Invalidate();
+    chart->Draw(&window.Canvas(), TRect(0, 0, W, H));
+    benchmark::DoNotOptimize(window.Image().constBits());
+  }
+  chart.reset();  // frees its series before their owner
+}
+BENCHMARK(BM_FastLine_TChart)
+    ->ArgNames({"points", "smooth", "axes", "3D"})
+    ->ArgsProduct({{1000000, 10000000}, {0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 // ---- memory --------------------------------------------------------------------------------
 
 // Heap allocations per full repaint after a first one, with range(0) points (0: the chart
@@ -259,8 +299,20 @@ void BM_FastLine_QCustomPlot(benchmark::State& state) {
   QCPGraph* graph = plot.addGraph();
   graph->setData(QVector<double>(w.X.begin(), w.X.end()), QVector<double>(w.Y.begin(), w.Y.end()), true);
   graph->setPen(QPen(Qt::black, 1));
-  plot.xAxis->setVisible(false);
-  plot.yAxis->setVisible(false);
+  graph->setName(QStringLiteral("Random walk"));
+  // range(2): the axes with their grid and labels, a title and the legend, as the chart's
+  // own rows draw them; else the bare plot.
+  const bool axes = state.range(2) != 0;
+  plot.xAxis->setVisible(axes);
+  plot.yAxis->setVisible(axes);
+  if (axes) {
+    plot.plotLayout()->insertRow(0);
+    plot.plotLayout()->addElement(0, 0, new QCPTextElement(&plot, QStringLiteral("Random walk")));
+    plot.legend->setVisible(true);
+  } else {
+    plot.xAxis->grid()->setVisible(false);
+    plot.yAxis->grid()->setVisible(false);
+  }
   graph->rescaleAxes();
   QImage image(W, H, QImage::Format_RGB32);
   for (auto _ : state) {
@@ -270,8 +322,8 @@ void BM_FastLine_QCustomPlot(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FastLine_QCustomPlot)
-    ->ArgNames({"points", "smooth"})
-    ->ArgsProduct({{1000000, 10000000}, {0, 1}})
+    ->ArgNames({"points", "smooth", "axes"})
+    ->ArgsProduct({{1000000, 10000000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 #endif
 
@@ -285,14 +337,24 @@ void BM_FastLine_QtCharts(benchmark::State& state) {
   for (size_t i = 0; i < w.X.size(); ++i) points.append(QPointF(w.X[i], w.Y[i]));
   series->replace(points);
   series->setPen(QPen(Qt::black, 1));
+  series->setName(QStringLiteral("Random walk"));
   QChart chart;
   chart.addSeries(series);
   chart.createDefaultAxes();
-  for (QAbstractAxis* axis : chart.axes()) axis->setVisible(false);
-  chart.legend()->hide();
+  // range(2): the axes with their grid and labels, a title and the legend; else neither.
+  const bool axes = state.range(2) != 0;
+  for (QAbstractAxis* axis : chart.axes()) axis->setVisible(axes);
+  if (axes) {
+    chart.setTitle(QStringLiteral("Random walk"));
+    chart.legend()->setAlignment(Qt::AlignRight);
+  } else {
+    chart.legend()->hide();
+  }
+  chart.setAnimationOptions(QChart::NoAnimation);
   QGraphicsScene scene;
   scene.addItem(&chart);
   chart.setGeometry(0, 0, W, H);
+  QApplication::processEvents();  // the chart lays itself out on a posted event
   QImage image(W, H, QImage::Format_RGB32);
   for (auto _ : state) {
     QPainter p(&image);
@@ -302,8 +364,8 @@ void BM_FastLine_QtCharts(benchmark::State& state) {
   scene.removeItem(&chart);
 }
 BENCHMARK(BM_FastLine_QtCharts)
-    ->ArgNames({"points", "smooth"})
-    ->ArgsProduct({{1000000, 10000000}, {0, 1}})
+    ->ArgNames({"points", "smooth", "axes"})
+    ->ArgsProduct({{1000000, 10000000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 #endif
 

@@ -400,6 +400,27 @@ const QImage& BlurredShadowMask(const QRect& bounds, const QPainterPath& shape, 
   return cache.Add(std::move(key), std::move(mask));
 }
 
+// Multiplies each pixel of `area` in `buffer` by the factor of the mask pixel over it (the
+// mask's top left corner lies at `origin`).
+template <class Factor>
+void DarkenUnderMask(QImage& buffer, const QImage& mask, QPoint origin, const QRect& area, Factor factor) {
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* d = reinterpret_cast<QRgb*>(buffer.scanLine(y));
+    const auto* s = reinterpret_cast<const QRgb*>(mask.constScanLine(y - origin.y()));
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb m = s[x - origin.x()];
+      const QRgb o = d[x];
+      if (qRed(m) == qGreen(m) && qGreen(m) == qBlue(m) && qRed(o) == qGreen(o) && qGreen(o) == qBlue(o)) {
+        const int v = qRed(o) * factor(qRed(m)) / 255;  // grey over grey: one factor
+        d[x] = qRgba(v, v, v, qAlpha(o));
+      } else {
+        d[x] = qRgba(qRed(o) * factor(qRed(m)) / 255, qGreen(o) * factor(qGreen(m)) / 255,
+                     qBlue(o) * factor(qBlue(m)) / 255, qAlpha(o));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void DrawSmoothShadow(QImage& buffer, const QPainterPath& shape, TColor color, int radius, int smoothBlur,
@@ -415,22 +436,13 @@ void DrawSmoothShadow(QImage& buffer, const QPainterPath& shape, TColor color, i
   // A factor of 255 leaves the pixel; below full opacity the factor moves towards 255.
   const int keep = std::clamp(int(Round((1.0 - opacity) * 255)), 0, 255);
   auto factor = [keep](int m) { return m + ((255 - m) * keep + 127) / 255; };
-  for (int y = target.top(); y <= target.bottom(); ++y) {
-    auto* d = reinterpret_cast<QRgb*>(buffer.scanLine(y));
-    const auto* s = reinterpret_cast<const QRgb*>(mask.constScanLine(y - bounds.top()));
-    for (int x = target.left(); x <= target.right(); ++x) {
-      if (clip && !clip->Contains(x, y)) continue;
-      const QRgb m = s[x - bounds.left()];
-      const QRgb o = d[x];
-      if (qRed(m) == qGreen(m) && qGreen(m) == qBlue(m) && qRed(o) == qGreen(o) && qGreen(o) == qBlue(o)) {
-        const int v = qRed(o) * factor(qRed(m)) / 255;  // grey over grey: one factor
-        d[x] = qRgba(v, v, v, qAlpha(o));
-      } else {
-        d[x] = qRgba(qRed(o) * factor(qRed(m)) / 255, qGreen(o) * factor(qGreen(m)) / 255,
-                     qBlue(o) * factor(qBlue(m)) / 255, qAlpha(o));
-      }
-    }
+  // The clip's rectangles do not overlap: each pixel inside it is darkened once.
+  if (!clip) {
+    DarkenUnderMask(buffer, mask, bounds.topLeft(), target, factor);
+    return;
   }
+  for (const QRect& part : clip->ToQRegion().intersected(target))
+    DarkenUnderMask(buffer, mask, bounds.topLeft(), part, factor);
 }
 
 // ---- drawing attributes through a canvas ----------------------------------------------------

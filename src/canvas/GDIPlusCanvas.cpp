@@ -1,6 +1,7 @@
 #include "canvas/GDIPlusCanvas.h"
 
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QRadialGradient>
 
 #include <cmath>
@@ -371,6 +372,11 @@ QPainter* TGDIPlusCanvas::FastPainter() {
                                                   FPen->SmallDots(), FPen->EndStyle(), FPen->JoinStyle()}
                                     : TFastPenKey{false, QColor(), 0, psClear, false, esRound, jsRound};
     FFastPen = FFastPens.Get(pen, [this] { return MakePen(); });
+    FFastPenKey = pen;
+    if (visible) {
+      const QColor penColor = FFastPen.color();
+      FFastPenFill = FFastFills.Get(penColor, [&] { return QBrush(penColor); });
+    }
     FFastHasFill = FBrush->Style() != bsClear;
     if (FFastHasFill) {
       const QColor fill = ToQColor(FBrush->Color());
@@ -402,7 +408,9 @@ void TGDIPlusCanvas::Rectangle(int x0, int y0, int x1, int y1) {
     // An integer box is covered whole by its pixels, so the plain fill gives the same
     // pixels as filling the rectangle's path.
     if (FFastHasFill) p->fillRect(r, FFastFill);
-    if (FFastPen.style() != Qt::NoPen) {
+    if (FFastPen.style() == Qt::SolidLine && r.width() > 2 && r.height() > 2 && CoversWholePixels(*p, FFastPen)) {
+      WholePixelFrame(*p, r.toRect());
+    } else if (FFastPen.style() != Qt::NoPen) {
       QPainterPath stroke;
       stroke.addRect(r.adjusted(Half, Half, -Half, -Half));
       p->strokePath(stroke, FFastPen);
@@ -528,9 +536,63 @@ void TGDIPlusCanvas::PolylineFloat(std::span<const TPointFloat> points) {
   EndPaint(p);
 }
 
+bool TGDIPlusCanvas::CoversWholePixels(const QPainter& p, const QPen& pen) {
+  return pen.widthF() == 1 && pen.capStyle() != Qt::FlatCap && pen.brush().style() == Qt::SolidPattern &&
+         p.testRenderHint(QPainter::Antialiasing) && p.deviceTransform().type() == QTransform::TxNone &&
+         p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+}
+
+void TGDIPlusCanvas::WholePixelLine(QPainter& p, const QPen& pen, int x0, int y0, int x1, int y1) {
+  if (pen.style() == Qt::SolidLine) {
+    p.fillRect(QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1))),
+               FFastPenFill);
+    return;
+  }
+  const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.drawLine(QPointF(x0 + Half, y0 + Half), QPointF(x1 + Half, y1 + Half));
+  p.setRenderHint(QPainter::Antialiasing, antialiased);
+}
+
+void TGDIPlusCanvas::WholePixelFrame(QPainter& p, const QRect& r) {
+  // The edges between the corners are whole pixels: four spans that share no pixel, so a
+  // translucent colour is laid once on each.
+  p.fillRect(QRect(r.left() + 1, r.top(), r.width() - 2, 1), FFastPenFill);
+  p.fillRect(QRect(r.left() + 1, r.bottom(), r.width() - 2, 1), FFastPenFill);
+  p.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), FFastPenFill);
+  p.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), FFastPenFill);
+  // The joins cover the corner pixels in part: each corner is stroked as the two half-pixel
+  // arms meeting on its centre, their flat ends on the corner pixel's edges, which covers
+  // the corner pixel as the whole outline does and no pixel beside it.
+  const double left = r.left() + Half, top = r.top() + Half, right = r.right() + Half, bottom = r.bottom() + Half;
+  FCorners.clear();
+  const auto corner = [this](double x, double y, double dx, double dy) {
+    FCorners.moveTo(x + dx, y);
+    FCorners.lineTo(x, y);
+    FCorners.lineTo(x, y + dy);
+  };
+  corner(left, top, Half, Half);
+  corner(right, top, -Half, Half);
+  corner(right, bottom, -Half, -Half);
+  corner(left, bottom, Half, -Half);
+  TFastPenKey flatEnds = FFastPenKey;
+  flatEnds.EndStyle = esFlat;
+  p.strokePath(FCorners, FFastPens.Get(flatEnds, [this] {
+    QPen pen = FFastPen;
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+  }));
+}
+
 void TGDIPlusCanvas::Line(int x0, int y0, int x1, int y1) {
   if (RasterMode()) return TPloCanvas3D::Line(x0, y0, x1, y1);
-  Stroke([&](QPainter& p, const QPen&) { p.drawLine(QPointF(x0 + Half, y0 + Half), QPointF(x1 + Half, y1 + Half)); });
+  const bool axisAligned = (x0 == x1) != (y0 == y1);
+  Stroke([&](QPainter& p, const QPen& pen) {
+    if (axisAligned && CoversWholePixels(p, pen))
+      WholePixelLine(p, pen, x0, y0, x1, y1);
+    else
+      p.drawLine(QPointF(x0 + Half, y0 + Half), QPointF(x1 + Half, y1 + Half));
+  });
   Device().MoveTo(x1, y1);
 }
 

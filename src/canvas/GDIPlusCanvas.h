@@ -118,6 +118,20 @@ private:
   // draws nothing: a pen without a gradient is the fast path's kept pen.
   template <class Paint>
   void Stroke(Paint&& draw);
+  // Whether `pen` on the anti-aliased `p` strokes an axis-aligned line between pixel
+  // centres over whole pixels: a plain colour one pixel wide, ends that reach the end
+  // pixels' far edges (round or square; a flat end covers half of its pixel), no
+  // transform, a raster device. Anti-aliasing then gives every pixel it touches full
+  // coverage, which is what drawing without it gives.
+  static bool CoversWholePixels(const QPainter& p, const QPen& pen);
+  // Such a line of the fast path's pen, without the anti-aliased stroker: a solid one as a
+  // filled span from end pixel to end pixel, a patterned one by the aliased stroker, whose
+  // dashes are the anti-aliased ones'.
+  void WholePixelLine(QPainter& p, const QPen& pen, int x0, int y0, int x1, int y1);
+  // The outline of `r` (at least 3 × 3 pixels) that the fast path's solid such pen strokes
+  // on the pixel centres inside it, on an anti-aliased painter: its edge pixels, each laid
+  // once.
+  void WholePixelFrame(QPainter& p, const QRect& r);
   void PenChanged() override { FFastValid = false; }
   void BrushChanged() override { FFastValid = false; }
   void FillAndStroke(const QPainterPath& fillPath, const QPainterPath& strokePath);
@@ -149,6 +163,11 @@ private:
   bool FFastMonochrome = false;
   QPen FFastPen;
   QBrush FFastFill;  // a brush, not a colour: Qt makes a brush of a fill colour at every fill
+  // For lines and outlines over whole pixels: the pen's colour as a brush, and the corners'
+  // path (kept, so that repeated outlines allocate nothing; their pen with flat ends is
+  // kept among the pens).
+  QBrush FFastPenFill;
+  QPainterPath FCorners;
   // The fast path's pens and fills kept per set of attributes (a pen without a gradient).
   struct TFastPenKey {
     bool Visible;
@@ -161,6 +180,7 @@ private:
     bool operator==(const TFastPenKey&) const = default;
   };
   TKeptDeviceObjects<TFastPenKey, QPen> FFastPens;
+  TFastPenKey FFastPenKey{};  // FFastPen's attributes
   TKeptDeviceObjects<QColor, QBrush> FFastFills;
   bool FFastHasFill = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/Streams.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -584,8 +585,22 @@ TCanvas3D* TChartAxis::LabelCanvas() const {
 }
 
 QString TChartAxis::FormatValue(double value, bool dateTime) const {
-  if (!dateTime) return FormatFloat(FAxisValuesFormat, value);
-  return FormatDateTime(FDateTimeFormat.isEmpty() ? DateTimeDefaultFormat(FRange) : FDateTimeFormat, value);
+  if (dateTime) return FormatDateTime(FDateTimeFormat.isEmpty() ? DateTimeDefaultFormat(FRange) : FDateTimeFormat, value);
+  return FFormattedValues.Text(FAxisValuesFormat, value);
+}
+
+const QString& TChartAxis::TFormattedValues::Text(const QString& format, double value) {
+  const TFormatSettings& settings = FormatSettings();
+  if (format != FFormat || settings.DecimalSeparator != FDecimalSeparator ||
+      settings.ThousandSeparator != FThousandSeparator || FTexts.size() >= MaxTexts) {
+    FTexts.clear();
+    FFormat = format;
+    FDecimalSeparator = settings.DecimalSeparator;
+    FThousandSeparator = settings.ThousandSeparator;
+  }
+  const auto [entry, added] = FTexts.try_emplace(std::bit_cast<uint64_t>(value));
+  if (added) entry->second = FormatFloat(format, value, settings);
+  return entry->second;
 }
 
 QString TChartAxis::LabelValue(double value) {
@@ -597,6 +612,8 @@ QString TChartAxis::LabelValue(double value) {
 
 // Text across the axis is as long as its lines are high; along it, as its widest line.
 int TChartAxis::MeasureLabel(TCanvas3D& canvas, const QString& text, bool linesAcross) const {
+  if (!text.contains(u'\r') && !text.contains(u'\n'))  // one line, measured without a list of lines
+    return linesAcross ? canvas.TextHeight(QStringLiteral("W")) : canvas.TextWidth(text);
   const QStringList lines = TextShapeLines(text);
   if (linesAcross) return canvas.TextHeight(QStringLiteral("W")) * int(lines.size());
   int widest = 0;

@@ -24,6 +24,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <unordered_map>
 #include <vector>
 
 namespace plo {
@@ -718,6 +719,21 @@ private:
     int Lines = -1;
   };
   TPointTextsRoom FPointTextsRoom;
+  // The number texts of this axis' values, kept while the format and the separators they
+  // were made with stay: the increment's samples, the widest-label search and the labels
+  // of every repaint format the same values again. Keyed by the value's bits (so 0 and −0
+  // stay apart); emptied when full.
+  class TFormattedValues {
+  public:
+    const QString& Text(const QString& format, double value);
+
+  private:
+    static constexpr size_t MaxTexts = 4096;
+    QString FFormat;
+    QChar FDecimalSeparator, FThousandSeparator;
+    std::unordered_map<uint64_t, QString> FTexts;
+  };
+  mutable TFormattedValues FFormattedValues;
   std::vector<int> FTick;
   std::vector<TAxisLabel> FGenerated;
   TAxisItems FItems;

@@ -1,6 +1,7 @@
 // Shadows and gradients drawn through a canvas (TPloShadow::Draw and DrawEllipse,
 // TPloGradient::Draw): blending, the smooth painter and its flat stand-in, donut holes,
 // sub-gradients and angled gradients, on both canvases.
+#include "canvas/AttributeDrawing.h"
 #include "canvas/GDIPlusCanvas.h"
 #include "support/CanvasSupport.h"
 #include "support/EachCanvas.h"
@@ -129,6 +130,33 @@ TEST(ShadowDraw, EllipseShadowLeavesTheDonutHoleAndFollowsThePieSector) {
   });
   EXPECT_EQ(Grey(pie, 50 + 20, 50 - 20), 0);
   EXPECT_EQ(Grey(pie, 50 - 20, 50 + 20), 255);
+}
+
+// A clip of many rectangles (an ellipse and a slanted polygon, with a hole) lets the smooth
+// shadow darken exactly the pixels inside it, each as the unclipped shadow does, and no other.
+TEST(ShadowDraw, ClippedSmoothShadowDarkensTheClipsPixelsLikeTheUnclippedOne) {
+  QImage background(120, 90, QImage::Format_RGB32);
+  for (int y = 0; y < background.height(); ++y)
+    for (int x = 0; x < background.width(); ++x) background.setPixel(x, y, qRgb(x * 2, 255 - y, (x + y) % 256));
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(15, 10, 80, 60), 8, 8);
+  const TPoint slanted[] = {{0, 85}, {70, 5}, {119, 40}, {60, 89}};
+  const TRegion clip = TRegion::Ellipse(TRect(5, 5, 70, 80))
+                           .Combine(TRegion::Polygon(slanted), rgnOr)
+                           .Combine(TRegion::Rect(TRect(40, 30, 55, 45)), rgnDiff);
+  ASSERT_GT(clip.ToQRegion().rectCount(), 20);
+  for (const double opacity : {1.0, 0.4}) {
+    SCOPED_TRACE(opacity);
+    QImage unclipped = background, clipped = background;
+    DrawSmoothShadow(unclipped, shape, clDkGray, 7, 0, std::nullopt, nullptr, opacity);
+    DrawSmoothShadow(clipped, shape, clDkGray, 7, 0, clip, nullptr, opacity);
+    QImage expected = background;
+    for (int y = 0; y < expected.height(); ++y)
+      for (int x = 0; x < expected.width(); ++x)
+        if (clip.Contains(x, y)) expected.setPixel(x, y, unclipped.pixel(x, y));
+    EXPECT_NE(unclipped, background);
+    EXPECT_TRUE(test::ImagesMatch(clipped, expected, QStringLiteral("clippedshadow")));
+  }
 }
 
 TEST(ShadowDraw, SmoothEllipseWithoutABackBufferIsARadialGradient) {

@@ -641,6 +641,68 @@ TEST_F(ChartAxisTest, LabelTexts) {
   EXPECT_EQ(axis.LabelValue(3), QStringLiteral("the\rchart's\r3.00")) << "after the chart's hook";
 }
 
+// Value texts are kept between passes; what they depend on still shows at once, and the
+// chart's OnGetAxisLabel is asked for every label of every pass, as often as in the first.
+TEST_F(ChartAxisTest, KeptValueTextsFollowTheirFormatSeparatorsAndTheChartsHandler) {
+  struct TDefaultSettingsAfter {
+    ~TDefaultSettingsAfter() { FormatSettings() = TFormatSettings(); }
+  } restore;
+  TChartAxis& axis = *Axes->Left();
+  axis.SetLabelStyle(talValue);
+  int asked = 0;
+  QString suffix;
+  Host->OnGetAxisLabel = [&](TChartAxis&, TChartSeries*, int, QString& text) {
+    ++asked;
+    text += suffix;
+  };
+  const auto pass = [&] {
+    asked = 0;
+    Scale(axis, -1000, 1000);
+    TRect layout(0, 0, 400, 400);
+    axis.CalcAxisRect(layout, true);
+    axis.UpdateDateTime();
+    axis.GenerateLabels();
+    QStringList texts;
+    for (const TAxisLabel& label : axis.GeneratedLabels()) texts << label.Text;
+    return texts;
+  };
+  const QStringList first = pass();
+  const int askedInTheFirst = asked;
+  ASSERT_GT(first.size(), 3);
+  ASSERT_GT(askedInTheFirst, first.size()) << "the room and the increment ask too";
+  EXPECT_EQ(pass(), first);
+  EXPECT_EQ(asked, askedInTheFirst) << "the handler is asked again for each kept text";
+
+  struct TStep {
+    const char* Name;
+    std::function<void()> Change;
+    QString Expected1000;  // the text of the label at 1000 after the change
+  };
+  const TStep steps[] = {
+      {"the handler changes its answer", [&] { suffix = QStringLiteral(" m"); }, QStringLiteral("1,000 m")},
+      {"the format changes", [&] { axis.SetAxisValuesFormat(QStringLiteral("0.0")); }, QStringLiteral("1000.0 m")},
+      {"the decimal separator changes", [&] { FormatSettings().DecimalSeparator = QLatin1Char(';'); },
+       QStringLiteral("1000;0 m")},
+      {"the format comes back", [&] { axis.SetAxisValuesFormat(PloConst::PloMsgDefaultValueFormat); },
+       QStringLiteral("1,000 m")},
+      {"the thousand separator changes", [&] { FormatSettings().ThousandSeparator = QLatin1Char('_'); },
+       QStringLiteral("1_000 m")},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Change();
+    const QStringList texts = pass();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.first(), step.Expected1000);
+    EXPECT_EQ(asked, askedInTheFirst);
+  }
+  // Zero and minus zero are told apart as the format tells them apart.
+  Host->OnGetAxisLabel = nullptr;
+  axis.SetAxisValuesFormat(QStringLiteral("0.0;(0.0)"));
+  EXPECT_EQ(axis.LabelValue(0.0), FormatFloat(QStringLiteral("0.0;(0.0)"), 0.0));
+  EXPECT_EQ(axis.LabelValue(-0.0), FormatFloat(QStringLiteral("0.0;(0.0)"), -0.0));
+}
+
 TEST_F(ChartAxisTest, DateLabelsUseTheShortDateOrTimeFormatByRange) {
   test::TRectSeries series(nullptr);
   series.YValues()->SetDateTime(true);
