@@ -531,6 +531,47 @@ void TCustomPloPanel::Draw(TCanvas* userCanvas, const TRect& userRect) {
       FGlobalPicture->Filters()->ApplyTo(*plain->Bitmap());
 
   FCanvas3D->ShowImage(userCanvas, WindowCanvas(), userRect);
+  // A picture for the window gets its overlays in Paint, over the kept picture.
+  if (userCanvas && userCanvas != WindowCanvas()) DrawOverlays(*userCanvas);
+}
+
+// ---- overlays ------------------------------------------------------------------------------
+
+void TCustomPloPanel::AddOverlay(IPanelOverlay* overlay) {
+  if (std::find(FOverlays.begin(), FOverlays.end(), overlay) != FOverlays.end()) return;
+  FOverlays.push_back(overlay);
+  OverlayChanged(*overlay, {});
+}
+
+void TCustomPloPanel::RemoveOverlay(IPanelOverlay* overlay) {
+  const auto it = std::find(FOverlays.begin(), FOverlays.end(), overlay);
+  if (it == FOverlays.end()) return;
+  FOverlays.erase(it);
+  if (ComponentState().Contains(csDestroying)) return;
+  for (const TRect& r : overlay->OverlayRects()) InvalidateRect(r);
+}
+
+bool TCustomPloPanel::KeepsPicture() const {
+  const auto* plain = dynamic_cast<const TPloCanvas3D*>(FCanvas3D.get());
+  return plain && plain->UseBuffer() && !plain->Dirty() && plain->Bitmap();
+}
+
+void TCustomPloPanel::OverlayChanged(const IPanelOverlay& overlay, const std::vector<TRect>& before) {
+  if (!KeepsPicture()) {
+    Invalidate();
+    return;
+  }
+  // Qt joins the rectangles into the region of the next paint event.
+  for (const TRect& r : before) InvalidateRect(r);
+  for (const TRect& r : overlay.OverlayRects()) InvalidateRect(r);
+}
+
+void TCustomPloPanel::DrawOverlays(TCanvas& canvas) {
+  // Over a copy: an overlay's drawing may not add or remove overlays, but a tool freed by
+  // user code in between must not be reached.
+  const std::vector<IPanelOverlay*> overlays = FOverlays;
+  for (IPanelOverlay* overlay : overlays)
+    if (std::find(FOverlays.begin(), FOverlays.end(), overlay) != FOverlays.end()) overlay->DrawOverlay(canvas);
 }
 
 void TCustomPloPanel::Paint() {
@@ -542,6 +583,8 @@ void TCustomPloPanel::Paint() {
     if (adopt) FCanvas3D->SetReferenceCanvas(window);
     // A clean buffer is only copied; a dirty one (or no buffer) is drawn again.
     if (!FCanvas3D->UseBuffer() || !FCanvas3D->ReDrawBitmap()) Draw();
+    // Over the picture just shown; Qt limits both to the region being painted.
+    DrawOverlays(*window);
     FDrawErrorReported = false;
   } catch (...) {
     // The frame is unusable: drawn again at the next paint. A lasting fault is reported

@@ -75,6 +75,20 @@ public:
   virtual void PloEvent(TPloEvent& event) = 0;
 };
 
+// What follows the mouse (a cursor, a marker, a rubber line, a dragged band, a gauge's
+// hand): drawn over the panel's kept picture, never into it. See TCustomPloPanel's
+// overlays.
+class IPanelOverlay {
+public:
+  virtual ~IPanelOverlay() = default;
+  // The client pixels the overlay covers as it is now, as a few tight rectangles (a cross is
+  // two thin ones, not its bounding box); none while it shows nothing.
+  virtual std::vector<TRect> OverlayRects() const = 0;
+  // Draws the overlay on `canvas`, which holds the finished picture under it. Pen modes
+  // such as pmNotXor combine with that picture; anti-aliasing is off for them.
+  virtual void DrawOverlay(TCanvas& canvas) = 0;
+};
+
 // Sender, the canvas printed on, the rectangle the panel is drawn into.
 using TPloPrintEvent = TEvent<TPersistent*, TCanvas*, const TRect&>;
 
@@ -412,6 +426,21 @@ public:
   TCursor OriginalCursor() const { return FOriginalCursor; }
   void SetOriginalCursor(TCursor value) { FOriginalCursor = value; }
 
+  // ---- overlays
+  // The window paint shows the kept picture (the back buffer of the last full drawing) and
+  // then draws every overlay over it, in the order added. A picture drawn elsewhere (a
+  // bitmap, a printout) has the overlays drawn over it at its end. An overlay that moved
+  // calls OverlayChanged with the rectangles it covered before: the window then shows
+  // again only those and the new ones, copied from the kept picture, so that the cost of a
+  // move depends on the pixels it touches and never on the data drawn.
+  void AddOverlay(IPanelOverlay* overlay);
+  void RemoveOverlay(IPanelOverlay* overlay);
+  // Asks the window to show `before` and the overlay's rectangles now again. Without a
+  // clean kept picture (no buffer, or the panel is invalid) the whole panel is painted.
+  void OverlayChanged(const IPanelOverlay& overlay, const std::vector<TRect>& before);
+  // Whether the last full drawing is kept clean in the back buffer.
+  bool KeepsPicture() const;
+
   // ---- mouse and window handlers
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
@@ -445,6 +474,8 @@ private:
   std::unique_ptr<TPloPanning> FPanning;
   std::unique_ptr<TPloPicture> FGlobalPicture;
   std::vector<IPloEventListener*> FListeners;
+  std::vector<IPanelOverlay*> FOverlays;
+  void DrawOverlays(TCanvas& canvas);
   TPaintStages FPaintStages;
   QString FCanvasName;
   bool FView3D = true;
