@@ -110,10 +110,9 @@ void TCursorTool::SetXValue(double value) {
   if (FXValue == value) return;
   FXValue = value;
   FOldSnap = -1;
-  const std::vector<TRect> before = OverlayRects();
   CalcScreenPositions();
   Changed(-1);
-  ShowMoved(before);
+  ShowMoved();
 }
 
 void TCursorTool::SetYValue(double value) {
@@ -121,16 +120,15 @@ void TCursorTool::SetYValue(double value) {
   if (FYValue == value) return;
   FYValue = value;
   FOldSnap = -1;
-  const std::vector<TRect> before = OverlayRects();
   CalcScreenPositions();
   Changed(-1);
-  ShowMoved(before);
+  ShowMoved();
 }
 
 void TCursorTool::Changed(int snapIndex) { OnChange(this, FPoint.X, FPoint.Y, FXValue, FYValue, Series(), snapIndex); }
 
-void TCursorTool::ShowMoved(const std::vector<TRect>& before) {
-  if (TCustomAxisPanel* chart = ParentChart()) chart->OverlayChanged(*this, before);
+void TCursorTool::ShowMoved() {
+  if (TCustomAxisPanel* chart = ParentChart()) chart->OverlayChanged(*this);
 }
 
 TRect TCursorTool::GetCursorRect() const {
@@ -273,14 +271,13 @@ void TCursorTool::ChartMouseAction(TChartMouseEvent event, TMouseButton, TShiftS
       return;
     case cmeMove:
       if ((FDragging != ccNone || FFollowMouse) && InsideEdgesIncluded(GetCursorRect(), x, y)) {
-        const std::vector<TRect> before = OverlayRects();
         CalcValuePositions(x, y);
         const int snapped = SnapToPoint();
         CalcScreenPositions();
         if (FFullRepaint)
           chart->Invalidate();
         else
-          ShowMoved(before);
+          ShowMoved();
         Changed(snapped);
         if (OnSnapChange.Assigned() && snapped != FOldSnap)
           OnSnapChange(this, FPoint.X, FPoint.Y, FXValue, FYValue, Series(), snapped);

@@ -128,8 +128,8 @@ private:
     TScopeCursorStyle ScopeStyle = scsEmpty;
   };
   TShape Shape() const;
-  // The overlay moved (or appeared): only its old and new rectangles are shown again.
-  void ShowMoved(const std::vector<TRect>& before);
+  // The overlay moved: only its old and new rectangles are shown again.
+  void ShowMoved();
   void Changed(int snapIndex);
 
   TCursorToolStyle FStyle = cssBoth;

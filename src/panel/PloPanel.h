@@ -428,16 +428,18 @@ public:
 
   // ---- overlays
   // The window paint shows the kept picture (the back buffer of the last full drawing) and
-  // then draws every overlay over it, in the order added. A picture drawn elsewhere (a
-  // bitmap, a printout) has the overlays drawn over it at its end. An overlay that moved
-  // calls OverlayChanged with the rectangles it covered before: the window then shows
-  // again only those and the new ones, copied from the kept picture, so that the cost of a
-  // move depends on the pixels it touches and never on the data drawn.
+  // then draws every overlay over it, in the order added, remembering the rectangles each
+  // covered. A picture drawn elsewhere (a bitmap, a printout) has the overlays drawn over
+  // it at its end. An overlay that moved calls OverlayChanged: the window then shows again
+  // only the rectangles it covered when last shown and those it covers now, copied from
+  // the kept picture, so that the cost of a move depends on the pixels it touches and
+  // never on the data drawn.
   void AddOverlay(IPanelOverlay* overlay);
+  // Also from the overlay's destructor: the overlay is not asked anything.
   void RemoveOverlay(IPanelOverlay* overlay);
-  // Asks the window to show `before` and the overlay's rectangles now again. Without a
-  // clean kept picture (no buffer, or the panel is invalid) the whole panel is painted.
-  void OverlayChanged(const IPanelOverlay& overlay, const std::vector<TRect>& before);
+  // Without a clean kept picture (no buffer, or the panel is invalid) the whole panel is
+  // painted instead.
+  void OverlayChanged(const IPanelOverlay& overlay);
   // Whether the last full drawing is kept clean in the back buffer.
   bool KeepsPicture() const;
 
@@ -474,8 +476,13 @@ private:
   std::unique_ptr<TPloPanning> FPanning;
   std::unique_ptr<TPloPicture> FGlobalPicture;
   std::vector<IPloEventListener*> FListeners;
-  std::vector<IPanelOverlay*> FOverlays;
-  void DrawOverlays(TCanvas& canvas);
+  struct TOverlay {
+    IPanelOverlay* Overlay;
+    std::vector<TRect> Shown;  // what the window shows of it since its last paint
+  };
+  std::vector<TOverlay> FOverlays;
+  // `window`: the paint of the window, which records what each overlay covers.
+  void DrawOverlays(TCanvas& canvas, bool window);
   TPaintStages FPaintStages;
   QString FCanvasName;
   bool FView3D = true;
