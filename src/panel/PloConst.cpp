@@ -26,6 +26,7 @@ QString PloMsgPercentOf = QStringLiteral("%s of %s");
 QString PloMsgPercentOfMultiLine = QStringLiteral("%s\rof %s");
 QString PloMsgGalleryStandard = QStringLiteral("Standard");
 QString PloMsgGalleryBar = QStringLiteral("Bar");
+QString PloMsgThemeNotFound = QStringLiteral("Theme not found: %s");
 QString PloMsgCursorTool = QStringLiteral("Cursor");
 QString PloMsgCursorToolLong = QStringLiteral("Displays draggable Cursor lines on top of Series.");
 QString PloMsgGalleryHorizBar = QStringLiteral("Horizontal\rBar");
