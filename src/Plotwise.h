@@ -68,6 +68,7 @@
 #include "series/CustomLineSeries.h"
 #include "series/FastLineSeries.h"
 #include "store/ChartStore.h"
+#include "store/ChartThemes.h"
 #include "platform/TypeInfo.h"
 #include "platform/UnsetAllocator.h"
 #include "series/BarSeries.h"
