@@ -8,6 +8,7 @@
 #include "chart/ChartGrid.h"
 #include "chart/ChartTitle.h"
 #include "chart/ChartWall.h"
+#include "chart/CursorTool.h"
 #include "engine/AxisPanel.h"
 #include "engine/ChartAxis.h"
 #include "engine/ChartSeries.h"
@@ -74,6 +75,7 @@ void PloInitialize() {
   RegisterBarSeries();
   RegisterChart();
   RegisterChartGrid();
+  RegisterCursorTool();
   RegisterFastLineSeries();
   RegisterChartStore();
 }

@@ -1,7 +1,10 @@
 // plotwise-render: a chart file drawn into a picture, without writing a program.
 //
 //   plotwise-render chart.plo -o chart.png [--size 800x600] [--canvas plain|anti-aliased]
+//                   [--theme NAME]
 //
+// --theme applies one of the library's themes after the load, named by its description
+// ("Opera", "Gray scale") or its class ("TOperaTheme"), in any case.
 // The picture's kind follows the output's extension: .png, .bmp, .svg or .pdf. The chart
 // is loaded with the library's loader and drawn by the panel's own drawing, as in a window.
 // Exit status: 0 done, 1 the file could not be loaded or the picture not written, 2 a
@@ -20,13 +23,14 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: plotwise-render FILE -o OUTPUT [--size WIDTHxHEIGHT] [--canvas plain|anti-aliased]\n"
+    "usage: plotwise-render FILE -o OUTPUT [--size WIDTHxHEIGHT] [--canvas plain|anti-aliased] [--theme NAME]\n"
     "OUTPUT ends in .png, .bmp, .svg or .pdf\n";
 
 struct TOptions {
   QString Input, Output, Kind;
   int Width = 800, Height = 600;
   QString Canvas = QStringLiteral("anti-aliased");
+  QString Theme;  // empty: none
 };
 
 int Fail(int status, const QString& message) {
@@ -58,6 +62,9 @@ QString Parse(const QStringList& args, TOptions& o) {
       o.Canvas = args[++i];
       if (o.Canvas != u"plain" && o.Canvas != u"anti-aliased")
         return QStringLiteral("--canvas is plain or anti-aliased, not %1").arg(o.Canvas);
+    } else if (a == u"--theme") {
+      if (!hasValue) return QStringLiteral("--theme needs a theme's name");
+      o.Theme = args[++i];
     } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
       return QStringLiteral("unknown option %1").arg(a);
     } else if (o.Input.isEmpty()) {
@@ -129,6 +136,12 @@ int main(int argc, char** argv) {
     chart.SetBounds(0, 0, options.Width, options.Height);
     plo::TFileStream file(input, plo::fmOpenRead | plo::fmShareDenyWrite);
     plo::ReadChartFromStream(&chart, file, false);
+    if (!options.Theme.isEmpty() && !plo::TThemesList::ApplyTheme(chart, options.Theme)) {
+      QStringList names;
+      for (const plo::TThemesList::TEntry& theme : plo::TThemesList::Themes())
+        names << theme.Create(chart)->Description();
+      return Fail(2, QStringLiteral("unknown theme %1; the themes are: %2").arg(options.Theme, names.join(u", ")));
+    }
     // After the load, which may name a canvas of its own.
     chart.SetCanvasName(options.Canvas == u"plain" ? QStringLiteral("TPloCanvas3D") : QStringLiteral("TGDIPlusCanvas"));
     chart.SetBounds(0, 0, options.Width, options.Height);

@@ -214,7 +214,7 @@ void TCustomChart::GetChildren(const std::function<void(TComponent*)>& proc, TCo
   for (const TChartTools* list : lists)
     for (int i = 0; i < list->Count(); ++i) {
       TPloCustomTool* tool = (*list)[i];
-      if (!tool->DontSerialize && tool->Owner() == root) proc(tool);
+      if (!tool->DontSerialize) proc(tool);
     }
 }
 

@@ -152,8 +152,8 @@ public:
   // The names `valueList` can take its values from (for editors): each value list of the
   // series its series takes its data from, when that source is a series; none otherwise.
   void FillValueSourceItems(const TChartValueList& valueList, const std::function<void(const QString&)>& proc) const;
-  // The series, then the tools, then the animation entries that `root` owns and that are
-  // not DontSerialize.
+  // The series, then the tools, then the animation entries that are not DontSerialize,
+  // whoever owns them (a reader makes them the root's).
   void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 
   // ---- axes
@@ -205,6 +205,8 @@ public:
   // own handling and the tools' (then the animation entries') turn
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
+  // Resets the hover marks, then the tools take the step stMouseLeave.
+  void MouseLeave() override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
   void KeyDown(int& key, TShiftState shift) override;

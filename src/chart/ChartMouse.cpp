@@ -366,6 +366,17 @@ int TCustomChart::HoveredSeriesLegendItem() const {
   return hovered;
 }
 
+// ---- mouse leave ---------------------------------------------------------------------------
+
+void TCustomChart::MouseLeave() {
+  TCustomAxisPanel::MouseLeave();
+  // Nothing is under the mouse any more: no series point, no legend item.
+  for (TChartSeries* series : SeriesList())
+    if (series->HasSelected()) series->Selected()->SetHoverIndex(-1);
+  FLegend->SetHoverIndex(-1);
+  ChartStepEvent(stMouseLeave);
+}
+
 // ---- mouse up ------------------------------------------------------------------------------
 
 void TCustomChart::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
@@ -583,21 +594,21 @@ void TCustomChart::WheelStep(bool up) {
 void TCustomChart::KeyDown(int& key, TShiftState shift) {
   TCustomAxisPanel::KeyDown(key, shift);
   auto code = uint16_t(key);
-  Tools()->ForEachActive([&](TPloCustomTool& tool) { tool.ChartKeyAction(ckeDown, code, shift); });
+  ForEachActiveTool([&](TPloCustomTool& tool) { tool.ChartKeyAction(ckeDown, code, shift); });
   key = code;
 }
 
 void TCustomChart::KeyUp(int& key, TShiftState shift) {
   TCustomAxisPanel::KeyUp(key, shift);
   auto code = uint16_t(key);
-  Tools()->ForEachActive([&](TPloCustomTool& tool) { tool.ChartKeyAction(ckeUp, code, shift); });
+  ForEachActiveTool([&](TPloCustomTool& tool) { tool.ChartKeyAction(ckeUp, code, shift); });
   key = code;
 }
 
 void TCustomChart::KeyPress(QChar& key) {
   TCustomAxisPanel::KeyPress(key);
   uint16_t code = key.unicode();
-  Tools()->ForEachActive([&](TPloCustomTool& tool) { tool.ChartKeyAction(ckePress, code, TShiftState()); });
+  ForEachActiveTool([&](TPloCustomTool& tool) { tool.ChartKeyAction(ckePress, code, TShiftState()); });
   key = QChar(code);
 }
 
@@ -605,25 +616,25 @@ void TCustomChart::KeyPress(QChar& key) {
 
 void TCustomChart::DragOver(TPersistent* source, int x, int y, TDragState state, bool& accept) {
   TCustomAxisPanel::DragOver(source, x, y, state, accept);
-  Tools()->ForEachActive([&](TPloCustomTool& tool) { tool.ChartDragAction(cdeOver, source, accept, x, y); });
+  ForEachActiveTool([&](TPloCustomTool& tool) { tool.ChartDragAction(cdeOver, source, accept, x, y); });
 }
 
 void TCustomChart::DragDrop(TPersistent* source, int x, int y) {
   TCustomAxisPanel::DragDrop(source, x, y);
   bool accept = true;  // a drop is not refused after the fact
-  Tools()->ForEachActive([&](TPloCustomTool& tool) { tool.ChartDragAction(cdeDrop, source, accept, x, y); });
+  ForEachActiveTool([&](TPloCustomTool& tool) { tool.ChartDragAction(cdeDrop, source, accept, x, y); });
 }
 
 void TCustomChart::DoStartDrag() {
   TCustomAxisPanel::DoStartDrag();
   bool accept = true;
-  Tools()->ForEachActive([&](TPloCustomTool& tool) { tool.ChartDragAction(cdeStart, nullptr, accept, 0, 0); });
+  ForEachActiveTool([&](TPloCustomTool& tool) { tool.ChartDragAction(cdeStart, nullptr, accept, 0, 0); });
 }
 
 void TCustomChart::DoEndDrag(TPersistent* target, int x, int y) {
   TCustomAxisPanel::DoEndDrag(target, x, y);
   bool accept = true;
-  Tools()->ForEachActive([&](TPloCustomTool& tool) { tool.ChartDragAction(cdeEnd, target, accept, x, y); });
+  ForEachActiveTool([&](TPloCustomTool& tool) { tool.ChartDragAction(cdeEnd, target, accept, x, y); });
 }
 
 }  // namespace plo

@@ -69,10 +69,21 @@ TCustomAxisPanel::~TCustomAxisPanel() {
   FTools->Clear();
 }
 
+void TCustomAxisPanel::ForEachActiveTool(const std::function<void(TPloCustomTool&)>& hook) const {
+  FTools->ForEachActive(hook);
+  FAnimations->ForEachActive(hook);
+}
+
 void TCustomAxisPanel::ChartStepEvent(TChartToolEvent event) {
-  const auto step = [event](TPloCustomTool& tool) { tool.ChartStepEvent(event); };
-  FTools->ForEachActive(step);
-  FAnimations->ForEachActive(step);
+  ForEachActiveTool([event](TPloCustomTool& tool) { tool.ChartStepEvent(event); });
+}
+
+void TCustomAxisPanel::SeriesStepEvent(TChartToolEvent event, TChartSeries& series) {
+  // A tool may free the series: the later tools are not told about it.
+  const int removals = FSeriesRemovals;
+  ForEachActiveTool([&](TPloCustomTool& tool) {
+    if (removals == FSeriesRemovals || FSeriesList.IndexOf(&series) >= 0) tool.SeriesStepEvent(event, series);
+  });
 }
 
 void TCustomAxisPanel::Assign(const TPersistent& source) {
@@ -423,6 +434,12 @@ void TCustomAxisPanel::AxisRemoved(TChartAxis& axis) {
     forgetPartner(*other);
     ForEachAxisAndSubAxis(*other->SubAxes(), forgetPartner);
   }
+  // Inactive tools too: they may be activated later.
+  for (const TChartTools* list : {FTools.get(), static_cast<TChartTools*>(FAnimations.get())})
+    for (int i = 0; i < list->Count(); ++i) {
+      auto* axisTool = dynamic_cast<TPloCustomToolAxis*>((*list)[i]);
+      if (axisTool && axisTool->Axis() == &axis) axisTool->SetAxis(nullptr);
+    }
   TPloAxisRemovedEvent e;
   e.Axis = &axis;
   BroadcastPloEvent(e);
@@ -798,13 +815,15 @@ void TCustomAxisPanel::DrawOneSeries(TChartSeries& series) {
   canvas.BeginGroup(series.Name(), nullptr, nullptr);
   const int removals = FSeriesRemovals;
   const auto inChart = [&] { return removals == FSeriesRemovals || FSeriesList.IndexOf(&series) >= 0; };
-  series.DoBeforeDrawValues();
+  SeriesStepEvent(stBeforeSeries, series);
+  if (inChart()) series.DoBeforeDrawValues();
   if (inChart()) {
     PrepareSeries(series);
     series.DrawAllValues();
   }
   if (clipped) canvas.UnClipRectangle();
   if (inChart() && !series.MarksOnTop()) series.DrawMarks();
+  if (inChart()) SeriesStepEvent(stAfterSeries, series);
   if (inChart()) series.DoAfterDrawValues();
   canvas.EndGroup();
 }
@@ -829,9 +848,12 @@ void TCustomAxisPanel::DrawSlot(const std::vector<TChartSeries*>& slot) {
     std::erase_if(live, leftChart);
     removals = FSeriesRemovals;
   };
+  const auto isLive = [&](const TChartSeries* s) { return std::find(live.begin(), live.end(), s) != live.end(); };
   for (TChartSeries* s : slot) {
     dropLeft();
-    if (std::find(live.begin(), live.end(), s) != live.end()) s->DoBeforeDrawValues();
+    if (isLive(s)) SeriesStepEvent(stBeforeSeries, *s);
+    dropLeft();
+    if (isLive(s)) s->DoBeforeDrawValues();
   }
   dropLeft();
   for (TChartSeries* s : live) PrepareSeries(*s);
@@ -855,10 +877,12 @@ void TCustomAxisPanel::DrawSlot(const std::vector<TChartSeries*>& slot) {
   if (clipped) Canvas()->UnClipRectangle();
   for (TChartSeries* s : slot) {
     dropLeft();
-    if (std::find(live.begin(), live.end(), s) == live.end() || s->FirstValueIndex() < 0) continue;
+    if (!isLive(s) || s->FirstValueIndex() < 0) continue;
     if (!s->MarksOnTop()) s->DrawMarks();
     dropLeft();
-    if (std::find(live.begin(), live.end(), s) != live.end()) s->DoAfterDrawValues();
+    if (isLive(s)) SeriesStepEvent(stAfterSeries, *s);
+    dropLeft();
+    if (isLive(s)) s->DoAfterDrawValues();
   }
 }
 

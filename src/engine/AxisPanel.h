@@ -244,8 +244,12 @@ public:
   // ---- tools and animation entries (owned: freed with the chart)
   TChartTools* Tools() const { return FTools.get(); }
   TChartAnimations* Animations() const { return FAnimations.get(); }
+  // Calls `hook` on every active tool, then on every active animation entry, in list order.
+  void ForEachActiveTool(const std::function<void(TPloCustomTool&)>& hook) const;
   // Every active tool, then every active animation entry, takes the paint step.
   void ChartStepEvent(TChartToolEvent event);
+  // ... or the step of one series' drawing (stBeforeSeries, stAfterSeries).
+  void SeriesStepEvent(TChartToolEvent event, TChartSeries& series);
 
   // ---- settings
   int Chart3DPercent() const { return F3DPercent; }

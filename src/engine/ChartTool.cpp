@@ -1,8 +1,10 @@
 #include "engine/ChartTool.h"
 
 #include "engine/AxisPanel.h"
+#include "platform/Streaming.h"
 
 #include <algorithm>
+#include <utility>
 #include <memory>
 
 namespace plo {
@@ -13,6 +15,7 @@ TPloCustomTool::TPloCustomTool(TComponent* owner) : TCustomChartElement(owner) {
 
 TPloCustomTool::~TPloCustomTool() {
   if (FList) FList->Remove(this);
+  if (FParentChart && FOverlay) FParentChart->RemoveOverlay(FOverlay);
 }
 
 TChartTools& TPloCustomTool::ChartList(TCustomAxisPanel& chart) const { return *chart.Tools(); }
@@ -20,6 +23,7 @@ TChartTools& TPloCustomTool::ChartList(TCustomAxisPanel& chart) const { return *
 void TPloCustomTool::SetParentChart(TCustomAxisPanel* chart) {
   if (FParentChart) {
     FList->Remove(this);
+    if (FOverlay) FParentChart->RemoveOverlay(FOverlay);
     if (!chart) FParentChart->Invalidate();
   }
   FParentChart = chart;
@@ -27,6 +31,9 @@ void TPloCustomTool::SetParentChart(TCustomAxisPanel* chart) {
   FList = chart ? &ChartList(*chart) : nullptr;
   if (FList) {
     FList->Append(this);
+    // A tool that draws what follows the mouse draws it over the chart's kept picture.
+    FOverlay = dynamic_cast<IPanelOverlay*>(this);
+    if (FOverlay) chart->AddOverlay(FOverlay);
     Repaint();
   }
 }
@@ -38,6 +45,88 @@ void TPloCustomTool::SetParentComponent(TComponent* parent) {
 }
 
 PLO_PUBLISH(TPloCustomTool, TCustomChartElement, table) {}
+
+// ---- TPloCustomToolSeries --------------------------------------------------------------------
+
+TPloCustomToolSeries::~TPloCustomToolSeries() {
+  if (FSeries) RemoveFreeNotification(FSeries);
+}
+
+void TPloCustomToolSeries::SetSeries(TChartSeries* value) {
+  if (FSeries == value) return;
+  if (FSeries) RemoveFreeNotification(FSeries);
+  FSeries = value;
+  if (FSeries) FreeNotification(FSeries);
+}
+
+void TPloCustomToolSeries::Notification(TComponent* component, TOperation operation) {
+  TPloCustomTool::Notification(component, operation);
+  if (operation == opRemove && component == FSeries) FSeries = nullptr;
+}
+
+namespace {
+
+// `main`, unless no active series uses it and one uses `other`.
+TChartAxis* AxisInUse(const TCustomAxisPanel& chart, TChartAxis* main, TChartAxis* other) {
+  bool mainUsed = false, otherUsed = false;
+  for (TChartSeries* s : chart.SeriesList()) {
+    if (!s->Active()) continue;
+    mainUsed = mainUsed || chart.IsAxisSeries(*main, *s);
+    otherUsed = otherUsed || chart.IsAxisSeries(*other, *s);
+  }
+  return !mainUsed && otherUsed ? other : main;
+}
+
+}  // namespace
+
+TChartAxis* TPloCustomToolSeries::GetHorizAxis() const {
+  if (FSeries && FSeries->ParentChart()) return FSeries->ParentChart()->SeriesHorizAxis(*FSeries);
+  const TCustomAxisPanel* chart = ParentChart();
+  return chart ? AxisInUse(*chart, chart->BottomAxis(), chart->TopAxis()) : nullptr;
+}
+
+TChartAxis* TPloCustomToolSeries::GetVertAxis() const {
+  if (FSeries && FSeries->ParentChart()) return FSeries->ParentChart()->SeriesVertAxis(*FSeries);
+  const TCustomAxisPanel* chart = ParentChart();
+  return chart ? AxisInUse(*chart, chart->LeftAxis(), chart->RightAxis()) : nullptr;
+}
+
+PLO_PUBLISH(TPloCustomToolSeries, TPloCustomTool, table) {
+  table.Component("Series", &TPloCustomToolSeries::Series, &TPloCustomToolSeries::SetSeries);
+}
+
+// ---- TPloCustomToolAxis ----------------------------------------------------------------------
+
+void TPloCustomToolAxis::SetAxis(TChartAxis* value) {
+  auto* axisChart = value ? dynamic_cast<TCustomAxisPanel*>(&value->ParentChart()->AxisPanel()) : nullptr;
+  if (value == FAxis && axisChart == ParentChart()) return;
+  FAxis = value;
+  if (axisChart && axisChart != ParentChart()) SetParentChart(axisChart);
+  Repaint();
+}
+
+void TPloCustomToolAxis::DefineProperties(TFiler& filer) {
+  TPloCustomTool::DefineProperties(filer);
+  int index = -1;
+  if (FAxis && ParentChart()) {
+    const TAxesView axes = ParentChart()->AxesList();
+    for (int i = 0; i < axes.size() && index < 0; ++i)
+      if (axes[i] == FAxis) index = i;
+  }
+  filer.DefineProperty(
+      QStringLiteral("AxisID"), [this](TReader& r) { FStoredAxisIndex = r.ReadInteger(); },
+      [index](TWriter& w) { w.WriteInteger(index); }, index >= 0);
+}
+
+void TPloCustomToolAxis::Loaded() {
+  TPloCustomTool::Loaded();
+  const int index = std::exchange(FStoredAxisIndex, -1);
+  // An index the chart has no axis for (a file from another chart) leaves none.
+  if (index >= 0 && ParentChart() && index < ParentChart()->AxesList().size())
+    FAxis = ParentChart()->AxesList()[index];
+}
+
+PLO_PUBLISH(TPloCustomToolAxis, TPloCustomTool, table) {}
 
 // ---- TChartTools -----------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@ namespace plo {
 
 class TCustomAxisPanel;
 class TChartTools;
+class TChartAxis;
 
 // A step of the chart's paint (ChartStepEvent), or of one series' drawing
 // (SeriesStepEvent: stBeforeSeries and stAfterSeries only).
@@ -70,6 +71,51 @@ private:
   TCustomAxisPanel* FParentChart = nullptr;
   // The list of FParentChart the tool is in (ChartList's answer when it joined).
   TChartTools* FList = nullptr;
+  // This tool as an overlay of FParentChart, when it is one (kept: the destructor can no
+  // longer find it by its class).
+  IPanelOverlay* FOverlay = nullptr;
+};
+
+// A tool that works on one series (none by default) and on its axes.
+class TPloCustomToolSeries : public TPloCustomTool {
+  PLO_CLASS(TPloCustomToolSeries)
+public:
+  using TPloCustomTool::TPloCustomTool;
+  ~TPloCustomToolSeries() override;
+
+  TChartSeries* Series() const { return FSeries; }
+  // The tool is told when the series is freed and then holds none.
+  virtual void SetSeries(TChartSeries* value);
+  // The series' axes; without a series the bottom axis (the top one when no active series
+  // uses the bottom axis but one uses the top axis) and the left axis (likewise the right
+  // one). Null without a chart.
+  TChartAxis* GetHorizAxis() const;
+  TChartAxis* GetVertAxis() const;
+
+protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+private:
+  TChartSeries* FSeries = nullptr;
+};
+
+// A tool that works on one axis of its chart (none by default). Stored as "AxisID", the
+// axis' index in the chart's axes list (AxesList).
+class TPloCustomToolAxis : public TPloCustomTool {
+  PLO_CLASS(TPloCustomToolAxis)
+public:
+  using TPloCustomTool::TPloCustomTool;
+
+  TChartAxis* Axis() const { return FAxis; }
+  // Another axis (or the same one of another chart) moves the tool to the axis' chart.
+  // The chart clears it when the axis is freed.
+  void SetAxis(TChartAxis* value);
+  void DefineProperties(TFiler& filer) override;
+  void Loaded() override;
+
+private:
+  TChartAxis* FAxis = nullptr;
+  int FStoredAxisIndex = -1;  // read, resolved once the chart is known and loaded
 };
 
 // An ordered list of a chart's tools (or animation entries). The tools are the chart's:

@@ -531,6 +531,54 @@ void TCustomPloPanel::Draw(TCanvas* userCanvas, const TRect& userRect) {
       FGlobalPicture->Filters()->ApplyTo(*plain->Bitmap());
 
   FCanvas3D->ShowImage(userCanvas, WindowCanvas(), userRect);
+  // A picture for the window gets its overlays in Paint, over the kept picture.
+  if (userCanvas && userCanvas != WindowCanvas()) DrawOverlays(*userCanvas, false);
+}
+
+// ---- overlays ------------------------------------------------------------------------------
+
+void TCustomPloPanel::AddOverlay(IPanelOverlay* overlay) {
+  const auto same = [overlay](const TOverlay& o) { return o.Overlay == overlay; };
+  if (std::any_of(FOverlays.begin(), FOverlays.end(), same)) return;
+  FOverlays.push_back({overlay, {}});
+  OverlayChanged(*overlay);
+}
+
+void TCustomPloPanel::RemoveOverlay(IPanelOverlay* overlay) {
+  const auto it = std::find_if(FOverlays.begin(), FOverlays.end(),
+                               [overlay](const TOverlay& o) { return o.Overlay == overlay; });
+  if (it == FOverlays.end()) return;
+  const std::vector<TRect> shown = std::move(it->Shown);
+  FOverlays.erase(it);
+  if (ComponentState().Contains(csDestroying)) return;
+  for (const TRect& r : shown) InvalidateRect(r);
+}
+
+bool TCustomPloPanel::KeepsPicture() const {
+  const auto* plain = dynamic_cast<const TPloCanvas3D*>(FCanvas3D.get());
+  return plain && plain->UseBuffer() && !plain->Dirty() && plain->Bitmap();
+}
+
+void TCustomPloPanel::OverlayChanged(const IPanelOverlay& overlay) {
+  if (!KeepsPicture()) {
+    Invalidate();
+    return;
+  }
+  const auto it = std::find_if(FOverlays.begin(), FOverlays.end(),
+                               [&overlay](const TOverlay& o) { return o.Overlay == &overlay; });
+  if (it == FOverlays.end()) return;
+  // Qt joins the rectangles into the region of the next paint event.
+  for (const TRect& r : it->Shown) InvalidateRect(r);
+  for (const TRect& r : overlay.OverlayRects()) InvalidateRect(r);
+}
+
+void TCustomPloPanel::DrawOverlays(TCanvas& canvas, bool window) {
+  // By index, looked up again after each drawing: an overlay's drawing runs tool code.
+  for (size_t i = 0; i < FOverlays.size(); ++i) {
+    IPanelOverlay* overlay = FOverlays[i].Overlay;
+    if (window) FOverlays[i].Shown = overlay->OverlayRects();
+    overlay->DrawOverlay(canvas);
+  }
 }
 
 void TCustomPloPanel::Paint() {
@@ -542,6 +590,8 @@ void TCustomPloPanel::Paint() {
     if (adopt) FCanvas3D->SetReferenceCanvas(window);
     // A clean buffer is only copied; a dirty one (or no buffer) is drawn again.
     if (!FCanvas3D->UseBuffer() || !FCanvas3D->ReDrawBitmap()) Draw();
+    // Over the picture just shown; Qt limits both to the region being painted.
+    DrawOverlays(*window, true);
     FDrawErrorReported = false;
   } catch (...) {
     // The frame is unusable: drawn again at the next paint. A lasting fault is reported

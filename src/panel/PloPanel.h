@@ -75,6 +75,20 @@ public:
   virtual void PloEvent(TPloEvent& event) = 0;
 };
 
+// What follows the mouse (a cursor, a marker, a rubber line, a dragged band, a gauge's
+// hand): drawn over the panel's kept picture, never into it. See TCustomPloPanel's
+// overlays.
+class IPanelOverlay {
+public:
+  virtual ~IPanelOverlay() = default;
+  // The client pixels the overlay covers as it is now, as a few tight rectangles (a cross is
+  // two thin ones, not its bounding box); none while it shows nothing.
+  virtual std::vector<TRect> OverlayRects() const = 0;
+  // Draws the overlay on `canvas`, which holds the finished picture under it. Pen modes
+  // such as pmNotXor combine with that picture; anti-aliasing is off for them.
+  virtual void DrawOverlay(TCanvas& canvas) = 0;
+};
+
 // Sender, the canvas printed on, the rectangle the panel is drawn into.
 using TPloPrintEvent = TEvent<TPersistent*, TCanvas*, const TRect&>;
 
@@ -412,6 +426,23 @@ public:
   TCursor OriginalCursor() const { return FOriginalCursor; }
   void SetOriginalCursor(TCursor value) { FOriginalCursor = value; }
 
+  // ---- overlays
+  // The window paint shows the kept picture (the back buffer of the last full drawing) and
+  // then draws every overlay over it, in the order added, remembering the rectangles each
+  // covered. A picture drawn elsewhere (a bitmap, a printout) has the overlays drawn over
+  // it at its end. An overlay that moved calls OverlayChanged: the window then shows again
+  // only the rectangles it covered when last shown and those it covers now, copied from
+  // the kept picture, so that the cost of a move depends on the pixels it touches and
+  // never on the data drawn.
+  void AddOverlay(IPanelOverlay* overlay);
+  // Also from the overlay's destructor: the overlay is not asked anything.
+  void RemoveOverlay(IPanelOverlay* overlay);
+  // Without a clean kept picture (no buffer, or the panel is invalid) the whole panel is
+  // painted instead.
+  void OverlayChanged(const IPanelOverlay& overlay);
+  // Whether the last full drawing is kept clean in the back buffer.
+  bool KeepsPicture() const;
+
   // ---- mouse and window handlers
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
@@ -445,6 +476,13 @@ private:
   std::unique_ptr<TPloPanning> FPanning;
   std::unique_ptr<TPloPicture> FGlobalPicture;
   std::vector<IPloEventListener*> FListeners;
+  struct TOverlay {
+    IPanelOverlay* Overlay;
+    std::vector<TRect> Shown;  // what the window shows of it since its last paint
+  };
+  std::vector<TOverlay> FOverlays;
+  // `window`: the paint of the window, which records what each overlay covers.
+  void DrawOverlays(TCanvas& canvas, bool window);
   TPaintStages FPaintStages;
   QString FCanvasName;
   bool FView3D = true;

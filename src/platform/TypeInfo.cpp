@@ -314,12 +314,18 @@ void SetPropValue(TPersistent& instance, const QString& path, const QVariant& va
 }
 
 bool CopyPublishedProperties(const TPersistent& source, TPersistent& dest) {
+  return CopyPublishedProperties(source, dest, {});
+}
+
+bool CopyPublishedProperties(const TPersistent& source, TPersistent& dest,
+                             const std::function<bool(const TPropInfo&)>& copies) {
   if (&source == &dest) return true;
   TPersistent& src = const_cast<TPersistent&>(source);  // lazy getters are non-const
   const TClassInfo& sourceClass = source.ClassType();
   bool shared = false;
   for (const TPropInfo* p : dest.ClassType().Properties()) {
     if (!p->Copied || !sourceClass.InheritsFrom(*p->CopyLevel)) continue;
+    if (copies && !copies(*p)) continue;
     shared = true;
     // Read through the source's own description: `p` may belong to a class `source` is not.
     const TPropInfo& from = *sourceClass.FindProperty(p->Name);

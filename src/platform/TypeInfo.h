@@ -526,6 +526,10 @@ uint64_t StringToSet(const TEnumInfo& info, const QString& text);  // raises EPr
 // setters that streaming uses; sub-objects and collections copy by their own Assign.
 // Returns false, copying nothing, when `source` shares no copied property with `dest`.
 bool CopyPublishedProperties(const TPersistent& source, TPersistent& dest);
+// The same for the properties `copies` accepts (a filtered table copy, e.g. a shape's
+// properties without Visible); false when no accepted property is shared.
+bool CopyPublishedProperties(const TPersistent& source, TPersistent& dest,
+                             const std::function<bool(const TPropInfo&)>& copies);
 
 }  // namespace plo
 

@@ -181,8 +181,21 @@ void MoveInto(TCustomChart& fresh, TCustomChart& chart) {
     if (horiz >= 0) s->SetCustomHorizAxis(chart.CustomAxis(horiz));
     if (vert >= 0) s->SetCustomVertAxis(chart.CustomAxis(vert));
   }
+  // An axis tool holds an axis of `fresh`: it takes the chart's axis at the same place.
+  const auto axisPlace = [&fresh](const TChartAxis* axis) {
+    const TAxesView axes = fresh.AxesList();
+    for (int i = 0; i < axes.size(); ++i)
+      if (axes[i] == axis) return i;
+    return -1;
+  };
   for (TChartTools* list : {fresh.Tools(), static_cast<TChartTools*>(fresh.Animations())})
-    while (list->Count() > 0) (*list)[0]->SetParentChart(&chart);
+    while (list->Count() > 0) {
+      TPloCustomTool* tool = (*list)[0];
+      auto* axisTool = dynamic_cast<TPloCustomToolAxis*>(tool);
+      const int place = axisTool ? axisPlace(axisTool->Axis()) : -1;
+      tool->SetParentChart(&chart);
+      if (axisTool) axisTool->SetAxis(place >= 0 ? chart.AxesList()[place] : nullptr);
+    }
   for (int i = fresh.ControlCount() - 1; i >= 0; --i) fresh.Controls(i)->SetParent(&chart);
 }
 

@@ -6,6 +6,7 @@
 #include "Initialize.h"
 #include "chart/ChartLegend.h"
 #include "chart/ChartTitle.h"
+#include "chart/CursorTool.h"
 #include "engine/SeriesDetail.h"
 #include "panel/PloConst.h"
 #include "platform/PlatformConsts.h"
@@ -1039,6 +1040,69 @@ TEST(ChartFile, ThemeResourceWithPropertiesOnly) {
   Load(f.Chart, m.Data());
   EXPECT_EQ(f.Chart->SeriesCount(), 0);
   EXPECT_FALSE(f.Chart->View3D());
+}
+
+TEST(ChartFile, ToolsAreStoredWhoeverOwnsThemWithTheirSeriesAndAxis) {
+  // One tool owned by the form, one by the chart, one by nothing: all three are the chart's.
+  struct TCase {
+    const char* name;
+    std::function<TComponent*(TForm&)> owner;
+  };
+  const TCase cases[] = {
+      {"form", [](TForm& f) -> TComponent* { return &f.Owner; }},
+      {"chart", [](TForm& f) -> TComponent* { return f.Chart; }},
+      {"none", [](TForm&) -> TComponent* { return nullptr; }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TForm f;
+    TBarSeries* bars = f.AddSeries(QStringLiteral("Bars"));
+    bars->Add(3);
+    auto* cursor = new TCursorTool(c.owner(f));
+    cursor->SetName(QStringLiteral("Cursor1"));
+    f.Chart->Tools()->Add(cursor);
+    cursor->SetStyle(cssVertical);
+    cursor->SetSnap(true);
+    cursor->SetSeries(bars);
+    const QByteArray bytes = Save(f.Chart);
+
+    TForm other;
+    Load(other.Chart, bytes);
+    ASSERT_EQ(other.Chart->Tools()->Count(), 1);
+    auto* read = dynamic_cast<TCursorTool*>((*other.Chart->Tools())[0]);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Style(), cssVertical);
+    EXPECT_TRUE(read->Snap());
+    ASSERT_EQ(other.Chart->SeriesCount(), 1);
+    EXPECT_EQ(read->Series(), other.Chart->Series(0));
+  }
+}
+
+// The smallest axis tool a stream can create.
+class TAxisTool : public TPloCustomToolAxis {
+  PLO_CLASS(TAxisTool)
+public:
+  using TPloCustomToolAxis::TPloCustomToolAxis;
+};
+PLO_PUBLISH(TAxisTool, TPloCustomToolAxis, table) {}
+
+TEST(ChartFile, AnAxisToolReadsItsAxisByPlace) {
+  TForm f;
+  f.AddSeries(QStringLiteral("Bars"))->Add(3);
+  TChartAxis* custom = f.Chart->CustomAxes()->AddAxis();
+  auto* tool = new TAxisTool(&f.Owner);
+  tool->SetName(QStringLiteral("AxisTool1"));
+  tool->SetAxis(custom);
+  RegisterClass(TAxisTool::StaticClass());
+  const QByteArray bytes = Save(f.Chart);
+  TForm other;
+  Load(other.Chart, bytes);
+  UnregisterClass(TAxisTool::StaticClass());
+  ASSERT_EQ(other.Chart->Tools()->Count(), 1);
+  auto* read = dynamic_cast<TPloCustomToolAxis*>((*other.Chart->Tools())[0]);
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(other.Chart->CustomAxes()->Count(), 1);
+  EXPECT_EQ(read->Axis(), other.Chart->CustomAxes()->Axis(0));
 }
 
 TEST(ChartFile, StreamKindAndExtension) {

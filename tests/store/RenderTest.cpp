@@ -138,6 +138,19 @@ TEST_F(RenderTest, TheNamedFileIsDrawnAndTheExtensionAddedOnlyWhenItIsMissing) {
   }
 }
 
+TEST_F(RenderTest, AThemeNamedOnTheCommandLineRestylesThePicture) {
+  const QStringList common{File, QStringLiteral("--size"), QStringLiteral("320x240"), QStringLiteral("--canvas"),
+                           QStringLiteral("plain")};
+  ASSERT_EQ(RunRenderer(common + QStringList{QStringLiteral("-o"), Path("plain.png")}).Status, 0);
+  const TRun run = RunRenderer(common + QStringList{QStringLiteral("-o"), Path("andros.png"), QStringLiteral("--theme"),
+                                                    QStringLiteral("andros")});
+  ASSERT_EQ(run.Status, 0) << qPrintable(run.Errors);
+  // The Andros panel colour, #1D386D, fills the corner the plain chart leaves in its own colour.
+  const QImage themed(Path("andros.png")), plain(Path("plain.png"));
+  EXPECT_EQ(themed.pixelColor(3, 3), QColor(0x1D, 0x38, 0x6D));
+  EXPECT_NE(plain.pixelColor(3, 3), themed.pixelColor(3, 3));
+}
+
 TEST_F(RenderTest, ErrorsGiveAMessageAndAStatus) {
   QFile empty(Path("empty.plo"));
   ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
@@ -169,6 +182,8 @@ TEST_F(RenderTest, ErrorsGiveAMessageAndAStatus) {
        QStringLiteral("--size")},
       {"bad canvas", {File, QStringLiteral("-o"), out, QStringLiteral("--canvas"), QStringLiteral("fancy")}, 2,
        QStringLiteral("fancy")},
+      {"unknown theme", {File, QStringLiteral("-o"), out, QStringLiteral("--theme"), QStringLiteral("Neon")}, 2,
+       QStringLiteral("unknown theme Neon; the themes are: Plotwise default, ")},
   };
   for (const auto& c : cases) {
     const TRun run = RunRenderer(c.Arguments);
