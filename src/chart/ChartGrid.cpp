@@ -192,10 +192,7 @@ bool TCustomChartGrid::ShowsXValues(const TChartSeries& series) const {
 }
 
 std::vector<TChartValueList*> TCustomChartGrid::ColumnLists(const TChartSeries& series) const {
-  const auto shown = ShownSeries();
-  const auto at = std::find(shown.begin(), shown.end(), &series);
-  const size_t index = size_t(at - shown.begin());
-  const bool hasX = index < IHasNo.size() ? bool(IHasNo[index]) : ShowsXValues(series);
+  const bool hasX = ShowsXValues(series);
   std::vector<TChartValueList*> lists;
   for (TChartValueList* list : series.ValuesList()) {
     if (list->Internal) continue;
@@ -291,30 +288,15 @@ TChartSeries* TCustomChartGrid::GetSeries(int col, TChartValueList*& list) const
     list = xyz->MandatoryValueList;
     return xyz;
   }
-  int c = col - FirstSeriesColumn();
-  if (c < 0) return nullptr;
-  for (TChartSeries* s : ShownSeries()) {
-    const auto lists = ColumnLists(*s);
-    if (c < int(lists.size())) {
-      list = lists[size_t(c)];
-      return s;
-    }
-    c -= int(lists.size());
-    if (HasVisualsColumn(*s)) {
-      if (c == 0) return s;
-      --c;
-    }
-  }
-  return nullptr;
+  const int c = col - FirstSeriesColumn();
+  if (c < 0 || c >= int(IColumns.size())) return nullptr;
+  list = IColumns[size_t(c)].List;
+  return IColumns[size_t(c)].Series;
 }
 
 int TCustomChartGrid::SeriesFirstColumn(const TChartSeries& series) const {
-  int col = FirstSeriesColumn();
-  for (TChartSeries* s : ShownSeries()) {
-    if (s == &series) return col;
-    col += int(ColumnLists(*s).size()) + (HasVisualsColumn(*s) ? 1 : 0);
-  }
-  return -1;
+  const auto found = IFirstColumns.find(&series);
+  return found == IFirstColumns.end() ? -1 : FirstSeriesColumn() + found->second;
 }
 
 bool TCustomChartGrid::IsVisualsColumn(int col) const {
@@ -325,6 +307,8 @@ bool TCustomChartGrid::IsVisualsColumn(int col) const {
 // ---- dimensions
 
 void TCustomChartGrid::RecalcDimensions() {
+  IColumns.clear();
+  IFirstColumns.clear();
   if (TChartSeries* xyz = FGrid3DMode ? GetXYZSeries() : nullptr) {
     const TXYZIndex& index = XYZIndex(*xyz);
     const int rows = 2 + std::max(1, index.Rows);
@@ -339,15 +323,14 @@ void TCustomChartGrid::RecalcDimensions() {
     NotifyNavigator();
     return;
   }
-  const auto shown = ShownSeries();
-  IHasNo.assign(shown.size(), false);
-  int cols = FirstSeriesColumn();
   int points = 0;
-  for (size_t i = 0; i < shown.size(); ++i) {
-    IHasNo[i] = ShowsXValues(*shown[i]);
-    cols += int(ColumnLists(*shown[i]).size()) + (HasVisualsColumn(*shown[i]) ? 1 : 0);
-    points = std::max(points, shown[i]->Count());
+  for (TChartSeries* s : ShownSeries()) {
+    IFirstColumns.emplace(s, int(IColumns.size()));
+    for (TChartValueList* list : ColumnLists(*s)) IColumns.push_back({s, list});
+    if (HasVisualsColumn(*s)) IColumns.push_back({s, nullptr});
+    points = std::max(points, s->Count());
   }
+  int cols = FirstSeriesColumn() + int(IColumns.size());
   // The index column is fixed, so at least one more column is needed.
   cols = std::max(cols, 2);
   const int rows = FirstRowNum() + std::max(points, 1);

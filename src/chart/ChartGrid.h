@@ -225,7 +225,15 @@ private:
   // The series and value list of the column the editor opened on.
   TChartSeries* FEditorSeries = nullptr;
   TChartValueList* FEditorList = nullptr;
-  std::vector<bool> IHasNo;  // per shown series: its X values have a column
+  // The series and value list (null: the visuals column) of each column from the first
+  // series column on, and each series' first of them: the layout, built by
+  // RecalcDimensions once per change and read for every cell drawn.
+  struct TSeriesColumn {
+    TChartSeries* Series;
+    TChartValueList* List;
+  };
+  std::vector<TSeriesColumn> IColumns;
+  std::unordered_map<const TChartSeries*, int> IFirstColumns;
   TChartGridNavigator* INavigator = nullptr;
   TChartSeries* FSeries = nullptr;
   TCustomChart* IListening = nullptr;
