@@ -222,8 +222,8 @@ TEST_F(ChartGridTest, TextThatIsNoNumberIsRefusedAndChangesNothing) {
     Type(QString::fromLatin1(c.text));
     EXPECT_EQ((*Bars->YValues())[1], 7) << c.name << ": nothing is written while typing";
     Key(Qt::Key_Return);
-    EXPECT_EQ(Application->ExceptionMessages(), QStringList{PlatformConsts::SInvalidFloat.arg(QLatin1String(c.text)) + QLatin1Char('.')})
-        << c.name;
+    const QString refused = PlatformConsts::SInvalidFloat.arg(QLatin1String(c.text)) + QLatin1Char('.');
+    EXPECT_EQ(Application->ExceptionMessages(), QStringList{refused}) << c.name;
     Application->ClearExceptionMessages();
     EXPECT_FALSE(Grid->EditorMode()) << c.name;
     EXPECT_EQ(Bars->Count(), 3) << c.name << ": no points appended";

@@ -199,7 +199,8 @@ TEST_F(ChartLimitsTest, AxisSequencesFromStoredNumbersStayWithinTheAxisPixels) {
     ReadText(*Chart, QByteArray("object TChart\n  Width = 400\n  Height = 300\n  ") + c.Stored + "end\n");
     UseRecordingCanvas();
     Paint();
-    for (TChartAxis* axis : std::initializer_list<TChartAxis*>{Chart->LeftAxis(), Chart->BottomAxis(), Chart->DepthAxis()}) {
+    const TChartAxis* axes[] = {Chart->LeftAxis(), Chart->BottomAxis(), Chart->DepthAxis()};
+    for (const TChartAxis* axis : axes) {
       const size_t pixels = size_t(std::max(axis->IAxisSize, 0)) + 1;
       EXPECT_LE(axis->GeneratedLabels().size(), pixels);
       EXPECT_LE(axis->Tick().size(), pixels);
