@@ -3,6 +3,10 @@
 // each pair of sizes in the same run: the grid reads only the rows in view and keeps the
 // "X values are 0 … n−1" fact cached, so the figures should not grow with the series.
 //
+// The layout of a grid over a chart of 200 and of 2,000 series of 3 points: the columns are
+// laid out once per change, so the figure grows with the series (about tenfold), not with
+// their square or cube.
+//
 // Also the 3D mode over a series of n × n points (X and Z 0 … n−1): painting a screenful
 // looks each cell up in the (X, Z) index built once for the data, so the figures for
 // 10,000 and 250,000 points should be alike.
@@ -99,3 +103,16 @@ void RecalcAfterAddingAPoint(benchmark::State& state) {
 BENCHMARK(RecalcAfterAddingAPoint)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+void LayoutOfManySeries(benchmark::State& state) {
+  TGridBench b(0);
+  b.Grid->SetChart(nullptr);  // bound once the series are in
+  for (int k = 0; k < int(state.range(0)); ++k) {
+    auto* s = new TBarSeries(b.Form.get());
+    for (int i = 0; i < 3; ++i) s->Add(i + 1);
+    s->SetParentChart(b.Chart);
+  }
+  b.Grid->SetChart(b.Chart);
+  for (auto _ : state) b.Grid->RecalcDimensions();
+}
+BENCHMARK(LayoutOfManySeries)->Arg(200)->Arg(2'000)->Unit(benchmark::kMillisecond);

@@ -64,6 +64,14 @@ public:
   explicit TCustomChart(TComponent* owner);
   // Frees the sub-title, title, sub-foot, foot, walls and then the legend.
   ~TCustomChart() override;
+  // Frees the chart from the event loop, after the current event (nothing is done when it
+  // was freed meanwhile), as a form's Release does. This is how the chart's own handlers
+  // (OnClickBackground, OnAfterDraw, those of its series, axes and tools) free it: the
+  // chart's code goes on after a handler returns, so a handler never deletes its chart,
+  // nor the form that owns it. A handler may free series, custom axes and tools (the
+  // walks over them re-read their lists: see engine/SeriesChart.h) and components outside
+  // the chart.
+  void Release();
   // From another chart: the palette index, then the published settings (titles, legend,
   // walls among them).
   void Assign(const TPersistent& source) override;

@@ -1,6 +1,8 @@
 #include "chart/ChartGrid.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
+#include "platform/PlatformConsts.h"
 #include "platform/SysUtils.h"
 #include "series/BarSeries.h"
 
@@ -190,10 +192,7 @@ bool TCustomChartGrid::ShowsXValues(const TChartSeries& series) const {
 }
 
 std::vector<TChartValueList*> TCustomChartGrid::ColumnLists(const TChartSeries& series) const {
-  const auto shown = ShownSeries();
-  const auto at = std::find(shown.begin(), shown.end(), &series);
-  const size_t index = size_t(at - shown.begin());
-  const bool hasX = index < IHasNo.size() ? bool(IHasNo[index]) : ShowsXValues(series);
+  const bool hasX = ShowsXValues(series);
   std::vector<TChartValueList*> lists;
   for (TChartValueList* list : series.ValuesList()) {
     if (list->Internal) continue;
@@ -289,30 +288,15 @@ TChartSeries* TCustomChartGrid::GetSeries(int col, TChartValueList*& list) const
     list = xyz->MandatoryValueList;
     return xyz;
   }
-  int c = col - FirstSeriesColumn();
-  if (c < 0) return nullptr;
-  for (TChartSeries* s : ShownSeries()) {
-    const auto lists = ColumnLists(*s);
-    if (c < int(lists.size())) {
-      list = lists[size_t(c)];
-      return s;
-    }
-    c -= int(lists.size());
-    if (HasVisualsColumn(*s)) {
-      if (c == 0) return s;
-      --c;
-    }
-  }
-  return nullptr;
+  const int c = col - FirstSeriesColumn();
+  if (c < 0 || c >= int(IColumns.size())) return nullptr;
+  list = IColumns[size_t(c)].List;
+  return IColumns[size_t(c)].Series;
 }
 
 int TCustomChartGrid::SeriesFirstColumn(const TChartSeries& series) const {
-  int col = FirstSeriesColumn();
-  for (TChartSeries* s : ShownSeries()) {
-    if (s == &series) return col;
-    col += int(ColumnLists(*s).size()) + (HasVisualsColumn(*s) ? 1 : 0);
-  }
-  return -1;
+  const auto found = IFirstColumns.find(&series);
+  return found == IFirstColumns.end() ? -1 : FirstSeriesColumn() + found->second;
 }
 
 bool TCustomChartGrid::IsVisualsColumn(int col) const {
@@ -323,6 +307,8 @@ bool TCustomChartGrid::IsVisualsColumn(int col) const {
 // ---- dimensions
 
 void TCustomChartGrid::RecalcDimensions() {
+  IColumns.clear();
+  IFirstColumns.clear();
   if (TChartSeries* xyz = FGrid3DMode ? GetXYZSeries() : nullptr) {
     const TXYZIndex& index = XYZIndex(*xyz);
     const int rows = 2 + std::max(1, index.Rows);
@@ -337,15 +323,14 @@ void TCustomChartGrid::RecalcDimensions() {
     NotifyNavigator();
     return;
   }
-  const auto shown = ShownSeries();
-  IHasNo.assign(shown.size(), false);
-  int cols = FirstSeriesColumn();
   int points = 0;
-  for (size_t i = 0; i < shown.size(); ++i) {
-    IHasNo[i] = ShowsXValues(*shown[i]);
-    cols += int(ColumnLists(*shown[i]).size()) + (HasVisualsColumn(*shown[i]) ? 1 : 0);
-    points = std::max(points, shown[i]->Count());
+  for (TChartSeries* s : ShownSeries()) {
+    IFirstColumns.emplace(s, int(IColumns.size()));
+    for (TChartValueList* list : ColumnLists(*s)) IColumns.push_back({s, list});
+    if (HasVisualsColumn(*s)) IColumns.push_back({s, nullptr});
+    points = std::max(points, s->Count());
   }
+  int cols = FirstSeriesColumn() + int(IColumns.size());
   // The index column is fixed, so at least one more column is needed.
   cols = std::max(cols, 2);
   const int rows = FirstRowNum() + std::max(points, 1);
@@ -530,9 +515,18 @@ bool TCustomChartGrid::CanEditShow() {
   bool allow = true;
   OnEditingCell(this, Col(), Row(), allow);
   if (!allow || Col() == ColorsColumn() || IsVisualsColumn(Col())) return false;
-  if (TChartSeries* s = GetSeries(Col()); s && !SeriesEditable(*s)) return false;
-  FOldValue = CellText(Col(), Row());
+  TChartValueList* list = nullptr;
+  TChartSeries* s = GetSeries(Col(), list);
+  if (s && !SeriesEditable(*s)) return false;
+  FEditorSeries = s;
+  FEditorList = list;
   return true;
+}
+
+void TCustomChartGrid::CancelEditorOffItsColumn() {
+  if (!EditorMode()) return;
+  TChartValueList* list = nullptr;
+  if (GetSeries(Col(), list) != FEditorSeries || list != FEditorList) DiscardEditor();
 }
 
 bool TCustomChartGrid::SeriesEditable(const TChartSeries& series) const {
@@ -551,27 +545,40 @@ void TCustomChartGrid::StartEditing() {
   if (!Editable() || EditorMode()) return;
   TChartSeries* s = RowSeries(Col());
   if (!s || !SeriesEditable(*s)) return;
-  const int index = In3D() ? FindXYZIndex(*s, Row(), Col()) : Row() - FirstRowNum();
-  FWasNull = index < 0 || index >= s->Count() || s->IsNull(index);
   ShowEditor();
-  if (EditorMode() && !FWasNull) FOldValue = CellText(Col(), Row());
   NotifyNavigator();
 }
 
 void TCustomChartGrid::StopEditing(bool cancel) {
-  if (EditorMode()) {
-    if (!cancel) {
-      HideEditor();
-    } else {
-      // Back to the point as it was: its old text, or null again when it was null.
-      DiscardEditor();
-      SetEditText(Col(), Row(), FWasNull ? QString() : FOldValue);
-    }
-  }
+  // Nothing is written while the editor is open: a cancel leaves the point as it was.
+  if (cancel)
+    DiscardEditor();
+  else
+    HideEditor();
   NotifyNavigator();
 }
 
 std::vector<TChartSeries*> TCustomChartGrid::AffectedSeries() const { return ShownSeries(); }
+
+void TCustomChartGrid::MoveToItsPlace(TChartSeries& series, const TChartValueList& list, int point) {
+  const bool descending = list.Order() == loDescending;
+  // Whether a goes strictly before b: finite values in the list's order, null values last.
+  const auto before = [descending](double a, double b) {
+    const bool nullA = IsNullValue(a), nullB = IsNullValue(b);
+    if (nullA || nullB) return !nullA && nullB;
+    return descending ? a > b : a < b;
+  };
+  series.BeginUpdate();
+  try {
+    for (; point > 0 && before(list[point], list[point - 1]); --point) series.SwapValueIndex(point, point - 1);
+    for (; point + 1 < list.Count() && !before(list[point], list[point + 1]); ++point)
+      series.SwapValueIndex(point, point + 1);
+  } catch (...) {
+    series.EndUpdate();
+    throw;
+  }
+  series.EndUpdate();
+}
 
 void TCustomChartGrid::PadWithNulls(TChartSeries& series, int index) {
   while (series.Count() <= index) series.AddNull();
@@ -593,6 +600,9 @@ TChartSeries* TCustomChartGrid::AddNewSeries(const TClassInfo& seriesClass) {
 
 void TCustomChartGrid::SetEditText(int col, int row, const QString& value) {
   TCustomGrid::SetEditText(col, row, value);
+  // The editor hands over every keystroke; its text is written once, when editing ends (a
+  // text on its way to a number, or one that is none, such as "12abc", is never written).
+  if (EditorMode()) return;
   if (!FSeries && !FChart) return;
   if (!FSeries && FChart->SeriesCount() == 0) {
     if (!FAllowInsertSeries) return;
@@ -621,20 +631,19 @@ void TCustomChartGrid::SetEditText(int col, int row, const QString& value) {
     if (!text.isEmpty()) {
       double v = 0;
       // Text that is no number leaves the series as it is (and adds no points).
-      if (!ParseCellValue(*list, text, v)) return;
+      if (!ParseCellValue(*list, text, v)) throw EConvertError(PlatformConsts::SInvalidFloat.arg(text));
       s->ManualData = true;
       PadWithNulls(*s, point);
       list->SetValue(point, v);
       list->SetModified(true);
       if (s->IsNull(point)) s->SetNull(point, false);
+      if (list == s->NotMandatoryValueList && list->Order() != loNone) MoveToItsPlace(*s, *list, point);
       if (ColorsColumn() > 0) InvalidateCol(ColorsColumn());
-    } else if (!EditorMode()) {
+    } else {
       s->ManualData = true;
       PadWithNulls(*s, point);
       s->SetNull(point);
       Invalidate();
-    } else {
-      return;
     }
     s->RefreshSeries();
     changed = s;
@@ -922,6 +931,7 @@ void TCustomChartGrid::PloEvent(TPloEvent& event) {
     case seAfterRemove:
       DropXYZIndex();
       RecalcDimensions();
+      CancelEditorOffItsColumn();
       break;
     default: break;
   }

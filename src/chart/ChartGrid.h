@@ -110,7 +110,8 @@ public:
   // Opens the editor over the focus cell (F2), when the grid and the cell's series may be
   // edited.
   void StartEditing();
-  // Closes the editor; a cancel puts the point back as it was when editing started.
+  // Closes the editor: its text is written (a text that is no number raises the library's
+  // conversion error and changes nothing), or with a cancel dropped.
   void StopEditing(bool cancel);
   // Appends a null point to the series of the focus column, and moves to its row.
   void AppendRow();
@@ -179,6 +180,14 @@ private:
   // A new series of `seriesClass` added to the chart, named "Series" + number.
   TChartSeries* AddNewSeries(const TClassInfo& seriesClass);
   void PadWithNulls(TChartSeries& series, int index);
+  // An edited value of the list that orders the points (the not-mandatory list with an
+  // order) moves its point, whole, to where an ordered insertion puts it: after every equal
+  // value, null values last.
+  void MoveToItsPlace(TChartSeries& series, const TChartValueList& list, int point);
+  // The editor writes into the series and list of the column it opened on: when the
+  // column now shows another (its series left the chart, or series moved), it is closed
+  // without writing.
+  void CancelEditorOffItsColumn();
   void ListenTo(TCustomChart* chart);
   void Changed();
 
@@ -212,10 +221,19 @@ private:
   bool FSymbolClickable = true;
   TChartGridShow FVisuals = cgsAuto;
   TChartGridShow FXValues = cgsAuto;
-  QString FOldValue;
   bool FShowFields = true;
-  bool FWasNull = false;
-  std::vector<bool> IHasNo;  // per shown series: its X values have a column
+  // The series and value list of the column the editor opened on.
+  TChartSeries* FEditorSeries = nullptr;
+  TChartValueList* FEditorList = nullptr;
+  // The series and value list (null: the visuals column) of each column from the first
+  // series column on, and each series' first of them: the layout, built by
+  // RecalcDimensions once per change and read for every cell drawn.
+  struct TSeriesColumn {
+    TChartSeries* Series;
+    TChartValueList* List;
+  };
+  std::vector<TSeriesColumn> IColumns;
+  std::unordered_map<const TChartSeries*, int> IFirstColumns;
   TChartGridNavigator* INavigator = nullptr;
   TChartSeries* FSeries = nullptr;
   TCustomChart* IListening = nullptr;

@@ -60,11 +60,17 @@ double DateTimeStepValue(TDateTimeStep step) { return DateTimeSteps[step]; }
 
 double NextStep(double x) {
   if (!(x > 0) || std::isinf(x)) return 1;  // 0, negative and NaN would never reach 1 … 10
-  if (x >= 10) return 10 * NextStep(x / 10);
-  if (x < 1) return NextStep(x * 10) / 10;
-  if (x < 2) return 2;
-  if (x < 5) return 5;
-  return 10;
+  // Below the smallest normal double, steps lose their digits and would not grow: the
+  // series goes on from there.
+  if (x < std::numeric_limits<double>::min()) return NextStep(std::numeric_limits<double>::min());
+  // The first of 1, 2, 5 times a power of ten that is larger than x, from the decade x is
+  // in (the logarithm and the products may each be off by a rounding, and a step that
+  // differs from x by a rounding is x itself).
+  const double decade = std::pow(10.0, std::floor(std::log10(x)));
+  const double larger = x * (1 + 1e-9);
+  for (double step : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0})
+    if (step * decade > larger) return step * decade;
+  return 100 * decade;
 }
 
 double NextDateTimeStep(double x) {
@@ -1170,27 +1176,37 @@ void TChartAxis::CalcAxisRect(TRect& rect, bool inflateChartRectangle) {
 
 std::vector<int> TChartAxis::MinorPositions() const {
   std::vector<int> positions;
-  // More minor ticks than the axis has pixels would only repeat pixels.
-  const int count = std::min(FMinorTickCount, std::max(IAxisSize, 0));
-  if (count < 1) return positions;
+  if (FMinorTickCount < 1 || IAxisSize < 1) return positions;
+  // More minor ticks than a gap has pixels inside it would only repeat pixels: at most one
+  // per pixel, so the ticks of the whole axis never outnumber its pixels.
+  const auto countIn = [this](double gapPixels) {
+    return int(std::min(double(FMinorTickCount), std::floor(std::min(std::abs(gapPixels), double(IAxisSize))) - 1));
+  };
   const auto inside = [this](double p) { return p > IStartPos && p < IEndPos; };
   const auto add = [&](double p) {
     if (inside(p)) positions.push_back(int(Round(p)));
   };
   if (FLogarithmic) {
-    for (const TAxisLabel& label : FGenerated)
-      for (int k = 1; k <= count; ++k)
-        add(CalcPosValue(label.Value + k * (label.Value * FLogarithmicBase - label.Value) / (count + 1)));
+    for (const TAxisLabel& label : FGenerated) {
+      const double next = label.Value * FLogarithmicBase;
+      if (!std::isfinite(next)) continue;
+      const int count = countIn(double(CalcPosValue(next)) - CalcPosValue(label.Value));
+      for (int k = 1; k <= count; ++k) add(CalcPosValue(label.Value + k * (next - label.Value) / (count + 1)));
+    }
     return positions;
   }
   std::vector<int> ticks = FTick;
   std::sort(ticks.begin(), ticks.end());
   if (ticks.size() < 2) return positions;
-  const double gap = double(ticks[1] - ticks[0]) / (count + 1);
-  for (int k = count; k >= 1; --k) add(ticks.front() - k * gap);
-  for (size_t t = 0; t + 1 < ticks.size(); ++t)
-    for (int k = 1; k <= count; ++k) add(ticks[t] + k * double(ticks[t + 1] - ticks[t]) / (count + 1));
-  for (int k = 1; k <= count; ++k) add(ticks.back() + k * gap);
+  const auto between = [&](double from, double to) {
+    const int count = countIn(to - from);
+    for (int k = 1; k <= count; ++k) add(from + k * (to - from) / (count + 1));
+  };
+  // Before the first tick and after the last, the first gap repeats.
+  const double first = ticks[1] - ticks[0];
+  between(ticks.front() - first, ticks.front());
+  for (size_t t = 0; t + 1 < ticks.size(); ++t) between(ticks[t], ticks[t + 1]);
+  between(ticks.back(), ticks.back() + first);
   return positions;
 }
 

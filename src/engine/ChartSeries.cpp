@@ -994,6 +994,7 @@ int TChartSeries::VisibleCount() const {
 }
 
 void TChartSeries::SetZOrder(int value) {
+  value = std::clamp(value, -1, ZOrderLimit);
   if (FZOrder == value) return;
   FZOrder = value;
   IZOrder = value == -1 ? 0 : value;
@@ -1326,7 +1327,9 @@ void TChartSeries::FillSampleValues(int numValues) {
 
 // ---- other settings ----
 
-void TChartSeries::SetDepth(int value) { SetAndNotify(FDepth, value, [this] { Repaint(); }); }
+void TChartSeries::SetDepth(int value) {
+  SetAndNotify(FDepth, std::clamp(value, -1, DepthLimit), [this] { Repaint(); });
+}
 void TChartSeries::SetHorizAxis(THorizAxis value) {
   if (value != aCustomHorizAxis && !ComponentState().Contains(csLoading)) FCustomHorizAxis = nullptr;
   SetAndNotify(FHorizAxis, value, [this] { Repaint(); });

@@ -344,6 +344,9 @@ public:
   TChartAxis* MandatoryAxis() const;
   TChartAxis* NotMandatoryAxis() const;
   int ZOrder() const { return FZOrder == -1 ? IZOrder : FZOrder; }
+  // -1 (automatic) … ZOrderLimit: each slot deepens the whole chart, so a stored number
+  // cannot ask for more slots than a chart of a thousand series has.
+  static constexpr int ZOrderLimit = 1000;
   void SetZOrder(int value);
   int StoredZOrder() const { return FZOrder; }
   // The chart hands out depth slots before drawing: an automatic z order takes the next
@@ -521,6 +524,8 @@ public:
   int Cursor() const { return FCursor; }
   void SetCursor(int value) { FCursor = value; }
   int Depth() const { return FDepth; }
+  // Pixels, -1 (the chart's slot depth) … DepthLimit, more than any screen shows.
+  static constexpr int DepthLimit = 10000;
   void SetDepth(int value);
   THorizAxis HorizAxis() const { return FHorizAxis; }
   void SetHorizAxis(THorizAxis value);

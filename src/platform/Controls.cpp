@@ -1115,7 +1115,7 @@ void TCustomPanel::SetBevelWidth(int value) {
 }
 
 void TCustomPanel::SetBorderWidth(int value) {
-  value = std::max(0, value);
+  value = std::clamp(value, 0, BorderWidthLimit);
   if (value == FBorderWidth) return;
   FBorderWidth = value;
   FrameChanged();

@@ -519,7 +519,9 @@ public:
   int BevelWidth() const { return FBevelWidth; }
   void SetBevelWidth(int value);  // at least 1
   int BorderWidth() const { return FBorderWidth; }
-  void SetBorderWidth(int value);  // at least 0
+  // 0 … BorderWidthLimit pixels, more than any screen shows.
+  static constexpr int BorderWidthLimit = 10000;
+  void SetBorderWidth(int value);
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle value);
   TAlignment Alignment() const { return FAlignment; }

@@ -599,16 +599,17 @@ void TCustomGrid::Paint() {
   const TGridRect selection = Selection();
   const bool focused = Focused() || (FEditor && FEditor->hasFocus());
   // Rows and columns in drawing order: the fixed ones, then the scrollable ones in view.
+  // Those of no pixels (no size and no line) show nothing and are not drawn: at most one
+  // per pixel is, however many there are.
   auto each = [](int fixed, int first, int count, int limit, auto size, auto fn) {
     int pos = 0;
-    for (int i = 0; i < fixed && pos < limit; ++i) {
-      fn(i, pos);
-      pos += size(i);
-    }
-    for (int i = first; i < count && pos < limit; ++i) {
-      fn(i, pos);
-      pos += size(i);
-    }
+    const auto step = [&](int i) {
+      const int pixels = size(i);
+      if (pixels > 0) fn(i, pos);
+      pos += pixels;
+    };
+    for (int i = 0; i < fixed && pos < limit; ++i) step(i);
+    for (int i = first; i < count && pos < limit; ++i) step(i);
   };
   const int line = FGridLineWidth;
   auto colSize = [&](int col) { return ColWidths(col) + line; };

@@ -121,6 +121,10 @@ void TFastLineSeries::DoBeforeDrawValues() {
   const int s = StartIndex();
   OldX = XPos((*XValues())[s]);
   OldY = YPos((*YValues())[s]);
+  FBreak = !PointIsFinite(s) || (TreatNulls() != tnIgnore && IsNull(s));
+  FNothingDrawn = true;
+  ResetColumn();
+  if (!FDrawAll) IMin = IMax = OldY;
   if (WholePolyline()) FillPolylinePoints();
 }
 
@@ -163,27 +167,34 @@ void TFastLineSeries::DrawPolyline(TCanvas3D& canvas) {
 void TFastLineSeries::DrawAllValues() {
   if (FirstValueIndex() < 0 || !FParent) return;
   TCanvas3D& canvas = *FParent->ChartPanel().Canvas();
-  FCanvas = &canvas;
-  FIs3D = Is3D();
   std::unique_ptr<TPloBlend> blending;
   if (Transparency() > 0 && canvas.SupportsAlpha()) blending = canvas.BeginBlending(TRect(), Transparency());
-  PrepareLineCanvas(canvas);
+  StartLine(canvas);
   if (WholePolyline()) {
     DrawPolyline(canvas);
   } else if (CanReduce(canvas)) {
     DrawReduced(canvas);
   } else {
-    const int s = StartIndex();
-    FBreak = !PointIsFinite(s) || (TreatNulls() != tnIgnore && IsNull(s));
-    FNothingDrawn = true;
     MovePenTo(OldX, OldY);
-    if (!FDrawAll) {
-      IMin = IMax = OldY;
-      ISameX = false;
-    }
-    for (int i = s + 1; i <= LastValueIndex(); ++i) DrawValue(i);
+    for (int i = StartIndex() + 1; i <= LastValueIndex(); ++i) DrawPoint(i);
   }
   if (blending) canvas.EndBlending(std::move(blending));
+}
+
+void TFastLineSeries::StartLine(TCanvas3D& canvas) {
+  FCanvas = &canvas;
+  FIs3D = Is3D();
+  PrepareLineCanvas(canvas);
+}
+
+// Drawn on its own (among the bars of a slot, say), a point's segment cannot count on the
+// canvas' pen or its position: both are set again from the line's state. Points outside
+// the visible range (a slot walks the range of all its series) have no segment.
+void TFastLineSeries::DrawValue(int valueIndex) {
+  if (!FParent || FirstValueIndex() < 0 || valueIndex <= StartIndex() || valueIndex > LastValueIndex()) return;
+  StartLine(*FParent->ChartPanel().Canvas());
+  MovePenTo(OldX, OldY);
+  DrawPoint(valueIndex);
 }
 
 void TFastLineSeries::MovePenTo(int x, int y) {
@@ -231,7 +242,7 @@ void TFastLineSeries::DrawColumn() {
   }
 }
 
-void TFastLineSeries::DrawValue(int valueIndex) {
+void TFastLineSeries::DrawPoint(int valueIndex) {
   if (!PointIsFinite(valueIndex)) {
     FBreak = true;
     return;
@@ -476,17 +487,15 @@ void TFastLineSeries::DrawNewPoint(int valueIndex) {
                    std::max(from.X, to.X) + margin + 1, std::max(from.Y, to.Y) + margin + 1);
   const bool drawn = panel.DrawIntoBackBuffer(
       [&](TCanvas3D& canvas) {
-        FCanvas = &canvas;
-        FIs3D = Is3D();
         const bool clipped = FParent->ClipSeries(*this);
-        PrepareLineCanvas(canvas);
         OldX = start.X;
         OldY = start.Y;
         FBreak = false;
         FNothingDrawn = false;
         ResetColumn();
+        StartLine(canvas);
         MovePenTo(start.X, start.Y);
-        DrawValue(valueIndex);
+        DrawPoint(valueIndex);
         if (clipped) canvas.UnClipRectangle();
       },
       area);

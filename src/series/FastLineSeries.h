@@ -64,6 +64,7 @@ public:
   void CalcFirstLastVisibleIndex() override;
   void DoBeforeDrawValues() override;
   void DrawAllValues() override;
+  // One point's segment on its own: the pen is set and placed again first.
   void DrawValue(int valueIndex) override;
   void CalcHorizMargins(int& leftMargin, int& rightMargin) const override;
   void CalcVerticalMargins(int& topMargin, int& bottomMargin) const override;
@@ -110,6 +111,10 @@ private:
   void DrawReducedLine(TCanvas3D& canvas);
   void DrawReducedOrdered(const double* xs, const double* ys, int first, int last);
   void DrawReducedUnordered(const double* xs, const double* ys, int first, int last, TCanvas3D& canvas);
+  // The canvas and pen of a line being drawn (the pen stays where it is).
+  void StartLine(TCanvas3D& canvas);
+  // The next point of the line being drawn, from (OldX, OldY) and the pass state.
+  void DrawPoint(int valueIndex);
   void MovePenTo(int x, int y);
   // A line to (x, y), with stairs; (OldX, OldY) := (x, y).
   void LineToPoint(int x, int y);

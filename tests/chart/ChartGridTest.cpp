@@ -8,6 +8,7 @@
 #include "engine/SeriesDetail.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
+#include "platform/PlatformConsts.h"
 #include "platform/SysUtils.h"
 #include "series/BarSeries.h"
 #include "series/FastLineSeries.h"
@@ -201,20 +202,85 @@ TEST_F(ChartGridTest, ClearingAValueMakesThePointNullAndANumberMakesItAPointAgai
   EXPECT_EQ(Bars->PointColor(1), Bars->SeriesColor()) << "the default colour, not the one before the null";
 }
 
-TEST_F(ChartGridTest, TextThatIsNoNumberChangesNothing) {
+// The text is read when editing ends, whole: one whose beginning is a number ("1,500" is 1
+// followed by more) is refused with the conversion error, and the point keeps its value.
+TEST_F(ChartGridTest, TextThatIsNoNumberIsRefusedAndChangesNothing) {
   const struct {
     const char* name;
     int row;
-  } cases[] = {{"an existing point", 3}, {"a row past the end of the series", 6}};
+    const char* text;
+  } cases[] = {{"letters", 3, "abc"},
+               {"a thousands separator", 3, "1,500"},
+               {"a percent sign", 3, "25%"},
+               {"beyond the largest double", 3, "1e400"},
+               {"a number and letters", 3, "12abc"},
+               {"letters in a row past the end of the series", 6, "abc"}};
   TBarSeries* other = AddBars(QStringLiteral("Bars2"), {1, 2, 3, 4, 5});
   (void)other;
   for (const auto& c : cases) {
     GoTo(2, c.row);
-    Type(QStringLiteral("abc"));
+    Type(QString::fromLatin1(c.text));
+    EXPECT_EQ((*Bars->YValues())[1], 7) << c.name << ": nothing is written while typing";
     Key(Qt::Key_Return);
+    const QString refused = PlatformConsts::SInvalidFloat.arg(QLatin1String(c.text)) + QLatin1Char('.');
+    EXPECT_EQ(Application->ExceptionMessages(), QStringList{refused}) << c.name;
+    Application->ClearExceptionMessages();
+    EXPECT_FALSE(Grid->EditorMode()) << c.name;
     EXPECT_EQ(Bars->Count(), 3) << c.name << ": no points appended";
     EXPECT_EQ((*Bars->YValues())[1], 7) << c.name;
     EXPECT_FALSE(Bars->IsNull(1)) << c.name;
+  }
+  GoTo(2, 3);
+  Type(QStringLiteral("1e3"));
+  Key(Qt::Key_Return);
+  EXPECT_EQ((*Bars->YValues())[1], 1000) << "a whole number is written";
+}
+
+// A series deleted while the editor is open on its column: the editor closes without
+// writing, and the series now in that column keeps its values.
+TEST_F(ChartGridTest, TheEditorOfADeletedSeriesClosesWithoutWriting) {
+  TBarSeries* middle = AddBars(QStringLiteral("Bars2"), {1, 2, 3});
+  TBarSeries* last = AddBars(QStringLiteral("Bars3"), {4, 5, 6});
+  GoTo(3, 3);
+  Type(QStringLiteral("55"));
+  ASSERT_TRUE(Grid->EditorMode());
+  delete middle;
+  EXPECT_FALSE(Grid->EditorMode());
+  Key(Qt::Key_Return);
+  EXPECT_EQ((*last->YValues())[1], 5);
+  EXPECT_EQ((*Bars->YValues())[1], 7);
+}
+
+// An X value edited in an ascending (descending) list moves its point, whole, to its place
+// in the order: after every equal value.
+TEST_F(ChartGridTest, AnEditedXValueMovesItsPointToItsPlaceInTheOrder) {
+  struct TCase {
+    const char* Name;
+    TChartListOrder Order;
+    int Point;  // edited, of the X values 0, 10, 20, 30 (30, 20, 10, 0 descending)
+    const char* Text;
+    std::vector<double> Xs, Ys;
+  };
+  const TCase cases[] = {
+      {"ascending, to the end", loAscending, 0, "35", {10, 20, 30, 35}, {2, 3, 4, 1}},
+      {"ascending, after an equal value", loAscending, 3, "10", {0, 10, 10, 20}, {1, 2, 4, 3}},
+      {"ascending, in place", loAscending, 1, "15", {0, 15, 20, 30}, {1, 2, 3, 4}},
+      {"descending, to the start", loDescending, 2, "40", {40, 30, 20, 0}, {3, 1, 2, 4}},
+  };
+  Grid->SetShowXValues(cgsYes);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bars->Clear();
+    Bars->XValues()->SetOrder(c.Order);
+    for (int i = 0; i < 4; ++i) Bars->AddXY(c.Order == loAscending ? 10 * i : 30 - 10 * i, i + 1);
+    GoTo(2, 2 + c.Point);
+    ASSERT_EQ(Grid->CellText(2, 1), QStringLiteral("X"));
+    Type(QString::fromLatin1(c.Text));
+    Key(Qt::Key_Return);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ((*Bars->XValues())[i], c.Xs[size_t(i)]) << i;
+      EXPECT_EQ((*Bars->YValues())[i], c.Ys[size_t(i)]) << i;
+    }
   }
 }
 
@@ -266,7 +332,7 @@ TEST_F(ChartGridTest, EscapeRestoresTheOldValueAndLeavesANullPointNull) {
   GoTo(2, 3);
   Key(Qt::Key_F2);
   Type(QStringLiteral("99"));
-  EXPECT_EQ((*Bars->YValues())[1], 99) << "the point follows the typing";
+  EXPECT_EQ((*Bars->YValues())[1], 7) << "nothing is written while typing";
   Key(Qt::Key_Escape);
   EXPECT_FALSE(Grid->EditorMode());
   EXPECT_EQ((*Bars->YValues())[1], 7);
@@ -275,7 +341,7 @@ TEST_F(ChartGridTest, EscapeRestoresTheOldValueAndLeavesANullPointNull) {
   Bars->SetNull(2);
   GoTo(2, 4);
   Type(QStringLiteral("5"));
-  EXPECT_FALSE(Bars->IsNull(2));
+  EXPECT_TRUE(Bars->IsNull(2)) << "nothing is written while typing";
   Key(Qt::Key_Escape);
   EXPECT_TRUE(Bars->IsNull(2));
 }

@@ -157,6 +157,103 @@ TEST_F(ChartLimitsTest, ADepthAxisWithAHugeManualRangePaintsEachSeriesTitleOnce)
         << title.toStdString();
 }
 
+// One stored number of an axis' scale, however extreme: the paint finishes, and what the
+// axes generate is bounded by their pixels (at most a label and a tick per pixel, and all
+// the lines a paint draws a few per pixel of the chart), whatever the step, base or count.
+TEST_F(ChartLimitsTest, AxisSequencesFromStoredNumbersStayWithinTheAxisPixels) {
+  struct TCase {
+    const char* Name;
+    const char* Stored;
+  };
+  const TCase cases[] = {
+      {"a denormal increment", "LeftAxis.Increment = 4.94065645841247E-324\n"},
+      {"a denormal increment with a manual range",
+       "LeftAxis.Automatic = False\n  LeftAxis.AutomaticMaximum = False\n  LeftAxis.AutomaticMinimum = False\n"
+       "  LeftAxis.Maximum = 1E300\n  LeftAxis.Minimum = -1E300\n  LeftAxis.Increment = 4.94065645841247E-324\n"},
+      {"the smallest normal increment", "BottomAxis.Increment = 2.2250738585072E-308\n"},
+      {"the largest increment", "LeftAxis.Increment = 1.7E308\n"},
+      {"the largest minor tick count",
+       "LeftAxis.MinorTickCount = 2147483647\n  LeftAxis.MinorGrid.Visible = True\n"
+       "  BottomAxis.MinorTickCount = 2147483647\n  BottomAxis.MinorGrid.Visible = True\n"},
+      {"the largest minor tick count on a logarithmic axis",
+       "LeftAxis.Logarithmic = True\n  LeftAxis.MinorTickCount = 2147483647\n  LeftAxis.MinorGrid.Visible = True\n"},
+      {"a logarithmic axis over 600 decades",
+       "LeftAxis.Logarithmic = True\n  LeftAxis.Automatic = False\n  LeftAxis.AutomaticMaximum = False\n"
+       "  LeftAxis.AutomaticMinimum = False\n  LeftAxis.Maximum = 1E300\n  LeftAxis.Minimum = 1E-300\n"
+       "  LeftAxis.MinorTickCount = 2147483647\n  LeftAxis.MinorGrid.Visible = True\n"},
+      {"a logarithmic base barely above 1",
+       "LeftAxis.Logarithmic = True\n  LeftAxis.LogarithmicBase = 1.0000000001\n"},
+      {"a logarithmic base of the largest double",
+       "LeftAxis.Logarithmic = True\n  LeftAxis.LogarithmicBase = 1.7E308\n  LeftAxis.MinorTickCount = 2147483647\n"},
+      {"a depth axis with a denormal increment",
+       "View3D = True\n  DepthAxis.Visible = True\n  DepthAxis.LabelStyle = talValue\n"
+       "  DepthAxis.Increment = 4.94065645841247E-324\n  DepthAxis.MinorTickCount = 2147483647\n"},
+      {"a depth axis over 1e300 with the largest minor tick count",
+       "View3D = True\n  DepthAxis.Visible = True\n  DepthAxis.Automatic = False\n"
+       "  DepthAxis.AutomaticMaximum = False\n  DepthAxis.AutomaticMinimum = False\n"
+       "  DepthAxis.Maximum = 1E300\n  DepthAxis.Minimum = 0\n  DepthAxis.MinorTickCount = 2147483647\n"},
+  };
+  NewBars(25);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ReadText(*Chart, QByteArray("object TChart\n  Width = 400\n  Height = 300\n  ") + c.Stored + "end\n");
+    UseRecordingCanvas();
+    Paint();
+    const TChartAxis* axes[] = {Chart->LeftAxis(), Chart->BottomAxis(), Chart->DepthAxis()};
+    for (const TChartAxis* axis : axes) {
+      const size_t pixels = size_t(std::max(axis->IAxisSize, 0)) + 1;
+      EXPECT_LE(axis->GeneratedLabels().size(), pixels);
+      EXPECT_LE(axis->Tick().size(), pixels);
+    }
+    EXPECT_LE(Canvas->Log.size(), qsizetype(4 * (Chart->Width() + Chart->Height())));
+  }
+}
+
+// A slot, a depth or a border of billions of pixels would build the walls and regions of a
+// 3D chart over polygons that size: each is pulled into its range as it is set, by a call
+// or from a file, and the chart paints.
+TEST_F(ChartLimitsTest, HugeDepthsAndBordersArePulledIntoTheirRange) {
+  struct TCase {
+    const char* Name;
+    const char* Stored;  // in a bar series (Series1) unless it names the chart's own setting
+    std::function<void(TChart&, TChartSeries&, int)> Set;
+    std::function<int(const TChart&, const TChartSeries&)> Get;
+    int Value, Expected;
+  };
+  const auto setZOrder = [](TChart&, TChartSeries& s, int v) { s.SetZOrder(v); };
+  const auto zOrder = [](const TChart&, const TChartSeries& s) { return s.StoredZOrder(); };
+  const auto setDepth = [](TChart&, TChartSeries& s, int v) { s.SetDepth(v); };
+  const auto depth = [](const TChart&, const TChartSeries& s) { return s.Depth(); };
+  const auto setBorder = [](TChart& c, TChartSeries&, int v) { c.SetBorderWidth(v); };
+  const auto border = [](const TChart& c, const TChartSeries&) { return c.BorderWidth(); };
+  const TCase cases[] = {
+      {"the largest z order", "ZOrder", setZOrder, zOrder, INT_MAX, TChartSeries::ZOrderLimit},
+      {"the smallest z order: automatic", "ZOrder", setZOrder, zOrder, INT_MIN, -1},
+      {"the largest depth", "Depth", setDepth, depth, INT_MAX, TChartSeries::DepthLimit},
+      {"the smallest depth: the slot's", "Depth", setDepth, depth, INT_MIN, -1},
+      {"the largest border width", "BorderWidth", setBorder, border, INT_MAX, TChart::BorderWidthLimit},
+      {"a negative border width", "BorderWidth", setBorder, border, INT_MIN, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QByteArray setting = QByteArray(c.Stored) + " = " + QByteArray::number(c.Value) + "\n";
+    const bool ofChart = QByteArray(c.Stored) == "BorderWidth";
+    ReadText(*Chart, "object TChart\n  Width = 400\n  Height = 300\n  View3D = True\n" +
+                         (ofChart ? "  " + setting : QByteArray()) + "  object Series1: TBarSeries\n" +
+                         (ofChart ? QByteArray() : "    " + setting) + "  end\nend\n");
+    UseRecordingCanvas();
+    ASSERT_EQ(Chart->SeriesCount(), 1);
+    TChartSeries& series = *Chart->Series(0);
+    EXPECT_EQ(c.Get(*Chart, series), c.Expected) << "as read";
+    series.FillSampleValues(5);
+    Paint();
+    c.Set(*Chart, series, 0);
+    c.Set(*Chart, series, c.Value);
+    EXPECT_EQ(c.Get(*Chart, series), c.Expected) << "as set";
+    Chart->FreeAllSeries();
+  }
+}
+
 // ---- public indexes ----------------------------------------------------------------------------
 
 // Each call with -1, the count and a huge index: the library's message (or, where a row's

@@ -18,6 +18,7 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace plo {
@@ -276,6 +277,51 @@ TEST_F(ChartMouseTest, TheBackgroundClickIsReportedOnceThenTheDragStarts) {
   EXPECT_EQ(background, 1);
   EXPECT_TRUE(Chart->Zoom()->Active());
   Release(QPoint(ChartRectCentre().x(), Chart->ChartRect().Top + 2));
+}
+
+// A chart's own handlers free it with Release: the chart finishes the click (or the paint)
+// it is in, and is freed from the event loop after it. A Release of a chart freed before
+// the event loop comes to it does nothing.
+TEST_F(ChartMouseTest, AHandlerFreesItsChartWithRelease) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TChart&)> Hook;  // sets the handler that releases the chart
+    std::function<void()> Trigger;
+  };
+  const TCase cases[] = {
+      {"OnClickBackground",
+       [](TChart& c) {
+         c.OnClickBackground = [](TCustomChart* chart, TMouseButton, TShiftState, int, int) { chart->Release(); };
+       },
+       [this] { Click(QPoint(ChartRectCentre().x(), Chart->ChartRect().Top + 2)); }},
+      {"OnAfterDraw", [](TChart& c) { c.OnAfterDraw = [&c](TPersistent*) { c.Release(); }; }, [this] {
+         Chart->Invalidate();
+         Paint();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (!Chart) {
+      Chart = new TChart(Form.get());
+      Chart->SetParent(Form.get());
+      Chart->SetBounds(0, 0, 400, 300);
+      Chart->SetView3D(false);
+      Chart->Show();  // a child added to a shown form is hidden until shown
+    }
+    Chart->SetName(QStringLiteral("Released"));
+    AddBars({4, 7, 5});
+    Paint();
+    c.Hook(*Chart);
+    c.Trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Form->FindComponent(QStringLiteral("Released")), nullptr);
+    Chart = nullptr;
+  }
+  // Released, then freed before the event loop runs: nothing more happens.
+  auto* chart = new TChart(Form.get());
+  chart->Release();
+  delete chart;
+  QApplication::processEvents();
 }
 
 TEST_F(ChartMouseTest, DoubleClickReachesOnDblClickWithTheDoubleFlag) {

@@ -430,6 +430,21 @@ TEST(NextStep, FollowsTheOneTwoFiveSeries) {
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(NextStep(c.x), c.expected) << c.x;
 }
 
+// From the smallest denormal up, every step is larger than the one before, and the series
+// reaches 1 in three steps per decade (1e-308 is the first whole decade the steps reach).
+TEST(NextStep, EveryPositiveNumberGrowsAndTheSeriesReachesOneFromTheSmallest) {
+  for (double x : {std::numeric_limits<double>::denorm_min(), 1e-320, std::numeric_limits<double>::min(), 1e-300,
+                   1.0000000000000002, 1.9999999999999998, 1e300})
+    EXPECT_GT(NextStep(x), x) << x;
+  int steps = 0;
+  for (double x = std::numeric_limits<double>::denorm_min(); x < 1 && steps < 10000; ++steps) {
+    const double next = NextStep(x);
+    ASSERT_GT(next, x) << "step " << steps;
+    x = next;
+  }
+  EXPECT_LE(steps, 3 * 308 + 3);
+}
+
 TEST(NextStep, NumbersWithoutANextStepGiveOne) {
   for (double x : {0.0, -0.0, -3.0, -Inf, Inf, NaN}) EXPECT_EQ(NextStep(x), 1) << x;
 }
@@ -1612,14 +1627,15 @@ TEST_F(ChartAxisTest, LogarithmicLabelsStopForABaseBarelyAboveOne) {
   EXPECT_LE(axis.GeneratedLabels().size(), 10000u);
 }
 
-// More minor ticks than the axis has pixels are as many as it has pixels: between each
-// pair of the 5 ticks, 400 (the axis' length) instead of INT_MAX, covering every pixel.
+// More minor ticks than a gap has pixels are one per pixel inside the gap: between each
+// pair of the 5 ticks every pixel but the ticks' own instead of INT_MAX, and none twice.
 TEST_F(ChartAxisDrawTest, MinorTicksStopAtTheAxisPixels) {
   TChartAxis& axis = *Axes->Bottom();
   axis.SetMinorTickCount(INT_MAX);
   const QStringList minor = Draw(axis).filter(QRegularExpression(QStringLiteral("^Line\\(\\d+,450,\\d+,452\\)$")));
-  EXPECT_LE(minor.size(), 4 * 400);
-  EXPECT_GE(QSet<QString>(minor.begin(), minor.end()).size(), 399) << "every pixel between the ends";
+  const qsizetype pixels = QSet<QString>(minor.begin(), minor.end()).size();
+  EXPECT_EQ(pixels, minor.size()) << "no pixel twice";
+  EXPECT_GE(pixels, 399 - 3) << "every pixel between the ends but the three inner ticks'";
 }
 
 TEST_F(ChartAxisDrawTest, InThreeDimensionsAtTheAxisDepthWithTheGridOnTheBackWall) {

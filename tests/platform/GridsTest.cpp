@@ -264,6 +264,17 @@ TEST_F(GridsTest, PaintAsksOnlyForTheCellsInView) {
   EXPECT_LE(Grid->Drawn.size(), size_t(5 * (Grid->VisibleRowCount() + 2)));
 }
 
+// Rows of no height without grid lines take no pixels and show nothing: a paint draws no
+// cell of them, not all 200,000.
+TEST_F(GridsTest, RowsOfNoPixelsAreNotDrawn) {
+  Grid->SetRowCount(200000);
+  Grid->SetDefaultRowHeight(0);
+  Grid->SetGridLineWidth(0);
+  Grid->Drawn.clear();
+  Viewport()->repaint();
+  EXPECT_TRUE(Grid->Drawn.empty()) << Grid->Drawn.size() << " cells drawn";
+}
+
 TEST_F(GridsTest, EditorHandsItsTextOverWhileTypingAndWhenItCloses) {
   Grid->SetOptions(Grid->Options() + TGridOptions{goEditing});
   Grid->Texts[{1, 1}] = QStringLiteral("12");

@@ -9,6 +9,7 @@
 #include "chart/SeriesTypes.h"
 #include "engine/AxisPanel.h"
 #include "engine/SeriesMarks.h"
+#include "series/BarSeries.h"
 #include "platform/Forms.h"
 #include "support/CanvasSupport.h"
 
@@ -529,6 +530,54 @@ TEST(FastLineLiveTest, AddedPointIn3DUpdatesOnlyItsProjectedSegment) {
         EXPECT_TRUE(near.Contains(TPoint(x, y))) << x << "," << y;
       }
   EXPECT_GT(changed, 5);
+}
+
+// A recording canvas that notes the pen colour of every line drawn.
+class TPenNotingCanvas : public test::TRecordingCanvas {
+public:
+  void LineTo(int x, int y) override {
+    Log << QStringLiteral("LineTo(%1,%2) pen %3").arg(x).arg(y).arg(Pen()->Color());
+    TPloCanvas3D::LineTo(x, y);
+  }
+  using TRecordingCanvas::LineTo;
+};
+
+// A line that shares its slot with a bar series (its ZOrder set to the bars' one) is drawn
+// point by point among the bars: each segment starts again from the point before it, in
+// the line's pen, whatever the bars drew in between.
+TEST(FastLineSlotTest, LineSharingTheBarsSlotDrawsEverySegmentInItsPen) {
+  auto chart = NewChart(420, 300);
+  chart->SetView3D(true);
+  auto canvas = std::make_unique<TPenNotingCanvas>();
+  TPenNotingCanvas& log = *canvas;
+  chart->SetCanvas(std::move(canvas));
+  TComponent owner(nullptr);
+  auto* bars = new TBarSeries(&owner);
+  bars->SetSeriesColor(clBlue);
+  auto* line = new TFastLineSeries(&owner);
+  line->SetSeriesColor(clRed);
+  const std::vector<double> ys{3, 5, 2, 4, 1};
+  for (size_t i = 0; i < ys.size(); ++i) {
+    bars->AddXY(double(i), ys[i] + 1);
+    line->AddXY(double(i), ys[i]);
+  }
+  chart->AddSeries(bars);
+  chart->AddSeries(line);
+  line->SetZOrder(0);
+  Render(*chart);
+  ASSERT_EQ(bars->ZOrder(), line->ZOrder());
+
+  const auto at = [&](int i) {
+    return chart->Canvas()->Calculate3DPosition(TPoint(line->CalcXPos(i), line->CalcYPos(i)), line->MiddleZ);
+  };
+  for (int i = 1; i < int(ys.size()); ++i) {
+    const TPoint from = at(i - 1), to = at(i);
+    const QString move = QStringLiteral("MoveTo(%1,%2)").arg(from.X).arg(from.Y);
+    const QString segment = QStringLiteral("LineTo(%1,%2) pen %3").arg(to.X).arg(to.Y).arg(clRed);
+    const qsizetype k = log.Log.indexOf(segment);
+    ASSERT_GT(k, 0) << "segment to point " << i;
+    EXPECT_EQ(log.Log[k - 1], move) << "segment to point " << i;
+  }
 }
 
 // A new point beyond the vertical axis' maximum: its segment is cut at the plot area as
