@@ -10,12 +10,14 @@
 #include "chart/ChartWall.h"
 #include "engine/AxisPanel.h"
 #include "engine/ChartAxis.h"
+#include "engine/ChartFunction.h"
 #include "engine/ChartSeries.h"
 #include "engine/SeriesMarks.h"
 #include "engine/Selected.h"
 #include "engine/SeriesPointer.h"
 #include "engine/TextShape.h"
 #include "filters/Filters.h"
+#include "functions/BasicFunctions.h"
 #include "panel/PloPanel.h"
 #include "panel/Shapes.h"
 #include "panel/Zoom.h"
@@ -67,6 +69,7 @@ void PloInitialize() {
   RegisterSeriesPointer();
   RegisterSeriesMarks();
   RegisterSeriesDataClasses();
+  RegisterFunctionClasses();
   RegisterAxes();
   RegisterAxisPanel();
   RegisterChartTitles();
@@ -76,6 +79,7 @@ void PloInitialize() {
   RegisterChartGrid();
   RegisterFastLineSeries();
   RegisterChartStore();
+  RegisterBasicFunctions();
 }
 
 void PloEnsureInitialized() {
