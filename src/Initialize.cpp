@@ -18,6 +18,8 @@
 #include "engine/TextShape.h"
 #include "filters/Filters.h"
 #include "functions/BasicFunctions.h"
+#include "functions/FittingFunctions.h"
+#include "functions/SmoothingFunctions.h"
 #include "panel/PloPanel.h"
 #include "panel/Shapes.h"
 #include "panel/Zoom.h"
@@ -80,6 +82,8 @@ void PloInitialize() {
   RegisterFastLineSeries();
   RegisterChartStore();
   RegisterBasicFunctions();
+  RegisterFittingFunctions();
+  RegisterSmoothingFunctions();
 }
 
 void PloEnsureInitialized() {

@@ -38,6 +38,8 @@
 #include "export/ExportData.h"
 #include "filters/Filters.h"
 #include "functions/BasicFunctions.h"
+#include "functions/FittingFunctions.h"
+#include "functions/SmoothingFunctions.h"
 #include "panel/ColorPalettes.h"
 #include "panel/PanelExport.h"
 #include "panel/PanelPrint.h"

@@ -29,14 +29,15 @@ TPloFunction::~TPloFunction() {
 }
 
 void TPloFunction::Assign(const TPersistent& source) {
-  auto* f = dynamic_cast<const TPloFunction*>(&source);
-  if (!f) return;  // nothing to take from other kinds of objects
+  if (!dynamic_cast<const TPloFunction*>(&source)) return;  // nothing to take from other objects
+  // The published settings the two classes share, recalculated once.
   BeginUpdate();
-  FCalcByValue = f->FCalcByValue;
-  FIncludeNulls = f->FIncludeNulls;
-  FPeriod = f->FPeriod;
-  FPeriodStyle = f->FPeriodStyle;
-  FPeriodAlign = f->FPeriodAlign;
+  try {
+    TComponent::Assign(source);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
   EndUpdate();
 }
 

@@ -29,7 +29,8 @@ public:
   // Detaches itself from its series, which forgets it.
   ~TPloFunction() override;
 
-  // From another function: CalcByValue, IncludeNulls, Period, PeriodStyle, PeriodAlign.
+  // From another function: the published settings both classes have (CalcByValue,
+  // IncludeNulls, Period, PeriodStyle, PeriodAlign and those of a shared descendant).
   void Assign(const TPersistent& source) override;
 
   // ---- settings (a change recalculates) ----

@@ -365,6 +365,7 @@ TEST(FunctionRecalculation, PaintRecomputesAStaleSeries) {
 
 TEST(FunctionRecalculation, ChainRecomputesEachLinkOnceInOrder) {
   // A feeds B feeds C; D takes both B and C (a diamond).
+  std::vector<const char*> order;  // outlives the series, which clear themselves when freed
   TComponent owner(nullptr);
   auto* a = new TChartSeries(&owner);
   TChartSeries *b, *c;
@@ -373,7 +374,6 @@ TEST(FunctionRecalculation, ChainRecomputesEachLinkOnceInOrder) {
   TChartSeries* d;
   auto* fd = Attach<TCountingAverage>(owner, d, b);
   d->DataSources()->Add(c);
-  std::vector<const char*> order;
   b->OnClearValues = ([&](TChartSeries*) { order.push_back("B"); });
   c->OnClearValues = ([&](TChartSeries*) { order.push_back("C"); });
   d->OnClearValues = ([&](TChartSeries*) { order.push_back("D"); });
