@@ -31,7 +31,7 @@ constexpr int Million = 1'000'000;
 std::vector<double> RandomValues(int count, int distinct) {
   std::mt19937 random(42);
   std::uniform_int_distribution<int> value(0, distinct - 1);
-  std::vector<double> result(size_t(count));
+  std::vector<double> result(static_cast<size_t>(count));
   for (double& v : result) v = value(random);
   return result;
 }
