@@ -154,6 +154,7 @@ double TPloFunction::CalculateManyByValue(const std::vector<TChartSeries*>& sour
 }
 
 int TPloFunction::PointAtX(const std::vector<TChartSeries*>& sources, size_t sourceIndex, double x) const {
+  if (sourceIndex < FPointsAtCurrentX.size() && x == FCurrentX) return FPointsAtCurrentX[sourceIndex];
   if (sourceIndex < FPointsAtX.size()) {
     const auto& table = FPointsAtX[sourceIndex];
     auto it = table.find(x);
@@ -286,16 +287,20 @@ void TPloFunction::CombineByValue(const std::vector<TChartSeries*>& sources) {
         if (s->Count() <= i) continue;
         const double x = (*s->NotMandatoryValueList)[i];
         if (!std::isfinite(x) || !added.insert(x).second) continue;
-        // The label of the first source whose point at this index has one.
+        // The label of the first source whose point at this index has one. The points at x
+        // are looked up once, for the label and for the gathering.
         QString label;
         bool everySource = true;
+        FPointsAtCurrentX.clear();
         for (size_t m = 0; m < sources.size(); ++m) {
           const int at = PointAtX(sources, m, x);
+          FPointsAtCurrentX.push_back(at);
           if (at < 0)
             everySource = false;
           else if (label.isEmpty() && at == i)
             label = sources[m]->Labels().Labels(i);
         }
+        FCurrentX = x;
         const double v = CalculateManyByValue(sources, x);
         if (everySource)
           FParent->AddXY(x, v, label);
@@ -305,9 +310,11 @@ void TPloFunction::CombineByValue(const std::vector<TChartSeries*>& sources) {
     }
   } catch (...) {
     FPointsAtX.clear();
+    FPointsAtCurrentX.clear();
     throw;
   }
   FPointsAtX.clear();
+  FPointsAtCurrentX.clear();
 }
 
 // ---- TPloMovingFunction ---------------------------------------------------------------------

@@ -151,6 +151,9 @@ protected:
 private:
   // While combining by X value: per source, the first point index of each X value.
   std::vector<std::unordered_map<double, int>> FPointsAtX;
+  // The point index at FCurrentX of every source (-1: none), for the X being combined.
+  std::vector<int> FPointsAtCurrentX;
+  double FCurrentX = 0;
 };
 
 // A function over a moving window of Period points: one result per window i - P + 1 .. i,
