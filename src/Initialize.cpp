@@ -11,12 +11,16 @@
 #include "chart/CursorTool.h"
 #include "engine/AxisPanel.h"
 #include "engine/ChartAxis.h"
+#include "engine/ChartFunction.h"
 #include "engine/ChartSeries.h"
 #include "engine/SeriesMarks.h"
 #include "engine/Selected.h"
 #include "engine/SeriesPointer.h"
 #include "engine/TextShape.h"
 #include "filters/Filters.h"
+#include "functions/BasicFunctions.h"
+#include "functions/FittingFunctions.h"
+#include "functions/SmoothingFunctions.h"
 #include "panel/PloPanel.h"
 #include "panel/Shapes.h"
 #include "panel/Zoom.h"
@@ -68,6 +72,7 @@ void PloInitialize() {
   RegisterSeriesPointer();
   RegisterSeriesMarks();
   RegisterSeriesDataClasses();
+  RegisterFunctionClasses();
   RegisterAxes();
   RegisterAxisPanel();
   RegisterChartTitles();
@@ -78,6 +83,9 @@ void PloInitialize() {
   RegisterCursorTool();
   RegisterFastLineSeries();
   RegisterChartStore();
+  RegisterBasicFunctions();
+  RegisterFittingFunctions();
+  RegisterSmoothingFunctions();
 }
 
 void PloEnsureInitialized() {

@@ -26,6 +26,9 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
       FHover(std::make_unique<TPloHover>([this](TPersistent*) { Invalidate(); })) {
   TPaintStages& stages = PaintStages();
   stages.Add(QStringLiteral("Layout"), [this](const TRect&) {
+    // Function series changed since the last paint are rebuilt once, before anything
+    // measures them.
+    for (TChartSeries* s : FSeriesList) s->RecalculateStaleFunction();
     const TView3DOptions& view = *View3DOptions();
     InvertedRotation = View3D() && (view.Orthogonal() ? view.OrthoAngle() > 90 : view.Rotation() < 180);
     ChartStepEvent(stBeforeDraw);
@@ -302,8 +305,8 @@ bool TCustomAxisPanel::ChartDrawValue(TChartSeries& series, int valueIndex) {
   return true;
 }
 
-// A function that needs no source will compute its series here once functions exist; until
-// then such a series keeps its points.
+// A series with a function never gets here: it marks itself stale instead and is computed
+// when next read or painted (TChartSeries::CheckDataSource).
 void TCustomAxisPanel::CheckDatasource(TChartSeries& series) {
   if (series.ComponentState().Contains(csLoading)) return;
   TComponent* source = series.DataSource();

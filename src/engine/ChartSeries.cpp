@@ -1,6 +1,7 @@
 #include "engine/ChartSeries.h"
 
 #include "engine/ChartAxis.h"
+#include "engine/ChartFunction.h"
 #include "engine/SeriesDetail.h"
 #include "panel/ColorPalettes.h"
 #include "panel/PloConst.h"
@@ -289,6 +290,7 @@ int TDataSourcesList::Add(TComponent* value) {
 void TDataSourcesList::Append(TComponent* value) {
   FItems.push_back(value);
   Series->LinkTo(value);
+  if (Series->FPloFunction) Series->MarkFunctionStale();
 }
 
 void TDataSourcesList::Clear() {
@@ -307,6 +309,7 @@ void TDataSourcesList::Delete(int index) {
   TComponent* c = FItems[size_t(index)];
   FItems.erase(FItems.begin() + index);
   Series->UnlinkFrom(c);
+  if (Series->FPloFunction) Series->MarkFunctionStale();
 }
 
 // ---- TChartSeries ---------------------------------------------------------------------------
@@ -355,6 +358,8 @@ TChartSeries::TChartSeries(TComponent* owner)
 
 TChartSeries::~TChartSeries() {
   Destroying();
+  FFunctionStale = false;
+  delete FPloFunction;  // forgets itself (FPloFunction becomes null)
   FMarks.reset();
   if (FParent) FParent->RemoveSeries(*this);
   // Out of the master's detail list (a master that is clearing has detached its list).
@@ -571,7 +576,7 @@ void TChartSeries::Clear() {
   ClearPointData();
   OnClearValues(this);
   ValueChanged(vcClear, 0);
-  // A function is told about the clearing here once functions exist.
+  if (FPloFunction) FPloFunction->SeriesCleared();
   if (FActive) Repaint();
 }
 
@@ -795,27 +800,52 @@ void TChartSeries::PointAdded(TChartSeries* sender, int valueIndex) {
   if (FActive) Repaint();
 }
 
+namespace {
+
+// Whether a source's change of this kind reaches a function series with these options; a
+// refresh always does.
+// The clock of FChangedAt and FComputedAt.
+uint64_t ChangeClock = 0;
+
+bool ReachesFunction(TValueChange change, TSeriesRecalcOptions options) {
+  switch (change) {
+    case vcClear: return options.Contains(rOnClear);
+    case vcAdd: return options.Contains(rOnInsert);
+    case vcDelete: return options.Contains(rOnDelete);
+    case vcModify: return options.Contains(rOnModify);
+    case vcRefresh: break;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TChartSeries::ValueChanged(TValueChange change, int valueIndex) {
   if (IUpdating > 0) return;
+  FChangedAt = ++ChangeClock;
   if (FLinkedSeries) {
     for (TChartSeries* l : FLinkedSeries->Items()) {
       if (FLinkedSeries->IndexOf(l) < 0) continue;  // unlinked by an earlier reload
       const TSeriesRecalcOptions o = l->RecalcOptions();
+      if (l->FPloFunction) {
+        // A computed series is rebuilt whole, once: marked stale now, rebuilt at the end of
+        // the source's update bracket (vcRefresh) or when it is next read or painted.
+        if (!ReachesFunction(change, o)) continue;
+        if (change == vcRefresh && !l->FFunctionStale && l->FComputedAt > FChangedAt) continue;
+        l->MarkFunctionStale();
+        if (change == vcRefresh) l->RecalculateStaleFunction();
+        continue;
+      }
       switch (change) {
         case vcClear:
           if (o.Contains(rOnClear)) l->Clear();
           break;
         case vcAdd:
-          if (o.Contains(rOnInsert)) {
-            if (l->FPloFunction)
-              l->ReloadFromSource(this);  // a computed series is rebuilt as a whole
-            else
-              l->AddSourcePoint(this, valueIndex);
-          }
+          if (o.Contains(rOnInsert)) l->AddSourcePoint(this, valueIndex);
           break;
         case vcDelete:
           if (o.Contains(rOnDelete)) {
-            if (l->FPloFunction || valueIndex < 0)
+            if (valueIndex < 0)
               l->ReloadFromSource(this);
             else
               l->SourcePointDeleted(this, valueIndex);
@@ -884,13 +914,17 @@ void TChartSeries::AddSourcePoint(TChartSeries* source, int valueIndex) {
 }
 
 void TChartSeries::ReloadFromSource(TChartSeries* source) {
+  if (FPloFunction) {
+    FFunctionStale = false;  // before anything reads the count
+    FComputedAt = ++ChangeClock;
+  }
   BeginUpdate();
   try {
     Clear();
     if (FPloFunction) {
       FX->SetDateTime(source->XValues()->DateTime());
       FY->SetDateTime(source->YValues()->DateTime());
-      // The function computes the series here once functions exist.
+      FPloFunction->AddPoints(source);
     } else if (IsValidSourceOf(source)) {
       for (int i = 0; i < source->Count(); ++i) AddSourcePoint(source, i);
     }
@@ -1206,12 +1240,76 @@ bool TChartSeries::TakesDataFrom(const TChartSeries* other) const {
 }
 
 void TChartSeries::CheckDataSource() {
+  if (FPloFunction) {
+    MarkFunctionStale();  // computed when next read or painted, with or without a chart
+    return;
+  }
   if (IUpdating > 0 || !FParent) return;
   FParent->CheckDatasource(*this);
 }
 
-bool TChartSeries::IsValidSeriesSource(TChartSeries*) const {
-  return true;  // a function decides once functions exist
+bool TChartSeries::IsValidSeriesSource(TChartSeries* value) const {
+  return !FPloFunction || FPloFunction->IsValidSource(value);
+}
+
+// ---- the function ----
+
+void TChartSeries::SetFunction(TPloFunction* value) {
+  if (value == FPloFunction) return;
+  if (TPloFunction* old = FPloFunction) {
+    FPloFunction = nullptr;
+    old->FParent = nullptr;
+    delete old;
+  }
+  FFunctionStale = false;
+  if (!value) return;
+  if (TChartSeries* former = value->FParent) {
+    former->FPloFunction = nullptr;
+    former->FFunctionStale = false;
+  }
+  FPloFunction = value;
+  value->FParent = this;
+  ManualData = false;
+  MarkFunctionStale();
+}
+
+void TChartSeries::MarkFunctionStale() {
+  if (FFunctionStale || !FPloFunction || ComponentState().Contains(csDestroying)) return;
+  FFunctionStale = true;
+  if (FLinkedSeries)
+    for (TChartSeries* l : FLinkedSeries->Items()) l->MarkFunctionStale();
+  Repaint();
+}
+
+void TChartSeries::RecalculateStaleFunction() const {
+  auto* self = const_cast<TChartSeries*>(this);
+  if (!FFunctionStale || !FPloFunction || FPloFunction->Updating()) return;
+  if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
+  if (FDataSources)
+    for (TComponent* c : FDataSources->FItems)
+      if (auto* s = dynamic_cast<TChartSeries*>(c)) s->RecalculateStaleFunction();
+  // A source's rebuild ends with its refresh, which may have rebuilt this series already.
+  if (!FFunctionStale) return;
+  if (auto* source = dynamic_cast<TChartSeries*>(DataSource())) {
+    self->ReloadFromSource(source);
+    return;
+  }
+  self->FFunctionStale = false;
+  self->FComputedAt = ++ChangeClock;
+  self->BeginUpdate();
+  try {
+    self->Clear();
+    if (FPloFunction->NoSourceRequired) FPloFunction->AddPoints(nullptr);
+  } catch (...) {
+    self->EndUpdate();
+    throw;
+  }
+  self->EndUpdate();
+}
+
+void TChartSeries::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+  TCustomChartSeries::GetChildren(proc, root);
+  if (FPloFunction) proc(FPloFunction);
 }
 
 TCustomSeriesList* TChartSeries::LinkedSeries() {

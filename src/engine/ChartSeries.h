@@ -17,7 +17,7 @@
 
 namespace plo {
 
-class TPloFunction;      // functions computing a series (function framework issue)
+class TPloFunction;      // engine/ChartFunction.h
 class TSeriesDetail;
 class TChartSeries;
 
@@ -257,7 +257,11 @@ public:
   void RemovedFromChart() override;
 
   // ---- points ----
-  int Count() const { return FX->Count(); }
+  // Reading the count (or the X and Y lists) of a stale function series recalculates it.
+  int Count() const {
+    if (FFunctionStale) RecalculateStaleFunction();
+    return FX->Count();
+  }
   virtual int AddXY(double x, double y, const QString& label = QString(), TColor color = clDefault);
   virtual int Add(double value, const QString& label = QString(), TColor color = clDefault);
   // Master form: one point whose detail series holds `values` (aggregated).
@@ -289,8 +293,14 @@ public:
   // ---- lists ----
   TChartValueLists& ValuesList() { return FValuesList; }
   const TChartValueLists& ValuesList() const { return FValuesList; }
-  TChartValueList* XValues() const { return FX; }
-  TChartValueList* YValues() const { return FY; }
+  TChartValueList* XValues() const {
+    if (FFunctionStale) RecalculateStaleFunction();
+    return FX;
+  }
+  TChartValueList* YValues() const {
+    if (FFunctionStale) RecalculateStaleFunction();
+    return FY;
+  }
   void SetXValues(TChartValueList* value) { FX->Assign(*value); }
   void SetYValues(TChartValueList* value) { FY->Assign(*value); }
   TChartValueList* MandatoryValueList = nullptr;
@@ -456,7 +466,21 @@ public:
   void AssignValues(TChartSeries* source) { ReloadFromSource(source); }
   TCustomSeriesList* LinkedSeries();
   bool HasLinkedSeries() const { return FLinkedSeries && FLinkedSeries->Count() > 0; }
+  // ---- the function computing the points (engine/ChartFunction.h) ----
   TPloFunction* FunctionType() const { return FPloFunction; }
+  // Frees the previous function, takes `value` (from its former series) and marks the
+  // series stale; the points become derived data (ManualData false). Null: no function.
+  void SetFunction(TPloFunction* value);
+  // The points are out of date: so are those of every function series fed by this one.
+  // Nothing computes until RecalculateStaleFunction.
+  void MarkFunctionStale();
+  bool FunctionStale() const { return FFunctionStale; }
+  // Rebuilds a stale function series once: its stale sources first (so a chain computes
+  // each link once, in order), then itself. Nothing while loading or destroying, or while
+  // its function is inside an update bracket.
+  void RecalculateStaleFunction() const;
+  // The stored form keeps the function as the series' child.
+  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
 
   // ---- master-detail ----
   TSeriesDetail* Detail();
@@ -629,6 +653,7 @@ private:
   friend class TDataSourcesList;
   friend class TSeriesDetail;
   friend class TLabelsList;
+  friend class TPloFunction;
   // A value list changed outside a series operation.
   void ValueListChanged(int index);
   void LinkTo(TComponent* source);
@@ -689,6 +714,12 @@ private:
   int FStoredCustomHorizAxis = -1, FStoredCustomVertAxis = -1;
   TSeriesRecalcOptions FRecalcOptions{rOnDelete, rOnModify, rOnInsert, rOnClear};
   TPloFunction* FPloFunction = nullptr;
+  bool FFunctionStale = false;
+  // When the points last changed (reported to linked series) and when the function last
+  // computed them, on one clock shared by every series: a function series rebuilt after
+  // its source's change ignores that change's late refresh.
+  uint64_t FChangedAt = 0;
+  uint64_t FComputedAt = 0;
   std::unique_ptr<std::vector<TColor>> FColors;
   int FFirstVisibleIndex = -1;
   int FLastVisibleIndex = -1;

@@ -85,4 +85,31 @@ QString PloMsgChartFileTooLong = QStringLiteral("%d bytes left after the chart i
 // Line series types
 QString PloMsgGalleryFastLine = QStringLiteral("Fast\rLine");
 
+// Functions
+QString PloMsgFunctionPeriod = QStringLiteral("Function Period should be >= 0");
+QString PloMsgPolyDegreeRange = QStringLiteral("Polynomial degree must be between 1 and 20");
+QString PloMsgCannotFit = QStringLiteral("Cannot process fitting");
+QString PloMsgExpTrendNegative = QStringLiteral("Exponential trend: Y value %s has no logarithm");
+QString PloMsgGalleryExtended = QStringLiteral("Extended");
+QString PloMsgFunctionAdd = QStringLiteral("Add");
+QString PloMsgFunctionSubtract = QStringLiteral("Subtract");
+QString PloMsgFunctionMultiply = QStringLiteral("Multiply");
+QString PloMsgFunctionDivide = QStringLiteral("Divide");
+QString PloMsgFunctionHigh = QStringLiteral("High");
+QString PloMsgFunctionLow = QStringLiteral("Low");
+QString PloMsgFunctionAverage = QStringLiteral("Average");
+QString PloMsgFunctionCustom = QStringLiteral("y = f(x)");
+QString PloMsgFunctionMedian = QStringLiteral("Median");
+QString PloMsgFunctionMode = QStringLiteral("Mode");
+QString PloMsgFunctionSubset = QStringLiteral("Subset");
+QString PloMsgFunctionPareto = QStringLiteral("Pareto");
+QString PloMsgFunctionCount = QStringLiteral("Count");
+QString PloMsgFunctionCumulative = QStringLiteral("Cumulative");
+QString PloMsgFunctionCurveFitting = QStringLiteral("Curve Fitting");
+QString PloMsgFunctionTrend = QStringLiteral("Trend");
+QString PloMsgFunctionExpTrend = QStringLiteral("Exponential\rTrend");
+QString PloMsgFunctionCorrelation = QStringLiteral("Correlation");
+QString PloMsgFunctionSmoothing = QStringLiteral("Smoothing");
+QString PloMsgFunctionDownSampling = QStringLiteral("Downsampling");
+
 }  // namespace plo::PloConst

@@ -91,4 +91,31 @@ extern QString PloMsgChartFileTooLong;           // "%d bytes left after the cha
 // Line series types
 extern QString PloMsgGalleryFastLine;           // "Fast" CR "Line"
 
+// Functions
+extern QString PloMsgFunctionPeriod;            // "Function Period should be >= 0"
+extern QString PloMsgPolyDegreeRange;           // "Polynomial degree must be between 1 and 20"
+extern QString PloMsgCannotFit;                 // "Cannot process fitting"
+extern QString PloMsgExpTrendNegative;          // "Exponential trend: Y value %s has no logarithm"
+extern QString PloMsgGalleryExtended;           // "Extended"
+extern QString PloMsgFunctionAdd;               // "Add"
+extern QString PloMsgFunctionSubtract;          // "Subtract"
+extern QString PloMsgFunctionMultiply;          // "Multiply"
+extern QString PloMsgFunctionDivide;            // "Divide"
+extern QString PloMsgFunctionHigh;              // "High"
+extern QString PloMsgFunctionLow;               // "Low"
+extern QString PloMsgFunctionAverage;           // "Average"
+extern QString PloMsgFunctionCustom;            // "y = f(x)"
+extern QString PloMsgFunctionMedian;            // "Median"
+extern QString PloMsgFunctionMode;              // "Mode"
+extern QString PloMsgFunctionSubset;            // "Subset"
+extern QString PloMsgFunctionPareto;            // "Pareto"
+extern QString PloMsgFunctionCount;             // "Count"
+extern QString PloMsgFunctionCumulative;        // "Cumulative"
+extern QString PloMsgFunctionCurveFitting;      // "Curve Fitting"
+extern QString PloMsgFunctionTrend;             // "Trend"
+extern QString PloMsgFunctionExpTrend;          // "Exponential" CR "Trend"
+extern QString PloMsgFunctionCorrelation;       // "Correlation"
+extern QString PloMsgFunctionSmoothing;         // "Smoothing"
+extern QString PloMsgFunctionDownSampling;      // "Downsampling"
+
 }  // namespace plo::PloConst

@@ -1,0 +1,358 @@
+#include "engine/ChartFunction.h"
+
+#include "engine/ChartAxis.h"
+#include "panel/PloConst.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace plo {
+
+// ---- TPloFunction ---------------------------------------------------------------------------
+
+PLO_PUBLISH(TPloFunction, TComponent, table) {
+  table.Bool("CalcByValue", &TPloFunction::CalcByValue, &TPloFunction::SetCalcByValue, false);
+  table.Bool("IncludeNulls", &TPloFunction::IncludeNulls, &TPloFunction::SetIncludeNulls, true);
+  table.Float("Period", &TPloFunction::Period, &TPloFunction::SetPeriod, 0.0);
+  table.Enum("PeriodAlign", &TPloFunction::PeriodAlign, &TPloFunction::SetPeriodAlign, paCenter);
+  table.Enum("PeriodStyle", &TPloFunction::PeriodStyle, &TPloFunction::SetPeriodStyle, psNumPoints);
+}
+
+TPloFunction::TPloFunction(TComponent* owner) : TComponent(owner) {}
+
+TPloFunction::~TPloFunction() {
+  if (FParent) {
+    FParent->FPloFunction = nullptr;
+    FParent->FFunctionStale = false;
+  }
+}
+
+void TPloFunction::Assign(const TPersistent& source) {
+  if (!dynamic_cast<const TPloFunction*>(&source)) return;  // nothing to take from other objects
+  // The published settings the two classes share, recalculated once.
+  BeginUpdate();
+  try {
+    TComponent::Assign(source);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TPloFunction::SetIncludeNulls(bool value) { SetSetting(FIncludeNulls, value); }
+void TPloFunction::SetCalcByValue(bool value) { SetSetting(FCalcByValue, value); }
+void TPloFunction::SetPeriodStyle(TFunctionPeriodStyle value) {
+  SetSetting(FPeriodStyle, value);
+}
+void TPloFunction::SetPeriodAlign(TFunctionPeriodAlign value) {
+  SetSetting(FPeriodAlign, value);
+}
+
+void TPloFunction::SetPeriod(double value) {
+  // Not finite either: a period of NaN or infinity cuts nothing.
+  if (!(value >= 0) || !std::isfinite(value)) throw ChartException(PloConst::PloMsgFunctionPeriod);
+  SetSetting(FPeriod, value);
+}
+
+void TPloFunction::SetParentSeries(TChartSeries* value) {
+  if (value && value != FParent) value->SetFunction(this);
+}
+
+TComponent* TPloFunction::GetParentComponent() const { return FParent; }
+
+void TPloFunction::SetParentComponent(TComponent* parent) {
+  if (auto* series = dynamic_cast<TChartSeries*>(parent)) SetParentSeries(series);
+}
+
+void TPloFunction::EndUpdate() {
+  if (!FUpdating) return;
+  FUpdating = false;
+  ReCalculate();
+}
+
+void TPloFunction::ReCalculate() {
+  if (FUpdating || !FParent) return;
+  // Already stale: still stale, and computed once when next read.
+  FParent->MarkFunctionStale();
+}
+
+int TPloFunction::PeriodPoints() const { return std::max(1, int(std::nearbyint(std::min(FPeriod, 1e9)))); }
+
+double TPloFunction::AlignedPosition(double first, double last) const {
+  switch (FPeriodAlign) {
+    case paFirst: return first;
+    case paLast: return last;
+    case paCenter: break;
+  }
+  return (first + last) * 0.5;
+}
+
+TChartValueList* TPloFunction::SourceValueList(const TChartSeries* source) const {
+  const QString& name = FParent ? FParent->MandatoryValueList->ValueSource() : QString();
+  if (name.isEmpty()) return source->MandatoryValueList;
+  return source->GetYValueList(name);
+}
+
+bool TPloFunction::Gathers(const TChartSeries* source, const TChartValueList& values, int index) const {
+  return std::isfinite(values[index]) && (FIncludeNulls || !source->IsNull(index));
+}
+
+void TPloFunction::AddFunctionPoint(bool sourceYMandatory, double position, double value) {
+  if (sourceYMandatory)
+    FParent->AddXY(position, value);
+  else
+    FParent->AddXY(value, position);
+}
+
+std::vector<TChartSeries*> TPloFunction::SourceSeries() const {
+  std::vector<TChartSeries*> result;
+  if (FParent && FParent->HasDataSources())
+    for (TComponent* c : *FParent->DataSources())
+      if (auto* s = dynamic_cast<TChartSeries*>(c)) result.push_back(s);
+  return result;
+}
+
+double TPloFunction::ReduceValues(TFunctionValues&) { return 0; }
+
+// ---- gathering ----
+
+double TPloFunction::Calculate(TChartSeries* source, int first, int last) {
+  if (first < 0) {
+    first = 0;
+    last = source->Count() - 1;
+  }
+  const TChartValueList& values = *SourceValueList(source);
+  TFunctionValues gathered;
+  gathered.reserve(size_t(std::max(last - first + 1, 0)));
+  for (int i = first; i <= last; ++i)
+    if (Gathers(source, values, i)) gathered.push_back(values[i]);
+  return ReduceValues(gathered);
+}
+
+double TPloFunction::CalculateMany(const std::vector<TChartSeries*>& sources, int valueIndex) {
+  TFunctionValues gathered;
+  gathered.reserve(sources.size());
+  for (TChartSeries* s : sources) {
+    const TChartValueList& values = *SourceValueList(s);
+    if (values.Count() > valueIndex && Gathers(s, values, valueIndex)) gathered.push_back(values[valueIndex]);
+  }
+  return ReduceValues(gathered);
+}
+
+double TPloFunction::CalculateManyByValue(const std::vector<TChartSeries*>& sources, double x) {
+  TFunctionValues gathered;
+  gathered.reserve(sources.size());
+  for (size_t k = 0; k < sources.size(); ++k) {
+    const int i = PointAtX(sources, k, x);
+    if (i < 0) continue;
+    const TChartValueList& values = *SourceValueList(sources[k]);
+    if (Gathers(sources[k], values, i)) gathered.push_back(values[i]);
+  }
+  return ReduceValues(gathered);
+}
+
+int TPloFunction::PointAtX(const std::vector<TChartSeries*>& sources, size_t sourceIndex, double x) const {
+  if (sourceIndex < FPointsAtCurrentX.size() && x == FCurrentX) return FPointsAtCurrentX[sourceIndex];
+  if (sourceIndex < FPointsAtX.size()) {
+    const auto& table = FPointsAtX[sourceIndex];
+    auto it = table.find(x);
+    return it == table.end() ? -1 : it->second;
+  }
+  return sources[sourceIndex]->NotMandatoryValueList->Locate(x);
+}
+
+// ---- the computation ----
+
+void TPloFunction::AddPoints(TChartSeries* source) {
+  if (FUpdating || !source || !FParent) return;
+  const std::vector<TChartSeries*> sources = SourceSeries();
+  if (sources.size() > 1) {
+    if (FCalcByValue)
+      CombineByValue(sources);
+    else
+      CombineByIndex(source, sources);
+  } else if (source->Count() > 0) {
+    DoCalculation(source, *source->NotMandatoryValueList);
+  }
+}
+
+void TPloFunction::DoCalculation(TChartSeries* source, const TChartValueList& xList) {
+  if (FPeriod != 0)
+    CalculateByPeriod(source, xList);
+  else
+    CalculateAllPoints(source, xList);
+}
+
+void TPloFunction::CalculateAllPoints(TChartSeries* source, const TChartValueList& xList) {
+  const double v = Calculate(source, -1, -1);
+  if (FParent->AllowSinglePoint) {
+    const double middle = xList.Range() * 0.5 + xList.MinValue();
+    if (FParent->YMandatory)
+      FParent->AddXY(middle, v);
+    else
+      FParent->AddXY(v, middle);
+  } else {
+    AddFunctionPoint(source->YMandatory, xList.MinValue(), v);
+    AddFunctionPoint(source->YMandatory, xList.MaxValue(), v);
+  }
+}
+
+void TPloFunction::CalculatePeriod(TChartSeries* source, int first, int last, double position) {
+  AddFunctionPoint(source->YMandatory, position, Calculate(source, first, last));
+}
+
+double TPloFunction::NextRangeStart(double start) const {
+  if (TChartAxis* axis = FParent->NotMandatoryAxis()) {
+    axis->UpdateDateTime();
+    return axis->StepDateTime(start, FPeriod, FindDateTimeStep(FPeriod), true);
+  }
+  return start + FPeriod;
+}
+
+void TPloFunction::CalculateByPeriod(TChartSeries* source, const TChartValueList& xList) {
+  const int n = source->Count();
+  if (FPeriodStyle == psNumPoints) {
+    // A last group shorter than the period gives no point.
+    const int points = PeriodPoints();
+    for (int i = 0; n - i >= points; i += points) {
+      const int j = i + points - 1;
+      CalculatePeriod(source, i, j, AlignedPosition(xList[i], xList[j]));
+    }
+    return;
+  }
+  // By X range: each range [start, next start) holds the points before the next start; a
+  // range without points gives no point. The X values are taken in their stored order.
+  int i = 0;
+  while (i < n && !std::isfinite(xList[i])) ++i;
+  if (i == n) return;
+  double start = xList[i];
+  while (i < n) {
+    if (!std::isfinite(xList[i])) {  // a null X belongs to no range
+      ++i;
+      continue;
+    }
+    const double next = NextRangeStart(start);
+    if (!(next > start)) return;  // a step that does not move X would never end
+    if (xList[i] < next) {
+      int j = i;
+      while (j < n - 1 && (xList[j + 1] < next || !std::isfinite(xList[j + 1]))) ++j;
+      CalculatePeriod(source, i, j, AlignedPosition(start, next - FPeriod * 0.001));
+      i = j + 1;
+      start = next;
+    } else if (next == start + FPeriod) {
+      // Plain steps skip the empty ranges before the next point at once.
+      const double skipped = start + std::floor((xList[i] - start) / FPeriod) * FPeriod;
+      start = skipped > next ? skipped : next;
+    } else {
+      start = next;  // calendar steps go one range at a time
+    }
+  }
+}
+
+// ---- several sources ----
+
+void TPloFunction::CombineByIndex(TChartSeries* source, const std::vector<TChartSeries*>& sources) {
+  TChartSeries* longest = source;
+  for (TChartSeries* s : sources)
+    if (s->Count() > longest->Count()) longest = s;
+  const TChartValueList& x = *longest->NotMandatoryValueList;
+  const int n = longest->Count();
+  for (int i = 0; i < n; ++i) {
+    const double v = CalculateMany(sources, i);
+    if (longest->YMandatory)
+      FParent->AddXY(x[i], v, longest->Labels().Labels(i));
+    else
+      FParent->AddXY(v, x[i], longest->Labels().Labels(i));
+  }
+}
+
+void TPloFunction::CombineByValue(const std::vector<TChartSeries*>& sources) {
+  // Each source's first point at every X value, found by hashing once: O(total points).
+  FPointsAtX.assign(sources.size(), {});
+  int n = 0;
+  for (size_t k = 0; k < sources.size(); ++k) {
+    const TChartValueList& x = *sources[k]->NotMandatoryValueList;
+    auto& table = FPointsAtX[k];
+    table.reserve(size_t(x.Count()));
+    for (int i = 0; i < x.Count(); ++i) table.emplace(x[i], i);  // keeps the first
+    n = std::max(n, sources[k]->Count());
+  }
+  try {
+    std::unordered_set<double> added;
+    for (int i = 0; i < n; ++i) {
+      for (size_t k = 0; k < sources.size(); ++k) {
+        TChartSeries* s = sources[k];
+        if (s->Count() <= i) continue;
+        const double x = (*s->NotMandatoryValueList)[i];
+        if (!std::isfinite(x) || !added.insert(x).second) continue;
+        // The label of the first source whose point at this index has one. The points at x
+        // are looked up once, for the label and for the gathering.
+        QString label;
+        bool everySource = true;
+        FPointsAtCurrentX.clear();
+        for (size_t m = 0; m < sources.size(); ++m) {
+          const int at = PointAtX(sources, m, x);
+          FPointsAtCurrentX.push_back(at);
+          if (at < 0)
+            everySource = false;
+          else if (label.isEmpty() && at == i)
+            label = sources[m]->Labels().Labels(i);
+        }
+        FCurrentX = x;
+        const double v = CalculateManyByValue(sources, x);
+        if (everySource)
+          FParent->AddXY(x, v, label);
+        else if (FIncludeNulls)
+          FParent->AddNullXY(x, v, label);
+      }
+    }
+  } catch (...) {
+    FPointsAtX.clear();
+    FPointsAtCurrentX.clear();
+    throw;
+  }
+  FPointsAtX.clear();
+  FPointsAtCurrentX.clear();
+}
+
+// ---- TPloMovingFunction ---------------------------------------------------------------------
+
+PLO_PUBLISH(TPloMovingFunction, TPloFunction, table) {
+  table.Float("Period", &TPloMovingFunction::Period, &TPloMovingFunction::SetPeriod, 1.0);
+  table.Enum("PeriodAlign", &TPloMovingFunction::PeriodAlign, &TPloMovingFunction::SetPeriodAlign, paLast);
+}
+
+TPloMovingFunction::TPloMovingFunction(TComponent* owner) : TPloFunction(owner) {
+  FPeriod = 1;
+  FPeriodAlign = paLast;
+  SingleSource = true;
+}
+
+void TPloMovingFunction::DoCalculation(TChartSeries* source, const TChartValueList& xList) {
+  const int n = source->Count();
+  const int period = PeriodPoints();
+  if (period > n) return;
+  if (!Slides()) {
+    for (int i = period - 1; i < n; ++i) {
+      const int first = i - period + 1;
+      AddFunctionPoint(source->YMandatory, AlignedPosition(xList[first], xList[i]), Calculate(source, first, i));
+    }
+    return;
+  }
+  const TChartValueList& values = *SourceValueList(source);
+  WindowReset();
+  for (int i = 0; i < n; ++i) {
+    if (Gathers(source, values, i)) WindowEnter(values[i]);
+    const int first = i - period + 1;
+    if (first > 0 && Gathers(source, values, first - 1)) WindowLeave(values[first - 1]);
+    if (first >= 0) AddFunctionPoint(source->YMandatory, AlignedPosition(xList[first], xList[i]), WindowValue());
+  }
+}
+
+void RegisterFunctionClasses() {
+  RegisterClasses({&TPloFunction::StaticClass(), &TPloMovingFunction::StaticClass()});
+}
+
+}  // namespace plo

@@ -1,0 +1,102 @@
+#pragma once
+// Smoother and smaller copies of one source: the uniform cubic B-spline (plain, or
+// interpolating through its points by a tridiagonal solve) and the smoothing function
+// built on it, and the down-sampling function (Douglas–Peucker, or one to four points per
+// group).
+#include "engine/ChartFunction.h"
+
+namespace plo {
+
+// A uniform cubic B-spline through (or near) a list of points, evaluated at t in 0 .. 1.
+class TBSpline {
+public:
+  struct TVertex {
+    double X = 0, Y = 0;
+    bool operator==(const TVertex&) const = default;
+  };
+  // At most this many fragments (the smoothing's output stays at 601 points).
+  static constexpr int MaxFragments = 600;
+
+  void Clear();
+  void AddPoint(double x, double y);
+  int Count() const { return int(FPoints.size()); }
+  // The curve passes through the points (true) or is pulled towards them (false).
+  bool Interpolated() const { return FInterpolated; }
+  void SetInterpolated(bool value);
+  // Values above MaxFragments are stored as MaxFragments, below 1 as 1.
+  int Fragments() const { return FFragments; }
+  void SetFragments(int value) { FFragments = std::clamp(value, 1, MaxFragments); }
+  // The control vertices are up to date.
+  bool Build() const { return FBuild; }
+  int NumberOfVertices();
+  // Computes the control vertices: the points themselves, or, interpolated, the solution
+  // of the tridiagonal system that makes the curve pass through them; then a phantom
+  // vertex beyond each end. O(n) in time and memory.
+  void Rebuild();
+  // The curve at t (0: the first point, 1: the last); (0, 0) with fewer than two points.
+  TVertex Value(double t);
+
+private:
+  std::vector<TVertex> FPoints;
+  std::vector<TVertex> FVertices;  // 0 .. n + 1
+  bool FBuild = false;
+  bool FInterpolated = false;
+  int FFragments = 100;
+};
+
+// The source drawn as a B-spline of Count × Factor fragments (at most 600).
+class TSmoothingFunction : public TPloFunction {
+  PLO_CLASS(TSmoothingFunction)
+public:
+  explicit TSmoothingFunction(TComponent* owner);
+  void AddPoints(TChartSeries* source) override;
+  QString EditorClassName() const override { return QStringLiteral("TSmoothFuncEditor"); }
+
+  bool Interpolate() const { return FInterpolate; }
+  void SetInterpolate(bool value) { SetSetting(FInterpolate, value); }
+  // Fragments per source point; below 1 stored as 1.
+  int Factor() const { return FFactor; }
+  void SetFactor(int value) { SetSetting(FFactor, std::max(value, 1)); }
+
+private:
+  bool FInterpolate = true;
+  int FFactor = 4;
+};
+
+PLO_ENUM(TDownSampleMethod, dsDouglas, dsMax, dsMin, dsMinMax, dsAverage, dsMinMaxFirstLast,
+         dsMinMaxFirstLastNull)
+
+// The indexes of the points that the Douglas–Peucker reduction keeps with `tolerance`
+// (distances compared squared), ascending; both ends always. An explicit stack of index
+// ranges: no recursion however long the data.
+std::vector<int> DouglasPeucker(const double* x, const double* y, int count, double tolerance);
+
+// The whole source reduced to fewer points that keep its shape.
+class TDownSamplingFunction : public TPloFunction {
+  PLO_CLASS(TDownSamplingFunction)
+public:
+  explicit TDownSamplingFunction(TComponent* owner);
+  void AddPoints(TChartSeries* source) override;
+
+  TDownSampleMethod DownSampleMethod() const { return FMethod; }
+  void SetDownSampleMethod(TDownSampleMethod value) { SetSetting(FMethod, value); }
+  // The Douglas–Peucker distance, or the X width of a group; negative stored as 0.
+  double Tolerance() const { return FTolerance; }
+  void SetTolerance(double value) { SetSetting(FTolerance, std::max(value, 0.0)); }
+  // Above 0: the groups hold count / (DisplayedPointCount / 4) points each. Stored without
+  // recalculating.
+  int DisplayedPointCount() const { return FDisplayedPointCount; }
+  void SetDisplayedPointCount(int value) { FDisplayedPointCount = value; }
+  // The number of points of the last reduction.
+  int ReducedSize() const { return FReducedSize; }
+
+private:
+  TDownSampleMethod FMethod = dsDouglas;
+  double FTolerance = 1.0;
+  int FDisplayedPointCount = 0;
+  int FReducedSize = 0;
+};
+
+void RegisterSmoothingFunctions();
+
+}  // namespace plo

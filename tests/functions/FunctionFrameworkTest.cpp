@@ -1,0 +1,411 @@
+// The function framework: the series owning its function, groups by point count and by X
+// range, moving windows (the sliding path against whole windows), several sources by index
+// and by X, nulls and values that are not finite, and when a function series is rebuilt
+// (counted: once per change, at the end of an update bracket or at the next read or paint,
+// chains in order), cycles refused.
+#include "FunctionSupport.h"
+
+#include "chart/Chart.h"
+#include "panel/PloConst.h"
+#include "platform/Graphics.h"
+#include "support/Errors.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace plo::test {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+// ---- ownership ----
+
+// A function that says when it is freed.
+class TWatchedFunction : public TAddPloFunction {
+public:
+  TWatchedFunction(TComponent* owner, bool& freed) : TAddPloFunction(owner), FFreed(freed) {}
+  ~TWatchedFunction() override { FFreed = true; }
+
+private:
+  bool& FFreed;
+};
+
+TEST(FunctionOwnership, SeriesFreesItsFunctionAndForgetsOneFreedElsewhere) {
+  TComponent owner(nullptr);
+  bool freed = false;
+  auto* series = new TChartSeries(&owner);
+  series->SetFunction(new TWatchedFunction(&owner, freed));
+  EXPECT_FALSE(series->ManualData);
+  delete series;
+  EXPECT_TRUE(freed) << "destroying a series frees its function";
+
+  series = new TChartSeries(&owner);
+  auto* f = new TAddPloFunction(&owner);
+  series->SetFunction(f);
+  delete f;
+  EXPECT_EQ(series->FunctionType(), nullptr) << "a function freed elsewhere is forgotten";
+  bool replacedFreed = false;
+  series->SetFunction(new TWatchedFunction(&owner, replacedFreed));
+  series->SetFunction(new TAddPloFunction(&owner));
+  EXPECT_TRUE(replacedFreed) << "a new function frees the previous one";
+}
+
+TEST(FunctionOwnership, ParentSeriesMovesTheFunction) {
+  TComponent owner(nullptr);
+  auto* a = new TChartSeries(&owner);
+  auto* b = new TChartSeries(&owner);
+  auto* f = new TAddPloFunction(&owner);
+  a->SetFunction(f);
+  f->SetParentSeries(b);
+  EXPECT_EQ(a->FunctionType(), nullptr);
+  EXPECT_EQ(b->FunctionType(), f);
+  EXPECT_EQ(f->ParentSeries(), b);
+}
+
+// ---- groups ----
+
+TEST(FunctionPeriod, WholeSourceGivesOnePointOrALevelLine) {
+  TComponent owner(nullptr);
+  TChartSeries* source = SeriesOf(owner, {2, 4, 10}, {1, 2, 6});
+  TChartSeries* series;
+  Attach<TAddPloFunction>(owner, series, source);
+  EXPECT_EQ(Points(*series), (std::vector<TPoint>{{6, 9}})) << "one point in the middle of the X range";
+  series->AllowSinglePoint = false;
+  series->MarkFunctionStale();
+  EXPECT_EQ(Points(*series), (std::vector<TPoint>{{2, 9}, {10, 9}})) << "a level line across the source";
+}
+
+TEST(FunctionPeriod, GroupsByPointCount) {
+  struct TCase {
+    const char* Name;
+    double Period;
+    TFunctionPeriodAlign Align;
+    std::vector<TPoint> Expected;
+  };
+  const TCase cases[] = {
+      {"period 3 drops the short last group", 3, paCenter, {{1, 3}, {4, 12}}},
+      {"period 2.5 rounds to 2", 2.5, paFirst, {{0, 1}, {2, 5}, {4, 9}}},
+      {"period 3.5 rounds to 4 (halves to even)", 3.5, paLast, {{3, 6}}},
+      {"period 0.3 rounds to 0 and counts as 1", 0.3, paFirst, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TComponent owner(nullptr);
+    TChartSeries* source = SeriesOf(owner, {0, 1, 2, 3, 4, 5, 6});
+    TChartSeries* series;
+    auto* f = Attach<TAddPloFunction>(owner, series, source);
+    f->SetPeriod(c.Period);
+    f->SetPeriodAlign(c.Align);
+    EXPECT_EQ(Points(*series), c.Expected);
+  }
+}
+
+TEST(FunctionPeriod, GroupsByXRange) {
+  struct TCase {
+    const char* Name;
+    std::vector<double> X;
+    TFunctionPeriodAlign Align;
+    std::vector<TPoint> Expected;
+  };
+  // Y is 1 for every point: the sums count the points of each range.
+  const TCase cases[] = {
+      {"an empty range gives no point (first)", {0, 1, 25}, paFirst, {{0, 2}, {20, 1}}},
+      {"last", {0, 1, 25}, paLast, {{9.99, 2}, {29.99, 1}}},
+      {"centre", {0, 1, 25}, paCenter, {{4.995, 2}, {24.995, 1}}},
+      {"a huge gap is skipped at once", {0, 1e15}, paFirst, {{0, 1}, {1e15, 1}}},
+      {"null X values start no range", {NaN, 3, NaN, 15}, paFirst, {{3, 2}, {13, 1}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TComponent owner(nullptr);
+    auto* source = new TChartSeries(&owner);
+    source->XValues()->SetOrder(loNone);
+    for (double x : c.X) source->AddXY(x, 1);
+    TChartSeries* series;
+    auto* f = Attach<TAddPloFunction>(owner, series, source);
+    f->SetPeriodStyle(psRange);
+    f->SetPeriod(10);
+    f->SetPeriodAlign(c.Align);
+    const std::vector<TPoint> got = Points(*series);
+    ASSERT_EQ(got.size(), c.Expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].X, c.Expected[i].X, 1e-9 * std::max(1.0, std::fabs(c.Expected[i].X))) << i;
+      EXPECT_EQ(got[i].Y, c.Expected[i].Y) << i;
+    }
+  }
+}
+
+TEST(FunctionPeriod, RangeStepThatDoesNotMoveXStops) {
+  TComponent owner(nullptr);
+  TChartSeries* source = SeriesOf(owner, {1e10, 1e10 + 1}, {1, 1});
+  TChartSeries* series;
+  auto* f = Attach<TAddPloFunction>(owner, series, source);
+  f->SetPeriodStyle(psRange);
+  f->SetPeriod(1e-300);
+  EXPECT_EQ(series->Count(), 0);
+}
+
+TEST(FunctionPeriod, CalendarMonthsOnADateTimeAxis) {
+  TComponent owner(nullptr);
+  auto* chart = new TChart(&owner);
+  // 1 January, 31 January and 1 February 2024, 15 March 2024.
+  const double jan1 = EncodeDate(2024, 1, 1), jan31 = EncodeDate(2024, 1, 31), feb1 = EncodeDate(2024, 2, 1),
+               mar15 = EncodeDate(2024, 3, 15);
+  TChartSeries* source = SeriesOf(owner, {jan1, jan31, feb1, mar15}, {1, 1, 1, 1});
+  TChartSeries* series;
+  auto* f = Attach<TAddPloFunction>(owner, series, source);
+  chart->AddSeries(source);
+  chart->AddSeries(series);
+  source->XValues()->SetDateTime(true);  // the function series takes it from its source
+  f->SetPeriodStyle(psRange);
+  f->SetPeriodAlign(paFirst);
+  f->SetPeriod(DateTimeStepValue(dtOneMonth));
+  // Whole calendar months: January holds 2 points, February 1, March 1.
+  EXPECT_EQ(Points(*series), (std::vector<TPoint>{{jan1, 2}, {feb1, 1}, {EncodeDate(2024, 3, 1), 1}}));
+}
+
+TEST(FunctionPeriod, NegativePeriodRefusedAndKept) {
+  TComponent owner(nullptr);
+  auto* f = new TAddPloFunction(&owner);
+  f->SetPeriod(2);
+  for (double bad : {-1.0, NaN, Inf}) {
+    EXPECT_EQ(ErrorOf<ChartException>([&] { f->SetPeriod(bad); }), PloConst::PloMsgFunctionPeriod);
+    EXPECT_EQ(f->Period(), 2);
+  }
+}
+
+// ---- nulls ----
+
+TEST(FunctionNulls, NullPointsByIncludeNullsAndNonFiniteValuesNeverGathered) {
+  TComponent owner(nullptr);
+  auto* source = new TChartSeries(&owner);
+  source->AddArray({1, 2, 4});
+  source->AddNull(100.0);   // a null point with a stored value
+  source->Add(NaN);         // values that are not finite: null points, never summed
+  source->Add(Inf);
+  TChartSeries* series;
+  auto* f = Attach<TAveragePloFunction>(owner, series, source);
+  EXPECT_EQ(YOf(*series), std::vector<double>{107.0 / 4});
+  f->SetIncludeNulls(false);
+  EXPECT_EQ(YOf(*series), std::vector<double>{7.0 / 3});
+}
+
+// ---- moving windows ----
+
+TEST(MovingFunction, WindowsOfThePeriod) {
+  TComponent owner(nullptr);
+  TChartSeries* source = SeriesOf(owner, {1, 2, 3, 4, 5});
+  for (bool sliding : {false, true}) {
+    SCOPED_TRACE(sliding ? "sliding" : "whole windows");
+    auto* series = new TChartSeries(&owner);
+    auto* f = new TMovingSum(&owner, sliding);
+    series->SetFunction(f);
+    series->SetDataSource(source);
+    f->SetPeriod(3);
+    EXPECT_EQ(Points(*series), (std::vector<TPoint>{{2, 6}, {3, 9}, {4, 12}}));
+    f->SetPeriodAlign(paFirst);
+    EXPECT_EQ(Points(*series), (std::vector<TPoint>{{0, 6}, {1, 9}, {2, 12}}));
+    f->SetPeriod(6);
+    EXPECT_EQ(series->Count(), 0) << "a period longer than the source gives nothing";
+    f->SetPeriod(0.2);
+    EXPECT_EQ(series->Count(), 5) << "a period that rounds to 0 counts as 1";
+  }
+}
+
+TEST(MovingFunction, SlidingPathMatchesWholeWindowsWithNulls) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> value(-50, 50);
+  TComponent owner(nullptr);
+  auto* source = new TChartSeries(&owner);
+  for (int i = 0; i < 300; ++i) {
+    const int v = value(random);
+    if (v % 7 == 0)
+      source->AddNull(double(v));
+    else if (v % 11 == 0)
+      source->Add(NaN);
+    else
+      source->Add(v);
+  }
+  for (int period : {1, 2, 17, 299, 300}) {
+    for (bool includeNulls : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "period " << period << (includeNulls ? " with nulls" : " without nulls"));
+      TChartSeries *whole, *sliding;
+      whole = new TChartSeries(&owner);
+      sliding = new TChartSeries(&owner);
+      auto* fw = new TMovingSum(&owner, false);
+      auto* fs = new TMovingSum(&owner, true);
+      whole->SetFunction(fw);
+      sliding->SetFunction(fs);
+      for (auto* f : {static_cast<TPloFunction*>(fw), static_cast<TPloFunction*>(fs)}) {
+        f->SetPeriod(period);
+        f->SetIncludeNulls(includeNulls);
+      }
+      whole->SetDataSource(source);
+      sliding->SetDataSource(source);
+      EXPECT_EQ(Points(*sliding), Points(*whole));
+      EXPECT_EQ(fs->WholeWindows, 0) << "the sliding path never sums a whole window";
+      EXPECT_EQ(fw->WholeWindows, 300 - period + 1);
+    }
+  }
+}
+
+// ---- several sources ----
+
+TEST(FunctionSources, ByIndexTakesXAndLabelsFromTheLongest) {
+  TComponent owner(nullptr);
+  TChartSeries* a = SeriesOf(owner, {1, 2, 3});
+  auto* b = new TChartSeries(&owner);
+  for (int i = 0; i < 5; ++i) b->AddXY(10 + i, 10 * (i + 1), QStringLiteral("b%1").arg(i));
+  TChartSeries* series;
+  Attach<TAddPloFunction>(owner, series, a);
+  series->DataSources()->Add(b);
+  EXPECT_EQ(Points(*series), (std::vector<TPoint>{{10, 11}, {11, 22}, {12, 33}, {13, 40}, {14, 50}}));
+  EXPECT_EQ(series->Labels().Labels(4), QStringLiteral("b4"));
+}
+
+TEST(FunctionSources, ByIndexWithoutNullsSkipsANullSource) {
+  TComponent owner(nullptr);
+  TChartSeries* a = SeriesOf(owner, {1, 2});
+  TChartSeries* b = SeriesOf(owner, {10, 20});
+  b->SetNull(1);
+  TChartSeries* series;
+  auto* f = Attach<TAddPloFunction>(owner, series, a);
+  series->DataSources()->Add(b);
+  EXPECT_EQ(YOf(*series), (std::vector<double>{11, 22}));
+  f->SetIncludeNulls(false);
+  EXPECT_EQ(YOf(*series), (std::vector<double>{11, 2}));
+}
+
+TEST(FunctionSources, ByXValueMatchesEqualXAndMarksMissingOnes) {
+  TComponent owner(nullptr);
+  TChartSeries* a = SeriesOf(owner, {1, 2, 3}, {10, 20, 30});
+  TChartSeries* b = SeriesOf(owner, {2, 3, 4}, {200, 300, 400});
+  TChartSeries* series;
+  auto* f = Attach<TAddPloFunction>(owner, series, a);
+  series->DataSources()->Add(b);
+  f->SetCalcByValue(true);
+  EXPECT_EQ(Points(*series), (std::vector<TPoint>{{1, 10}, {2, 220}, {3, 330}, {4, 400}}));
+  EXPECT_TRUE(series->IsNull(0));
+  EXPECT_FALSE(series->IsNull(1));
+  EXPECT_TRUE(series->IsNull(3));
+  f->SetIncludeNulls(false);
+  EXPECT_EQ(Points(*series), (std::vector<TPoint>{{2, 220}, {3, 330}})) << "X values missing from a source: no point";
+}
+
+// ---- when a function series is rebuilt ----
+
+struct TCountedChain {
+  TComponent Owner{nullptr};
+  TChartSeries* Source = new TChartSeries(&Owner);
+  TChartSeries* Series = new TChartSeries(&Owner);
+  TCountingAverage* Function = new TCountingAverage(&Owner);
+  TCountedChain() {
+    Series->SetFunction(Function);
+    Series->SetDataSource(Source);
+    Function->SetPeriod(2);
+  }
+};
+
+TEST(FunctionRecalculation, PointsAddedOutsideABracketRecomputeOnceWhenRead) {
+  TCountedChain c;
+  for (int i = 0; i < 100; ++i) c.Source->Add(i);
+  EXPECT_EQ(c.Function->Passes, 0) << "nothing is computed per added point";
+  EXPECT_TRUE(c.Series->FunctionStale());
+  EXPECT_EQ(c.Series->Count(), 50);
+  EXPECT_EQ(c.Series->Count(), 50);
+  EXPECT_EQ(c.Function->Passes, 1);
+  EXPECT_EQ((*c.Series->YValues())[49], 98.5);
+}
+
+TEST(FunctionRecalculation, PointsAddedInsideABracketRecomputeOnceAtEndUpdate) {
+  TCountedChain c;
+  c.Source->BeginUpdate();
+  for (int i = 0; i < 100; ++i) c.Source->Add(i);
+  EXPECT_EQ(c.Function->Passes, 0);
+  c.Source->EndUpdate();
+  EXPECT_EQ(c.Function->Passes, 1) << "at the source's EndUpdate";
+  EXPECT_FALSE(c.Series->FunctionStale());
+  EXPECT_EQ(c.Series->Count(), 50);
+  EXPECT_EQ(c.Function->Passes, 1);
+}
+
+TEST(FunctionRecalculation, SettingsInsideTheFunctionsBracketRecomputeOnce) {
+  TCountedChain c;
+  c.Source->AddArray({1, 2, 3, 4});
+  EXPECT_EQ(c.Series->Count(), 2);
+  c.Function->BeginUpdate();
+  c.Function->SetPeriod(4);
+  c.Function->SetIncludeNulls(false);
+  EXPECT_EQ(c.Series->Count(), 2) << "held back inside the bracket";
+  c.Function->EndUpdate();
+  EXPECT_EQ(c.Series->Count(), 1);
+  EXPECT_EQ(c.Function->Passes, 2);
+}
+
+TEST(FunctionRecalculation, PaintRecomputesAStaleSeries) {
+  TComponent owner(nullptr);
+  auto* chart = new TChart(&owner);
+  chart->SetBounds(0, 0, 200, 150);
+  TChartSeries* source = SeriesOf(owner, {1, 2});
+  TChartSeries* series;
+  auto* f = Attach<TCountingAverage>(owner, series, source);
+  chart->AddSeries(source);
+  chart->AddSeries(series);
+  source->Add(6);
+  EXPECT_EQ(f->Passes, 0);
+  TBitmap target(200, 150);
+  chart->Draw(&target.Canvas(), chart->GetRectangle());
+  EXPECT_EQ(f->Passes, 1);
+  EXPECT_FALSE(series->FunctionStale());
+  EXPECT_EQ(YOf(*series), std::vector<double>{3});
+}
+
+TEST(FunctionRecalculation, ChainRecomputesEachLinkOnceInOrder) {
+  // A feeds B feeds C; D takes both B and C (a diamond).
+  std::vector<const char*> order;  // outlives the series, which clear themselves when freed
+  TComponent owner(nullptr);
+  auto* a = new TChartSeries(&owner);
+  TChartSeries *b, *c;
+  auto* fb = Attach<TCountingAverage>(owner, b, a);
+  auto* fc = Attach<TCountingAverage>(owner, c, b);
+  TChartSeries* d;
+  auto* fd = Attach<TCountingAverage>(owner, d, b);
+  d->DataSources()->Add(c);
+  b->OnClearValues = ([&](TChartSeries*) { order.push_back("B"); });
+  c->OnClearValues = ([&](TChartSeries*) { order.push_back("C"); });
+  d->OnClearValues = ([&](TChartSeries*) { order.push_back("D"); });
+
+  for (bool bracket : {false, true}) {
+    SCOPED_TRACE(bracket ? "inside a bracket" : "outside a bracket");
+    fb->Passes = fc->Passes = fd->Passes = 0;
+    order.clear();
+    if (bracket) a->BeginUpdate();
+    for (int i = 0; i < 10; ++i) a->Add(i);
+    if (bracket) a->EndUpdate();
+    EXPECT_EQ(d->Count(), 1);
+    EXPECT_EQ(fb->Passes, 1);
+    EXPECT_EQ(fc->Passes, 1);
+    EXPECT_EQ(fd->Passes, 1);
+    EXPECT_EQ(order, (std::vector<const char*>{"B", "C", "D"}));
+    a->Clear();
+  }
+}
+
+TEST(FunctionRecalculation, CycleOfSourcesRefused) {
+  TComponent owner(nullptr);
+  auto* a = new TChartSeries(&owner);
+  TChartSeries *b, *c;
+  Attach<TAddPloFunction>(owner, b, a);
+  Attach<TAddPloFunction>(owner, c, b);
+  a->SetFunction(new TAddPloFunction(&owner));
+  EXPECT_EQ(ErrorOf<ChartException>([&] { a->SetDataSource(c); }), PloConst::PloMsgCircularSeries);
+  EXPECT_FALSE(a->HasDataSources());
+  EXPECT_EQ(ErrorOf<ChartException>([&] { a->DataSources()->Add(c); }), PloConst::PloMsgCircularSeries);
+  EXPECT_FALSE(a->HasDataSources());
+}
+
+}  // namespace
+}  // namespace plo::test
