@@ -646,7 +646,7 @@ void TReader::ReadComponentRecord(TComponent* component, TComponent* parent, TCo
   const QString name = ReadStr();
 
   bool created = false;
-  if (!component && (flags & ffInherited) && FOwner) component = FOwner->FindComponent(name);
+  if (!component && (flags & ffInherited)) component = FindInherited(name, parent);
   const bool journal = FJournal;
   if (!component) {
     const TClassInfo* info = GetClass(className);
@@ -684,6 +684,10 @@ void TReader::ReadComponentRecord(TComponent* component, TComponent* parent, TCo
   FJournal = journal;
   LeaveNesting();
   *read = component;
+}
+
+TComponent* TReader::FindInherited(const QString& name, TComponent*) {
+  return FOwner ? FOwner->FindComponent(name) : nullptr;
 }
 
 void TReader::ReadChild(TComponent* parent) {

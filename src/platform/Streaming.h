@@ -176,6 +176,12 @@ public:
   void DefineBinaryProperty(const QString& name, const std::function<void(TStream&)>& read,
                             const std::function<void(TStream&)>& write, bool hasData) override;
 
+protected:
+  // The existing component that a child record marked inherited reads into: the owner's
+  // component of that name, or null (the record then makes a new component). `parent` is
+  // the component whose record holds the child.
+  virtual TComponent* FindInherited(const QString& name, TComponent* parent);
+
 private:
   struct TFixup {
     TPersistent* Instance;

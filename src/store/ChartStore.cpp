@@ -20,6 +20,14 @@ bool TChartReader::Error(const QString& message) { return CheckError ? CheckErro
 
 bool TChartReader::BlockError(const QString& message) { return CheckError ? CheckError(message) : false; }
 
+TComponent* TChartReader::FindInherited(const QString& name, TComponent* parent) {
+  // Only a component this read already placed in the same parent may be read into again.
+  TComponent* found = TReader::FindInherited(name, parent);
+  if (found && found->GetParentComponent() != parent)
+    throw ChartException(Format(PloConst::PloMsgChartFileOutside, {name}));
+  return found;
+}
+
 // ---- header and names -----------------------------------------------------------------------
 
 void WriteChartHeader(TStream& stream) {
@@ -159,20 +167,38 @@ private:
   std::vector<std::pair<TComponent*, QString>> FNames;
 };
 
-// Frees what the read put into `fresh` (its series, tools and animations belong to the
-// user's owner), for a load that fails after the reader finished.
-void FreeReadObjects(TCustomChart& fresh) {
-  while (fresh.SeriesCount() > 0) delete fresh.Series(fresh.SeriesCount() - 1);
-  fresh.Tools()->Clear();
-  fresh.Animations()->Clear();
+// Frees the series (detached from their data sources first), tools and animations of a
+// chart: the user's ones when the read ones replace them, the read ones when a load fails
+// after the reader finished.
+void FreeContents(TCustomChart& chart) {
+  for (TChartSeries* s : chart.SeriesList())
+    while (s->HasDataSources()) s->SetDataSource(nullptr);
+  chart.FreeAllSeries();
+  chart.Tools()->Clear();
+  chart.Animations()->Clear();
 }
 
-// Hands everything read into `fresh` over to `chart`: its settings, then its series (with
-// their custom axes found again among the chart's copies), tools, animations and the
-// controls placed on it. The chart's identity (name, owner, parent, handlers) stays.
-void MoveInto(TCustomChart& fresh, TCustomChart& chart) {
-  chart.ClearChart();
-  chart.Assign(fresh);
+// Gives `chart` the settings read into `fresh`, before anything else of the chart changes.
+// They are applied under the rules the reader applied them to `fresh` with (the chart is
+// "reading"), and `fresh` is a chart of the same class that took every one of them, so no
+// setter refuses one half-way. Outside those rules a check against what the chart showed
+// before would: a logarithmic axis over the negative values of series the load frees.
+void ApplySettings(TCustomChart& fresh, TCustomChart& chart) {
+  chart.SetStateFlag(csReading, true);
+  try {
+    chart.Assign(fresh);
+  } catch (...) {
+    chart.SetStateFlag(csReading, false);
+    throw;
+  }
+  chart.SetStateFlag(csReading, false);
+}
+
+// Hands the series read into `fresh` (with their custom axes found again among the chart's
+// copies), tools, animations and the controls placed on it over to `chart`, whose own are
+// freed. Nothing here can fail. The chart's identity (name, owner, parent, handlers) stays.
+void MoveContents(TCustomChart& fresh, TCustomChart& chart) {
+  FreeContents(chart);
   const std::vector<TChartSeries*> series = fresh.SeriesList().Items();
   for (TChartSeries* s : series) {
     const int horiz = s->CustomHorizAxis() ? fresh.CustomAxisIndex(*s->CustomHorizAxis()) : -1;
@@ -235,8 +261,9 @@ void ReadChartFromStream(TCustomChart* chart, TStream& stream, bool readExtraDat
       // Whatever follows the chart (and its extra Data blocks) would be silently dropped.
       if (source->Remaining() > 0)
         throw ChartException(Format(PloConst::PloMsgChartFileTooLong, {source->Remaining()}));
+      ApplySettings(*fresh, *chart);
     } catch (...) {
-      FreeReadObjects(*fresh);
+      FreeContents(*fresh);
       throw;
     }
   } catch (...) {
@@ -247,7 +274,7 @@ void ReadChartFromStream(TCustomChart* chart, TStream& stream, bool readExtraDat
   const QString storedName = fresh->Name();
   const bool autoRepaint = chart->AutoRepaint();
   chart->SetAutoRepaint(false);
-  MoveInto(*fresh, *chart);
+  MoveContents(*fresh, *chart);
   if (chart->Name().isEmpty() && !storedName.isEmpty() && !(chart->Owner() && chart->Owner()->FindComponent(storedName)))
     chart->SetName(storedName);
   chart->SetAutoRepaint(autoRepaint);

@@ -7,6 +7,7 @@
 #include "chart/ChartLegend.h"
 #include "chart/ChartTitle.h"
 #include "engine/SeriesDetail.h"
+#include "panel/PanelExport.h"
 #include "panel/PloConst.h"
 #include "platform/PlatformConsts.h"
 #include "series/BarSeries.h"
@@ -859,6 +860,12 @@ QByteArray SeriesAsRoot() {
   return m.Data();
 }
 
+// Paints the chart once into a small picture: its axes then hold the ends they showed.
+void Paint(TCustomChart* chart) {
+  chart->SetBounds(0, 0, 200, 150);
+  CreatePanelBitmap(*chart, clDefault, TRect(0, 0, 200, 150));
+}
+
 QByteArray AsText(const QByteArray& binary) {
   TBytesStream in(binary);
   TMemoryStream out;
@@ -900,12 +907,14 @@ TEST(ChartFile, FailedLoadsLeaveTheChartAsItWas) {
       {"a second chart appended, text", goodText + goodText, trailingText},
   };
   for (const TDamageCase& c : cases) {
+    // A chart whose left axis has shown a negative value.
     TForm f;
     auto* s = f.AddSeries(QStringLiteral("Mine"));
-    s->Add(1, QStringLiteral("a"));
+    s->Add(-1, QStringLiteral("a"));
     s->Add(2, QStringLiteral("b"));
     f.Chart->Legend()->SetVisible(false);
     f.Chart->SetAutoRepaint(true);
+    Paint(f.Chart);
     const QStringList before = SeriesState(*f.Chart);
     try {
       Load(f.Chart, c.Bytes);
@@ -920,6 +929,99 @@ TEST(ChartFile, FailedLoadsLeaveTheChartAsItWas) {
     EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Mine")), s) << c.Name << ": the name is back";
     EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Other")), nullptr) << c.Name << ": nothing read is left";
   }
+}
+
+// The settings read are applied under the rules they were read with: a stored logarithmic
+// axis loads into a chart whose axis has shown negative values (of the series the load
+// frees), instead of being refused half-way with the chart's series already gone.
+TEST(ChartFile, ALogarithmicAxisLoadsIntoAChartThatShowedNegativeValues) {
+  TForm donor;
+  donor.AddSeries(QStringLiteral("Positive"))->Add(10);
+  donor.Chart->LeftAxis()->SetLogarithmic(true);
+  donor.Chart->LeftAxis()->SetMinMax(1, 100);
+  const QByteArray bytes = Save(donor.Chart);
+  for (const bool text : {false, true}) {
+    TForm f;
+    f.AddSeries(QStringLiteral("Negative"))->Add(-5);
+    Paint(f.Chart);
+    Load(f.Chart, text ? AsText(bytes) : bytes);
+    EXPECT_TRUE(f.Chart->LeftAxis()->Logarithmic());
+    EXPECT_EQ(f.Chart->LeftAxis()->Minimum(), 1);
+    EXPECT_EQ(f.Chart->LeftAxis()->Maximum(), 100);
+    ASSERT_EQ(f.Chart->SeriesCount(), 1);
+    EXPECT_EQ(f.Chart->Series(0)->Name(), QStringLiteral("Positive"));
+    EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Negative")), nullptr);
+    Paint(f.Chart);
+  }
+}
+
+// A chart file changes the chart it is loaded into and nothing else: a record marked
+// inherited names another component of the form (another chart, its series, a control)
+// and is refused; the user's chart and the other components stay as they were.
+TEST(ChartFile, RecordsThatReachOutsideTheChartAreRefused) {
+  const struct {
+    const char* Name;
+    const char* Children;  // child records of the stored chart, text form
+    const char* Outside;   // the component named
+  } cases[] = {
+      {"hide and retitle the other chart",
+       "  inherited Chart2: TChart\r\n    Visible = False\r\n    Title.Text.Strings = (\r\n      'taken')\r\n  end\r\n",
+       "Chart2"},
+      {"add a series to the other chart",
+       "  inherited Chart2: TChart\r\n    object Added: TBarSeries\r\n    end\r\n  end\r\n", "Chart2"},
+      {"replace the other chart's series",
+       "  inherited Theirs: TBarSeries\r\n    Title = 'taken'\r\n  end\r\n", "Theirs"},
+      {"after a series of its own",
+       "  object Own: TBarSeries\r\n  end\r\n  inherited Theirs: TBarSeries\r\n  end\r\n", "Theirs"},
+  };
+  for (const auto& c : cases) {
+    TForm f;
+    f.AddSeries(QStringLiteral("Mine"))->Add(1);
+    TChart* other = f.NewChart(QStringLiteral("Chart2"));
+    TBarSeries* theirs = f.AddSeries(QStringLiteral("Theirs"), other);
+    theirs->Add(4, QStringLiteral("four"));
+    const QStringList mine = SeriesState(*f.Chart);
+    const QStringList others = SeriesState(*other);
+    const QByteArray file = QByteArray("object : TChart\r\n") + c.Children + "end\r\n";
+    EXPECT_EQ(test::ErrorOf<Exception>([&] { Load(f.Chart, file); }),
+              QStringLiteral("%1 in *.plo file is not part of the chart").arg(QLatin1String(c.Outside)))
+        << c.Name;
+    EXPECT_EQ(DumpDifference(mine, SeriesState(*f.Chart)), QStringList()) << c.Name;
+    EXPECT_EQ(DumpDifference(others, SeriesState(*other)), QStringList()) << c.Name;
+    EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Added")), nullptr) << c.Name;
+    EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Own")), nullptr) << c.Name;
+  }
+  // A record may read again into a series this read placed in the chart.
+  TForm f;
+  Load(f.Chart, "object : TChart\r\n  object Own: TBarSeries\r\n  end\r\n"
+                "  inherited Own: TBarSeries\r\n    Title = 'again'\r\n  end\r\nend\r\n");
+  ASSERT_EQ(f.Chart->SeriesCount(), 1);
+  EXPECT_EQ(f.Chart->Series(0)->Title(), QStringLiteral("again"));
+}
+
+// A series fed by a series of another component of the form is written with that
+// component's name ("Sources.Feed"); a file reaches no component beyond the chart and the
+// components its owner holds by name, so the reference stays unresolved after a load.
+TEST(ChartFile, AReferenceThroughAThirdComponentStaysUnresolved) {
+  TForm f;
+  auto* sources = new TComponent(&f.Owner);
+  sources->SetName(QStringLiteral("Sources"));
+  auto* feed = new TBarSeries(sources);
+  feed->SetName(QStringLiteral("Feed"));
+  feed->Add(9);
+  TBarSeries* fed = f.AddSeries(QStringLiteral("Fed"));
+  fed->SetDataSource(feed);
+  const QByteArray text = Save(f.Chart, true, true);
+  ASSERT_TRUE(text.contains("DataSource = Sources.Feed")) << text.constData();
+  TForm g;
+  auto* gSources = new TComponent(&g.Owner);
+  gSources->SetName(QStringLiteral("Sources"));
+  auto* gFeed = new TBarSeries(gSources);
+  gFeed->SetName(QStringLiteral("Feed"));
+  Load(g.Chart, text);
+  ASSERT_EQ(g.Chart->SeriesCount(), 1);
+  EXPECT_FALSE(g.Chart->Series(0)->HasDataSources());
+  EXPECT_EQ((*g.Chart->Series(0)->YValues())[0], 9) << "the points stored with it are kept";
 }
 
 // Blanks after the text form's last "end" are no data: editors add line ends.
