@@ -1024,6 +1024,146 @@ TEST(ChartFile, AReferenceThroughAThirdComponentStaysUnresolved) {
   EXPECT_EQ((*g.Chart->Series(0)->YValues())[0], 9) << "the points stored with it are kept";
 }
 
+// A chart file (binary form) whose root chart holds one property: `write` writes its value.
+QByteArray ChartWithProperty(const QString& path, const std::function<void(TWriter&)>& write) {
+  TMemoryStream m;
+  WriteChartHeader(m);
+  TWriter w(m);
+  w.WriteSignature();
+  w.WriteStr(QStringLiteral("TChart"));
+  w.WriteStr(QString());
+  w.WriteStr(path);
+  write(w);
+  w.WriteListEnd();  // properties
+  w.WriteListEnd();  // children
+  return m.Data();
+}
+
+// Numbers a paint cannot use are refused when reading, by the property's path: without a
+// callback the value is skipped (the chart keeps its own) and the chart paints; a callback
+// that refuses makes the load fail and leaves the chart as it was.
+TEST(ChartFile, PositionsAPaintCannotUseAreRefusedByName) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const char* paths[] = {"LeftAxis.StartPosition", "LeftAxis.EndPosition", "BottomAxis.PositionPercent",
+                         "LeftAxis.ZPosition", "BottomAxis.Grid.ZPosition"};
+  const double values[] = {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e308, -1e308, 1e5};
+  for (const char* path : paths) {
+    for (const double v : values) {
+      const QString row = QStringLiteral("%1 = %2").arg(QLatin1String(path)).arg(v);
+      const QByteArray file = ChartWithProperty(QLatin1String(path), [v](TWriter& w) { w.WriteDouble(v); });
+      TForm f;
+      f.AddSeries(QStringLiteral("Mine"))->Add(5);
+      const QStringList before = SeriesState(*f.Chart);
+      QStringList messages;
+      EXPECT_THROW(Load(f.Chart, file,
+                        [&](const QString& m) {
+                          messages << m;
+                          return false;
+                        }),
+                   Exception)
+          << qPrintable(row);
+      EXPECT_EQ(messages, QStringList(QStringLiteral("Invalid property value for %1: %2 is not between -10000 and 10000")
+                                          .arg(QLatin1String(path))
+                                          .arg(QString::number(v))))
+          << qPrintable(row);
+      EXPECT_EQ(DumpDifference(before, SeriesState(*f.Chart)), QStringList()) << qPrintable(row);
+      Load(f.Chart, file);
+      EXPECT_EQ(f.Chart->SeriesCount(), 0) << qPrintable(row);
+      f.AddSeries(QStringLiteral("Painted"))->Add(5);
+      EXPECT_NO_THROW(Paint(f.Chart)) << qPrintable(row);
+    }
+  }
+  // The ends of the range load.
+  TForm f;
+  Load(f.Chart, ChartWithProperty(QStringLiteral("LeftAxis.EndPosition"), [](TWriter& w) { w.WriteDouble(10000); }));
+  EXPECT_EQ(f.Chart->LeftAxis()->EndPosition(), 10000);
+}
+
+// A date-time axis over values beyond the calendar (years 1 to 9999) labels them as
+// numbers, so that a stored range of ±1e300 days, or 1e15 days in 1-second steps, loads and
+// paints; an axis over dates still labels dates.
+TEST(ChartFile, ADateTimeAxisBeyondTheCalendarLabelsNumbers) {
+  const struct {
+    const char* Name;
+    double First, Last, Increment;
+    bool Manual, Dates;
+  } cases[] = {
+      {"a stored range of 1e300 days either way", -1e300, 1e300, 0, true, false},
+      {"1e15 days in 1-second steps", 0, 1e15, 1.0 / 86400, true, false},
+      {"points 1e300 days either way", -1e300, 1e300, 0, false, false},
+      {"a month of dates", 45000, 45030, 1, true, true},
+  };
+  for (const auto& c : cases) {
+    TForm donor;
+    TBarSeries* s = donor.AddSeries(QStringLiteral("Dates"));
+    s->XValues()->SetDateTime(true);
+    s->AddXY(c.First, 1);
+    s->AddXY(c.Last, 2);
+    if (c.Manual) {
+      donor.Chart->BottomAxis()->SetMinMax(c.First, c.Last);
+      donor.Chart->BottomAxis()->SetIncrement(c.Increment);
+    }
+    TForm f;
+    Load(f.Chart, Save(donor.Chart));
+    for (int paint = 0; paint < 2; ++paint) EXPECT_NO_THROW(Paint(f.Chart)) << c.Name;
+    EXPECT_EQ(f.Chart->BottomAxis()->AxisDateTime(), c.Dates) << c.Name;
+  }
+}
+
+// One rule for a value of the wrong type, whether its property is published (View3D) or
+// defined by its owner (ColorPaletteIndex, BackColor): it is a recoverable error, skipped
+// without a callback, raised when the callback refuses it, and the rest of the file loads.
+TEST(ChartFile, AWrongTypedValueIsSkippedWhateverItsPropertyKind) {
+  const struct {
+    const char* Name;
+    QString Path;
+    std::function<void(TWriter&)> Write;
+  } cases[] = {
+      {"published Boolean given a string", QStringLiteral("View3D"), [](TWriter& w) { w.WriteString(QStringLiteral("yes")); }},
+      {"defined integer given a string", QStringLiteral("ColorPaletteIndex"),
+       [](TWriter& w) { w.WriteString(QStringLiteral("three")); }},
+      {"defined integer given a list", QStringLiteral("ColorPaletteIndex"),
+       [](TWriter& w) {
+         w.WriteListBegin();
+         w.WriteInteger(1);
+         w.WriteListEnd();
+       }},
+      {"defined colour given an unknown name", QStringLiteral("BackColor"),
+       [](TWriter& w) { w.WriteIdent(QStringLiteral("clNoSuchColour")); }},
+  };
+  for (const auto& c : cases) {
+    // The wrong-typed value, then a setting that must still load.
+    TMemoryStream m;
+    WriteChartHeader(m);
+    TWriter w(m);
+    w.WriteSignature();
+    w.WriteStr(QStringLiteral("TChart"));
+    w.WriteStr(QString());
+    w.WriteStr(c.Path);
+    c.Write(w);
+    w.WriteStr(QStringLiteral("Legend.Visible"));
+    w.WriteBoolean(false);
+    w.WriteListEnd();
+    w.WriteListEnd();
+    TForm f;
+    Load(f.Chart, m.Data());
+    EXPECT_FALSE(f.Chart->Legend()->Visible()) << c.Name;
+    EXPECT_EQ(f.Chart->ColorPaletteIndex(), TForm().Chart->ColorPaletteIndex()) << c.Name;
+    QStringList messages;
+    TForm g;
+    g.AddSeries(QStringLiteral("Mine"));
+    EXPECT_THROW(Load(g.Chart, m.Data(),
+                      [&](const QString& message) {
+                        messages << message;
+                        return false;
+                      }),
+                 Exception)
+        << c.Name;
+    EXPECT_EQ(messages.size(), 1) << c.Name;
+    EXPECT_EQ(g.Chart->SeriesCount(), 1) << c.Name;
+  }
+}
+
 // Blanks after the text form's last "end" are no data: editors add line ends.
 TEST(ChartFile, BlanksAfterTheTextFormAreAccepted) {
   TForm donor;
