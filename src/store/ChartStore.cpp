@@ -231,12 +231,19 @@ void ReadChartFromStream(TCustomChart* chart, TStream& stream, bool readExtraDat
   CheckChart(chart);
   if (stream.Size() == 0) throw ChartException(PloConst::PloMsgEmptyChartFile);
   if (!IsChartStream(stream)) throw ChartException(PloConst::PloMsgWrongChartFormat);
-  TMemoryStream compiled;
+  // The binary form is read where it lies in memory; a text form is compiled, and a binary
+  // stream of another kind (a file) is read once, into memory: its Data blocks, extra ones
+  // included, are then decoded in place rather than each copied out with what follows it.
+  TMemoryStream inMemory;
   TStream* source = &stream;
   if (!IsBinaryChartStream(stream)) {
-    ChartTextToBinary(stream, compiled);
-    compiled.SetPosition(0);
-    source = &compiled;
+    ChartTextToBinary(stream, inMemory);
+  } else if (!stream.InMemory()) {
+    inMemory.CopyFrom(stream, stream.Remaining());
+  }
+  if (inMemory.Size() > 0) {
+    inMemory.SetPosition(0);
+    source = &inMemory;
   }
   source->Seek(ChartHeaderBytes, soCurrent);
 
@@ -360,6 +367,21 @@ private:
   int Depth() const { return int(FObjects.size() + FPath.size()) + FInner; }
   void Emit(const QString& text, int depth) { FOut << QString(depth * 2, QLatin1Char(' ')) + text; }
 
+  // A string the text form wraps goes on over lines that end in " +": the whole string,
+  // one quoted run where the wrap cut one ('ab' + 'cd' is 'abcd', while 'ab''cd' would
+  // read as ab'cd).
+  QString Joined(QString value) {
+    while (value.endsWith(QStringLiteral(" +")) && FPos < FLines.size()) {
+      value.chop(2);
+      const QString next = Next();
+      if (value.endsWith(QLatin1Char('\'')) && next.startsWith(QLatin1Char('\'')))
+        value = value.chopped(1) + next.mid(1);
+      else
+        value += next;
+    }
+    return value;
+  }
+
   static bool IsObjectLine(const QString& line) {
     for (const char* keyword : {"object ", "inherited ", "inline "})
       if (line.startsWith(QLatin1String(keyword))) return true;
@@ -394,9 +416,7 @@ private:
     const qsizetype eq = line.indexOf(QStringLiteral(" = "));
     if (eq < 0) throw ChartException(PloConst::PloMsgWrongChartText + line);
     QString name = line.left(eq).trimmed();
-    QString value = line.mid(eq + 3).trimmed();
-    // A long string goes on over lines that end in " +".
-    while (value.endsWith(QStringLiteral(" +")) && FPos < FLines.size()) value = value.chopped(2) + Next();
+    QString value = Joined(line.mid(eq + 3).trimmed());
     if (objectLevel) {
       const QStringList parts = name.split(QLatin1Char('.'));
       int common = 0;
@@ -412,7 +432,7 @@ private:
       const QChar close = value == u"(" ? QLatin1Char(')') : QLatin1Char('}');
       Emit(QStringLiteral("<%1>").arg(name), Depth());
       while (FPos < FLines.size()) {
-        QString item = Next();
+        QString item = Joined(Next());
         const bool last = item.endsWith(close);
         if (last) item.chop(1);
         Emit(QStringLiteral("<String value=\"%1\"/>").arg(XmlEscaped(item.trimmed())), Depth() + 1);

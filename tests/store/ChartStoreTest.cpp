@@ -1340,6 +1340,25 @@ TEST(ChartXml, SmallChartGolden) {
   EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("</TChart>"));
 }
 
+// A long string (the text form wraps it over lines ending in " +") is one element with the
+// whole string, in a string list and in a plain property alike.
+TEST(ChartXml, ALongStringIsOneElement) {
+  QString text;
+  for (int i = 0; text.size() < 10000; ++i) text += QStringLiteral("word%1 it's #%2 ").arg(i).arg(i % 7);
+  text.resize(10000);
+  const QString quoted = QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+  TForm f;
+  f.Chart->Title()->Text()->SetText(text);
+  f.AddSeries(QStringLiteral("Series1"))->SetTitle(text);
+  TMemoryStream m;
+  WriteChartToXMLStream(f.Chart, m, false, false);
+  const QStringList lines = QString::fromUtf8(m.Data()).split(QStringLiteral("\r\n"));
+  const QString escaped = quoted.toHtmlEscaped().replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+  EXPECT_TRUE(lines.contains(QStringLiteral("        <String value=\"%1\"/>").arg(escaped)));
+  EXPECT_TRUE(lines.contains(QStringLiteral("    <Title value=\"%1\"/>").arg(escaped)));
+  EXPECT_FALSE(m.Data().contains(" +")) << "no continuation mark is left";
+}
+
 TEST(ChartXml, AnEndWithoutAnObjectIsRefused) {
   TStringStream m(QStringLiteral("end\r\n"));
   EXPECT_EQ(test::ErrorOf<ChartException>([&] { ChartTextToXML(m, false); }),
