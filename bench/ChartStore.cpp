@@ -1,12 +1,16 @@
 // Chart files: saving and loading a chart holding one series of 1,000,000 points with X
 // values and labels, in binary and text form, beside a raw copy of the saved bytes in the
 // same run (the ratio of each to RawCopy is the figure to watch); and loading a block of as
-// many points whose X values are not in their list's order, which the load sorts.
+// many points whose X values are not in their list's order, which the load sorts; and a
+// chart of 1,000 series of 1,000 points each whose points follow it as extra Data blocks,
+// loaded from a file and from memory in the same run (the two figures should be close).
 #include "BenchSupport.h"
 #include "series/BarSeries.h"
 #include "store/ChartStore.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <memory>
@@ -104,6 +108,58 @@ void Load(benchmark::State& state, const QByteArray& (*bytesOf)(const TFixture&)
   if (target.SeriesCount() != 1 || target.Series(0)->Count() != Points) state.SkipWithError("the chart did not load whole");
 }
 
+// 1,000 series of 1,000 points: the chart saved without data, then one Data block per
+// series, as older files hold them; the same bytes in a file.
+struct TExtraDataFixture {
+  static constexpr int SeriesCount = 1000, SeriesPoints = 1000;
+  QByteArray Bytes;
+  QTemporaryDir Folder;
+  QString FileName = Folder.filePath(QStringLiteral("extra.plo"));
+
+  TExtraDataFixture() {
+    bench::App();
+    PloEnsureInitialized();
+    TComponent form(nullptr);
+    auto* chart = new TChart(&form);
+    std::vector<TBarSeries*> series;
+    for (int i = 0; i < SeriesCount; ++i) {
+      auto* s = new TBarSeries(&form);
+      chart->AddSeries(s);
+      for (int p = 0; p < SeriesPoints; ++p) s->Add(double((p * 31 + i) % 100));
+      series.push_back(s);
+    }
+    TMemoryStream m;
+    WriteChartToStream(chart, m, false, false);
+    for (TBarSeries* s : series) s->WriteData(m);
+    Bytes = m.Data();
+    m.SaveToFile(FileName);
+  }
+};
+
+TExtraDataFixture& ExtraDataFixture() {
+  static TExtraDataFixture f;
+  return f;
+}
+
+void LoadExtraData(benchmark::State& state, bool fromFile) {
+  TExtraDataFixture& f = ExtraDataFixture();
+  TMemoryViewStream memory(f.Bytes.constData(), f.Bytes.size());
+  TChart target(nullptr);
+  for (auto _ : state) {
+    if (fromFile) {
+      TFileStream file(f.FileName, fmOpenRead | fmShareDenyWrite);
+      ReadChartFromStream(&target, file, true);
+    } else {
+      memory.SetPosition(0);
+      ReadChartFromStream(&target, memory, true);
+    }
+    benchmark::DoNotOptimize(target.SeriesCount());
+  }
+  if (target.SeriesCount() != TExtraDataFixture::SeriesCount ||
+      target.Series(TExtraDataFixture::SeriesCount - 1)->Count() != TExtraDataFixture::SeriesPoints)
+    state.SkipWithError("the chart did not load whole");
+}
+
 BENCHMARK(RawCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(FreshCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Save, Binary, false)->Unit(benchmark::kMillisecond);
@@ -116,6 +172,8 @@ BENCHMARK_CAPTURE(Load, Text, [](const TFixture& f) -> const QByteArray& { retur
 // one by one (quadratic in the points).
 BENCHMARK_CAPTURE(Load, UnorderedBinary, [](const TFixture& f) -> const QByteArray& { return f.Unordered; })
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadExtraData, Memory, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadExtraData, File, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace plo

@@ -1,8 +1,10 @@
-// Fuzz target: arbitrary bytes loaded as a chart file into a chart that holds a series.
-// Every outcome must be a loaded chart or a plo::Exception. A failed load must leave the
-// chart as it was (its series, points and a setting); a loaded chart must paint on both
-// canvases (settings read from a file cannot break a paint: no crash, no hang, no error),
-// and save and load again.
+// Fuzz target: arbitrary bytes loaded as a chart file into a chart that holds series and
+// has been painted (its left axis has shown a negative value, which a logarithmic axis
+// read from a file must not meet). Every outcome must be a loaded chart or a
+// plo::Exception. A failed load must leave the chart as it was (the same series objects,
+// and every setting and point as a save writes them) and the form's other chart untouched;
+// a loaded chart must paint on both canvases (settings read from a file cannot break a
+// paint: no crash, no hang, no error), and save and load again.
 #include "store/ChartStore.h"
 
 #include "panel/PanelExport.h"
@@ -23,6 +25,12 @@ void EnsureApplication() {
   }
 }
 
+QByteArray Saved(plo::TCustomChart* chart) {
+  plo::TMemoryStream m;
+  plo::WriteChartToStream(chart, m, true, false);
+  return m.Data();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -35,7 +43,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   series->SetName(QStringLiteral("Kept"));
   chart->AddSeries(series);
   series->Add(3, QStringLiteral("three"));
+  series->Add(-2, QStringLiteral("below zero"));
   chart->SetView3D(false);
+  // Another chart of the form, which no file loaded into Chart1 may reach.
+  auto* other = new TChart(&form);
+  other->SetName(QStringLiteral("Chart2"));
+  auto* otherSeries = new TBarSeries(&form);
+  otherSeries->SetName(QStringLiteral("Series1"));
+  other->AddSeries(otherSeries);
+  otherSeries->Add(7);
+  // A small picture, so that the painting costs the fuzzer little; what the stored
+  // settings make of it is what is tested.
+  const TRect picture(0, 0, 160, 120);
+  const auto paint = [&picture](TCustomChart* c) {
+    c->SetBounds(picture.Left, picture.Top, picture.Width(), picture.Height());
+    CreatePanelBitmap(*c, clDefault, picture);
+  };
+  paint(chart);
+  const QByteArray before = Saved(chart);
+  const QByteArray otherBefore = Saved(other);
 
   TMemoryStream input;
   input.WriteBuffer(data, int64_t(size));
@@ -47,19 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
       ReadChartFromStream(chart, input);
   } catch (const Exception&) {
-    const bool unchanged = chart->SeriesCount() == 1 && chart->Series(0) == series && series->Count() == 1 &&
-                           series->Labels()[0] == QStringLiteral("three") && !chart->View3D() &&
-                           series->Name() == QStringLiteral("Kept") && chart->Name() == QStringLiteral("Chart1");
+    const bool unchanged = chart->SeriesCount() == 1 && chart->Series(0) == series &&
+                           series->Name() == QStringLiteral("Kept") && chart->Name() == QStringLiteral("Chart1") &&
+                           Saved(chart) == before;
     if (!unchanged) __builtin_trap();
+    if (Saved(other) != otherBefore) __builtin_trap();
     return 0;
   }
-  // A small picture, so that the painting costs the fuzzer little; what the stored
-  // settings make of it is what is tested.
-  const TRect picture(0, 0, 160, 120);
+  if (Saved(other) != otherBefore) __builtin_trap();
   for (const char* canvas : {"TPloCanvas3D", "TGDIPlusCanvas"}) {
     chart->SetCanvasName(QLatin1String(canvas));
-    chart->SetBounds(picture.Left, picture.Top, picture.Width(), picture.Height());
-    CreatePanelBitmap(*chart, clDefault, picture);
+    paint(chart);
   }
   TMemoryStream again;
   WriteChartToStream(chart, again, true, false);

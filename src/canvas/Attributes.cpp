@@ -421,7 +421,7 @@ void TPloPicture::DefineProperties(TFiler& filer) {
       [this](TReader& r) {
         // A collection value: per filter a list naming its class, then its properties.
         TFilterItems* items = Filters();
-        if (r.ReadValue() != vaCollection) throw EReadError(PlatformConsts::SInvalidPropertyValue);
+        if (r.ReadValue() != vaCollection) throw EValueTypeError(PlatformConsts::SInvalidPropertyValue);
         items->Clear();
         while (!r.EndOfList()) {
           if (r.NextValue() == vaInt8 || r.NextValue() == vaInt16 || r.NextValue() == vaInt32) r.ReadInteger();

@@ -24,6 +24,11 @@ constexpr double DateTimeSteps[] = {
     6.0 / 24, 12.0 / 24, 1, 2, 3, 7, 15, 30, 60, 90, 120, 182, 365, 0};
 static_assert(std::size(DateTimeSteps) == dtNone + 1);
 
+// The calendar's days (1 January of year 1 to 31 December 9999, days since 30 December
+// 1899): a value beyond them is no date, and an axis over such values labels numbers.
+constexpr double FirstCalendarDay = -693593, LastCalendarDay = 2958465;
+bool InCalendar(double day) { return day >= FirstCalendarDay && day <= LastCalendarDay; }
+
 // Label values and steps compare with a relative tolerance: a step that does not move a
 // value beyond rounding noise does not move it at all.
 bool SameValue(double a, double b) {
@@ -48,6 +53,11 @@ bool ClampedDate(int year, int month, int day, double& result) {
   result = value;
   return true;
 }
+
+// The stored positions of an axis and its grid (start, end, offset, depth), in percent of
+// the chart (or pixels): a hundred times a large chart at most, so that every pixel they
+// give fits an int with room to spare.
+constexpr double AxisPositionLimit = 10000;
 
 // Fails the ends of an axis: NaN or an inverted pair.
 void CheckEnd(bool ok, const QString& message) {
@@ -86,7 +96,7 @@ TDateTimeStep FindDateTimeStep(double x) {
 }
 
 double RoundDateToStep(TDateTimeStep step, double x) {
-  if (x == 0 || step <= dtTwelveHours || step == dtNone || !std::isfinite(x)) return x;
+  if (x == 0 || step <= dtTwelveHours || step == dtNone || !InCalendar(x)) return x;
   switch (step) {
     case dtOneDay: return double(Round(x));
     case dtTwoDays: return double(Round(x / 2) * 2);
@@ -149,7 +159,9 @@ PLO_PUBLISH(TAxisGridPen, TPloPen, table) {
   table.Color("Color", &TPen::Color, &TPen::SetColor, clSilver);
   table.Bool("DrawAlways", &G::DrawAlways, &G::SetDrawAlways, false);
   table.Integer("DrawEvery", &G::DrawEvery, &G::SetDrawEvery, 1);
-  table.Float("ZPosition", &G::ZPosition, &G::SetZPosition, 0.0).InstanceDefault(&G::DefaultZPosition);
+  table.Float("ZPosition", &G::ZPosition, &G::SetZPosition, 0.0)
+      .InstanceDefault(&G::DefaultZPosition)
+      .Range(-AxisPositionLimit, AxisPositionLimit);
 }
 
 TChartAxisTitle::TChartAxisTitle(TCustomPloPanel* parent) : TCustomTextShape(parent) {}
@@ -502,7 +514,7 @@ bool TChartAxis::IsDateTime() const {
   if (series.empty() && FMaster) series = FChart->AxisSeries(*FMaster);
   if (series.empty()) return false;
   const TChartValueList* list = FHorizontal ? series.front()->XValues() : series.front()->YValues();
-  return list && list->DateTime();
+  return list && list->DateTime() && InCalendar(IMinimum) && InCalendar(IMaximum);
 }
 
 // ---- positions -----------------------------------------------------------------------------
@@ -591,7 +603,8 @@ TCanvas3D* TChartAxis::LabelCanvas() const {
 }
 
 QString TChartAxis::FormatValue(double value, bool dateTime) const {
-  if (dateTime) return FormatDateTime(FDateTimeFormat.isEmpty() ? DateTimeDefaultFormat(FRange) : FDateTimeFormat, value);
+  if (dateTime && InCalendar(value))
+    return FormatDateTime(FDateTimeFormat.isEmpty() ? DateTimeDefaultFormat(FRange) : FDateTimeFormat, value);
   return FFormattedValues.Text(FAxisValuesFormat, value);
 }
 
@@ -757,7 +770,7 @@ TAxisLabelStyle TChartAxis::CalcLabelStyle() const {
 double TChartAxis::StepDateTime(double value, double increment, TDateTimeStep step, bool up) const {
   const double plain = up ? value + increment : value - increment;
   if (SameValue(plain, value)) return value;
-  if (!IAxisDateTime || !FExactDateTime || step < dtHalfMonth || step == dtNone || !std::isfinite(value))
+  if (!IAxisDateTime || !FExactDateTime || step < dtHalfMonth || step == dtNone || !InCalendar(value))
     return plain;
   int year, month, day;
   DecodeDate(value, year, month, day);
@@ -1677,7 +1690,7 @@ PLO_PUBLISH(TChartAxis, TCollectionItem, table) {
   table.String("AxisValuesFormat", &A::AxisValuesFormat, &A::SetAxisValuesFormat, QStringLiteral("#,##0.###"))
       .InstanceDefault([](const A&) { return PloConst::PloMsgDefaultValueFormat; });
   table.String("DateTimeFormat", &A::DateTimeFormat, &A::SetDateTimeFormat);
-  table.Float("EndPosition", &A::EndPosition, &A::SetEndPosition, 100.0);
+  table.Float("EndPosition", &A::EndPosition, &A::SetEndPosition, 100.0).Range(-AxisPositionLimit, AxisPositionLimit);
   table.Bool("ExactDateTime", &A::ExactDateTime, &A::SetExactDateTime, true);
   table.Object("Grid", &A::Grid);
   table.Bool("Horizontal", &A::Horizontal, &A::SetHorizontal, false).InstanceDefault(&A::DefaultHorizontal);
@@ -1718,11 +1731,13 @@ PLO_PUBLISH(TChartAxis, TCollectionItem, table) {
   table.Integer("MinorTickLength", &A::MinorTickLength, &A::SetMinorTickLength, 2);
   table.Object("MinorTicks", &A::MinorTicks);
   table.Bool("OtherSide", &A::OtherSide, &A::SetOtherSide, false).InstanceDefault(&A::DefaultOtherSide);
-  table.Float("PositionPercent", &A::PositionPercent, &A::SetPositionPercent, 0.0);
+  table.Float("PositionPercent", &A::PositionPercent, &A::SetPositionPercent, 0.0)
+      .Range(-AxisPositionLimit, AxisPositionLimit);
   table.Enum("PositionUnits", &A::PositionUnits, &A::SetPositionUnits, muPercent);
   table.Bool("RoundFirstLabel", &A::RoundFirstLabel, &A::SetRoundFirstLabel, true);
   table.Object("Shape", &A::Shape);
-  table.Float("StartPosition", &A::StartPosition, &A::SetStartPosition, 0.0);
+  table.Float("StartPosition", &A::StartPosition, &A::SetStartPosition, 0.0)
+      .Range(-AxisPositionLimit, AxisPositionLimit);
   table.Collection("SubAxes", [](A& a) -> TPersistent* { return a.SubAxes(); }).Stored([](const A& a) {
     return a.SubAxes()->Count() > 0;
   });
@@ -1735,7 +1750,9 @@ PLO_PUBLISH(TChartAxis, TCollectionItem, table) {
   table.Integer("TitleSize", &A::TitleSize, &A::SetTitleSize, 0);
   table.Bool("UsePartnerAxis", &A::UsePartnerAxis, &A::SetUsePartnerAxis, false);
   table.Bool("Visible", &A::Visible, &A::SetVisible, true).InstanceDefault(&A::DefaultVisible);
-  table.Float("ZPosition", &A::ZPosition, &A::SetZPosition, 0.0).InstanceDefault(&A::DefaultZPosition);
+  table.Float("ZPosition", &A::ZPosition, &A::SetZPosition, 0.0)
+      .InstanceDefault(&A::DefaultZPosition)
+      .Range(-AxisPositionLimit, AxisPositionLimit);
   table.Event("OnDrawLabel", &A::OnDrawLabel);
 }
 

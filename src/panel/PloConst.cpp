@@ -81,6 +81,7 @@ QString PloMsgWrongChartFormat = QStringLiteral("Wrong *.") + NativeFileExtensio
 QString PloMsgInvalidChartInFile = QStringLiteral("Invalid Chart in *.") + NativeFileExtension + QStringLiteral(" file");
 QString PloMsgWrongChartText = QStringLiteral("Wrong chart text format: ");
 QString PloMsgChartFileTooLong = QStringLiteral("%d bytes left after the chart in *.") + NativeFileExtension + QStringLiteral(" file");
+QString PloMsgChartFileOutside = QStringLiteral("%s in *.") + NativeFileExtension + QStringLiteral(" file is not part of the chart");
 
 // Line series types
 QString PloMsgGalleryFastLine = QStringLiteral("Fast\rLine");

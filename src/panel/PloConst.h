@@ -87,6 +87,7 @@ extern QString PloMsgWrongChartFormat;          // "Wrong *.plo file format"
 extern QString PloMsgInvalidChartInFile;        // "Invalid Chart in *.plo file"
 extern QString PloMsgWrongChartText;            // "Wrong chart text format: " followed by the line
 extern QString PloMsgChartFileTooLong;           // "%d bytes left after the chart in *.plo file"
+extern QString PloMsgChartFileOutside;          // "%s in *.plo file is not part of the chart"
 
 // Line series types
 extern QString PloMsgGalleryFastLine;           // "Fast" CR "Line"

@@ -1,6 +1,7 @@
 #include "panel/Shapes.h"
 
 #include "panel/PloPanel.h"
+#include "platform/PlatformConsts.h"
 #include "platform/Streaming.h"
 #include "platform/SysUtils.h"
 
@@ -547,7 +548,7 @@ void TPloCustomShape::DefineProperties(TFiler& filer) {
         if (r.NextValue() == vaIdent) {
           const QString ident = r.ReadIdent();
           int color = 0;
-          if (!IdentToColor(ident, color)) throw EReadError(QStringLiteral("Invalid property value"));
+          if (!IdentToColor(ident, color)) throw EValueTypeError(PlatformConsts::SUnknownIdentifier.arg(ident));
           FShadow->SetColor(TColor(color));
         } else {
           FShadow->SetColor(TColor(r.ReadInteger()));

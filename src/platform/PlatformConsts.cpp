@@ -22,6 +22,7 @@ QString SUnknownIdentifier = QStringLiteral("Invalid property value: unknown ide
 QString SUnresolvedReference = QStringLiteral("Unresolved component reference '%1'");
 QString SPropertyReadOnly = QStringLiteral("Property %1 is read-only");
 QString SPropertyKindMismatch = QStringLiteral("Invalid property value for %1");
+QString SPropertyOutOfRange = QStringLiteral("Invalid property value for %1: %2 is not between %3 and %4");
 QString SParseError = QStringLiteral("%1 on line %2");
 
 QString SDuplicateName = QStringLiteral("A component named %1 already exists");

@@ -27,6 +27,7 @@ extern QString SUnknownIdentifier;   // %1 identifier
 extern QString SUnresolvedReference; // %1 name
 extern QString SPropertyReadOnly;    // %1 property
 extern QString SPropertyKindMismatch;// %1 property
+extern QString SPropertyOutOfRange;  // %1 property path, %2 value, %3 lowest, %4 highest
 extern QString SParseError;          // %1 message, %2 line
 
 // Components

@@ -304,7 +304,7 @@ void TWriter::DefineBinaryProperty(const QString& name, const std::function<void
 // ---- TReader ------------------------------------------------------------------------------
 
 void TReader::FormatError(const QString& expected, int64_t offset) {
-  throw EReadError(SInvalidImageAt.arg(expected).arg(offset));
+  throw EValueTypeError(SInvalidImageAt.arg(expected).arg(offset));
 }
 
 void TReader::ReadBytes(void* buffer, int64_t count, const char* what) { FStream.ReadBuffer(buffer, count, what); }
@@ -646,7 +646,7 @@ void TReader::ReadComponentRecord(TComponent* component, TComponent* parent, TCo
   const QString name = ReadStr();
 
   bool created = false;
-  if (!component && (flags & ffInherited) && FOwner) component = FOwner->FindComponent(name);
+  if (!component && (flags & ffInherited)) component = FindInherited(name, parent);
   const bool journal = FJournal;
   if (!component) {
     const TClassInfo* info = GetClass(className);
@@ -684,6 +684,10 @@ void TReader::ReadComponentRecord(TComponent* component, TComponent* parent, TCo
   FJournal = journal;
   LeaveNesting();
   *read = component;
+}
+
+TComponent* TReader::FindInherited(const QString& name, TComponent*) {
+  return FOwner ? FOwner->FindComponent(name) : nullptr;
 }
 
 void TReader::ReadChild(TComponent* parent) {
@@ -731,6 +735,7 @@ void TReader::ReadPropertyPath(TPersistent& instance, const QString& path) {
     obj = sub;
   }
   const TPropInfo* prop = obj->ClassType().FindProperty(parts.last());
+  FPropPath = path;
   if (prop && prop->Kind != TPropKind::Object) {
     ReadPropValue(*obj, *prop);
     return;
@@ -811,9 +816,16 @@ void TReader::ReadPropValue(TPersistent& instance, const TPropInfo& prop) {
         }
         break;
       case TPropKind::Float:
-        if (IsFloatTag(t))
-          prop.SetFloat(instance, double(ReadFloat()));
-        else
+        if (IsFloatTag(t)) {
+          const double v = double(ReadFloat());
+          // A value a paint cannot use is refused here, by the property's name, rather
+          // than met by every paint.
+          if (!prop.Range || (std::isfinite(v) && v >= prop.Range->first && v <= prop.Range->second))
+            prop.SetFloat(instance, v);
+          else
+            fail(SPropertyOutOfRange.arg(FPropPath, QString::number(v), QString::number(prop.Range->first),
+                                         QString::number(prop.Range->second)));
+        } else
           SkipOrFail(SInvalidPropertyValue);
         break;
       case TPropKind::String:
@@ -914,7 +926,22 @@ void TReader::DefineProperty(const QString& name, const std::function<void(TRead
                         },
                         {}});
   }
-  read(*this);
+  // A value its owner cannot take is skipped whole, as a published property's is: older
+  // files rely on it. A broken stream (or an error refused by Error) still ends the read.
+  const int64_t start = Offset();
+  const auto skip = [&](const QString& message) {
+    FStream.SetPosition(start);
+    SkipOrFail(message);
+  };
+  try {
+    read(*this);
+  } catch (const EValueTypeError& e) {
+    skip(e.Message());
+  } catch (const EStreamError&) {
+    throw;
+  } catch (const Exception& e) {
+    skip(e.Message());
+  }
 }
 
 void TReader::DefineBinaryProperty(const QString& name, const std::function<void(TStream&)>& read,

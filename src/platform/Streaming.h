@@ -12,6 +12,12 @@
 
 namespace plo {
 
+// A value of another type than its property reads (or one it cannot convert): skipped as
+// a recoverable error, never taken for a broken stream. Defined properties raise it too.
+class EValueTypeError : public EReadError {
+  using EReadError::EReadError;
+};
+
 // Value tags of the binary form. Their numbers are part of the stored format.
 enum TValueType : uint8_t {
   vaNull, vaList, vaInt8, vaInt16, vaInt32, vaExtended, vaString, vaIdent, vaFalse, vaTrue, vaBinary, vaSet,
@@ -176,6 +182,12 @@ public:
   void DefineBinaryProperty(const QString& name, const std::function<void(TStream&)>& read,
                             const std::function<void(TStream&)>& write, bool hasData) override;
 
+protected:
+  // The existing component that a child record marked inherited reads into: the owner's
+  // component of that name, or null (the record then makes a new component). `parent` is
+  // the component whose record holds the child.
+  virtual TComponent* FindInherited(const QString& name, TComponent* parent);
+
 private:
   struct TFixup {
     TPersistent* Instance;
@@ -211,7 +223,8 @@ private:
   void LeaveNesting() { --FDepth; }
 
   TComponent* FOwner = nullptr;
-  QString FPropName;       // the last part of the path being read, for defined properties
+  QString FPropPath;       // the dotted path of the property being read, for messages
+  QString FPropName;       // its last part, for defined properties
   bool FPropertyHandled = false;
   int FDepth = 0;
   std::vector<TFixup> FFixups;

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -167,6 +168,10 @@ struct TPropInfo {
   const TEnumInfo* Enum = nullptr;      // enumeration members, or a set's members
   const TIdentMap* Idents = nullptr;    // symbolic names of an integer (colours)
   TPropDefault Default;
+  // The lowest and highest values a reader accepts for a float property that declares them
+  // (those a paint can use): a stored value outside them, or one that is not finite, is
+  // refused like a value of the wrong type. Without them any value is read as it stands.
+  std::optional<std::pair<double, double>> Range;
 
   std::function<int64_t(const TPersistent&)> GetOrd;
   std::function<void(TPersistent&, int64_t)> SetOrd;
@@ -275,6 +280,11 @@ public:
     // Always written (the property has no default).
     TRef& NoDefault() {
       FProp.Default = std::monostate{};
+      return *this;
+    }
+    // The values a reader accepts (float properties): what a paint can use.
+    TRef& Range(double lowest, double highest) {
+      FProp.Range = std::make_pair(lowest, highest);
       return *this;
     }
     TRef& Idents(const TIdentMap& map) {

@@ -20,6 +20,14 @@ bool TChartReader::Error(const QString& message) { return CheckError ? CheckErro
 
 bool TChartReader::BlockError(const QString& message) { return CheckError ? CheckError(message) : false; }
 
+TComponent* TChartReader::FindInherited(const QString& name, TComponent* parent) {
+  // Only a component this read already placed in the same parent may be read into again.
+  TComponent* found = TReader::FindInherited(name, parent);
+  if (found && found->GetParentComponent() != parent)
+    throw ChartException(Format(PloConst::PloMsgChartFileOutside, {name}));
+  return found;
+}
+
 // ---- header and names -----------------------------------------------------------------------
 
 void WriteChartHeader(TStream& stream) {
@@ -159,20 +167,38 @@ private:
   std::vector<std::pair<TComponent*, QString>> FNames;
 };
 
-// Frees what the read put into `fresh` (its series, tools and animations belong to the
-// user's owner), for a load that fails after the reader finished.
-void FreeReadObjects(TCustomChart& fresh) {
-  while (fresh.SeriesCount() > 0) delete fresh.Series(fresh.SeriesCount() - 1);
-  fresh.Tools()->Clear();
-  fresh.Animations()->Clear();
+// Frees the series (detached from their data sources first), tools and animations of a
+// chart: the user's ones when the read ones replace them, the read ones when a load fails
+// after the reader finished.
+void FreeContents(TCustomChart& chart) {
+  for (TChartSeries* s : chart.SeriesList())
+    while (s->HasDataSources()) s->SetDataSource(nullptr);
+  chart.FreeAllSeries();
+  chart.Tools()->Clear();
+  chart.Animations()->Clear();
 }
 
-// Hands everything read into `fresh` over to `chart`: its settings, then its series (with
-// their custom axes found again among the chart's copies), tools, animations and the
-// controls placed on it. The chart's identity (name, owner, parent, handlers) stays.
-void MoveInto(TCustomChart& fresh, TCustomChart& chart) {
-  chart.ClearChart();
-  chart.Assign(fresh);
+// Gives `chart` the settings read into `fresh`, before anything else of the chart changes.
+// They are applied under the rules the reader applied them to `fresh` with (the chart is
+// "reading"), and `fresh` is a chart of the same class that took every one of them, so no
+// setter refuses one half-way. Outside those rules a check against what the chart showed
+// before would: a logarithmic axis over the negative values of series the load frees.
+void ApplySettings(TCustomChart& fresh, TCustomChart& chart) {
+  chart.SetStateFlag(csReading, true);
+  try {
+    chart.Assign(fresh);
+  } catch (...) {
+    chart.SetStateFlag(csReading, false);
+    throw;
+  }
+  chart.SetStateFlag(csReading, false);
+}
+
+// Hands the series read into `fresh` (with their custom axes found again among the chart's
+// copies), tools, animations and the controls placed on it over to `chart`, whose own are
+// freed. Nothing here can fail. The chart's identity (name, owner, parent, handlers) stays.
+void MoveContents(TCustomChart& fresh, TCustomChart& chart) {
+  FreeContents(chart);
   const std::vector<TChartSeries*> series = fresh.SeriesList().Items();
   for (TChartSeries* s : series) {
     const int horiz = s->CustomHorizAxis() ? fresh.CustomAxisIndex(*s->CustomHorizAxis()) : -1;
@@ -218,12 +244,19 @@ void ReadChartFromStream(TCustomChart* chart, TStream& stream, bool readExtraDat
   CheckChart(chart);
   if (stream.Size() == 0) throw ChartException(PloConst::PloMsgEmptyChartFile);
   if (!IsChartStream(stream)) throw ChartException(PloConst::PloMsgWrongChartFormat);
-  TMemoryStream compiled;
+  // The binary form is read where it lies in memory; a text form is compiled, and a binary
+  // stream of another kind (a file) is read once, into memory: its Data blocks, extra ones
+  // included, are then decoded in place rather than each copied out with what follows it.
+  TMemoryStream inMemory;
   TStream* source = &stream;
   if (!IsBinaryChartStream(stream)) {
-    ChartTextToBinary(stream, compiled);
-    compiled.SetPosition(0);
-    source = &compiled;
+    ChartTextToBinary(stream, inMemory);
+  } else if (!stream.InMemory()) {
+    inMemory.CopyFrom(stream, stream.Remaining());
+  }
+  if (inMemory.Size() > 0) {
+    inMemory.SetPosition(0);
+    source = &inMemory;
   }
   source->Seek(ChartHeaderBytes, soCurrent);
 
@@ -248,8 +281,9 @@ void ReadChartFromStream(TCustomChart* chart, TStream& stream, bool readExtraDat
       // Whatever follows the chart (and its extra Data blocks) would be silently dropped.
       if (source->Remaining() > 0)
         throw ChartException(Format(PloConst::PloMsgChartFileTooLong, {source->Remaining()}));
+      ApplySettings(*fresh, *chart);
     } catch (...) {
-      FreeReadObjects(*fresh);
+      FreeContents(*fresh);
       throw;
     }
   } catch (...) {
@@ -260,7 +294,7 @@ void ReadChartFromStream(TCustomChart* chart, TStream& stream, bool readExtraDat
   const QString storedName = fresh->Name();
   const bool autoRepaint = chart->AutoRepaint();
   chart->SetAutoRepaint(false);
-  MoveInto(*fresh, *chart);
+  MoveContents(*fresh, *chart);
   if (chart->Name().isEmpty() && !storedName.isEmpty() && !(chart->Owner() && chart->Owner()->FindComponent(storedName)))
     chart->SetName(storedName);
   chart->SetAutoRepaint(autoRepaint);
@@ -346,6 +380,21 @@ private:
   int Depth() const { return int(FObjects.size() + FPath.size()) + FInner; }
   void Emit(const QString& text, int depth) { FOut << QString(depth * 2, QLatin1Char(' ')) + text; }
 
+  // A string the text form wraps goes on over lines that end in " +": the whole string,
+  // one quoted run where the wrap cut one ('ab' + 'cd' is 'abcd', while 'ab''cd' would
+  // read as ab'cd).
+  QString Joined(QString value) {
+    while (value.endsWith(QStringLiteral(" +")) && FPos < FLines.size()) {
+      value.chop(2);
+      const QString next = Next();
+      if (value.endsWith(QLatin1Char('\'')) && next.startsWith(QLatin1Char('\'')))
+        value = value.chopped(1) + next.mid(1);
+      else
+        value += next;
+    }
+    return value;
+  }
+
   static bool IsObjectLine(const QString& line) {
     for (const char* keyword : {"object ", "inherited ", "inline "})
       if (line.startsWith(QLatin1String(keyword))) return true;
@@ -380,9 +429,7 @@ private:
     const qsizetype eq = line.indexOf(QStringLiteral(" = "));
     if (eq < 0) throw ChartException(PloConst::PloMsgWrongChartText + line);
     QString name = line.left(eq).trimmed();
-    QString value = line.mid(eq + 3).trimmed();
-    // A long string goes on over lines that end in " +".
-    while (value.endsWith(QStringLiteral(" +")) && FPos < FLines.size()) value = value.chopped(2) + Next();
+    QString value = Joined(line.mid(eq + 3).trimmed());
     if (objectLevel) {
       const QStringList parts = name.split(QLatin1Char('.'));
       int common = 0;
@@ -398,7 +445,7 @@ private:
       const QChar close = value == u"(" ? QLatin1Char(')') : QLatin1Char('}');
       Emit(QStringLiteral("<%1>").arg(name), Depth());
       while (FPos < FLines.size()) {
-        QString item = Next();
+        QString item = Joined(Next());
         const bool last = item.endsWith(close);
         if (last) item.chop(1);
         Emit(QStringLiteral("<String value=\"%1\"/>").arg(XmlEscaped(item.trimmed())), Depth() + 1);

@@ -22,13 +22,18 @@ using TProcPloCheckError = std::function<bool(const QString& message)>;
 // The reader of chart files. Items of other versions or modules (an unknown class,
 // property or identifier, an unconvertible value) are skipped unless CheckError refuses
 // them. A block of stored data that cannot be read (a damaged "Data" block) is an error
-// unless CheckError accepts skipping it: points are never dropped silently.
+// unless CheckError accepts skipping it: points are never dropped silently. A file changes
+// only the chart it is read into: a record marked inherited that names another component
+// of the chart's owner (another chart, its series, a control) is refused.
 class TChartReader : public TReader {
 public:
   using TReader::TReader;
   TProcPloCheckError CheckError;
   bool Error(const QString& message) override;
   bool BlockError(const QString& message) override;
+
+protected:
+  TComponent* FindInherited(const QString& name, TComponent* parent) override;
 };
 
 // Names of the chart class that older files use; they read as a TChart.
@@ -69,8 +74,12 @@ void WriteChartToXMLFile(TCustomChart* chart, const QString& fileName, bool incl
 // it was. The chart keeps its name (an unnamed chart takes the stored one), its owner,
 // its parent window and its event handlers. With `readExtraData`, Data blocks that follow
 // the component stream are read into the series in order (a form of older files).
-// Refused: a root record that is not a chart's, and anything after the chart (and its
-// extra Data blocks) but blanks after the text form's last "end".
+// Refused: a root record that is not a chart's, a record that reaches another component
+// of the chart's owner (TChartReader), and anything after the chart (and its extra Data
+// blocks) but blanks after the text form's last "end". A reference to a component that a
+// third component owns ("Other.Series1") stays unresolved: a file reaches only the chart,
+// and the owner's own components by name. A stream that is not in memory (a file) is read
+// into memory once, whole.
 void ReadChartFromStream(TCustomChart* chart, TStream& stream, bool readExtraData = false,
                          const TProcPloCheckError& checkError = {});
 // Opens the file (after AddChartExtension) for reading, letting others read it too.

@@ -8,6 +8,7 @@
 #include "chart/ChartTitle.h"
 #include "chart/CursorTool.h"
 #include "engine/SeriesDetail.h"
+#include "panel/PanelExport.h"
 #include "panel/PloConst.h"
 #include "platform/PlatformConsts.h"
 #include "series/BarSeries.h"
@@ -860,6 +861,12 @@ QByteArray SeriesAsRoot() {
   return m.Data();
 }
 
+// Paints the chart once into a small picture: its axes then hold the ends they showed.
+void Paint(TCustomChart* chart) {
+  chart->SetBounds(0, 0, 200, 150);
+  CreatePanelBitmap(*chart, clDefault, TRect(0, 0, 200, 150));
+}
+
 QByteArray AsText(const QByteArray& binary) {
   TBytesStream in(binary);
   TMemoryStream out;
@@ -901,12 +908,14 @@ TEST(ChartFile, FailedLoadsLeaveTheChartAsItWas) {
       {"a second chart appended, text", goodText + goodText, trailingText},
   };
   for (const TDamageCase& c : cases) {
+    // A chart whose left axis has shown a negative value.
     TForm f;
     auto* s = f.AddSeries(QStringLiteral("Mine"));
-    s->Add(1, QStringLiteral("a"));
+    s->Add(-1, QStringLiteral("a"));
     s->Add(2, QStringLiteral("b"));
     f.Chart->Legend()->SetVisible(false);
     f.Chart->SetAutoRepaint(true);
+    Paint(f.Chart);
     const QStringList before = SeriesState(*f.Chart);
     try {
       Load(f.Chart, c.Bytes);
@@ -920,6 +929,239 @@ TEST(ChartFile, FailedLoadsLeaveTheChartAsItWas) {
     EXPECT_EQ(f.Chart->Series(0), s) << c.Name;
     EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Mine")), s) << c.Name << ": the name is back";
     EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Other")), nullptr) << c.Name << ": nothing read is left";
+  }
+}
+
+// The settings read are applied under the rules they were read with: a stored logarithmic
+// axis loads into a chart whose axis has shown negative values (of the series the load
+// frees), instead of being refused half-way with the chart's series already gone.
+TEST(ChartFile, ALogarithmicAxisLoadsIntoAChartThatShowedNegativeValues) {
+  TForm donor;
+  donor.AddSeries(QStringLiteral("Positive"))->Add(10);
+  donor.Chart->LeftAxis()->SetLogarithmic(true);
+  donor.Chart->LeftAxis()->SetMinMax(1, 100);
+  const QByteArray bytes = Save(donor.Chart);
+  for (const bool text : {false, true}) {
+    TForm f;
+    f.AddSeries(QStringLiteral("Negative"))->Add(-5);
+    Paint(f.Chart);
+    Load(f.Chart, text ? AsText(bytes) : bytes);
+    EXPECT_TRUE(f.Chart->LeftAxis()->Logarithmic());
+    EXPECT_EQ(f.Chart->LeftAxis()->Minimum(), 1);
+    EXPECT_EQ(f.Chart->LeftAxis()->Maximum(), 100);
+    ASSERT_EQ(f.Chart->SeriesCount(), 1);
+    EXPECT_EQ(f.Chart->Series(0)->Name(), QStringLiteral("Positive"));
+    EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Negative")), nullptr);
+    Paint(f.Chart);
+  }
+}
+
+// A chart file changes the chart it is loaded into and nothing else: a record marked
+// inherited names another component of the form (another chart, its series, a control)
+// and is refused; the user's chart and the other components stay as they were.
+TEST(ChartFile, RecordsThatReachOutsideTheChartAreRefused) {
+  const struct {
+    const char* Name;
+    const char* Children;  // child records of the stored chart, text form
+    const char* Outside;   // the component named
+  } cases[] = {
+      {"hide and retitle the other chart",
+       "  inherited Chart2: TChart\r\n    Visible = False\r\n    Title.Text.Strings = (\r\n      'taken')\r\n  end\r\n",
+       "Chart2"},
+      {"add a series to the other chart",
+       "  inherited Chart2: TChart\r\n    object Added: TBarSeries\r\n    end\r\n  end\r\n", "Chart2"},
+      {"replace the other chart's series",
+       "  inherited Theirs: TBarSeries\r\n    Title = 'taken'\r\n  end\r\n", "Theirs"},
+      {"after a series of its own",
+       "  object Own: TBarSeries\r\n  end\r\n  inherited Theirs: TBarSeries\r\n  end\r\n", "Theirs"},
+  };
+  for (const auto& c : cases) {
+    TForm f;
+    f.AddSeries(QStringLiteral("Mine"))->Add(1);
+    TChart* other = f.NewChart(QStringLiteral("Chart2"));
+    TBarSeries* theirs = f.AddSeries(QStringLiteral("Theirs"), other);
+    theirs->Add(4, QStringLiteral("four"));
+    const QStringList mine = SeriesState(*f.Chart);
+    const QStringList others = SeriesState(*other);
+    const QByteArray file = QByteArray("object : TChart\r\n") + c.Children + "end\r\n";
+    EXPECT_EQ(test::ErrorOf<Exception>([&] { Load(f.Chart, file); }),
+              QStringLiteral("%1 in *.plo file is not part of the chart").arg(QLatin1String(c.Outside)))
+        << c.Name;
+    EXPECT_EQ(DumpDifference(mine, SeriesState(*f.Chart)), QStringList()) << c.Name;
+    EXPECT_EQ(DumpDifference(others, SeriesState(*other)), QStringList()) << c.Name;
+    EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Added")), nullptr) << c.Name;
+    EXPECT_EQ(f.Owner.FindComponent(QStringLiteral("Own")), nullptr) << c.Name;
+  }
+  // A record may read again into a series this read placed in the chart.
+  TForm f;
+  Load(f.Chart, "object : TChart\r\n  object Own: TBarSeries\r\n  end\r\n"
+                "  inherited Own: TBarSeries\r\n    Title = 'again'\r\n  end\r\nend\r\n");
+  ASSERT_EQ(f.Chart->SeriesCount(), 1);
+  EXPECT_EQ(f.Chart->Series(0)->Title(), QStringLiteral("again"));
+}
+
+// A series fed by a series of another component of the form is written with that
+// component's name ("Sources.Feed"); a file reaches no component beyond the chart and the
+// components its owner holds by name, so the reference stays unresolved after a load.
+TEST(ChartFile, AReferenceThroughAThirdComponentStaysUnresolved) {
+  TForm f;
+  auto* sources = new TComponent(&f.Owner);
+  sources->SetName(QStringLiteral("Sources"));
+  auto* feed = new TBarSeries(sources);
+  feed->SetName(QStringLiteral("Feed"));
+  feed->Add(9);
+  TBarSeries* fed = f.AddSeries(QStringLiteral("Fed"));
+  fed->SetDataSource(feed);
+  const QByteArray text = Save(f.Chart, true, true);
+  ASSERT_TRUE(text.contains("DataSource = Sources.Feed")) << text.constData();
+  TForm g;
+  auto* gSources = new TComponent(&g.Owner);
+  gSources->SetName(QStringLiteral("Sources"));
+  auto* gFeed = new TBarSeries(gSources);
+  gFeed->SetName(QStringLiteral("Feed"));
+  Load(g.Chart, text);
+  ASSERT_EQ(g.Chart->SeriesCount(), 1);
+  EXPECT_FALSE(g.Chart->Series(0)->HasDataSources());
+  EXPECT_EQ((*g.Chart->Series(0)->YValues())[0], 9) << "the points stored with it are kept";
+}
+
+// A chart file (binary form) whose root chart holds one property: `write` writes its value.
+QByteArray ChartWithProperty(const QString& path, const std::function<void(TWriter&)>& write) {
+  TMemoryStream m;
+  WriteChartHeader(m);
+  TWriter w(m);
+  w.WriteSignature();
+  w.WriteStr(QStringLiteral("TChart"));
+  w.WriteStr(QString());
+  w.WriteStr(path);
+  write(w);
+  w.WriteListEnd();  // properties
+  w.WriteListEnd();  // children
+  return m.Data();
+}
+
+// Numbers a paint cannot use are refused when reading, by the property's path: without a
+// callback the value is skipped (the chart keeps its own) and the chart paints; a callback
+// that refuses makes the load fail and leaves the chart as it was.
+TEST(ChartFile, PositionsAPaintCannotUseAreRefusedByName) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const char* paths[] = {"LeftAxis.StartPosition", "LeftAxis.EndPosition", "BottomAxis.PositionPercent",
+                         "LeftAxis.ZPosition", "BottomAxis.Grid.ZPosition"};
+  const double values[] = {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e308, -1e308, 1e5};
+  for (const char* path : paths) {
+    for (const double v : values) {
+      const QString row = QStringLiteral("%1 = %2").arg(QLatin1String(path)).arg(v);
+      const QByteArray file = ChartWithProperty(QLatin1String(path), [v](TWriter& w) { w.WriteDouble(v); });
+      TForm f;
+      f.AddSeries(QStringLiteral("Mine"))->Add(5);
+      const QStringList before = SeriesState(*f.Chart);
+      QStringList messages;
+      EXPECT_THROW(Load(f.Chart, file,
+                        [&](const QString& m) {
+                          messages << m;
+                          return false;
+                        }),
+                   Exception)
+          << qPrintable(row);
+      EXPECT_EQ(messages, QStringList(QStringLiteral("Invalid property value for %1: %2 is not between -10000 and 10000")
+                                          .arg(QLatin1String(path))
+                                          .arg(QString::number(v))))
+          << qPrintable(row);
+      EXPECT_EQ(DumpDifference(before, SeriesState(*f.Chart)), QStringList()) << qPrintable(row);
+      Load(f.Chart, file);
+      EXPECT_EQ(f.Chart->SeriesCount(), 0) << qPrintable(row);
+      f.AddSeries(QStringLiteral("Painted"))->Add(5);
+      EXPECT_NO_THROW(Paint(f.Chart)) << qPrintable(row);
+    }
+  }
+  // The ends of the range load.
+  TForm f;
+  Load(f.Chart, ChartWithProperty(QStringLiteral("LeftAxis.EndPosition"), [](TWriter& w) { w.WriteDouble(10000); }));
+  EXPECT_EQ(f.Chart->LeftAxis()->EndPosition(), 10000);
+}
+
+// A date-time axis over values beyond the calendar (years 1 to 9999) labels them as
+// numbers, so that a stored range of ±1e300 days, or 1e15 days in 1-second steps, loads and
+// paints; an axis over dates still labels dates.
+TEST(ChartFile, ADateTimeAxisBeyondTheCalendarLabelsNumbers) {
+  const struct {
+    const char* Name;
+    double First, Last, Increment;
+    bool Manual, Dates;
+  } cases[] = {
+      {"a stored range of 1e300 days either way", -1e300, 1e300, 0, true, false},
+      {"1e15 days in 1-second steps", 0, 1e15, 1.0 / 86400, true, false},
+      {"points 1e300 days either way", -1e300, 1e300, 0, false, false},
+      {"a month of dates", 45000, 45030, 1, true, true},
+  };
+  for (const auto& c : cases) {
+    TForm donor;
+    TBarSeries* s = donor.AddSeries(QStringLiteral("Dates"));
+    s->XValues()->SetDateTime(true);
+    s->AddXY(c.First, 1);
+    s->AddXY(c.Last, 2);
+    if (c.Manual) {
+      donor.Chart->BottomAxis()->SetMinMax(c.First, c.Last);
+      donor.Chart->BottomAxis()->SetIncrement(c.Increment);
+    }
+    TForm f;
+    Load(f.Chart, Save(donor.Chart));
+    for (int paint = 0; paint < 2; ++paint) EXPECT_NO_THROW(Paint(f.Chart)) << c.Name;
+    EXPECT_EQ(f.Chart->BottomAxis()->AxisDateTime(), c.Dates) << c.Name;
+  }
+}
+
+// One rule for a value of the wrong type, whether its property is published (View3D) or
+// defined by its owner (ColorPaletteIndex, BackColor): it is a recoverable error, skipped
+// without a callback, raised when the callback refuses it, and the rest of the file loads.
+TEST(ChartFile, AWrongTypedValueIsSkippedWhateverItsPropertyKind) {
+  const struct {
+    const char* Name;
+    QString Path;
+    std::function<void(TWriter&)> Write;
+  } cases[] = {
+      {"published Boolean given a string", QStringLiteral("View3D"), [](TWriter& w) { w.WriteString(QStringLiteral("yes")); }},
+      {"defined integer given a string", QStringLiteral("ColorPaletteIndex"),
+       [](TWriter& w) { w.WriteString(QStringLiteral("three")); }},
+      {"defined integer given a list", QStringLiteral("ColorPaletteIndex"),
+       [](TWriter& w) {
+         w.WriteListBegin();
+         w.WriteInteger(1);
+         w.WriteListEnd();
+       }},
+      {"defined colour given an unknown name", QStringLiteral("BackColor"),
+       [](TWriter& w) { w.WriteIdent(QStringLiteral("clNoSuchColour")); }},
+  };
+  for (const auto& c : cases) {
+    // The wrong-typed value, then a setting that must still load.
+    TMemoryStream m;
+    WriteChartHeader(m);
+    TWriter w(m);
+    w.WriteSignature();
+    w.WriteStr(QStringLiteral("TChart"));
+    w.WriteStr(QString());
+    w.WriteStr(c.Path);
+    c.Write(w);
+    w.WriteStr(QStringLiteral("Legend.Visible"));
+    w.WriteBoolean(false);
+    w.WriteListEnd();
+    w.WriteListEnd();
+    TForm f;
+    Load(f.Chart, m.Data());
+    EXPECT_FALSE(f.Chart->Legend()->Visible()) << c.Name;
+    EXPECT_EQ(f.Chart->ColorPaletteIndex(), TForm().Chart->ColorPaletteIndex()) << c.Name;
+    QStringList messages;
+    TForm g;
+    g.AddSeries(QStringLiteral("Mine"));
+    EXPECT_THROW(Load(g.Chart, m.Data(),
+                      [&](const QString& message) {
+                        messages << message;
+                        return false;
+                      }),
+                 Exception)
+        << c.Name;
+    EXPECT_EQ(messages.size(), 1) << c.Name;
+    EXPECT_EQ(g.Chart->SeriesCount(), 1) << c.Name;
   }
 }
 
@@ -1160,6 +1402,25 @@ TEST(ChartXml, SmallChartGolden) {
   EXPECT_TRUE(lines.contains(QStringLiteral("  <TBarSeries Name=\"Series1\">"))) << qPrintable(xml);
   EXPECT_TRUE(lines.contains(QStringLiteral("    <Color value=\"clRed\"/>"))) << qPrintable(xml);
   EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("</TChart>"));
+}
+
+// A long string (the text form wraps it over lines ending in " +") is one element with the
+// whole string, in a string list and in a plain property alike.
+TEST(ChartXml, ALongStringIsOneElement) {
+  QString text;
+  for (int i = 0; text.size() < 10000; ++i) text += QStringLiteral("word%1 it's #%2 ").arg(i).arg(i % 7);
+  text.resize(10000);
+  const QString quoted = QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+  TForm f;
+  f.Chart->Title()->Text()->SetText(text);
+  f.AddSeries(QStringLiteral("Series1"))->SetTitle(text);
+  TMemoryStream m;
+  WriteChartToXMLStream(f.Chart, m, false, false);
+  const QStringList lines = QString::fromUtf8(m.Data()).split(QStringLiteral("\r\n"));
+  const QString escaped = quoted.toHtmlEscaped().replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+  EXPECT_TRUE(lines.contains(QStringLiteral("        <String value=\"%1\"/>").arg(escaped)));
+  EXPECT_TRUE(lines.contains(QStringLiteral("    <Title value=\"%1\"/>").arg(escaped)));
+  EXPECT_FALSE(m.Data().contains(" +")) << "no continuation mark is left";
 }
 
 TEST(ChartXml, AnEndWithoutAnObjectIsRefused) {
