@@ -196,6 +196,7 @@ QString TGrayscaleTheme::Description() const { return QStringLiteral("Gray scale
 
 void TSpeedTheme::Apply() {
   ApplyTemplate(QStringLiteral("PLOSPEEDTHEME"));
+  Chart.Axes().SetFastCalc(true);
   ForEachMarks([](TSeriesMarks& marks) { marks.SetVisible(false); });
 }
 QString TSpeedTheme::Description() const { return QStringLiteral("Speed"); }
@@ -276,6 +277,9 @@ void TThemesList::Apply(TCustomChart& dest, TCustomChart& origin) {
   // 1. The palette.
   dest.SetColorPaletteIndex(origin.ColorPaletteIndex());
   dest.ColorPalette = origin.ColorPalette;
+  // A numbered palette recolours the series as it is set, a custom one does not: recolour
+  // here so every theme's series wear its palette.
+  for (int i = 0; i < dest.SeriesCount(); ++i) dest.Series(i)->SetSeriesColor(dest.GetDefaultColor(i));
   // 2. The panel.
   CopyNamed(origin, dest, {"BackImage", "Gradient", "Border", "BevelInner", "BevelOuter", "BevelWidth", "Color"});
   // 3. The legend: its shape without its visibility, its symbol, its title's shape.
@@ -301,8 +305,8 @@ void TThemesList::Apply(TCustomChart& dest, TCustomChart& origin) {
     CopyNamed(source, *destAxes[i], axisProperties);
     CopyNamed(*source.Title(), *destAxes[i]->Title(), ShapeProperties(true, {"Angle"}));
   }
-  // 7. The view.
-  CopyNamed(origin, dest, {"View3DOptions", "View3DWalls"});
+  // 7. The view: 3D or flat, its options, its walls.
+  CopyNamed(origin, dest, {"View3D", "View3DOptions", "View3DWalls"});
 }
 
 void TThemesList::Apply(TCustomChart& dest, const QString& fileName) {

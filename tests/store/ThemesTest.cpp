@@ -78,6 +78,8 @@ TEST(Themes, EachThemeGivesItsLook) {
          EXPECT_EQ(f.Chart->ColorPaletteIndex(), -2);
          ASSERT_EQ(f.Chart->ColorPalette.size(), 22u);
          EXPECT_EQ(f.Chart->ColorPalette[0], Hex(0x9999FF));
+         EXPECT_EQ(f.A->SeriesColor(), f.Chart->ColorPalette[0]) << "a custom palette recolours the series";
+         EXPECT_EQ(f.B->SeriesColor(), f.Chart->ColorPalette[1]);
          EXPECT_EQ(f.Chart->Color(), clWhite);
          EXPECT_TRUE(f.Chart->Border()->Visible());
          EXPECT_EQ(f.Chart->BevelOuter(), bvNone);
@@ -167,11 +169,15 @@ TEST(Themes, EachThemeGivesItsLook) {
          EXPECT_EQ(f.Chart->ColorPaletteIndex(), -2);
          ASSERT_EQ(f.Chart->ColorPalette.size(), 15u);
          EXPECT_EQ(f.Chart->ColorPalette[14], Hex(0x101010));
+         EXPECT_EQ(f.A->SeriesColor(), Hex(0xF0F0F0));
+         EXPECT_EQ(f.B->SeriesColor(), Hex(0xE0E0E0));
          for (TSeriesMarks* m : f.Marks()) EXPECT_EQ(m->Font()->Color(), clBlack);
        }},
       {"TSpeedTheme",
        [](TTwoSeries& f) {
          EXPECT_EQ(f.Chart->ColorPaletteIndex(), 0);
+         EXPECT_FALSE(f.Chart->View3D()) << "the template's flat view";
+         EXPECT_TRUE(f.Chart->Axes().FastCalc());
          for (TSeriesMarks* m : f.Marks()) EXPECT_FALSE(m->Visible());
        }},
       {"TLookoutTheme",
