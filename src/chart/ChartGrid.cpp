@@ -42,6 +42,17 @@ QString OneLine(QString text) {
 
 // A cell's text as a value of `list`: a number in the current format settings, or for
 // date-time lists also a date and time; false when it is neither.
+// A number as the editor starts with it: in the current format settings, without thousands
+// separators and without the rounding of the series' ValueFormat, so that committing it
+// unchanged writes the same double. 15 significant digits when they read back exactly
+// (0.1 stays "0.1"), else the 17 that always do.
+QString EditableNumber(double value) {
+  const QString text = FloatToStr(value);
+  double back = 0;
+  if (TryStrToFloat(text, back) && back == value) return text;
+  return Format(QStringLiteral("%.17g"), {value});
+}
+
 bool ParseCellValue(const TChartValueList& list, const QString& text, double& value) {
   if (TryStrToFloat(text, value)) return true;
   if (!list.DateTime()) return false;
@@ -356,7 +367,7 @@ void TCustomChartGrid::RecalcDimensions() {
 
 // ---- cell texts
 
-QString TCustomChartGrid::CellText(int col, int row) const {
+QString TCustomChartGrid::CellText(int col, int row, TCellUse use) const {
   const int first = FirstRowNum();
   const int fieldRow = first - 1;
   if (TChartSeries* xyz = FGrid3DMode ? GetXYZSeries() : nullptr) {
@@ -368,7 +379,8 @@ QString TCustomChartGrid::CellText(int col, int row) const {
     if (row < first) return {};
     const int index = FindXYZIndex(*xyz, row, col);
     if (index < 0 || xyz->IsNull(index)) return {};
-    return FormatFloat(xyz->ValueFormat(), (*xyz->MandatoryValueList)[index]);
+    const double value = (*xyz->MandatoryValueList)[index];
+    return use == TCellUse::Edited ? EditableNumber(value) : FormatFloat(xyz->ValueFormat(), value);
   }
   if (col == 0) {
     if (row >= first) return QString::number(row - first);
@@ -398,10 +410,10 @@ QString TCustomChartGrid::CellText(int col, int row) const {
   if (index >= series->Count() || series->IsNull(index)) return {};
   const double value = (*list)[index];
   if (list->DateTime()) return value >= 1 ? DateTimeToStr(value) : TimeToStr(value);
-  return FormatFloat(series->ValueFormat(), value);
+  return use == TCellUse::Edited ? EditableNumber(value) : FormatFloat(series->ValueFormat(), value);
 }
 
-QString TCustomChartGrid::GetEditText(int col, int row) { return CellText(col, row); }
+QString TCustomChartGrid::GetEditText(int col, int row) { return CellText(col, row, TCellUse::Edited); }
 
 void TCustomChartGrid::Paint() {
   if (TChartSeries* xyz = FGrid3DMode ? GetXYZSeries() : nullptr) {

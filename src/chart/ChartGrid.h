@@ -138,8 +138,10 @@ public:
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
 
-  // The text of a cell, as drawn and as the editor starts with.
-  QString CellText(int col, int row) const;
+  // The text of a cell as drawn: values in the series' ValueFormat. The editor starts
+  // from the same text, except that a number is written as the commit reads it back.
+  enum class TCellUse { Drawn, Edited };
+  QString CellText(int col, int row, TCellUse use = TCellUse::Drawn) const;
 
 protected:
   QString GetEditText(int col, int row) override;

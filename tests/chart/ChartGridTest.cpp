@@ -236,6 +236,49 @@ TEST_F(ChartGridTest, TextThatIsNoNumberIsRefusedAndChangesNothing) {
   EXPECT_EQ((*Bars->YValues())[1], 1000) << "a whole number is written";
 }
 
+// The editor starts from the number as a commit reads it, not as the cell draws it (with
+// thousands separators, rounded to the series' format): a text edited back to where it
+// started writes the same double, with no error. Typed as the cell draws it, with a
+// separator, the number is no number and is refused.
+TEST_F(ChartGridTest, AnEditorCommittedUnchangedKeepsTheValue) {
+  const struct {
+    const char* name;
+    double value;
+    const char* editorText;
+  } cases[] = {{"thousands", 1500, "1500"},
+               {"negative millions", -2500000, "-2500000"},
+               {"more decimals than the format shows", 1.23456, "1.23456"},
+               {"a double that needs 17 digits", 0.1 + 0.2, "0.30000000000000004"},
+               {"beyond 15 digits, scientific", 1e20, "1E20"}};
+  for (const auto& c : cases) {
+    Bars->YValues()->SetValue(1, c.value);
+    GoTo(2, 3);
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(Grid->EditorMode()) << c.name;
+    EXPECT_EQ(Grid->InplaceEditor()->text(), QLatin1String(c.editorText)) << c.name;
+    // Edited and edited back: the editor commits its text.
+    Key(Qt::Key_End);
+    Type(QStringLiteral("9"));
+    Key(Qt::Key_Backspace);
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(Grid->EditorMode()) << c.name;
+    EXPECT_TRUE(Application->ExceptionMessages().isEmpty())
+        << c.name << ": " << Application->ExceptionMessages().join(QLatin1Char('|')).toStdString();
+    Application->ClearExceptionMessages();
+    EXPECT_EQ((*Bars->YValues())[1], c.value) << c.name;
+  }
+  Bars->YValues()->SetValue(1, 1500);
+  Grid->Invalidate();
+  ASSERT_EQ(Grid->CellText(2, 3), QStringLiteral("1,500")) << "the cell draws the separator";
+  GoTo(2, 3);
+  Type(QStringLiteral("2,500"));
+  Key(Qt::Key_Return);
+  EXPECT_EQ(Application->ExceptionMessages(),
+            QStringList{PlatformConsts::SInvalidFloat.arg(QStringLiteral("2,500")) + QLatin1Char('.')});
+  Application->ClearExceptionMessages();
+  EXPECT_EQ((*Bars->YValues())[1], 1500);
+}
+
 // A series deleted while the editor is open on its column: the editor closes without
 // writing, and the series now in that column keeps its values.
 TEST_F(ChartGridTest, TheEditorOfADeletedSeriesClosesWithoutWriting) {
