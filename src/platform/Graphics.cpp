@@ -319,6 +319,28 @@ TRegion TRegion::Path(const QPainterPath& path) {
   return TRegion(acc);
 }
 
+bool TRegion::ContainsRect(const TRect& r) const {
+  const TRect n = NormalizeRect(r);
+  if (n.IsEmpty()) return true;
+  // The region's rectangles lie in bands of whole rows, top to bottom, each band's left to
+  // right without overlaps: every band over the rectangle's rows must have one rectangle
+  // spanning its columns, and the bands must leave no row out.
+  const QRect* const end = FRegion.end();
+  const QRect* band = std::partition_point(FRegion.begin(), end,
+                                           [&](const QRect& q) { return q.bottom() < n.Top; });
+  int row = n.Top;  // the first row not yet known to be covered
+  while (row < n.Bottom) {
+    if (band == end || band->top() > row) return false;
+    const int top = band->top();
+    bool spanned = false;
+    for (; band != end && band->top() == top; ++band)
+      spanned = spanned || (band->left() <= n.Left && band->right() >= n.Right - 1);
+    if (!spanned) return false;
+    row = (band - 1)->bottom() + 1;
+  }
+  return true;
+}
+
 TRegion TRegion::Combine(const TRegion& other, TRegionMode mode) const {
   switch (mode) {
     case rgnAnd: return TRegion(FRegion.intersected(other.FRegion));
@@ -682,7 +704,8 @@ void TCanvas::CombineClipRegion(const TRegion& region, TRegionMode mode) {
   // A region inside the device is its own intersection with the device rectangle: it is
   // kept (shared, nothing built).
   const TRect device = DeviceRect();
-  if (!FClip && mode == rgnAnd && IntersectRect(device, region.Bounds()) == region.Bounds()) {
+  if (mode == rgnAnd && (FClip ? FClip->ContainsRect(region.Bounds())
+                               : IntersectRect(device, region.Bounds()) == region.Bounds())) {
     FClip = region;
     return;
   }
@@ -697,12 +720,14 @@ void TCanvas::PushClip(const TRegion& region) {
     FPainter->save();
     pushed.PainterBegin = FPainterBegins;
   }
-  const bool outerClipped = FClip.has_value();
+  // A region wholly inside the clip is the intersection itself: the painter takes it as it
+  // is instead of cutting it out of a clip of many rectangles (a 3D chart's) at every push.
+  const bool outerCuts = FClip && !FClip->ContainsRect(region.Bounds());
   CombineClipRegion(region, rgnAnd);
   if (pushed.PainterBegin != 0) {
     // Clip regions are in device pixels: set under the identity transform.
     FPainter->resetTransform();
-    FPainter->setClipRegion(region.ToQRegion(), outerClipped ? Qt::IntersectClip : Qt::ReplaceClip);
+    FPainter->setClipRegion(region.ToQRegion(), outerCuts ? Qt::IntersectClip : Qt::ReplaceClip);
     FPainter->setTransform(FTransform);
     FPainterClip.reset();
     FClipDirty = false;
@@ -883,9 +908,22 @@ void TCanvas::Polygon(std::span<const TPoint> points) {
   }
   if (points.size() < 2 || !Prepare()) return;
   FPointBuffer.resize(points.size());
-  for (size_t i = 0; i < points.size(); ++i) FPointBuffer[i] = QPoint(points[i].X, points[i].Y);
+  QPoint least(points[0].X, points[0].Y), most = least;
+  for (size_t i = 0; i < points.size(); ++i) {
+    FPointBuffer[i] = QPoint(points[i].X, points[i].Y);
+    least = QPoint(std::min(least.x(), points[i].X), std::min(least.y(), points[i].Y));
+    most = QPoint(std::max(most.x(), points[i].X), std::max(most.y(), points[i].Y));
+  }
+  // A polygon wholly inside the clip is drawn unclipped: the same pixels, without Qt
+  // cutting every span against a clip of many rectangles (a 3D chart's box sides). The
+  // device rectangle takes in the pen's width and a pixel of anti-aliased edge.
+  const int reach = std::max(1, FPen.Width()) + 1;
+  const QRect device = FTransform.mapRect(QRect(least, most)).adjusted(-reach, -reach, reach, reach);
+  const bool unclipped = ClipContainsRect(TRect::FromQRect(device));
+  if (unclipped) FPainter->setClipping(false);
   FPainter->drawPolygon(FPointBuffer.data(), int(FPointBuffer.size()),
                         FPolyFillMode == pfmWinding ? Qt::WindingFill : Qt::OddEvenFill);
+  if (unclipped) FPainter->setClipping(true);
 }
 
 void TCanvas::PolyPolygon(std::span<const TPoint> points, std::span<const int> counts) {

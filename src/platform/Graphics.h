@@ -272,6 +272,8 @@ public:
   TRegion Combine(const TRegion& other, TRegionMode mode) const;
   bool IsEmpty() const { return FRegion.isEmpty(); }
   bool Contains(int x, int y) const { return FRegion.contains(QPoint(x, y)); }
+  // Whether every pixel of `r` is in the region (an empty rectangle always is).
+  bool ContainsRect(const TRect& r) const;
   TRect Bounds() const { return TRect::FromQRect(FRegion.boundingRect()); }
   TRegion Offset(int dx, int dy) const { return TRegion(FRegion.translated(dx, dy)); }
   const QRegion& ToQRegion() const { return FRegion; }
@@ -479,6 +481,9 @@ public:
   // The visible part of the device.
   TRect ClipRect() const;
   bool PtVisible(int x, int y) const;
+  // Whether a clip is set and leaves every pixel of `r` visible: drawing inside `r` then
+  // needs no clipping.
+  bool ClipContainsRect(const TRect& r) const { return FClip && FClip->ContainsRect(r); }
   TRect DeviceRect() const;
 
   // ---- paths: between BeginPath and EndPath the primitives record instead of drawing

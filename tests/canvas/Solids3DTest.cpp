@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <climits>
+#include <functional>
 #include <cmath>
 #include <numbers>
 
@@ -482,6 +483,76 @@ TEST_P(SolidsReference, EverySolidAtThreeViews) {
 }
 
 PLO_INSTANTIATE_FOR_EACH_CANVAS(SolidsReference);
+
+// Boxes drawn under a chart's 3D clip (the hull of a box of many rectangles) are the
+// unclipped boxes cut to that clip, pixel for pixel: boxes wholly inside, boxes across
+// the clip's slanted edges and its sides, boxes a pixel wide as in a dense bar chart, and a
+// box outside it, at an orthogonal and a perspective view.
+class SolidsUnderTheCubeClip : public test::EachCanvas {};
+
+TEST_P(SolidsUnderTheCubeClip, AreTheUnclippedSolidsCutToTheClip) {
+  const TRect clip(40, 30, 260, 170);
+  constexpr int Depth = 60;
+  const auto boxes = [](TCanvas3D& c) {
+    c.Pen()->SetColor(clBlack);
+    c.Brush()->SetStyle(bsSolid);
+    c.Brush()->SetColor(clRed);
+    c.Cube(80, 120, 60, 150, 10, 40, true);    // inside
+    c.Cube(230, 280, 20, 100, 10, 50, true);   // across the right side and the top
+    c.Cube(150, 190, 120, 190, 0, Depth, true);  // across the bottom, the whole depth
+    c.Cube(45, 90, 25, 50, 5, 55, true);       // across the top left corner
+    for (int x = 130; x < 140; ++x) c.Cube(x, x + 1, 40 + 5 * (x - 130), 170, 0, 10, true);  // a pixel wide
+    c.Brush()->SetColor(clBlue);
+    c.Cube(270, 290, 175, 195, 0, 10, true);   // outside
+    c.Rectangle(60, 60, 70, 70);               // flat, inside
+  };
+  struct TView {
+    const char* Name;
+    bool Orthogonal;
+  };
+  for (const TView& view : {TView{"orthogonal", true}, TView{"perspective", false}}) {
+    SCOPED_TRACE(view.Name);
+    TView3DOptions options;
+    options.SetOrthogonal(view.Orthogonal);
+    if (!view.Orthogonal) {
+      options.SetRotation(340);
+      options.SetElevation(350);
+      options.SetPerspective(30);
+    }
+    const auto render = [&](const std::function<void(TCanvas3D&)>& draw) {
+      return test::RenderOffscreen({300, 200}, CanvasClass(), draw, &options, true, Depth);
+    };
+    const QImage clipped = render([&](TCanvas3D& c) {
+      c.ClipCube(clip, 0, Depth);
+      boxes(c);
+      c.UnClipRectangle();
+    });
+    const QImage unclipped = render(boxes);
+    // The clip's pixels: black where a fill of everything under the clip reaches.
+    const QImage mask = render([&](TCanvas3D& c) {
+      c.ClipCube(clip, 0, Depth);
+      c.Brush()->SetStyle(bsSolid);
+      c.Brush()->SetColor(clBlack);
+      c.FillRect(TRect(0, 0, 300, 200));
+      c.UnClipRectangle();
+    });
+    int inside = 0, cut = 0;
+    for (int y = 0; y < clipped.height(); ++y)
+      for (int x = 0; x < clipped.width(); ++x) {
+        const bool visible = (mask.pixel(x, y) & 0xFFFFFF) == 0;
+        const QRgb expected = visible ? unclipped.pixel(x, y) : qRgb(255, 255, 255);
+        ASSERT_EQ(clipped.pixel(x, y) & 0xFFFFFF, expected & 0xFFFFFF) << x << "," << y;
+        inside += visible ? 1 : 0;
+        cut += !visible && (unclipped.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+      }
+    // The clip is neither everything nor nothing, and it cuts some boxes.
+    EXPECT_GT(inside, 1000);
+    EXPECT_LT(inside, 300 * 200);
+    EXPECT_GT(cut, 100);
+  }
+}
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(SolidsUnderTheCubeClip);
 
 }  // namespace
 }  // namespace plo

@@ -613,6 +613,48 @@ TEST(DrawingObjects, ReusedPensAndBrushesDrawLikeNewOnes) {
 
 // The back buffer is shown with its painter left open: a copy kept of those pixels shares
 // them, and must not receive what the canvas draws afterwards.
+// A rectangle is in a region when every one of its pixels is: checked against the region's
+// pixels one by one, over regions whose rectangles lie in many bands.
+TEST(Region, ContainsARectangleWhenItHoldsEveryPixelOfIt) {
+  const TPoint hexagon[] = {{10, 30}, {30, 10}, {70, 10}, {70, 50}, {50, 70}, {10, 70}};
+  const TRegion slanted = TRegion::Polygon(hexagon, pfmWinding);
+  // Two columns side by side in the same rows, and a band of rows left out between two.
+  const TRegion split = TRegion::Rect(TRect(0, 0, 20, 40)).Combine(TRegion::Rect(TRect(25, 0, 45, 40)), rgnOr);
+  const TRegion gap = TRegion::Rect(TRect(0, 0, 40, 10)).Combine(TRegion::Rect(TRect(0, 11, 40, 30)), rgnOr);
+  struct TCase {
+    const char* Name;
+    const TRegion& Region;
+    TRect Rect;
+  };
+  const TCase cases[] = {
+      {"inside the hexagon", slanted, TRect(30, 30, 50, 50)},
+      {"a corner on the slanted edge", slanted, TRect(20, 20, 40, 40)},
+      {"a corner a pixel past the slanted edge", slanted, TRect(19, 19, 40, 40)},
+      {"the widest band's full width", slanted, TRect(10, 30, 70, 50)},
+      {"a pixel past the right side", slanted, TRect(30, 30, 71, 50)},
+      {"a pixel past the bottom", slanted, TRect(30, 30, 40, 71)},
+      {"above the region", slanted, TRect(30, 0, 40, 5)},
+      {"across the lower slanted edge", slanted, TRect(55, 55, 68, 68)},
+      {"the whole bounds", slanted, TRect(10, 10, 70, 70)},
+      {"in the left column", split, TRect(2, 2, 18, 38)},
+      {"across the gap between columns", split, TRect(15, 2, 30, 38)},
+      {"in the right column, to its edge", split, TRect(25, 0, 45, 40)},
+      {"across the missing row", gap, TRect(5, 5, 35, 20)},
+      {"just above the missing row", gap, TRect(5, 5, 35, 10)},
+      {"just below the missing row", gap, TRect(5, 11, 35, 30)},
+      {"given right to left", slanted, TRect(50, 30, 30, 50)},
+      {"empty", slanted, TRect(0, 0, 0, 0)},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    const TRect n = NormalizeRect(k.Rect);
+    bool every = true;
+    for (int y = n.Top; y < n.Bottom; ++y)
+      for (int x = n.Left; x < n.Right; ++x) every = every && k.Region.Contains(x, y);
+    EXPECT_EQ(k.Region.ContainsRect(k.Rect), every);
+  }
+}
+
 TEST(Bitmap, ACopyOfThePixelsTakenWhileTheCanvasDrawsKeepsThem) {
   TBitmap b(4, 4);
   b.Canvas().Brush()->SetColor(clRed);
