@@ -7,8 +7,8 @@
 //
 // A function series is never rebuilt per source point: a change of a source (or of a
 // setting) marks it stale, and it is rebuilt once, at the source's EndUpdate, or before its
-// values are next read (Count, XValues, YValues) or painted, whichever comes first
-// (TChartSeries::MarkFunctionStale, RecalculateStaleFunction).
+// values are next read (the count or statistics of any of its value lists) or painted,
+// whichever comes first (TChartSeries::MarkFunctionStale, RecalculateStaleFunction).
 #include "engine/ChartSeries.h"
 
 #include <unordered_map>

@@ -1508,12 +1508,20 @@ void TChartSeries::Assign(const TPersistent& source) {
   if (s == this) return;
   TCustomChartSeries::Assign(source);
   AssignFormat(*s);
+  // The copy computes its points as the original does: its own function of the same class
+  // with the same settings (none when the original has none).
+  TPloFunction* function = nullptr;
+  if (s->FPloFunction) {
+    function = dynamic_cast<TPloFunction*>(s->FPloFunction->ClassType().CreateComponent(Owner()));
+    if (function) function->Assign(*s->FPloFunction);
+  }
+  SetFunction(function);
   ManualData = s->ManualData;
   auto* src = const_cast<TChartSeries*>(s);
   if (s->HasDataSources() && !s->ManualData) {
     TDataSourcesList* list = DataSources();
     for (TComponent* c : *s->FDataSources) list->Add(c);
-  } else {
+  } else if (!FPloFunction) {
     ReloadFromSource(src);
     ManualData = s->ManualData;
   }

@@ -257,11 +257,9 @@ public:
   void RemovedFromChart() override;
 
   // ---- points ----
-  // Reading the count (or the X and Y lists) of a stale function series recalculates it.
-  int Count() const {
-    if (FFunctionStale) RecalculateStaleFunction();
-    return FX->Count();
-  }
+  // Reading the count (or the X and Y lists, or any value list's count or statistics) of a
+  // stale function series recalculates it.
+  int Count() const { return FX->Count(); }
   virtual int AddXY(double x, double y, const QString& label = QString(), TColor color = clDefault);
   virtual int Add(double value, const QString& label = QString(), TColor color = clDefault);
   // Master form: one point whose detail series holds `values` (aggregated).

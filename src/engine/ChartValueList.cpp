@@ -35,7 +35,12 @@ TChartValueList::TChartValueList(TChartSeries* owner, const QString& name) : FNa
 
 TChartValueList::~TChartValueList() { Clear(); }
 
+void TChartValueList::RecalculateStaleOwner() const {
+  if (FOwner && FOwner->FunctionStale()) FOwner->RecalculateStaleFunction();
+}
+
 int TChartValueList::Count() const {
+  RecalculateStaleOwner();
   if (size_t(FCount) > Value.size())
     PloAssertFail(PloConst::PloMsgValueListCountTooBig + QString::number(FCount) + PloConst::PloMsgValueListCountTooBig2 +
                       QString::number(Value.size()) + PloConst::PloMsgValueListCountTooBig3,
@@ -110,6 +115,7 @@ void TChartValueList::RecalcStats() const {
 }
 
 bool TChartValueList::FiniteAscending() const {
+  RecalculateStaleOwner();
   if (FAscending == TAscendingCheck::Stale) {
     const int count = Count();
     const double* v = Value.data();
@@ -121,6 +127,7 @@ bool TChartValueList::FiniteAscending() const {
 }
 
 bool TChartValueList::IsSequence() const {
+  RecalculateStaleOwner();
   if (FSequence == TSequenceCheck::Stale) {
     const int count = Count();
     const double* v = Value.data();
@@ -132,27 +139,32 @@ bool TChartValueList::IsSequence() const {
 }
 
 double TChartValueList::MaxValue() const {
+  RecalculateStaleOwner();
   if (FModified) RecalcStats();
   return FMaxValue;
 }
 double TChartValueList::MinValue() const {
+  RecalculateStaleOwner();
   if (FModified) RecalcStats();
   return FMinValue;
 }
 double TChartValueList::Total() const {
+  RecalculateStaleOwner();
   if (FModified) RecalcStats();
   return FTotal;
 }
 double TChartValueList::TotalABS() const {
+  RecalculateStaleOwner();
   if (FModified) RecalcStats();
   return FTotalABS;
 }
 double TChartValueList::Range() const {
+  RecalculateStaleOwner();
   if (FModified) RecalcStats();
   return FMaxValue - FMinValue;
 }
 
-int TChartValueList::Locate(double value) const { return Locate(value, 0, FCount - 1); }
+int TChartValueList::Locate(double value) const { return Locate(value, 0, Count() - 1); }
 
 int TChartValueList::Locate(double value, int firstIndex, int lastIndex) const {
   if (lastIndex < firstIndex) return -1;

@@ -88,7 +88,8 @@ public:
   TChartValueList(TChartSeries* owner, const QString& name);
   ~TChartValueList() override;
 
-  // The values in use; checks Count <= length of Value (a library assertion).
+  // The values in use; checks Count <= length of Value (a library assertion). Rebuilds the
+  // owner first when its function points are stale (so do the statistics below).
   int Count() const;
   // For code that fills Value directly: changes neither the array nor Modified (such code
   // calls SetModified(true) when done, which also drops the cached ascending check).
@@ -206,6 +207,9 @@ private:
   // Marks both cached checks stale.
   void ChecksStale();
   void RecalcStats() const;
+  // Every read of the values starts here (Count, the statistics, the cached checks): an
+  // owner whose function points are stale is rebuilt first, so no read sees old values.
+  void RecalculateStaleOwner() const;
   void SetOwner(TChartSeries* owner) { FOwner = owner; }
 
   int FCount = 0;

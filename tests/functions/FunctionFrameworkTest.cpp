@@ -11,6 +11,7 @@
 #include "support/Errors.h"
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -63,6 +64,48 @@ TEST(FunctionOwnership, ParentSeriesMovesTheFunction) {
   EXPECT_EQ(a->FunctionType(), nullptr);
   EXPECT_EQ(b->FunctionType(), f);
   EXPECT_EQ(f->ParentSeries(), b);
+}
+
+TEST(FunctionOwnership, CopiedSeriesGetsItsOwnFunctionOfTheSameKind) {
+  TComponent owner(nullptr);
+  TChartSeries* a = SeriesOf(owner, {0, 1, 2, 3}, {1, 5, 3, 7});
+  TChartSeries* b = SeriesOf(owner, {0, 1, 2, 3}, {2, 2, 2, 2});
+  auto* original = new TChartSeries(&owner);
+  auto* subset = new TSubsetPloFunction(&owner);
+  subset->SetStartValue(1);
+  subset->SetEndValue(2);
+  subset->SetPeriod(2);
+  subset->SetIncludeNulls(false);
+  original->SetFunction(subset);
+  original->DataSources()->Add(a);
+  original->DataSources()->Add(b);
+
+  auto* copy = new TChartSeries(&owner);
+  copy->Assign(*original);
+  auto* copied = dynamic_cast<TSubsetPloFunction*>(copy->FunctionType());
+  ASSERT_NE(copied, nullptr) << "the copy has a function of the same class";
+  EXPECT_NE(copied, subset) << "its own function, not the original's";
+  EXPECT_EQ(copied->ParentSeries(), copy);
+  EXPECT_EQ(original->FunctionType(), subset) << "the original keeps its function";
+  EXPECT_EQ(copied->StartValue(), 1);
+  EXPECT_EQ(copied->EndValue(), 2);
+  EXPECT_EQ(copied->Period(), 2);
+  EXPECT_FALSE(copied->IncludeNulls());
+  ASSERT_EQ(copy->DataSources()->Count(), 2);
+  EXPECT_EQ((*copy->DataSources())[0], a);
+  EXPECT_EQ((*copy->DataSources())[1], b);
+  EXPECT_FALSE(copy->ManualData);
+  EXPECT_EQ(Points(*copy), Points(*original)) << "the copy computes the same points";
+
+  a->AddXY(4, 9);
+  EXPECT_EQ(Points(*copy), Points(*original)) << "and follows its sources afterwards";
+
+  delete original;
+  EXPECT_EQ(copy->FunctionType(), copied) << "freeing the original leaves the copy's function";
+
+  copy->Assign(*SeriesOf(owner, {0, 1}, {4, 6}));
+  EXPECT_EQ(copy->FunctionType(), nullptr) << "a copy of a series without function has none";
+  EXPECT_EQ(Points(*copy), (std::vector<TPoint>{{0, 4}, {1, 6}}));
 }
 
 // ---- groups ----
@@ -318,6 +361,35 @@ TEST(FunctionRecalculation, PointsAddedOutsideABracketRecomputeOnceWhenRead) {
   EXPECT_EQ(c.Series->Count(), 50);
   EXPECT_EQ(c.Function->Passes, 1);
   EXPECT_EQ((*c.Series->YValues())[49], 98.5);
+}
+
+TEST(FunctionRecalculation, EveryReadOfTheValuesSeesThemFresh) {
+  // A sum per point: the function series holds the source's values. Each read path, first
+  // thing after a source change, must see the new point (X 3, Y 10).
+  struct TCase {
+    const char* Name;
+    std::function<double(const TChartSeries&)> Read;
+    double Fresh;
+  };
+  const std::vector<TCase> cases = {
+      {"mandatory list count", [](const TChartSeries& s) { return double(s.MandatoryValueList->Count()); }, 4},
+      {"mandatory list maximum", [](const TChartSeries& s) { return s.MandatoryValueList->MaxValue(); }, 10},
+      {"mandatory list total", [](const TChartSeries& s) { return s.MandatoryValueList->Total(); }, 19},
+      {"not-mandatory list range", [](const TChartSeries& s) { return s.NotMandatoryValueList->Range(); }, 3},
+      {"series maximum Y", [](const TChartSeries& s) { return s.MaxYValue(); }, 10},
+      {"series maximum X", [](const TChartSeries& s) { return s.MaxXValue(); }, 3},
+      {"X list located", [](const TChartSeries& s) { return double(s.NotMandatoryValueList->Locate(3)); }, 3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TComponent owner(nullptr);
+    TChartSeries* source = SeriesOf(owner, {4, 2, 3});
+    TChartSeries* series = nullptr;
+    Attach<TAddPloFunction>(owner, series, source)->SetPeriod(1);
+    ASSERT_EQ(series->Count(), 3);
+    source->AddXY(3, 10);
+    EXPECT_EQ(c.Read(*series), c.Fresh);
+  }
 }
 
 TEST(FunctionRecalculation, PointsAddedInsideABracketRecomputeOnceAtEndUpdate) {
