@@ -63,20 +63,10 @@ std::unique_ptr<TCustomAxisPanel> MakeBarChart(const QString& canvas, int bars, 
   return panel;
 }
 
-// Repaints the whole chart into a window-sized bitmap once per iteration, then frees the
-// chart (on return) before the owner of its series.
-void RepaintEachIteration(benchmark::State& state, std::unique_ptr<TCustomAxisPanel> panel) {
-  TBitmap window(W, H);
-  for (auto _ : state) {
-    panel->Canvas()->Invalidate();
-    panel->Draw(&window.Canvas(), TRect(0, 0, W, H));
-    benchmark::DoNotOptimize(window.Image().constBits());
-  }
-}
-
 void FullRepaint(benchmark::State& state, const QString& canvas, bool marks = true) {
   TComponent owner(nullptr);
-  RepaintEachIteration(state, MakeBarChart(canvas, int(state.range(0)), state.range(1) != 0, marks, owner));
+  const auto chart = MakeBarChart(canvas, int(state.range(0)), state.range(1) != 0, marks, owner);
+  RepaintEachIteration(state, *chart);  // the chart goes before the owner of its series
 }
 
 void BM_BarChartRepaint_Plain(benchmark::State& s) { FullRepaint(s, QStringLiteral("TPloCanvas3D")); }
@@ -129,12 +119,7 @@ void RepaintWholeChart(benchmark::State& state, bool view3D) {
   series->EndUpdate();
   series->Marks()->SetVisible(true);
   chart->AddSeries(series);
-  TBitmap window(W, H);
-  for (auto _ : state) {
-    chart->Canvas()->Invalidate();
-    chart->Draw(&window.Canvas(), TRect(0, 0, W, H));
-    benchmark::DoNotOptimize(window.Image().constBits());
-  }
+  RepaintEachIteration(state, *chart);
   chart.reset();  // frees its series before their owner
 }
 void BM_BarTChartRepaint(benchmark::State& state) { RepaintWholeChart(state, true); }
@@ -273,7 +258,8 @@ std::unique_ptr<TCustomAxisPanel> MakeStackedBarChart(int bars, bool acrossSerie
 
 void BM_StackedBarsRepaint(benchmark::State& state) {
   TComponent owner(nullptr);
-  RepaintEachIteration(state, MakeStackedBarChart(int(state.range(0)), state.range(1) != 0, owner));
+  const auto chart = MakeStackedBarChart(int(state.range(0)), state.range(1) != 0, owner);
+  RepaintEachIteration(state, *chart);  // the chart goes before the owner of its series
 }
 BENCHMARK(BM_StackedBarsRepaint)
     ->ArgNames({"bars", "series"})

@@ -1,8 +1,11 @@
 #pragma once
-// What the drawing benchmarks share: the offscreen application, the picture size, and a
-// canvas ready to draw on a picture of that size.
+// What the drawing benchmarks share: the offscreen application, the picture size, a
+// canvas ready to draw on a picture of that size, and the whole-panel repaint loop.
 #include "Initialize.h"
 #include "canvas/GDIPlusCanvas.h"
+#include "panel/PloPanel.h"
+
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPainter>
@@ -62,6 +65,18 @@ inline QImage BaselineImage() {
 inline void StartBaseline(QPainter& p, bool antialiased) {
   p.setRenderHint(QPainter::Antialiasing, antialiased);
   p.setPen(QPen(Qt::black, 1));
+}
+
+// Repaints the whole panel (a chart, an axis panel or a bare panel) into a window-sized
+// bitmap once per iteration: its kept picture is dropped first, so every iteration draws
+// everything, as a repaint after a change does.
+inline void RepaintEachIteration(benchmark::State& state, TCustomPloPanel& panel) {
+  TBitmap window(W, H);
+  for (auto _ : state) {
+    panel.Canvas()->Invalidate();
+    panel.Draw(&window.Canvas(), TRect(0, 0, W, H));
+    benchmark::DoNotOptimize(window.Image().constBits());
+  }
 }
 
 }  // namespace plo::bench

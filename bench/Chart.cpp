@@ -48,14 +48,6 @@ std::unique_ptr<TCustomPloPanel> MakePanel(const QString& canvas) {
   return panel;
 }
 
-void FullRepaint(benchmark::State& state, std::unique_ptr<TCustomPloPanel> panel) {
-  TBitmap window(W, H);
-  for (auto _ : state) {
-    panel->Canvas()->Invalidate();
-    panel->Draw(&window.Canvas(), TRect(0, 0, W, H));
-    benchmark::DoNotOptimize(window.Image().constBits());
-  }
-}
 
 void UnchangedRepaint(benchmark::State& state, std::unique_ptr<TCustomPloPanel> panel) {
   TBitmap window(W, H);
@@ -72,12 +64,12 @@ void UnchangedRepaint(benchmark::State& state, std::unique_ptr<TCustomPloPanel> 
 const QString Plain = QStringLiteral("TPloCanvas3D");
 const QString AntiAliased = QStringLiteral("TGDIPlusCanvas");
 
-void BM_Baseline_PanelFullRepaint_Plain(benchmark::State& s) { FullRepaint(s, MakePanel(Plain)); }
-void BM_Baseline_PanelFullRepaint_AntiAliased(benchmark::State& s) { FullRepaint(s, MakePanel(AntiAliased)); }
+void BM_Baseline_PanelFullRepaint_Plain(benchmark::State& s) { RepaintEachIteration(s, *MakePanel(Plain)); }
+void BM_Baseline_PanelFullRepaint_AntiAliased(benchmark::State& s) { RepaintEachIteration(s, *MakePanel(AntiAliased)); }
 void BM_Baseline_PanelUnchangedRepaint_Plain(benchmark::State& s) { UnchangedRepaint(s, MakePanel(Plain)); }
 void BM_Baseline_PanelUnchangedRepaint_AntiAliased(benchmark::State& s) { UnchangedRepaint(s, MakePanel(AntiAliased)); }
-void BM_ChartFullRepaint_Plain(benchmark::State& s) { FullRepaint(s, MakeChart(Plain)); }
-void BM_ChartFullRepaint_AntiAliased(benchmark::State& s) { FullRepaint(s, MakeChart(AntiAliased)); }
+void BM_ChartFullRepaint_Plain(benchmark::State& s) { RepaintEachIteration(s, *MakeChart(Plain)); }
+void BM_ChartFullRepaint_AntiAliased(benchmark::State& s) { RepaintEachIteration(s, *MakeChart(AntiAliased)); }
 void BM_ChartUnchangedRepaint_Plain(benchmark::State& s) { UnchangedRepaint(s, MakeChart(Plain)); }
 void BM_ChartUnchangedRepaint_AntiAliased(benchmark::State& s) { UnchangedRepaint(s, MakeChart(AntiAliased)); }
 

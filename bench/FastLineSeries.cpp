@@ -207,12 +207,7 @@ void BM_FastLine_TChart(benchmark::State& state) {
   series->SetSeriesColor(clBlack);
   series->AddArray(w.X, w.Y);
   chart->AddSeries(series);
-  TBitmap window(W, H);
-  for (auto _ : state) {
-    chart->Canvas()->Invalidate();
-    chart->Draw(&window.Canvas(), TRect(0, 0, W, H));
-    benchmark::DoNotOptimize(window.Image().constBits());
-  }
+  RepaintEachIteration(state, *chart);
   chart.reset();  // frees its series before their owner
 }
 BENCHMARK(BM_FastLine_TChart)

@@ -64,12 +64,7 @@ std::unique_ptr<TCustomPloPanelExtended> MakePanel(const QString& canvas, bool w
 
 void FullRepaint(benchmark::State& state, const QString& canvas, bool withShapes = false) {
   auto panel = MakePanel(canvas, withShapes);
-  TBitmap window(W, H);
-  for (auto _ : state) {
-    panel->Canvas()->Invalidate();
-    panel->Draw(&window.Canvas(), TRect(0, 0, W, H));
-    benchmark::DoNotOptimize(window.Image().constBits());
-  }
+  RepaintEachIteration(state, *panel);
 }
 
 void UnchangedRepaint(benchmark::State& state, const QString& canvas) {

@@ -7,6 +7,7 @@
 #include "series/BarSeries.h"
 
 #include "platform/Forms.h"
+#include "support/ShownChart.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -84,15 +85,8 @@ protected:
   void SetUp() override {
     Application->ClearExceptionMessages();
     Form = std::make_unique<TForm>(nullptr);
-    Form->SetBounds(0, 0, 460, 360);
-    Chart = new TChart(Form.get());
-    Chart->SetParent(Form.get());
-    Chart->SetBounds(0, 0, 400, 300);
-    Chart->SetView3D(false);
-    Chart->Legend()->SetVisible(false);
-    Form->Show();
-    QApplication::setActiveWindow(Form->Handle());
-    QApplication::processEvents();
+    Chart = test::PlaceChart(*Form);
+    test::ShowActive(*Form);
   }
   void TearDown() override {
     Form.reset();

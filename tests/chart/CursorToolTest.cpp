@@ -11,6 +11,7 @@
 
 #include "platform/Forms.h"
 #include "support/EachCanvas.h"
+#include "support/ShownChart.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -40,13 +41,7 @@ class CursorFixture {
 public:
   explicit CursorFixture(const QString& canvasClass = QStringLiteral("TPloCanvas3D")) {
     Form = std::make_unique<TForm>(nullptr);
-    Form->SetBounds(0, 0, 460, 360);
-    Chart = new TChart(Form.get());
-    Chart->SetCanvasName(canvasClass);
-    Chart->SetParent(Form.get());
-    Chart->SetBounds(0, 0, 400, 300);
-    Chart->SetView3D(false);
-    Chart->Legend()->SetVisible(false);
+    Chart = test::PlaceChart(*Form, canvasClass);
     Chart->SetColor(clWhite);
     Line = new TFastLineSeries(Form.get());
     Line->AddXY(0, 0);
@@ -56,9 +51,7 @@ public:
     Chart->LeftAxis()->SetMinMax(0, 100);
     Cursor = new TCursorTool(Form.get());
     Chart->Tools()->Add(Cursor);
-    Form->Show();
-    QApplication::setActiveWindow(Form->Handle());
-    QApplication::processEvents();
+    test::ShowActive(*Form);
   }
   QWidget* Window() const { return Chart->Handle(); }
   void Paint() {

@@ -11,6 +11,7 @@
 #include "series/BarSeries.h"
 
 #include "platform/Forms.h"
+#include "support/ShownChart.h"
 #include "platform/Streaming.h"
 #include "support/TextForm.h"
 
@@ -76,15 +77,8 @@ class ToolsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     Form = std::make_unique<TForm>(nullptr);
-    Form->SetBounds(0, 0, 460, 360);
-    Chart = new TChart(Form.get());
-    Chart->SetParent(Form.get());
-    Chart->SetBounds(0, 0, 400, 300);
-    Chart->SetView3D(false);
-    Chart->Legend()->SetVisible(false);
-    Form->Show();
-    QApplication::setActiveWindow(Form->Handle());
-    QApplication::processEvents();
+    Chart = test::PlaceChart(*Form);
+    test::ShowActive(*Form);
   }
   template <class S>
   S* AddSeries(const QString& title, const std::vector<double>& values) {
