@@ -1,6 +1,7 @@
 #include "engine/ChartAxis.h"
 
 #include "panel/PloConst.h"
+#include "platform/PlatformConsts.h"
 #include "platform/Streaming.h"
 #include "platform/Streams.h"
 
@@ -58,6 +59,16 @@ bool ClampedDate(int year, int month, int day, double& result) {
 // the chart (or pixels): a hundred times a large chart at most, so that every pixel they
 // give fits an int with room to spare.
 constexpr double AxisPositionLimit = 10000;
+
+// Refuses a position a paint cannot use (NaN, infinite or beyond the limit) with the
+// message a chart file holding it gets, so that no call can reach the drawing with it either.
+double CheckedPosition(const char* name, double value) {
+  if (!(std::abs(value) <= AxisPositionLimit))
+    throw AxisException(PlatformConsts::SPropertyOutOfRange.arg(QLatin1String(name), QString::number(value),
+                                                                QString::number(-AxisPositionLimit),
+                                                                QString::number(AxisPositionLimit)));
+  return value;
+}
 
 // Fails the ends of an axis: NaN or an inverted pair.
 void CheckEnd(bool ok, const QString& message) {
@@ -141,7 +152,9 @@ TAxisGridPen::TAxisGridPen(TNotifyEvent onChange) : TPloPen(std::move(onChange))
 void TAxisGridPen::SetCentered(bool value) { SetAndNotify(FCentered, value, [this] { Changed(); }); }
 void TAxisGridPen::SetDrawAlways(bool value) { SetAndNotify(FDrawAlways, value, [this] { Changed(); }); }
 void TAxisGridPen::SetDrawEvery(int value) { SetAndNotify(FDrawEvery, value, [this] { Changed(); }); }
-void TAxisGridPen::SetZPosition(double value) { SetAndNotify(FZPosition, value, [this] { Changed(); }); }
+void TAxisGridPen::SetZPosition(double value) {
+  SetAndNotify(FZPosition, CheckedPosition("Grid.ZPosition", value), [this] { Changed(); });
+}
 
 void TAxisGridPen::Assign(const TPersistent& source) {
   if (auto* s = dynamic_cast<const TAxisGridPen*>(&source)) {
@@ -391,11 +404,19 @@ void TChartAxis::SetInverted(bool value) {
 void TChartAxis::SetHorizontal(bool value) { SetAndNotify(FHorizontal, value, [this] { Changed(); }); }
 void TChartAxis::SetOtherSide(bool value) { SetAndNotify(FOtherSide, value, [this] { Repaint(); }); }
 void TChartAxis::SetVisible(bool value) { SetAndNotify(FVisible, value, [this] { Repaint(); }); }
-void TChartAxis::SetStartPosition(double value) { SetAndNotify(FStartPosition, value, [this] { Repaint(); }); }
-void TChartAxis::SetEndPosition(double value) { SetAndNotify(FEndPosition, value, [this] { Repaint(); }); }
-void TChartAxis::SetPositionPercent(double value) { SetAndNotify(FPositionPercent, value, [this] { Repaint(); }); }
+void TChartAxis::SetStartPosition(double value) {
+  SetAndNotify(FStartPosition, CheckedPosition("StartPosition", value), [this] { Repaint(); });
+}
+void TChartAxis::SetEndPosition(double value) {
+  SetAndNotify(FEndPosition, CheckedPosition("EndPosition", value), [this] { Repaint(); });
+}
+void TChartAxis::SetPositionPercent(double value) {
+  SetAndNotify(FPositionPercent, CheckedPosition("PositionPercent", value), [this] { Repaint(); });
+}
 void TChartAxis::SetPositionUnits(TPloUnits value) { SetAndNotify(FPositionUnits, value, [this] { Repaint(); }); }
-void TChartAxis::SetZPosition(double value) { SetAndNotify(FZPosition, value, [this] { Repaint(); }); }
+void TChartAxis::SetZPosition(double value) {
+  SetAndNotify(FZPosition, CheckedPosition("ZPosition", value), [this] { Repaint(); });
+}
 void TChartAxis::SetAxisValuesFormat(const QString& value) {
   SetAndNotify(FAxisValuesFormat, value, [this] { Repaint(); });
 }

@@ -247,6 +247,36 @@ TEST_F(ChartAxisTest, BadSettingsRaiseTheAxisErrorAndKeepTheAxis) {
   }
 }
 
+TEST_F(ChartAxisTest, PositionsAPaintCannotUseAreRefusedByNameAndKeepTheOldValue) {
+  TChartAxis& axis = *Axes->Left();
+  struct Setting {
+    const char* name;
+    std::function<void(double)> set;
+    std::function<double()> get;
+  };
+  const Setting settings[] = {
+      {"StartPosition", [&](double v) { axis.SetStartPosition(v); }, [&] { return axis.StartPosition(); }},
+      {"EndPosition", [&](double v) { axis.SetEndPosition(v); }, [&] { return axis.EndPosition(); }},
+      {"PositionPercent", [&](double v) { axis.SetPositionPercent(v); }, [&] { return axis.PositionPercent(); }},
+      {"ZPosition", [&](double v) { axis.SetZPosition(v); }, [&] { return axis.ZPosition(); }},
+      {"Grid.ZPosition", [&](double v) { axis.Grid()->SetZPosition(v); }, [&] { return axis.Grid()->ZPosition(); }},
+  };
+  const double unusable[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), 1e308, -10000.5};
+  for (const Setting& s : settings) {
+    SCOPED_TRACE(s.name);
+    s.set(12.5);
+    for (double v : unusable) {
+      const QString message = ErrorOf<AxisException>([&] { s.set(v); });
+      EXPECT_TRUE(message.startsWith(QStringLiteral("Invalid property value for %1: ").arg(QLatin1String(s.name))))
+          << message.toStdString();
+      EXPECT_EQ(s.get(), 12.5);
+    }
+    s.set(-10000);  // the limits themselves are usable
+    EXPECT_EQ(s.get(), -10000);
+  }
+}
+
 TEST_F(ChartAxisTest, LogarithmicRefusedWhileAnEndInEffectIsNegative) {
   TChartAxis& axis = *Axes->Left();
   Scale(axis, -5, 10);
