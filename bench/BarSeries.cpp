@@ -41,6 +41,7 @@ namespace {
 
 using bench::App;
 using bench::H;
+using bench::RepaintEachIteration;
 using bench::W;
 
 // A value that varies smoothly and never repeats a pattern the canvas could shortcut.

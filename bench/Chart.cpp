@@ -17,6 +17,7 @@ namespace {
 
 using bench::App;
 using bench::H;
+using bench::RepaintEachIteration;
 using bench::W;
 
 std::unique_ptr<TCustomPloPanel> MakeChart(const QString& canvas) {

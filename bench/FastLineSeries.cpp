@@ -82,6 +82,7 @@ namespace {
 
 using bench::App;
 using bench::H;
+using bench::RepaintEachIteration;
 using bench::W;
 
 struct TWalk {

@@ -16,6 +16,7 @@ namespace {
 
 using bench::App;
 using bench::H;
+using bench::RepaintEachIteration;
 using bench::W;
 
 // A panel that draws 100 shapes (boxes, rounded boxes and ellipses with gradients and
