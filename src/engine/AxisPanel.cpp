@@ -18,11 +18,11 @@ namespace plo {
 TCustomAxisPanel::TCustomAxisPanel(TComponent* owner)
     : TCustomPloPanelExtended(owner),
       FSeriesList(this),
+      FTools(std::make_unique<TChartTools>(this)),
+      FAnimations(std::make_unique<TChartAnimations>(this)),
       FAxes(this),
       FPage(std::make_unique<TChartPage>(this)),
       FSeriesGroups(std::make_unique<TSeriesGroups>(this)),
-      FTools(std::make_unique<TChartTools>(this)),
-      FAnimations(std::make_unique<TChartAnimations>(this)),
       FHover(std::make_unique<TPloHover>([this](TPersistent*) { Invalidate(); })) {
   TPaintStages& stages = PaintStages();
   stages.Add(QStringLiteral("Layout"), [this](const TRect&) {
@@ -421,8 +421,8 @@ void ForEachAxisAndSubAxis(const TChartCustomAxes& axes, const std::function<voi
 
 }  // namespace
 
-// Also runs while the panel's axes are destroyed: the series list (declared before the
-// axes) is still there, empty by then, and the axes free their custom axes and sub-axes
+// Also runs while the panel's axes are destroyed: the series list and the tool lists
+// (declared before the axes) are still there, empty by then, and the axes free their custom axes and sub-axes
 // before any axis goes. The shown axes are left for the next layout.
 void TCustomAxisPanel::AxisRemoved(TChartAxis& axis) {
   for (int i = 0; i < SeriesCount(); ++i) {

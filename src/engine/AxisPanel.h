@@ -510,11 +510,13 @@ private:
   void DropCooperations(bool evenWhilePainting);
 
   TChartSeriesList FSeriesList;
+  // Declared before the axes, so that the lists (emptied by the destructor) are still there
+  // when the axes, destroyed after them, announce their removal to the axis tools.
+  std::unique_ptr<TChartTools> FTools;
+  std::unique_ptr<TChartAnimations> FAnimations;
   TChartAxes FAxes;
   std::unique_ptr<TChartPage> FPage;
   std::unique_ptr<TSeriesGroups> FSeriesGroups;
-  std::unique_ptr<TChartTools> FTools;
-  std::unique_ptr<TChartAnimations> FAnimations;
   std::unique_ptr<TPloHover> FHover;
   std::vector<const TChartAxis*> FShownAxes;
   int F3DPercent = 15;
