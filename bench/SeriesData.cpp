@@ -91,14 +91,19 @@ void Baseline_StdSortPairs(benchmark::State& state) {
 }
 BENCHMARK(Baseline_StdSortPairs)->Unit(benchmark::kMillisecond);
 
+// Points (v, v) for each of `xs`, added in their random order: X is unordered while they go in.
+void FillUnordered(TChartSeries& s, const std::vector<double>& xs) {
+  s.XValues()->SetOrder(loNone);
+  for (double v : xs) s.AddXY(v, v);
+}
+
 // The library's quicksort of whole points, by Y (whose order takes effect at Sort).
 void Sort_Series(benchmark::State& state) {
   const auto xs = RandomXs(1'000'000);
   for (auto _ : state) {
     state.PauseTiming();
     TChartSeries s(nullptr);
-    s.XValues()->SetOrder(loNone);
-    for (double v : xs) s.AddXY(v, v);
+    FillUnordered(s, xs);
     s.YValues()->SetOrder(loAscending);
     state.ResumeTiming();
     s.YValues()->Sort();
@@ -113,8 +118,7 @@ void SetOrder_Series(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     TChartSeries s(nullptr);
-    s.XValues()->SetOrder(loNone);
-    for (double v : xs) s.AddXY(v, v);
+    FillUnordered(s, xs);
     state.ResumeTiming();
     s.XValues()->SetOrder(loAscending);
     benchmark::DoNotOptimize(s.XValues()->Value.data());
