@@ -187,6 +187,21 @@ TEST(AnnotationTool, APressOnTheBoxEdgesIncludedIsAClickAndOutsideItIsNot) {
     QApplication::processEvents();
     EXPECT_EQ(clicks, c.click ? std::vector<QPoint>{c.at} : std::vector<QPoint>{});
   }
+  // A double click is a click and then a click that is also a double click.
+  int doubles = 0;
+  f.Note->OnDblClick = [&](TAnnotationTool*, TMouseButton, TShiftState shift, int, int) {
+    EXPECT_TRUE(shift.Contains(ssDouble));
+    ++doubles;
+  };
+  clicks.clear();
+  const QPoint inside(box.Left + 3, box.Top + 3);
+  QTest::mouseDClick(f.Window(), Qt::LeftButton, Qt::NoModifier, inside);
+  QApplication::processEvents();
+  EXPECT_EQ(doubles, 1);
+  EXPECT_FALSE(clicks.empty());
+  QTest::mouseDClick(f.Window(), Qt::LeftButton, Qt::NoModifier, QPoint(box.Right + 5, box.Top + 3));
+  QApplication::processEvents();
+  EXPECT_EQ(doubles, 1) << "not off the box";
 }
 
 TEST(AnnotationTool, HoveringFramesTheBoxInTheHoverPenAndTakesTheShapesCursor) {
