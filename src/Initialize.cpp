@@ -7,7 +7,9 @@
 #include "chart/Chart.h"
 #include "chart/ChartGrid.h"
 #include "chart/ChartTitle.h"
+#include "chart/AnnotationTool.h"
 #include "chart/ChartWall.h"
+#include "chart/GridBandTool.h"
 #include "chart/CursorTool.h"
 #include "engine/AxisPanel.h"
 #include "engine/ChartAxis.h"
@@ -80,7 +82,10 @@ void PloInitialize() {
   RegisterBarSeries();
   RegisterChart();
   RegisterChartGrid();
+  // Tools in gallery order.
   RegisterCursorTool();
+  RegisterAnnotationTool();
+  RegisterGridBandTool();
   RegisterFastLineSeries();
   RegisterChartStore();
   RegisterBasicFunctions();

@@ -1499,6 +1499,23 @@ void TChartSeries::AssignFormat(const TChartSeries& source) {
   FRecalcOptions = source.FRecalcOptions;
 }
 
+void TChartSeries::AssignThemeFormat(const TChartSeries& source) {
+  if (&source == this) return;
+  const TColor color = FColor;
+  Brush()->Assign(*source.Brush());
+  Pen()->Assign(*source.Pen());
+  if (source.FMarks) {
+    const bool visible = Marks()->Visible();
+    Marks()->Assign(*source.FMarks);
+    Marks()->SetVisible(visible);
+  }
+  if (source.FSelected) Selected()->Assign(*source.FSelected);
+  FTransparency = source.FTransparency;
+  // The pen and fill of some types follow the series colour: it is given back to them.
+  if (color != clDefault) SetSeriesColor(color);
+  Repaint();
+}
+
 void TChartSeries::Assign(const TPersistent& source) {
   auto* s = dynamic_cast<const TChartSeries*>(&source);
   if (!s) {

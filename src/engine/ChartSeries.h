@@ -438,6 +438,13 @@ public:
   // Series types whose points sit at their indexes along the not-mandatory axis ask that
   // axis for point-value labels: each label is the point's value, placed at its index.
   virtual bool AxisPointValueLabels() const { return false; }
+  // Whether the type shows nothing of its points without its pen in this view (a line is
+  // drawn by the pen; a bar is its fill and only framed by it). Themes that hide series
+  // pens keep these.
+  virtual bool RequiresPen(bool view3D) const {
+    (void)view3D;
+    return false;
+  }
   QString MarkPercent(int valueIndex, bool addTotal = false) const;
   QString LegendString(int legendIndex, TLegendTextStyle style) const override;
   int CountLegendItems() const override { return Count(); }
@@ -525,6 +532,10 @@ public:
   // ---- copying ----
   void Assign(const TPersistent& source) override;
   void AssignFormat(const TChartSeries& source);
+  // The look a theme gives: the fill, the pen, the marks (keeping their visibility), the
+  // transparency and the highlight of `source`. The colour, the axes, the points and their
+  // formats stay this series' own.
+  void AssignThemeFormat(const TChartSeries& source);
 
   // Series types find their points; the base has none to click.
   int Clicked(int, int) override { return -1; }

@@ -29,6 +29,12 @@ QString PloMsgGalleryBar = QStringLiteral("Bar");
 QString PloMsgThemeNotFound = QStringLiteral("Theme not found: %s");
 QString PloMsgCursorTool = QStringLiteral("Cursor");
 QString PloMsgCursorToolLong = QStringLiteral("Displays draggable Cursor lines on top of Series.");
+QString PloMsgAnnotationTool = QStringLiteral("Annotation");
+QString PloMsgAnnotationToolLong = QStringLiteral("Displays custom text at any location inside Chart.");
+QString PloMsgGridBandTool = QStringLiteral("Grid Band");
+QString PloMsgGridBandToolLong = QStringLiteral(
+    "Grid Band tool, use it to display a coloured rectangles (bands) at the grid lines of the specified axis and "
+    "position.");
 QString PloMsgGalleryHorizBar = QStringLiteral("Horizontal\rBar");
 QString PloMsgPointIndexBounds = QStringLiteral("Series point index %d out of bounds (0 to %d).");
 QString PloMsgSeriesNotInChart = QStringLiteral("Series %s is not in a chart");
