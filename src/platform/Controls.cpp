@@ -335,6 +335,19 @@ protected:
   void resizeEvent(QResizeEvent* e) override { TWindowEvents::Resized(Control(), e->size()); }
   void moveEvent(QMoveEvent*) override { TWindowEvents::Moved(Control(), pos()); }
   void closeEvent(QCloseEvent* e) override { e->setAccepted(TWindowEvents::CloseQuery(Control())); }
+  QSize sizeHint() const override { return SizeOr(&TWinControl::TWindowSizing::Preferred, QWidget::sizeHint()); }
+  QSize minimumSizeHint() const override {
+    return SizeOr(&TWinControl::TWindowSizing::Minimum, QWidget::minimumSizeHint());
+  }
+
+private:
+  // The control's answer for one of its sizes, or Qt's when it gives none.
+  QSize SizeOr(TSize TWinControl::TWindowSizing::*size, QSize qtSize) const {
+    const TWinControl* control = Control();
+    if (!control) return qtSize;
+    const TSize s = control->WindowSizing().*size;
+    return s.cx >= 0 && s.cy >= 0 ? QSize(s.cx, s.cy) : qtSize;
+  }
 };
 
 TWinControl* FindControl(const QWidget* widget) {
@@ -729,6 +742,7 @@ void TWinControl::InitializeHandle() {
     w->setAutoFillBackground(true);
   }
   if (ControlStyle().Contains(csOpaque)) w->setAttribute(Qt::WA_OpaquePaintEvent, true);
+  if (WindowSizing().Expanding) w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   if (FWindowRegion) w->setMask(FWindowRegion->ToQRegion());
   UpdateWidgetVisibility();
 }
@@ -754,7 +768,14 @@ void TWinControl::SetWindowRegion(const std::optional<TRegion>& region) {
 
 void TWinControl::UpdateWidgetVisibility() {
   if (!FHandle) return;
-  const bool show = Visible() && (Parent() || IsTopLevelWindow());
+  // A window without a parent control that is not a form belongs where the program puts
+  // it: in a Qt parent or layout it shows with its parent, as any widget does; before it
+  // has one it is left unshown but not hidden, which would keep a layout from showing it.
+  if (!Parent() && !IsTopLevelWindow() && !FHandle->parentWidget()) {
+    if (!Visible()) FHandle->setVisible(false);
+    return;
+  }
+  const bool show = Visible();
   if (FHandle->isVisibleTo(FHandle->parentWidget()) != show || FHandle->isHidden() == show) FHandle->setVisible(show);
 }
 
