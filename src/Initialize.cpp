@@ -30,6 +30,7 @@
 #include "platform/Graphics.h"
 #include "platform/Metafile.h"
 #include "platform/StdCtrls.h"
+#include "qt/ModelSource.h"
 #include "series/BarSeries.h"
 #include "series/FastLineSeries.h"
 #include "store/ChartStore.h"
@@ -86,6 +87,7 @@ void PloInitialize() {
   RegisterBasicFunctions();
   RegisterFittingFunctions();
   RegisterSmoothingFunctions();
+  RegisterQtModelClasses();
 }
 
 void PloEnsureInitialized() {

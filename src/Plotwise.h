@@ -75,4 +75,6 @@
 #include "store/ChartThemes.h"
 #include "platform/TypeInfo.h"
 #include "platform/UnsetAllocator.h"
+#include "qt/ModelSource.h"
+#include "qt/SeriesModel.h"
 #include "series/BarSeries.h"
