@@ -14,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QColor>
 #include <QRandomGenerator>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <functional>
@@ -138,6 +141,41 @@ TEST_F(ModelSource, ABatchOfRowsIsOneRefresh) {
   Model.removeRows(10, 500);
   EXPECT_EQ(Counter.Refreshes - afterInsert, 1);
   EXPECT_EQ(Series->Count(), 505);
+}
+
+TEST_F(ModelSource, AShownChartPaintsOncePerBatch) {
+  QWidget window;
+  (new QVBoxLayout(&window))->addWidget(Chart.Handle());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::processEvents();
+  int paints = 0;
+  Chart.OnAfterDraw = [&](TPersistent*) { ++paints; };
+  struct TCase {
+    const char* Name;
+    std::function<void(QStandardItemModel&)> Batch;
+  };
+  const TCase cases[] = {
+      {"500 rows inserted", [](auto& m) { m.insertRows(1, 500); }},
+      {"400 rows removed", [](auto& m) { m.removeRows(50, 400); }},
+      {"every cell of 100 rows changed at once",
+       [](auto& m) {
+         // One dataChanged over the whole block, as a model that writes many cells sends it.
+         QSignalBlocker quiet(&m);
+         for (int row = 0; row < 100; ++row)
+           for (int column : {XColumn, YColumn, LabelColumn}) m.setData(m.index(row, column), row + column);
+         quiet.unblock();
+         emit m.dataChanged(m.index(0, XColumn), m.index(99, ColorColumn));
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    paints = 0;
+    c.Batch(Model);
+    QApplication::processEvents();
+    EXPECT_EQ(paints, 1);
+  }
+  Chart.OnAfterDraw = nullptr;
 }
 
 TEST_F(ModelSource, RandomChangesKeepTheRowsAsPoints) {
