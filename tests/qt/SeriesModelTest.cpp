@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QColor>
 #include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
 
 #include <cmath>
 #include <functional>
@@ -121,6 +124,27 @@ TEST_F(SeriesModel, EditsAreWrittenIntoTheSeriesOrRefused) {
     }
     QObject::disconnect(counting);
   }
+}
+
+TEST_F(SeriesModel, AQtTableViewEditsTheSeriesThroughTypedKeys) {
+  QTableView view;
+  view.setModel(&Model);
+  view.resize(500, 200);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  QApplication::setActiveWindow(&view);
+  const QModelIndex cell = Model.index(1, BarColumn());
+  view.setCurrentIndex(cell);
+  QTest::keyClick(view.viewport(), Qt::Key_F2);
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(editor, view.viewport()) << "no editor opened";
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, QStringLiteral("-12.5"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();  // the view commits the editor's data from its event loop
+  EXPECT_EQ((*Series->YValues())[1], -12.5);
+  EXPECT_EQ(Model.data(cell).toDouble(), -12.5);
 }
 
 TEST_F(SeriesModel, RowsAreAppendedAsNullPointsAndRemoved) {
