@@ -239,6 +239,8 @@ struct TWindowEvents {
     ProtectedCall(c, [&] { c->WindowResized(size.width(), size.height()); });
   }
   static void Moved(TWinControl* c, QPoint pos) { ProtectedCall(c, [&] { c->WindowMoved(pos.x(), pos.y()); }); }
+  // The program put the window in a Qt parent (or layout) of its own.
+  static void ParentChanged(TWinControl* c) { ProtectedCall(c, [&] { c->UpdateWidgetVisibility(); }); }
   static void Paint(TWinControl* c, const QRect& rect) {
     const TRect r = TRect::FromQRect(rect);
     ProtectedCall(c, [&] { c->PaintWindow(r); });
@@ -297,6 +299,7 @@ public:
 protected:
   bool event(QEvent* e) override {
     if (!Control()) return false;
+    if (e->type() == QEvent::ParentChange) TWindowEvents::ParentChanged(Control());
     return QWidget::event(e);
   }
   void paintEvent(QPaintEvent* e) override { TWindowEvents::Paint(Control(), e->rect()); }
@@ -769,12 +772,9 @@ void TWinControl::SetWindowRegion(const std::optional<TRegion>& region) {
 void TWinControl::UpdateWidgetVisibility() {
   if (!FHandle) return;
   // A window without a parent control that is not a form belongs where the program puts
-  // it: in a Qt parent or layout it shows with its parent, as any widget does; before it
-  // has one it is left unshown but not hidden, which would keep a layout from showing it.
-  if (!Parent() && !IsTopLevelWindow() && !FHandle->parentWidget()) {
-    if (!Visible()) FHandle->setVisible(false);
-    return;
-  }
+  // it: until it has a Qt parent it is left alone (hiding it would keep a layout from
+  // showing it); in one it shows with its parent, as any widget does, unless not Visible.
+  if (!Parent() && !IsTopLevelWindow() && !FHandle->parentWidget()) return;
   const bool show = Visible();
   if (FHandle->isVisibleTo(FHandle->parentWidget()) != show || FHandle->isHidden() == show) FHandle->setVisible(show);
 }

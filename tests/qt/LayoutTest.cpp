@@ -42,17 +42,35 @@ TEST(ChartInALayout, ShowsWithItsParentAndTakesTheRoomLeftOver) {
   EXPECT_GE(w->height(), TCustomPloPanel::MinimumWindowSize.cy);
 }
 
-TEST(ChartInALayout, AHiddenChartStaysHiddenInItsLayout) {
+TEST(ChartInALayout, ShowsInItsLayoutAsItsVisibleSaysWhenPlaced) {
   PloEnsureInitialized();
-  TChart chart(nullptr);
-  chart.SetVisible(false);
-  QWidget window;
-  (new QVBoxLayout(&window))->addWidget(chart.Handle());
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  EXPECT_FALSE(chart.Handle()->isVisible());
-  chart.SetVisible(true);
-  EXPECT_TRUE(chart.Handle()->isVisible());
+  // Whether the chart is visible when its window is made, when it is put in the layout,
+  // and what it is then set to.
+  struct TCase {
+    const char* Name;
+    bool AtWindow, AtPlacing, Then;
+  };
+  const TCase cases[] = {
+      {"hidden throughout", false, false, false},
+      {"hidden, then shown", false, false, true},
+      {"hidden, shown again before it is placed", false, true, true},
+      {"shown, hidden before it is placed", true, false, false},
+      {"shown, then hidden", true, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TChart chart(nullptr);
+    chart.SetVisible(c.AtWindow);
+    QWidget* w = chart.Handle();
+    chart.SetVisible(c.AtPlacing);
+    QWidget window;
+    (new QVBoxLayout(&window))->addWidget(w);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(w->isVisible(), c.AtPlacing);
+    chart.SetVisible(c.Then);
+    EXPECT_EQ(w->isVisible(), c.Then);
+  }
 }
 
 }  // namespace
