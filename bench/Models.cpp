@@ -4,6 +4,9 @@
 //     vs Direct_AddBatch (the same points added by AddXY inside one update bracket);
 //   Model_SingleRowEdits (10,000 edits, each one row's dataChanged, into 100,000 points)
 //     vs Direct_SingleEdits (the same values set one by one, each in its own bracket).
+//   Model_InsertRowAtFront (100 rows inserted one at a time before 100,000 others)
+//     vs Baseline_VectorsInsertAtFront (the same inserts into two plain vectors): a row
+//     inserted before others moves the points after it, as an insertion into an array does.
 // The model is a plain table over two vectors, so that its own cost stays small.
 #include "BenchSupport.h"
 #include "chart/Chart.h"
@@ -37,6 +40,12 @@ public:
       X.push_back(i);
       Y.push_back(i % 97);
     }
+    endInsertRows();
+  }
+  void InsertRowAtFront(double x, double y) {
+    beginInsertRows({}, 0, 0);
+    X.insert(X.begin(), x);
+    Y.insert(Y.begin(), y);
     endInsertRows();
   }
   void SetY(int row, double y) {
@@ -123,5 +132,45 @@ void Model_SingleRowEdits(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEdits);
 }
 BENCHMARK(Model_SingleRowEdits)->Unit(benchmark::kMillisecond);
+
+constexpr int kFrontInserts = 100;
+
+void Baseline_VectorsInsertAtFront(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<double> x(kRows), y(kRows);
+    state.ResumeTiming();
+    for (int i = 0; i < kFrontInserts; ++i) {
+      x.insert(x.begin(), -i);
+      y.insert(y.begin(), i);
+    }
+    benchmark::DoNotOptimize(x.data());
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kFrontInserts);
+}
+BENCHMARK(Baseline_VectorsInsertAtFront)->Unit(benchmark::kMillisecond);
+
+void Model_InsertRowAtFront(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    TChartSetup setup;
+    TPointTable table;
+    table.AppendRows(kRows);
+    auto* source = new TPloModelSource(&setup.Form);
+    source->SetModel(&table);
+    source->SetXField(0);
+    source->SetYField(1);
+    source->SetSeries(setup.Series);
+    source->Open();
+    state.ResumeTiming();
+    for (int i = 0; i < kFrontInserts; ++i) table.InsertRowAtFront(-i, i);
+    state.PauseTiming();
+    if ((*setup.Series->XValues())[0] != -(kFrontInserts - 1)) state.SkipWithError("a row is out of place");
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kFrontInserts);
+}
+BENCHMARK(Model_InsertRowAtFront)->Unit(benchmark::kMillisecond);
 
 }  // namespace
