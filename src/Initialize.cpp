@@ -32,6 +32,7 @@
 #include "platform/Graphics.h"
 #include "platform/Metafile.h"
 #include "platform/StdCtrls.h"
+#include "qt/ModelSource.h"
 #include "series/BarSeries.h"
 #include "series/FastLineSeries.h"
 #include "store/ChartStore.h"
@@ -91,6 +92,7 @@ void PloInitialize() {
   RegisterBasicFunctions();
   RegisterFittingFunctions();
   RegisterSmoothingFunctions();
+  RegisterQtModelClasses();
 }
 
 void PloEnsureInitialized() {

@@ -77,4 +77,7 @@
 #include "store/ChartThemes.h"
 #include "platform/TypeInfo.h"
 #include "platform/UnsetAllocator.h"
+#include "qt/ChartWidget.h"
+#include "qt/ModelSource.h"
+#include "qt/SeriesModel.h"
 #include "series/BarSeries.h"

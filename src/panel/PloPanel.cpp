@@ -262,7 +262,7 @@ TCustomPloPanel::TCustomPloPanel(TComponent* owner) : TCustomPanelNoCaption(owne
     FCanvasName = PloReadRegistry(QStringLiteral("DefaultCanvas"), DefaultCanvasName());
   SelectCanvas();
 
-  SetBounds(Left(), Top(), 400, 250);
+  SetBounds(Left(), Top(), PreferredWindowSize.cx, PreferredWindowSize.cy);
   SetTabStop(true);
   SetColor(clBtnFace);
   FOriginalCursor = Cursor();

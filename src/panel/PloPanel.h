@@ -454,6 +454,11 @@ public:
   // The size at load or first draw that automatic font zoom compares with (0 × 0 until
   // known).
   TSize InitialSize() const { return FInitialSize; }
+  // In a Qt layout a chart prefers its default size (400 x 250), gives way down to the
+  // room its axes and titles need to stay readable, and takes every pixel left over.
+  static constexpr TSize PreferredWindowSize{400, 250};
+  static constexpr TSize MinimumWindowSize{160, 100};
+  TWindowSizing WindowSizing() const override { return {PreferredWindowSize, MinimumWindowSize, true}; }
 
 protected:
   // Any change of an owned setting repaints.
