@@ -131,7 +131,18 @@ protected:
 private:
   friend class TChartSeries;
   void CombineByIndex(TChartSeries* source, const std::vector<TChartSeries*>& sources);
+  // Combining by X value: by one ordered walk over the sources when every source's X
+  // values are finite and ascending and the function series sorts its points by X, else by
+  // hashing each source's X values. The same points either way.
   void CombineByValue(const std::vector<TChartSeries*>& sources);
+  // The function series puts its points in ascending X whatever order they come in.
+  bool SeriesSortsByX() const;
+  bool CanMergeByValue(const std::vector<TChartSeries*>& sources) const;
+  void MergeByValue(const std::vector<TChartSeries*>& sources);
+  void HashByValue(const std::vector<TChartSeries*>& sources);
+  // Adds the point at x, gathered from the points FPointsAtCurrentX names: a null point
+  // (or, without IncludeNulls, none) when a source has no point at x.
+  void AddCombinedPoint(const std::vector<TChartSeries*>& sources, double x, const QString& label);
   // The index of the first point of source number `sourceIndex` whose X is `x`, or -1:
   // from the table CombineByValue builds, else by a search.
   int PointAtX(const std::vector<TChartSeries*>& sources, size_t sourceIndex, double x) const;
@@ -149,7 +160,7 @@ protected:
   bool FUpdating = false;
 
 private:
-  // While combining by X value: per source, the first point index of each X value.
+  // While combining by hashing: per source, the first point index of each X value.
   std::vector<std::unordered_map<double, int>> FPointsAtX;
   // The point index at FCurrentX of every source (-1: none), for the X being combined.
   std::vector<int> FPointsAtCurrentX;
