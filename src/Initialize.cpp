@@ -34,6 +34,7 @@
 #include "series/FastLineSeries.h"
 #include "store/ChartStore.h"
 
+#include <cstdlib>
 #include <mutex>
 
 namespace plo {
@@ -88,12 +89,20 @@ void PloInitialize() {
   RegisterSmoothingFunctions();
 }
 
+void PloFinalize() {
+  UnregisterSmoothingFunctions();
+  UnregisterFittingFunctions();
+  UnregisterBasicFunctions();
+}
+
 void PloEnsureInitialized() {
   if (Initializing) return;
   std::call_once(InitializeOnce, [] {
     Initializing = true;
     try {
       PloInitialize();
+      // Registered after the registries were filled, so it runs before they are destroyed.
+      std::atexit(PloFinalize);
     } catch (...) {
       Initializing = false;
       throw;

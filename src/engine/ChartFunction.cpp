@@ -1,5 +1,6 @@
 #include "engine/ChartFunction.h"
 
+#include "engine/AxisPanel.h"
 #include "engine/ChartAxis.h"
 #include "panel/PloConst.h"
 
@@ -115,6 +116,24 @@ std::vector<TChartSeries*> TPloFunction::SourceSeries() const {
 }
 
 double TPloFunction::ReduceValues(TFunctionValues&) { return 0; }
+
+// ---- the gallery ----
+
+void TPloFunction::PrepareForGallery(TCustomAxisPanel& chart) {
+  const int count = chart.SeriesCount();
+  if (count == 0) return;
+  TChartSeries* series = chart.Series(count - 1);
+  series->SetFunction(this);
+  if (count >= 2) series->SetDataSource(chart.Series(count - 2));
+}
+
+void TPloFunction::SplitAxes(TCustomAxisPanel& chart) {
+  // The axes' positions are percentages of the chart's height.
+  constexpr double Split = 70;
+  if (FParent) FParent->SetVertAxis(aRightAxis);
+  chart.LeftAxis()->SetEndPosition(Split);
+  chart.RightAxis()->SetStartPosition(Split);
+}
 
 // ---- gathering ----
 

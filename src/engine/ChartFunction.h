@@ -16,6 +16,8 @@
 
 namespace plo {
 
+class TCustomAxisPanel;
+
 PLO_ENUM(TFunctionPeriodStyle, psNumPoints, psRange)
 PLO_ENUM(TFunctionPeriodAlign, paFirst, paCenter, paLast)
 
@@ -80,6 +82,12 @@ public:
   virtual double CalculateManyByValue(const std::vector<TChartSeries*>& sources, double x);
   // The name of the class of the function's editor.
   virtual QString EditorClassName() const { return QStringLiteral("TPloFunctionEditor"); }
+  // The series class of the gallery's sample sources (null: the gallery's own choice).
+  virtual const TClassInfo* GallerySource() const { return nullptr; }
+  // Sets up the gallery's sample chart (a source, then the function series): the chart's
+  // last series takes this function and, with two series or more, feeds on the one before
+  // it. Functions add their own sample settings.
+  virtual void PrepareForGallery(TCustomAxisPanel& chart);
 
   // Stored as the child of its series.
   TComponent* GetParentComponent() const override;
@@ -120,6 +128,9 @@ protected:
   // Period as a number of points: rounded to the nearest integer (halves to even), at
   // least 1 (a period that rounds to 0 would never advance).
   int PeriodPoints() const;
+  // For an indicator drawn under its source: the function series on the chart's right
+  // axis, the left axis ending at 70 % of the height and the right axis starting there.
+  void SplitAxes(TCustomAxisPanel& chart);
   // Stores a setting and recalculates when it changed.
   template <class T, class V>
   void SetSetting(T& field, V value) {

@@ -1,6 +1,7 @@
 #include "functions/FittingFunctions.h"
 
 #include "chart/SeriesTypes.h"
+#include "engine/AxisPanel.h"
 #include "panel/PloConst.h"
 #include "platform/SysUtils.h"
 
@@ -241,12 +242,23 @@ void TCorrelationFunction::CalculatePeriod(TChartSeries* source, int first, int 
   AddFunctionPoint(source->YMandatory, xs.MaxValue(), r);
 }
 
+void TCorrelationFunction::PrepareForGallery(TCustomAxisPanel& chart) {
+  TCustomTrendFunction::PrepareForGallery(chart);
+  if (ParentSeries()) ParentSeries()->SetVertAxis(aRightAxis);
+  chart.RightAxis()->SetMinMax(-1, 1);
+}
+
 void RegisterFittingFunctions() {
   using namespace PloConst;
   RegisterFunction(TCurveFittingFunction::StaticClass(), PloMsgFunctionCurveFitting, PloMsgGalleryExtended, 1);
   RegisterFunction(TTrendFunction::StaticClass(), PloMsgFunctionTrend, PloMsgGalleryExtended, 1);
   RegisterFunction(TExpTrendFunction::StaticClass(), PloMsgFunctionExpTrend, PloMsgGalleryExtended, 1);
   RegisterFunction(TCorrelationFunction::StaticClass(), PloMsgFunctionCorrelation, PloMsgGalleryExtended, 1);
+}
+
+void UnregisterFittingFunctions() {
+  UnregisterFunctions({&TCurveFittingFunction::StaticClass(), &TTrendFunction::StaticClass(),
+                       &TExpTrendFunction::StaticClass(), &TCorrelationFunction::StaticClass()});
 }
 
 }  // namespace plo

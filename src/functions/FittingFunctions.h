@@ -120,11 +120,16 @@ class TCorrelationFunction : public TCustomTrendFunction {
 public:
   using TCustomTrendFunction::TCustomTrendFunction;
   double Calculate(TChartSeries* source, int first, int last) override { return Coefficient(source, first, last); }
+  // The coefficient on the right axis, which spans -1 .. 1.
+  void PrepareForGallery(TCustomAxisPanel& chart) override;
 
 protected:
   void CalculatePeriod(TChartSeries* source, int first, int last, double position) override;
 };
 
+// Registers the fitting functions (class registry and function gallery); the unregistering
+// takes them out of the gallery again.
 void RegisterFittingFunctions();
+void UnregisterFittingFunctions();
 
 }  // namespace plo

@@ -344,4 +344,8 @@ void RegisterSmoothingFunctions() {
   RegisterFunction(TDownSamplingFunction::StaticClass(), PloMsgFunctionDownSampling, PloMsgGalleryExtended, 1);
 }
 
+void UnregisterSmoothingFunctions() {
+  UnregisterFunctions({&TSmoothingFunction::StaticClass(), &TDownSamplingFunction::StaticClass()});
+}
+
 }  // namespace plo

@@ -97,6 +97,9 @@ private:
   int FReducedSize = 0;
 };
 
+// Registers the smoothing and down-sampling functions (class registry and function
+// gallery); the unregistering takes them out of the gallery again.
 void RegisterSmoothingFunctions();
+void UnregisterSmoothingFunctions();
 
 }  // namespace plo
