@@ -10,6 +10,7 @@
 #include "chart/ChartWall.h"
 #include "chart/CursorTool.h"
 #include "engine/AxisPanel.h"
+#include "engine/BSpline.h"
 #include "engine/ChartAxis.h"
 #include "engine/ChartFunction.h"
 #include "engine/ChartSeries.h"
@@ -74,6 +75,7 @@ void PloInitialize() {
   RegisterSeriesMarks();
   RegisterSeriesDataClasses();
   RegisterFunctionClasses();
+  RegisterBSpline();
   RegisterAxes();
   RegisterAxisPanel();
   RegisterChartTitles();

@@ -23,6 +23,7 @@
 #include "chart/CursorTool.h"
 #include "chart/SeriesTypes.h"
 #include "engine/AxisPanel.h"
+#include "engine/BSpline.h"
 #include "engine/ChartAxis.h"
 #include "engine/ChartException.h"
 #include "engine/ChartFunction.h"

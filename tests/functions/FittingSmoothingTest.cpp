@@ -155,6 +155,42 @@ TEST(Trend, ExponentialMatchesReference) {
                   .startsWith(QStringLiteral("Exponential trend")));
 }
 
+// The logarithmic style, which no registered class selects: y = m ln x + b.
+class TLogTrend : public TCustomTrendFunction {
+public:
+  explicit TLogTrend(TComponent* owner) : TCustomTrendFunction(owner) { FStyle = tsLogarithmic; }
+};
+
+TEST(Trend, LogarithmicMatchesReference) {
+  TComponent owner(nullptr);
+  auto* f = new TLogTrend(&owner);
+  double m = 0, b = 0;
+  const double e = std::exp(1.0);
+  TChartSeries* exact = SeriesOf(owner, {1, e, e * e}, {3, 5, 7});  // y = 2 ln x + 3
+  ASSERT_TRUE(f->CalculateTrend(m, b, exact, -1, -1));
+  EXPECT_NEAR(m, 2, 1e-12);
+  EXPECT_NEAR(b, 3, 1e-12);
+  TChartSeries* noisy = SeriesOf(owner, Ref("log_x"), Ref("log_y"));
+  ASSERT_TRUE(f->CalculateTrend(m, b, noisy, -1, -1));
+  EXPECT_NEAR(m, Ref("log_curve")[0], 1e-10);
+  EXPECT_NEAR(b, Ref("log_curve")[1], 1e-10);
+
+  // Drawn at the source's first and last X, on the curve.
+  TChartSeries* series;
+  Attach<TLogTrend>(owner, series, exact);
+  ASSERT_EQ(series->Count(), 2);
+  EXPECT_EQ((*series->XValues())[0], 1);
+  EXPECT_NEAR((*series->YValues())[0], 3, 1e-12);
+  EXPECT_NEAR((*series->YValues())[1], 7, 1e-12);
+
+  for (double x : {0.0, -1.0}) {
+    TChartSeries* noLogarithm = SeriesOf(owner, {x, 1}, {1, 2});
+    EXPECT_TRUE(ErrorOf<ChartException>([&] { f->CalculateTrend(m, b, noLogarithm, -1, -1); })
+                    .startsWith(QStringLiteral("Logarithmic trend")))
+        << x;
+  }
+}
+
 // ---- B-splines and smoothing ----
 
 TEST(Smoothing, SplinesMatchReference) {
@@ -218,6 +254,82 @@ TEST(Smoothing, InterpolatingALongSourceIsLinear) {
   spline.SetInterpolated(true);
   spline.Rebuild();
   for (int i : {0, 1, 4567, 99998, 99999}) EXPECT_NEAR(spline.Value(i / 99999.0).Y, std::sin(i * 0.01), 1e-9) << i;
+}
+
+// Pixels on the screen (the tests' TPoint holds two doubles).
+using TScreenPoint = plo::TPoint;
+
+// A series that counts its repaints.
+class TRepaintCounting : public TChartSeries {
+public:
+  using TChartSeries::TChartSeries;
+  void Repaint() override { ++Repaints; }
+  int Repaints = 0;
+};
+
+// A series' polyline smoothed: screen points through the B-spline, against scipy's curves
+// of the same points (the interpolating one is the natural cubic spline over the index).
+TEST(SmoothPoints, PolylinesMatchReference) {
+  struct TCase {
+    const char* Name;
+    int Points, Fragments;
+  };
+  for (const TCase& c : {TCase{"smooth7", 7, 28}, TCase{"smooth200", 200, 600}}) {
+    for (bool interpolate : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (interpolate ? " interpolated" : " plain"));
+      const std::vector<double>& xs = Ref(std::string(c.Name) + "_x");
+      const std::vector<double>& ys = Ref(std::string(c.Name) + "_y");
+      const std::vector<double>& expected = Ref(std::string(c.Name) + (interpolate ? "_interpolated" : "_plain"));
+      ASSERT_EQ(xs.size(), size_t(c.Points));
+      ASSERT_EQ(expected.size(), size_t(2 * (c.Fragments + 1)));
+      std::vector<TScreenPoint> screen;
+      std::vector<TPointFloat> exact;
+      for (size_t i = 0; i < xs.size(); ++i) {
+        screen.push_back({int(xs[i]), int(ys[i])});
+        exact.push_back({xs[i], ys[i]});
+      }
+      TSmoothPoints smooth;
+      smooth.SetInterpolate(interpolate);
+      const std::vector<TPointFloat> curve = smooth.CalculateFloat(exact.data(), c.Points - 1);
+      const std::vector<TScreenPoint> pixels = smooth.Calculate(screen.data(), c.Points - 1);
+      ASSERT_EQ(curve.size(), size_t(c.Fragments + 1)) << "(points × 4) fragments, at most 600";
+      ASSERT_EQ(pixels.size(), curve.size());
+      for (size_t k = 0; k < curve.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(curve[k].X, expected[2 * k], 1e-8);
+        EXPECT_NEAR(curve[k].Y, expected[2 * k + 1], 1e-8);
+        EXPECT_LE(std::fabs(pixels[k].X - expected[2 * k]), 0.5 + 1e-8) << "the nearest pixel";
+        EXPECT_LE(std::fabs(pixels[k].Y - expected[2 * k + 1]), 0.5 + 1e-8) << "the nearest pixel";
+      }
+      EXPECT_EQ(pixels.front(), screen.front());
+      EXPECT_EQ(pixels.back(), screen.back());
+    }
+  }
+}
+
+TEST(SmoothPoints, FewPointsFactorAndRepaints) {
+  TSmoothPoints smooth;
+  const TScreenPoint one[] = {{3, 4}};
+  EXPECT_EQ(smooth.Calculate(one, 0), std::vector<TScreenPoint>{TScreenPoint(3, 4)}) << "no curve through one point";
+  EXPECT_TRUE(smooth.Calculate(one, -1).empty());
+  const TScreenPoint two[] = {{0, 0}, {10, 20}};
+  EXPECT_EQ(smooth.Calculate(two, 1).size(), 9u) << "2 points × factor 4";
+  smooth.SetFactor(0);
+  EXPECT_EQ(smooth.Factor(), 1);
+  const std::vector<TScreenPoint> line = smooth.Calculate(two, 1);
+  EXPECT_EQ(line, (std::vector<TScreenPoint>{{0, 0}, {5, 10}, {10, 20}})) << "a straight segment stays straight";
+
+  TComponent owner(nullptr);
+  auto* series = new TRepaintCounting(&owner);
+  TSmoothPoints owned(series);
+  owned.SetActive(true);
+  owned.SetActive(true);
+  owned.SetInterpolate(true);
+  EXPECT_EQ(series->Repaints, 2) << "a change repaints, the same value does not";
+  TSmoothPoints copy;
+  copy.Assign(owned);
+  EXPECT_TRUE(copy.Active());
+  EXPECT_TRUE(copy.Interpolate());
 }
 
 // ---- down-sampling ----
