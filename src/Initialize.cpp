@@ -12,6 +12,7 @@
 #include "chart/GridBandTool.h"
 #include "chart/CursorTool.h"
 #include "engine/AxisPanel.h"
+#include "engine/BSpline.h"
 #include "engine/ChartAxis.h"
 #include "engine/ChartFunction.h"
 #include "engine/ChartSeries.h"
@@ -37,6 +38,7 @@
 #include "series/FastLineSeries.h"
 #include "store/ChartStore.h"
 
+#include <cstdlib>
 #include <mutex>
 
 namespace plo {
@@ -76,6 +78,7 @@ void PloInitialize() {
   RegisterSeriesMarks();
   RegisterSeriesDataClasses();
   RegisterFunctionClasses();
+  RegisterBSpline();
   RegisterAxes();
   RegisterAxisPanel();
   RegisterChartTitles();
@@ -95,12 +98,20 @@ void PloInitialize() {
   RegisterQtModelClasses();
 }
 
+void PloFinalize() {
+  UnregisterSmoothingFunctions();
+  UnregisterFittingFunctions();
+  UnregisterBasicFunctions();
+}
+
 void PloEnsureInitialized() {
   if (Initializing) return;
   std::call_once(InitializeOnce, [] {
     Initializing = true;
     try {
       PloInitialize();
+      // Registered after the registries were filled, so it runs before they are destroyed.
+      std::atexit(PloFinalize);
     } catch (...) {
       Initializing = false;
       throw;

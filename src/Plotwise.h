@@ -25,6 +25,7 @@
 #include "chart/GridBandTool.h"
 #include "chart/SeriesTypes.h"
 #include "engine/AxisPanel.h"
+#include "engine/BSpline.h"
 #include "engine/ChartAxis.h"
 #include "engine/ChartException.h"
 #include "engine/ChartFunction.h"

@@ -97,6 +97,7 @@ QString PloMsgFunctionPeriod = QStringLiteral("Function Period should be >= 0");
 QString PloMsgPolyDegreeRange = QStringLiteral("Polynomial degree must be between 1 and 20");
 QString PloMsgCannotFit = QStringLiteral("Cannot process fitting");
 QString PloMsgExpTrendNegative = QStringLiteral("Exponential trend: Y value %s has no logarithm");
+QString PloMsgLogTrendNotPositive = QStringLiteral("Logarithmic trend: X value %s has no logarithm");
 QString PloMsgGalleryExtended = QStringLiteral("Extended");
 QString PloMsgFunctionAdd = QStringLiteral("Add");
 QString PloMsgFunctionSubtract = QStringLiteral("Subtract");

@@ -101,6 +101,7 @@ extern QString PloMsgFunctionPeriod;            // "Function Period should be >=
 extern QString PloMsgPolyDegreeRange;           // "Polynomial degree must be between 1 and 20"
 extern QString PloMsgCannotFit;                 // "Cannot process fitting"
 extern QString PloMsgExpTrendNegative;          // "Exponential trend: Y value %s has no logarithm"
+extern QString PloMsgLogTrendNotPositive;       // "Logarithmic trend: X value %s has no logarithm"
 extern QString PloMsgGalleryExtended;           // "Extended"
 extern QString PloMsgFunctionAdd;               // "Add"
 extern QString PloMsgFunctionSubtract;          // "Subtract"
