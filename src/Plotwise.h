@@ -37,6 +37,8 @@
 #include "engine/SeriesPointer.h"
 #include "engine/TextShape.h"
 #include "export/ExportData.h"
+#include "export/SeriesData.h"
+#include "export/TextEncodings.h"
 #include "filters/Filters.h"
 #include "functions/BasicFunctions.h"
 #include "functions/FittingFunctions.h"
