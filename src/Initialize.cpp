@@ -21,6 +21,7 @@
 #include "functions/BasicFunctions.h"
 #include "functions/FittingFunctions.h"
 #include "functions/SmoothingFunctions.h"
+#include "import/SeriesSourceFile.h"
 #include "panel/PloPanel.h"
 #include "panel/Shapes.h"
 #include "panel/Zoom.h"
@@ -83,6 +84,7 @@ void PloInitialize() {
   RegisterCursorTool();
   RegisterFastLineSeries();
   RegisterChartStore();
+  RegisterSeriesSources();
   RegisterBasicFunctions();
   RegisterFittingFunctions();
   RegisterSmoothingFunctions();

@@ -40,6 +40,8 @@
 #include "export/SeriesData.h"
 #include "export/TextEncodings.h"
 #include "filters/Filters.h"
+#include "import/SeriesSourceFile.h"
+#include "import/SpreadsheetSource.h"
 #include "functions/BasicFunctions.h"
 #include "functions/FittingFunctions.h"
 #include "functions/SmoothingFunctions.h"
