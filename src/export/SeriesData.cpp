@@ -10,6 +10,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace plo {
 namespace {
@@ -107,7 +109,6 @@ QString StoredOrderColorText(int color) {
 // The binary spreadsheet's records, little-endian.
 class TCellWriter {
 public:
-  explicit TCellWriter(int headerRows) : FHeaderRows(headerRows) {}
   void Record(uint16_t type, uint16_t length) {
     Word(type);
     Word(length);
@@ -137,7 +138,6 @@ public:
     FBytes += bytes;
   }
   QByteArray FBytes;
-  const int FHeaderRows;
 };
 
 }  // namespace
@@ -474,7 +474,7 @@ QByteArray TSeriesDataXLS::AsBytes() {
   if (sheetRows > MaxCells || columns > MaxCells)
     throw ChartException(Format(PloConst::PloMsgSpreadsheetTooLarge, {sheetRows, columns, MaxCells}));
 
-  TCellWriter w(headerRows);
+  TCellWriter w;
   w.FBytes.reserve(qsizetype(sheetRows) * qsizetype(std::max(columns, 1)) * 19 + 64);
   w.Record(0x0809, 8);
   for (uint16_t word : {0x0500, 0x0010, 0, 0}) w.Word(word);

@@ -108,7 +108,11 @@ QByteArray TPloSeriesSourceFile::ReadAll() const {
   return file.readAll();
 }
 
-void TPloSeriesSourceFile::Load() { LoadFromBytes(ReadAll()); }
+void TPloSeriesSourceFile::Load() {
+  // Nothing to read into (a source read from a chart file before its series is linked).
+  if (!Series()) return;
+  LoadFromBytes(ReadAll());
+}
 
 void TPloSeriesSourceFile::Malformed(const QString& where, const QString& what) const {
   throw ChartException(Format(PloConst::PloMsgDataSourceAt, {FFileName.trimmed(), where, what}));

@@ -30,7 +30,7 @@ public:
   static constexpr int DefaultTimeout = 30000;
 
   // Reads FileName (ChartException when it is empty, unreadable or malformed), then hands
-  // the points to the series.
+  // the points to the series; nothing without a series.
   void Load() override;
 
   // Whether the trimmed name holds "http://", "https://" or "ftp://" (in any case).
