@@ -2,8 +2,9 @@
 // produce (or parse) the same bytes with std::to_chars / std::from_chars in the same run.
 // Compare the pairs: Export_Text vs Baseline_TextBytes, Export_JSON vs Baseline_JSONBytes,
 // Export_Spreadsheet vs Baseline_SpreadsheetBytes, Import_Text vs Baseline_FromChars.
-// Each exporter writes through SaveToStream into memory, as a file save does; a baseline
-// that does not give the exporter's bytes exactly reports an error instead of a figure.
+// Each exporter writes through SaveToStream into a memory stream, as a file save does, and
+// each baseline writes its bytes into one too; a baseline that does not give the
+// exporter's bytes exactly reports an error instead of a figure.
 #include "engine/ChartSeries.h"
 #include "export/SeriesData.h"
 #include "import/SeriesSourceFile.h"
@@ -81,6 +82,13 @@ void PutWord(char*& p, uint16_t v) {
   p += 2;
 }
 
+// The baseline's bytes written raw into a memory stream.
+void WriteRaw(const std::string& bytes) {
+  TMemoryStream m;
+  m.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+  benchmark::DoNotOptimize(m.Memory());
+}
+
 // The exporter's bytes against the baseline's, once; false (and the state's error) if
 // they differ.
 bool SameBytes(benchmark::State& state, const QByteArray& exported, const std::string& baseline) {
@@ -99,7 +107,7 @@ BENCHMARK(Export_Text)->Unit(benchmark::kMillisecond);
 void Baseline_TextBytes(benchmark::State& state) {
   TSeriesDataText text(nullptr, &Points());
   if (!SameBytes(state, Exported(text), TextBytes())) return;
-  for (auto _ : state) benchmark::DoNotOptimize(TextBytes());
+  for (auto _ : state) WriteRaw(TextBytes());
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(Baseline_TextBytes)->Unit(benchmark::kMillisecond);
@@ -114,7 +122,7 @@ BENCHMARK(Export_JSON)->Unit(benchmark::kMillisecond);
 void Baseline_JSONBytes(benchmark::State& state) {
   TSeriesDataJSON json(nullptr, &Points());
   if (!SameBytes(state, Exported(json), JSONBytes())) return;
-  for (auto _ : state) benchmark::DoNotOptimize(JSONBytes());
+  for (auto _ : state) WriteRaw(JSONBytes());
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(Baseline_JSONBytes)->Unit(benchmark::kMillisecond);
@@ -163,7 +171,7 @@ void Baseline_SpreadsheetBytes(benchmark::State& state) {
   TSeriesDataXLS xls(nullptr, &SheetPoints());
   if (!SameBytes(state, Exported(xls), SheetBytes())) return;
   for (auto _ : state)
-    for (int r = 0; r < kSheetRepeats; ++r) benchmark::DoNotOptimize(SheetBytes());
+    for (int r = 0; r < kSheetRepeats; ++r) WriteRaw(SheetBytes());
   state.SetItemsProcessed(state.iterations() * kSheetRows * kSheetRepeats);
 }
 BENCHMARK(Baseline_SpreadsheetBytes)->Unit(benchmark::kMillisecond);

@@ -106,38 +106,62 @@ QString StoredOrderColorText(int color) {
   return QLatin1String(buffer);
 }
 
-// The binary spreadsheet's records, little-endian.
+// The binary spreadsheet's records, little-endian, each written in place into room made
+// for it (the buffer grows geometrically).
 class TCellWriter {
 public:
   void Record(uint16_t type, uint16_t length) {
-    Word(type);
-    Word(length);
+    char* p = Room(4);
+    Put(p, type);
+    Put(p, length);
   }
   void Word(uint16_t value) {
-    FBytes += char(value & 0xFF);
-    FBytes += char(value >> 8);
-  }
-  // A cell's record head: its data is `dataLength` bytes.
-  void Cell(uint16_t type, int row, int column, int dataLength) {
-    Record(type, uint16_t(dataLength + 7));
-    Word(uint16_t(row));
-    Word(uint16_t(column));
-    FBytes.append(3, '\0');
+    char* p = Room(2);
+    Put(p, value);
   }
   void Blank(int row, int column) { Cell(1, row, column, 0); }
   void Number(int row, int column, double value) {
-    Cell(3, row, column, 8);
-    char bytes[8];
-    std::memcpy(bytes, &value, 8);
-    FBytes.append(bytes, 8);
+    char* p = Cell(3, row, column, 8);
+    std::memcpy(p, &value, 8);
   }
   void Label(int row, int column, QStringView text) {
     const QByteArray bytes = EncodeWindows1252(text.left(255));
-    Cell(4, row, column, 1 + int(bytes.size()));
-    FBytes += char(uint8_t(bytes.size()));
-    FBytes += bytes;
+    char* p = Cell(4, row, column, 1 + int(bytes.size()));
+    *p++ = char(uint8_t(bytes.size()));
+    std::memcpy(p, bytes.constData(), size_t(bytes.size()));
+  }
+  void Reserve(qsizetype bytes) { FBytes.reserve(bytes); }
+  // The records written.
+  QByteArray Take() {
+    FBytes.resize(FUsed);
+    return std::move(FBytes);
+  }
+
+private:
+  static void Put(char*& p, uint16_t value) {
+    p[0] = char(value & 0xFF);
+    p[1] = char(value >> 8);
+    p += 2;
+  }
+  // A cell's record head (type, length, row, column, three attribute bytes); returns where
+  // its `dataLength` bytes of data go.
+  char* Cell(uint16_t type, int row, int column, int dataLength) {
+    char* p = Room(11 + dataLength);
+    Put(p, type);
+    Put(p, uint16_t(dataLength + 7));
+    Put(p, uint16_t(row));
+    Put(p, uint16_t(column));
+    p[0] = p[1] = p[2] = 0;
+    return p + 3;
+  }
+  char* Room(qsizetype bytes) {
+    if (FUsed + bytes > FBytes.size()) FBytes.resize(std::max(FUsed + bytes, FBytes.size() * 2));
+    char* p = FBytes.data() + FUsed;
+    FUsed += bytes;
+    return p;
   }
   QByteArray FBytes;
+  qsizetype FUsed = 0;
 };
 
 }  // namespace
@@ -475,7 +499,7 @@ QByteArray TSeriesDataXLS::AsBytes() {
     throw ChartException(Format(PloConst::PloMsgSpreadsheetTooLarge, {sheetRows, columns, MaxCells}));
 
   TCellWriter w;
-  w.FBytes.reserve(qsizetype(sheetRows) * qsizetype(std::max(columns, 1)) * 19 + 64);
+  w.Reserve(qsizetype(sheetRows) * qsizetype(std::max(columns, 1)) * 19 + 64);
   w.Record(0x0809, 8);
   for (uint16_t word : {0x0500, 0x0010, 0, 0}) w.Word(word);
   w.Record(0x0200, 10);
@@ -518,7 +542,7 @@ QByteArray TSeriesDataXLS::AsBytes() {
     }
   }
   w.Record(0x000A, 0);
-  return w.FBytes;
+  return w.Take();
 }
 
 void TSeriesDataXLS::SaveToStream(TStream& stream) {
