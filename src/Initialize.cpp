@@ -24,6 +24,7 @@
 #include "functions/BasicFunctions.h"
 #include "functions/FittingFunctions.h"
 #include "functions/SmoothingFunctions.h"
+#include "import/SeriesSourceFile.h"
 #include "panel/PloPanel.h"
 #include "panel/Shapes.h"
 #include "panel/Zoom.h"
@@ -92,6 +93,7 @@ void PloInitialize() {
   RegisterGridBandTool();
   RegisterFastLineSeries();
   RegisterChartStore();
+  RegisterSeriesSources();
   RegisterBasicFunctions();
   RegisterFittingFunctions();
   RegisterSmoothingFunctions();

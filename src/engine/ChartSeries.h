@@ -307,6 +307,11 @@ public:
   TLabelsList& Labels() { return FLabels; }
   const TLabelsList& Labels() const { return FLabels; }
   bool HasColors() const { return FColors != nullptr; }
+  // The colour stored for point `index` as the Data block holds it: clDefault where the
+  // point has none (no colours, or beyond the stored ones).
+  TColor StoredPointColor(int index) const {
+    return FColors && index >= 0 && size_t(index) < FColors->size() ? (*FColors)[size_t(index)] : clDefault;
+  }
 
   // ---- colours ----
   TColor SeriesColor() const { return FColor == clDefault ? ISeriesColor : FColor; }

@@ -42,6 +42,16 @@ QString PloMsgPointIndexTooBig = QStringLiteral("Series point index %d is too la
 QString PloMsgTooManySampleValues = QStringLiteral("Too many sample values: %d (at most %d).");
 QString PloMsgPointsOutOfMemory = QStringLiteral("Not enough memory for series point index %d.");
 QString PloMsgLabelsTextFull = QStringLiteral("The label of series point index %d would take the labels past %d chars.");
+QString PloMsgSpreadsheetTooLarge = QStringLiteral("Spreadsheet export: %d rows and %d columns, at most %d of each.");
+QString PloMsgDataSourceNoFile = QStringLiteral("The data source has no file name.");
+QString PloMsgDataSourceAt = QStringLiteral("%s, %s: %s");
+QString PloMsgDataSourceLine = QStringLiteral("line %d");
+QString PloMsgDataSourceCell = QStringLiteral("cell %s");
+QString PloMsgDataSourceNotNumber = QStringLiteral("\"%s\" is not a number");
+QString PloMsgDataSourceNoValue = QStringLiteral("no value in column %d");
+QString PloMsgDataSourceWrongFile = QStringLiteral("not a file of this kind");
+QString PloMsgURLTimeout = QStringLiteral("no answer within %d ms");
+QString PloMsgURLError = QStringLiteral("%s %s");
 
 // Colour palettes
 QString PloMsgPaletteDefault = QStringLiteral("Default");

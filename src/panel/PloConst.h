@@ -93,6 +93,18 @@ extern QString PloMsgWrongChartText;            // "Wrong chart text format: " f
 extern QString PloMsgChartFileTooLong;           // "%d bytes left after the chart in *.plo file"
 extern QString PloMsgChartFileOutside;          // "%s in *.plo file is not part of the chart"
 
+// Data exporters and importers
+extern QString PloMsgSpreadsheetTooLarge;      // "Spreadsheet export: %d rows and %d columns, at most %d of each."
+extern QString PloMsgDataSourceNoFile;         // "The data source has no file name."
+extern QString PloMsgDataSourceAt;             // "%s, %s: %s": the file or address, where in it, what is wrong
+extern QString PloMsgDataSourceLine;           // "line %d"
+extern QString PloMsgDataSourceCell;           // "cell %s"
+extern QString PloMsgDataSourceNotNumber;      // "\"%s\" is not a number"
+extern QString PloMsgDataSourceNoValue;        // "no value in column %d"
+extern QString PloMsgDataSourceWrongFile;      // "not a file of this kind"
+extern QString PloMsgURLTimeout;               // "no answer within %d ms"
+extern QString PloMsgURLError;                 // "%s %s": the address and the network's message
+
 // Line series types
 extern QString PloMsgGalleryFastLine;           // "Fast" CR "Line"
 
