@@ -426,9 +426,16 @@ void DarkenUnderMask(QImage& buffer, const QImage& mask, QPoint origin, const QR
 void DrawSmoothShadow(QImage& buffer, const QPainterPath& shape, TColor color, int radius, int smoothBlur,
                       const std::optional<TRegion>& clip, const QPainterPath* hole, double opacity) {
   const int margin = std::max(1, radius / 2);
-  const QRect bounds = shape.boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
+  // Only the part over the buffer is seen, and the blur reaches `radius` pixels: the mask
+  // stops that far beyond the buffer, however large the shape.
+  const int reach = std::max(1, radius) + 1;
+  const QRect bounds = shape.boundingRect()
+                           .toAlignedRect()
+                           .adjusted(-margin, -margin, margin, margin)
+                           .intersected(buffer.rect().adjusted(-reach, -reach, reach, reach));
   if (bounds.isEmpty()) return;
   const QImage& mask = BlurredShadowMask(bounds, shape, color, radius, smoothBlur, hole);
+  if (mask.isNull()) return;  // no memory for it: no shadow rather than no paint
   if (buffer.format() != QImage::Format_RGB32 && buffer.format() != QImage::Format_ARGB32 &&
       buffer.format() != QImage::Format_ARGB32_Premultiplied)
     buffer = buffer.convertToFormat(QImage::Format_RGB32);
