@@ -254,7 +254,9 @@ void TPloBlend::DoBlend(int transparency) {
 
 std::vector<int> ShadowBlurWeights(int radius, int smoothBlur) {
   radius = std::max(1, radius);
-  const double b = 1.8 + smoothBlur / 100.0;
+  // The weights fall off from the centre only for a base above 1: a negative smooth blur
+  // (set by a call) counts as none.
+  const double b = 1.8 + std::max(0, smoothBlur) / 100.0;
   std::vector<int> w(size_t(2 * radius + 1));
   for (int i = 0; i <= 2 * radius; ++i)
     w[size_t(i)] = int(Round(100000.0 * std::pow(b, -double((i - radius) * (i - radius)) / radius)));

@@ -579,7 +579,7 @@ PLO_PUBLISH(TPloShadow, TPersistent, table) {
   table.Integer("VertSize", &S::VertSize, &S::SetVertSize, 0).InstanceDefault(&S::DefaultVertSize);
   table.Enum("Direction", &S::Direction, &S::SetDirection, sdRightBottom);
   table.Bool("Smooth", &S::Smooth, &S::SetSmooth, true);
-  table.Integer("SmoothBlur", &S::SmoothBlur, &S::SetSmoothBlur, 0).Range(0, IntegerPropertyLimit);  // a base above 1
+  table.Integer("SmoothBlur", &S::SmoothBlur, &S::SetSmoothBlur, 0).Range(0, IntegerPropertyLimit);
   table.Integer("Transparency", &S::Transparency, &S::SetTransparency, 50);
   table.Bool("Clip", &S::Clip, &S::SetClip, false);
 }
