@@ -32,6 +32,7 @@
 #include "engine/ChartSeries.h"
 #include "engine/ChartTool.h"
 #include "engine/ChartValueList.h"
+#include "engine/MarkOverlapIndex.h"
 #include "engine/SeriesDetail.h"
 #include "engine/SeriesChart.h"
 #include "engine/SeriesList.h"

@@ -1196,8 +1196,9 @@ void TChartPage::Assign(const TPersistent& source) {
 PLO_PUBLISH(TChartPage, TPersistent, table) {
   using P = TChartPage;
   table.Bool("AutoScale", &P::AutoScale, &P::SetAutoScale, false);
-  table.Integer("Current", &P::Current, &P::SetCurrent, 1);
-  table.Integer("MaxPointsPerPage", &P::MaxPointsPerPage, &P::SetMaxPointsPerPage, 0);
+  table.Integer("Current", &P::Current, &P::SetCurrent, 1).AnyInteger();  // pulled to the pages there are
+  table.Integer("MaxPointsPerPage", &P::MaxPointsPerPage, &P::SetMaxPointsPerPage, 0)
+      .AnyInteger();  // page arithmetic is 64-bit
   table.Bool("ScaleLastPage", &P::ScaleLastPage, &P::SetScaleLastPage, true);
 }
 

@@ -319,9 +319,9 @@ PLO_PUBLISH(TChartSeries, TCustomChartSeries, table) {
       .Stored([](const TChartSeries& s) { return s.StoredColor() != clDefault; });
   table.Bool("ColorEachPoint", &TChartSeries::ColorEachPoint, &TChartSeries::SetColorEachPoint, false);
   table.String("ColorSource", &TChartSeries::ColorSource, &TChartSeries::SetColorSource);
-  table.Integer("Cursor", &TChartSeries::Cursor, &TChartSeries::SetCursor, 0);
+  table.Integer("Cursor", &TChartSeries::Cursor, &TChartSeries::SetCursor, 0).AnyInteger();
   table.Component("DataSource", &TChartSeries::DataSource, &TChartSeries::SetDataSource);
-  table.Integer("Depth", &TChartSeries::Depth, &TChartSeries::SetDepth, -1);
+  table.Integer("Depth", &TChartSeries::Depth, &TChartSeries::SetDepth, -1).AnyInteger();  // clamped
   table.Enum("HorizAxis", &TChartSeries::HorizAxis, &TChartSeries::SetHorizAxis, aBottomAxis);
   table.String("PercentFormat", &TChartSeries::PercentFormat, &TChartSeries::SetPercentFormat)
       .InstanceDefault([](const TChartSeries&) { return PloConst::PloMsgDefaultPercentFormat; });
@@ -336,7 +336,9 @@ PLO_PUBLISH(TChartSeries, TCustomChartSeries, table) {
   table.Object("XValues", [](TChartSeries& s) { return s.XValues(); });
   table.Object("YValues", [](TChartSeries& s) { return s.YValues(); });
   // The place among the chart's series belongs to this series, not to its settings.
-  table.Integer("ZOrder", &TChartSeries::StoredZOrder, &TChartSeries::SetZOrder, -1).NotCopied();
+  table.Integer("ZOrder", &TChartSeries::StoredZOrder, &TChartSeries::SetZOrder, -1)
+      .AnyInteger()  // clamped
+      .NotCopied();
   table.Event("OnAfterAdd", &TChartSeries::OnAfterAdd);
   table.Event("OnBeforeAdd", &TChartSeries::OnBeforeAdd);
   table.Event("OnClearValues", &TChartSeries::OnClearValues);
@@ -357,6 +359,8 @@ TChartSeries::TChartSeries(TComponent* owner)
 }
 
 TChartSeries::~TChartSeries() {
+  for (TSeriesWatch* watch : FWatches) watch->FSeries = nullptr;
+  FWatches.clear();
   Destroying();
   FFunctionStale = false;
   delete FPloFunction;  // forgets itself (FPloFunction becomes null)
@@ -389,6 +393,20 @@ TChartSeries::~TChartSeries() {
   FX = FY = MandatoryValueList = NotMandatoryValueList = nullptr;
 }
 
+void TChartSeries::Release() { ReleaseComponent(this); }
+
+// ---- the watch over user code ----
+
+TSeriesWatch::TSeriesWatch(TChartSeries& series) : FSeries(&series) { series.FWatches.push_back(this); }
+
+TSeriesWatch::~TSeriesWatch() {
+  if (FSeries) std::erase(FSeries->FWatches, this);
+}
+
+void TSeriesWatch::CheckAlive(const char* handler) const {
+  if (!FSeries) throw ChartException(Format(PloConst::PloMsgSeriesFreedByHandler, {QString::fromLatin1(handler)}));
+}
+
 // ---- adding ----
 
 int TChartSeries::AddXY(double x, double y, const QString& label, TColor color) {
@@ -396,7 +414,9 @@ int TChartSeries::AddXY(double x, double y, const QString& label, TColor color) 
   FY->TempValue = y;
   if (OnBeforeAdd) {
     bool accept = true;
+    const TSeriesWatch watch(*this);
     OnBeforeAdd(this, accept);
+    watch.CheckAlive("OnBeforeAdd");
     if (!accept) return -1;
   }
   // A point with a null value is kept, as a null point.
@@ -574,7 +594,11 @@ void TChartSeries::ClearPointData() {
 void TChartSeries::Clear() {
   FFirstVisibleIndex = FLastVisibleIndex = -1;
   ClearPointData();
-  OnClearValues(this);
+  if (!ComponentState().Contains(csDestroying)) {  // a series being freed runs no handler
+    const TSeriesWatch watch(*this);
+    OnClearValues(this);
+    watch.CheckAlive("OnClearValues");
+  }
   ValueChanged(vcClear, 0);
   if (FPloFunction) FPloFunction->SeriesCleared();
   if (FActive) Repaint();
@@ -604,10 +628,10 @@ void TChartSeries::SwapPoints(int a, int b) {
   FLabels.Exchange(a, b);
   // A mark's hand-placed position and its item follow the point.
   if (FMarks) FMarks->PointsSwapped(a, b);
-  // A detail series belongs to its point: when either point has one, the list is padded
-  // with empty details (as the master form of Add pads) so that both can trade places.
+  // A detail series belongs to its point: when either point has an entry, the list is
+  // padded with "no detail" entries for the points beyond it so that both can trade places.
   if (FDetail && std::min(a, b) < FDetail->Count()) {
-    while (FDetail->Count() <= std::max(a, b)) FDetail->CreateNew(this);
+    while (FDetail->Count() <= std::max(a, b)) FDetail->Add(nullptr);
     FDetail->Exchange(a, b);
   }
 }
@@ -616,8 +640,10 @@ void TChartSeries::InsertPointDetail(int index, TChartSeries* detail) {
   const int previousCount = Count() - 1;
   if (!detail) {
     if (!FDetail || index >= FDetail->Count() || index == previousCount) return;  // nothing shifts
-    if (FDetail->Count() <= previousCount) FDetail->CreateNew(this);  // a point without a detail
-    FDetail->Move(std::min(previousCount, FDetail->Count() - 1), index);
+    if (FDetail->Count() > previousCount)
+      FDetail->Move(previousCount, index);  // the entry waiting for the next point (the master form of Add)
+    else
+      FDetail->Insert(index, nullptr);  // a plain point among points with details has none
     return;
   }
   TSeriesDetail* list = Detail();
@@ -795,7 +821,11 @@ void TChartSeries::ValueListChanged(int index) {
 }
 
 void TChartSeries::PointAdded(TChartSeries* sender, int valueIndex) {
-  OnAfterAdd(sender, valueIndex);
+  {
+    const TSeriesWatch watch(*this);
+    OnAfterAdd(sender, valueIndex);
+    watch.CheckAlive("OnAfterAdd");
+  }
   ValueChanged(vcAdd, valueIndex);
   if (FActive) Repaint();
 }
@@ -903,11 +933,11 @@ void TChartSeries::AddSourcePoint(TChartSeries* source, int valueIndex) {
     InsertColorAndLabel(index, source->FColors ? source->FColors->at(size_t(valueIndex)) : clDefault,
                         source->FLabels.Labels(valueIndex));
     TChartSeries* copy = nullptr;
-    if (source->FDetail && valueIndex < source->FDetail->Count()) {
-      TChartSeries* from = source->FDetail->Items(valueIndex);
-      copy = dynamic_cast<TChartSeries*>(from->ClassType().CreateComponent(this));
-      if (copy) copy->Assign(*from);
-    }
+    if (source->FDetail && valueIndex < source->FDetail->Count())
+      if (const TChartSeries* from = source->FDetail->Items(valueIndex)) {
+        copy = dynamic_cast<TChartSeries*>(from->ClassType().CreateComponent(this));
+        if (copy) copy->Assign(*from);
+      }
     InsertPointDetail(index, copy);
   }
   if (IUpdating == 0) PointAdded(this, index);
@@ -1130,7 +1160,7 @@ QString TChartSeries::LegendString(int legendIndex, TLegendTextStyle style) cons
   const QString sep(ColumnSeparator);
   const double value = GetMarkValue(i);
   auto valueText = [&] {
-    if (MandatoryValueList->DateTime()) return FormatDateTime(DateTimeDefaultFormat(value), value);
+    if (MandatoryValueList->DateTime() && InCalendar(value)) return FormatDateTime(DateTimeDefaultFormat(value), value);
     return FormatFloat(FValueFormat, value);
   };
   auto percentText = [&] {

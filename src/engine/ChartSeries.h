@@ -241,12 +241,40 @@ private:
 // values are part of the stored format.
 enum TPointDataFlag : uint8_t { pdXValues = 1, pdColors = 2, pdLabels = 4, pdMarkPositions = 8 };
 
+// Watches a series across user code (an event handler) that may free it: the series'
+// destructor tells every watch on it, and the code after the handler asks before it
+// touches the series again.
+class TSeriesWatch {
+public:
+  explicit TSeriesWatch(TChartSeries& series);
+  ~TSeriesWatch();
+  TSeriesWatch(const TSeriesWatch&) = delete;
+  TSeriesWatch& operator=(const TSeriesWatch&) = delete;
+
+  bool Alive() const { return FSeries != nullptr; }
+  // Raises ChartException, naming the handler that freed the series, when it is gone.
+  void CheckAlive(const char* handler) const;
+
+private:
+  friend class TChartSeries;
+  TChartSeries* FSeries;
+};
+
 // A series: its data, and its side of the chart seam (IChartSeries, engine/SeriesChart.h).
+//
+// What a handler may free: the series' own handlers (OnGetMarkText, OnBeforeAdd,
+// OnAfterAdd, OnClearValues) run inside its methods, which go on after the handler
+// returns, so they free their series with Release. A series freed by its own handler
+// anyway is noticed when the handler returns: the method raises ChartException without
+// touching the series again. Handlers may free other series (see engine/SeriesChart.h).
 class TChartSeries : public TCustomChartSeries, public IChartSeries {
   PLO_CLASS(TChartSeries)
 public:
   explicit TChartSeries(TComponent* owner);
   ~TChartSeries() override;
+  // Frees the series from the event loop, after the current event (nothing is done when it
+  // was freed meanwhile): how its own handlers free it.
+  void Release();
 
   // ---- the chart
   // Moves the series into `value` (null: out of its chart) through the charts' series lists.
@@ -518,7 +546,8 @@ public:
   // are damage); without it the stream is left after the block.
   void ReadData(TStream& stream, bool wholeStream = true);
   // The Detail block: the aggregate, the count, then each detail series as a component
-  // stream.
+  // stream, or four zero bytes for a point without a detail (blocks written before such
+  // entries existed hold none, and read the same).
   void WriteDetail(TStream& stream);
   // Replaces the detail series with those of a Detail block, linked to this master
   // (ParentSeries) without recalculating its values; all or nothing, like ReadData.
@@ -740,6 +769,10 @@ private:
   std::unique_ptr<TSeriesMarks> FMarks;
   int IUpdating = 0;
   int IHoldReports = 0;
+
+private:
+  friend class TSeriesWatch;
+  std::vector<TSeriesWatch*> FWatches;  // told when the series is freed
 };
 
 // A data source that is not a series (file, URL and spreadsheet sources derive from it).

@@ -63,11 +63,15 @@ long double EvaluatePolynomial(int terms, const TDegreeVector& coefficients, lon
 PLO_PUBLISH(TCustomFittingFunction, TPloFunction, table) {
   table.Integer("Factor", &TCustomFittingFunction::Factor, &TCustomFittingFunction::SetFactor, 1);
   table.Integer("FirstCalcPoint", &TCustomFittingFunction::FirstCalcPoint, &TCustomFittingFunction::SetFirstCalcPoint,
-                -1);
-  table.Integer("FirstPoint", &TCustomFittingFunction::FirstPoint, &TCustomFittingFunction::SetFirstPoint, -1);
+                -1)
+      .Range(-1, IndexPropertyLimit);
+  table.Integer("FirstPoint", &TCustomFittingFunction::FirstPoint, &TCustomFittingFunction::SetFirstPoint, -1)
+      .Range(-1, IndexPropertyLimit);
   table.Integer("LastCalcPoint", &TCustomFittingFunction::LastCalcPoint, &TCustomFittingFunction::SetLastCalcPoint,
-                -1);
-  table.Integer("LastPoint", &TCustomFittingFunction::LastPoint, &TCustomFittingFunction::SetLastPoint, -1);
+                -1)
+      .Range(-1, IndexPropertyLimit);
+  table.Integer("LastPoint", &TCustomFittingFunction::LastPoint, &TCustomFittingFunction::SetLastPoint, -1)
+      .Range(-1, IndexPropertyLimit);
   table.Float("Period", &TCustomFittingFunction::Period, &TCustomFittingFunction::SetPeriod, 1.0);
   table.Integer("PolyDegree", &TCustomFittingFunction::PolyDegree, &TCustomFittingFunction::SetPolyDegree, 5);
   table.Enum("TypeFitting", &TCustomFittingFunction::TypeFitting, &TCustomFittingFunction::SetTypeFitting,

@@ -112,7 +112,8 @@ std::vector<int> DouglasPeucker(const double* x, const double* y, int count, dou
 
 PLO_PUBLISH(TDownSamplingFunction, TPloFunction, table) {
   table.Integer("DisplayedPointCount", &TDownSamplingFunction::DisplayedPointCount,
-                &TDownSamplingFunction::SetDisplayedPointCount, 0);
+                &TDownSamplingFunction::SetDisplayedPointCount, 0)
+      .Range(0, IndexPropertyLimit);
   table.Enum("DownSampleMethod", &TDownSamplingFunction::DownSampleMethod, &TDownSamplingFunction::SetDownSampleMethod,
              dsDouglas);
   table.Float("Period", &TDownSamplingFunction::Period, &TDownSamplingFunction::SetPeriod, 1.0);

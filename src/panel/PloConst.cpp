@@ -86,6 +86,8 @@ QString PloMsgLegendFirstValue = QStringLiteral("First Legend Value must be > 0"
 QString PloMsgSeriesDataFlags = QStringLiteral("Series data: unknown point flags %d.");
 QString PloMsgSeriesDataTooShort = QStringLiteral("Series data: %d points need at least %d bytes, %d left.");
 QString PloMsgSeriesDataCut = QStringLiteral("Series data: the block ends inside point %d.");
+QString PloMsgSeriesFreedByHandler =
+    QStringLiteral("A series was freed by its own %s handler: a handler frees its series with Release.");
 QString PloMsgSeriesDetailTooDeep = QStringLiteral("Series detail: more than %d nested detail levels.");
 QString PloMsgSeriesDataTooLong = QStringLiteral("Series data: %d bytes left after the last of %d points.");
 QString PloMsgSeriesDetailTooShort = QStringLiteral("Series detail: %d detail series declared, %d bytes left.");

@@ -80,6 +80,7 @@ extern QString PloMsgLegendFirstValue;          // "First Legend Value must be >
 extern QString PloMsgSeriesDataFlags;           // "Series data: unknown point flags %d."
 extern QString PloMsgSeriesDataTooShort;        // "Series data: %d points need at least %d bytes, %d left."
 extern QString PloMsgSeriesDataCut;             // "Series data: the block ends inside point %d."
+extern QString PloMsgSeriesFreedByHandler;      // "A series was freed by its own %s handler: ..."
 extern QString PloMsgSeriesDetailTooDeep;       // "Series detail: more than %d nested detail levels."
 extern QString PloMsgSeriesDataTooLong;         // "Series data: %d bytes left after the last of %d points."
 extern QString PloMsgSeriesDetailTooShort;      // "Series detail: %d detail series declared, %d bytes left."

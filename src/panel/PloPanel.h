@@ -243,7 +243,8 @@ public:
   TView3DOptions* Aspect() { return FView3DOptions.get(); }
   void SetView3DOptions(const TView3DOptions& value) { FView3DOptions->Assign(value); }
 
-  // ---- margins: 0 left, 1 top, 2 right, 3 bottom
+  // ---- margins: 0 left, 1 top, 2 right, 3 bottom. One beyond IntegerPropertyLimit either
+  // way raises EPropertyError naming it, and the margin is kept.
   int Margin(int index) const { return FMargins[index & 3]; }
   void SetMargin(int index, int value);
   int MarginLeft() const { return FMargins[0]; }

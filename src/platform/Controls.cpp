@@ -612,7 +612,7 @@ PLO_PUBLISH(TControl, TComponent, table) {
   table.Color("Color", &TControl::Color, &TControl::SetColor, clWindow).Stored([](const TControl& c) {
     return !c.ParentColor();
   });
-  table.Integer("Cursor", &TControl::Cursor, &TControl::SetCursor, crDefault).Idents(CursorIdents());
+  table.Integer("Cursor", &TControl::Cursor, &TControl::SetCursor, crDefault).Idents(CursorIdents()).AnyInteger();
   table.Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled, true);
   table.Object("Font", [](TControl& c) { return c.Font(); }).Stored([](const TControl& c) { return !c.ParentFont(); });
   table.String("Hint", &TControl::Hint, &TControl::SetHint);
@@ -1208,7 +1208,7 @@ PLO_PUBLISH(TCustomPanel, TCustomControl, table) {
   table.Enum("BevelInner", &TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner, bvNone);
   table.Enum("BevelOuter", &TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter, bvRaised);
   table.Integer("BevelWidth", &TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth, 1);
-  table.Integer("BorderWidth", &TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth, 0);
+  table.Integer("BorderWidth", &TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth, 0).AnyInteger();  // clamped
   table.Enum("BorderStyle", &TCustomPanel::BorderStyle, &TCustomPanel::SetBorderStyle, bsNone).NotCopied();
   table.Enum("Alignment", &TCustomPanel::Alignment, &TCustomPanel::SetAlignment, taCenter).NotCopied();
   table.Color("Color", &TControl::Color, &TControl::SetColor, clBtnFace)
