@@ -323,6 +323,8 @@ PLO_PUBLISH(TChartSeries, TCustomChartSeries, table) {
   table.Component("DataSource", &TChartSeries::DataSource, &TChartSeries::SetDataSource);
   table.Integer("Depth", &TChartSeries::Depth, &TChartSeries::SetDepth, -1).AnyInteger();  // clamped
   table.Enum("HorizAxis", &TChartSeries::HorizAxis, &TChartSeries::SetHorizAxis, aBottomAxis);
+  // Created on first use: a series whose marks were never touched stores none.
+  table.Object("Marks", [](TChartSeries& s) -> TPersistent* { return s.Marks(); }, &TChartSeries::HasMarks);
   table.String("PercentFormat", &TChartSeries::PercentFormat, &TChartSeries::SetPercentFormat)
       .InstanceDefault([](const TChartSeries&) { return PloConst::PloMsgDefaultPercentFormat; });
   table.Set("RecalcOptions", &TChartSeries::RecalcOptions, &TChartSeries::SetRecalcOptions,
