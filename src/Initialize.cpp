@@ -32,6 +32,9 @@
 #include "platform/StdCtrls.h"
 #include "series/BarSeries.h"
 #include "series/FastLineSeries.h"
+#include "series/AreaSeries.h"
+#include "series/LineSeries.h"
+#include "series/PointSeries.h"
 #include "store/ChartStore.h"
 
 #include <mutex>
@@ -82,6 +85,9 @@ void PloInitialize() {
   RegisterChartGrid();
   RegisterCursorTool();
   RegisterFastLineSeries();
+  RegisterLineSeries();
+  RegisterPointSeries();
+  RegisterAreaSeries();
   RegisterChartStore();
   RegisterBasicFunctions();
   RegisterFittingFunctions();

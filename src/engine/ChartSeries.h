@@ -378,8 +378,9 @@ public:
   // ---- positions through the chart's axes (a programming error without a chart) ----
   virtual int CalcXPosValue(double value) const;
   virtual int CalcYPosValue(double value) const;
-  int CalcXPos(int valueIndex) const { return CalcXPosValue((*FX)[valueIndex]); }
-  int CalcYPos(int valueIndex) const { return CalcYPosValue((*FY)[valueIndex]); }
+  // Where point i is drawn; series types that stack their points move it.
+  virtual int CalcXPos(int valueIndex) const { return CalcXPosValue((*FX)[valueIndex]); }
+  virtual int CalcYPos(int valueIndex) const { return CalcYPosValue((*FY)[valueIndex]); }
   virtual double XScreenToValue(int x) const;
   virtual double YScreenToValue(int y) const;
 
@@ -534,6 +535,11 @@ public:
     (void)x, (void)y;
     return -1;
   }
+  // A press landed on the pointer of point `valueIndex` at client (x, y) and no handler
+  // cancelled the mouse: series types with pointer-click events run them.
+  virtual void PointerClicked(int valueIndex, int x, int y) { (void)valueIndex, (void)x, (void)y; }
+  // Whether a press must ask this series which point it hit (its click events are set).
+  virtual bool AsksForClicks() const { return bool(OnClick) || bool(OnDblClick); }
   // The chart's mouse zoom and panning apply to this series' axes.
   virtual bool CanZoomScroll() const { return UseAxis(); }
   // A zoom rectangle is turned into axis ranges through this series' own screen-to-value

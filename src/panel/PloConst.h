@@ -91,6 +91,11 @@ extern QString PloMsgChartFileOutside;          // "%s in *.plo file is not part
 
 // Line series types
 extern QString PloMsgGalleryFastLine;           // "Fast" CR "Line"
+extern QString PloMsgGalleryLine;               // "Line"
+extern QString PloMsgGalleryHorizLine;          // "Horizontal" CR "Line"
+extern QString PloMsgGalleryPoint;              // "Point"
+extern QString PloMsgGalleryArea;               // "Area"
+extern QString PloMsgGalleryHorizArea;          // "Horizontal" CR "Area"
 
 // Functions
 extern QString PloMsgFunctionPeriod;            // "Function Period should be >= 0"
