@@ -17,17 +17,6 @@ constexpr TColor AreaDefaultColor = TColor(0x808080);
 // How much the top of a steep 3D segment is darkened.
 constexpr int SlopeDarkening = 64;
 
-// Whether (x, y) lies within `tolerance` pixels of the segment from a to b (its ends
-// included).
-bool NearSegment(int x, int y, TPoint a, TPoint b, int tolerance) {
-  const double dx = b.X - a.X, dy = b.Y - a.Y;
-  const double length2 = dx * dx + dy * dy;
-  double t = length2 == 0 ? 0 : ((x - a.X) * dx + (y - a.Y) * dy) / length2;
-  t = std::clamp(t, 0.0, 1.0);
-  const double ex = a.X + t * dx - x, ey = a.Y + t * dy - y;
-  return ex * ex + ey * ey <= double(tolerance) * tolerance;
-}
-
 // Whether (x, y) lies inside the polygon (even-odd rule, as polygons fill).
 bool InsidePolygon(std::span<const TPoint> poly, int x, int y) {
   bool inside = false;
@@ -410,18 +399,29 @@ bool TCustomSeries::DrawsWholeSeries() const {
   return !Is3D() && FDrawStyle != dsSegments && (FDrawArea || FDrawLine) && !(ColorEachPoint() && FColorEachLine);
 }
 
+// A transparent series blends once for the whole pass: over the canvas with alpha, over
+// the chart rectangle (and the depth) on the plain canvas.
 void TCustomSeries::DrawAllValues() {
   if (FirstValueIndex() < 0 || !ParentChart()) return;
   TCanvas3D& canvas = *ParentChart()->ChartPanel().Canvas();
+  std::unique_ptr<TPloBlend> blending;
+  if (Transparency() > 0) {
+    TRect area;
+    if (!canvas.SupportsAlpha()) {
+      area = Is3D() ? ParentChart()->ChartPanel().ChartBounds() : InflateRect(IClientRect, 1, 1);
+    }
+    blending = canvas.BeginBlending(area, Transparency());
+  }
   if (!IWholeSeries) {
     if (!Is3D()) DrawLineShadows(canvas);
     TCustomLineSeries::DrawAllValues();
-    return;
+  } else {
+    if (FPointerBehind) DrawPointers(canvas);
+    DrawLineShadows(canvas);
+    DrawWholeSeries(canvas);
+    if (!FPointerBehind) DrawPointers(canvas);
   }
-  if (FPointerBehind) DrawPointers(canvas);
-  DrawLineShadows(canvas);
-  DrawWholeSeries(canvas);
-  if (!FPointerBehind) DrawPointers(canvas);
+  if (blending) canvas.EndBlending(std::move(blending));
 }
 
 // The pointers of the displayed points that are not skipped, in drawing order (the
@@ -574,8 +574,6 @@ void TCustomSeries::DrawSegment(TCanvas3D& canvas, int valueIndex, int x, int y,
 void TCustomSeries::DrawLineSegment2D(TCanvas3D& canvas, int valueIndex, int x, int y, TColor color) {
   const TPoint from(OldX, OldY), to(x, y);
   if (!BoxesMeet(from, to, IClientRect)) return;
-  std::unique_ptr<TPloBlend> blending;
-  if (Transparency() > 0) blending = canvas.BeginBlending(TRect(), Transparency());
   auto stroke = [&] {
     canvas.MoveTo(OldX, OldY);
     if (FStairs) {
@@ -599,12 +597,9 @@ void TCustomSeries::DrawLineSegment2D(TCanvas3D& canvas, int valueIndex, int x, 
   else
     canvas.AssignVisiblePenColor(*LinePen(), LineStrokeColor(valueIndex, color));
   stroke();
-  if (blending) canvas.EndBlending(std::move(blending));
 }
 
 void TCustomSeries::DrawAreaSegment(TCanvas3D& canvas, int valueIndex, int x, int y, TColor color) {
-  std::unique_ptr<TPloBlend> blending;
-  if (Transparency() > 0) blending = canvas.BeginBlending(TRect(), Transparency());
   const TColor fill = AreaFillColor(color);
   canvas.AssignBrush(*FAreaBrush, fill, FAreaBrush->BackColor() == clDefault ? clNone : FAreaBrush->BackColor());
   if (Hovered(valueIndex))
@@ -635,15 +630,12 @@ void TCustomSeries::DrawAreaSegment(TCanvas3D& canvas, int valueIndex, int x, in
   } else {
     canvas.Polygon(poly);
   }
-  if (blending) canvas.EndBlending(std::move(blending));
 }
 
 void TCustomSeries::DrawRibbon3D(TCanvas3D& canvas, int valueIndex, int x, int y, TColor color) {
   TColor fill = Brush()->Color() == clDefault ? color : Brush()->Color();
   if (FAreaColor != clDefault && !ColorEachPoint()) fill = FAreaColor;
   if (!FDrawArea && !FColorEachLine) fill = SeriesColor();
-  std::unique_ptr<TPloBlend> blending;
-  if (Transparency() > 0) blending = canvas.BeginBlending(TRect(), Transparency());
   auto pen = [&] {
     if (Hovered(valueIndex))
       canvas.AssignVisiblePenColor(*Selected()->Hover()->Pen(), Selected()->Hover()->Pen()->Color());
@@ -690,7 +682,6 @@ void TCustomSeries::DrawRibbon3D(TCanvas3D& canvas, int valueIndex, int x, int y
     const TPoint band[] = {TPoint(OldX, OldY), TPoint(x, y), TPoint(x, y + FLineHeight), TPoint(OldX, OldY + FLineHeight)};
     canvas.PolygonWithZ(band, StartZ);
   }
-  if (blending) canvas.EndBlending(std::move(blending));
 }
 
 // ---- the whole-series path -----------------------------------------------------------------
@@ -785,8 +776,6 @@ void TCustomSeries::DrawWholePath(TCanvas3D& canvas, const std::vector<TPoint>& 
 
 void TCustomSeries::DrawWholeSeries(TCanvas3D& canvas) {
   const std::vector<TPoint> points = WholeSeriesPoints();
-  std::unique_ptr<TPloBlend> blending;
-  if (Transparency() > 0) blending = canvas.BeginBlending(TRect(), Transparency());
   if (FOutLine && FOutLine->Visible()) {
     TPloPen outline;
     outline.Assign(*FOutLine);
@@ -794,7 +783,6 @@ void TCustomSeries::DrawWholeSeries(TCanvas3D& canvas) {
     DrawWholePath(canvas, points, outline, FOutLine->Color());
   }
   DrawWholePath(canvas, points, *LinePen(), LineColor());
-  if (blending) canvas.EndBlending(std::move(blending));
 }
 
 // The shadow and the emboss of a 2D line: the line's path, moved by their offsets, in their
@@ -947,7 +935,7 @@ void TCustomSeries::DrawMark(int valueIndex, const QString& text, TSeriesMarkPos
 
 void TCustomSeries::DrawLineSymbol(TCanvas3D& canvas, const TRect& rect, TColor color, bool form3D) {
   std::unique_ptr<TPloBlend> blending;
-  if (Transparency() > 0) blending = canvas.BeginBlending(TRect(), Transparency());
+  if (Transparency() > 0) blending = canvas.BeginBlending(canvas.SupportsAlpha() ? TRect() : rect, Transparency());
   TColor penColor = LinePen()->Color() == clBlack ? color : LineColor();
   if (canvas.Monochrome()) penColor = clWhite;
   TPloPen pen;

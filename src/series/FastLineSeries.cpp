@@ -9,20 +9,6 @@
 
 namespace plo {
 
-namespace {
-
-// Whether (x, y) lies within `tolerance` pixels of the segment from a to b.
-bool NearSegment(int x, int y, TPoint a, TPoint b, int tolerance) {
-  const double dx = b.X - a.X, dy = b.Y - a.Y;
-  const double length2 = dx * dx + dy * dy;
-  double t = length2 == 0 ? 0 : ((x - a.X) * dx + (y - a.Y) * dy) / length2;
-  t = std::clamp(t, 0.0, 1.0);
-  const double ex = a.X + t * dx - x, ey = a.Y + t * dy - y;
-  return ex * ex + ey * ey <= double(tolerance) * tolerance;
-}
-
-}  // namespace
-
 PLO_PUBLISH(TFastLineSeries, TCustomLineSeries, table) {
   using S = TFastLineSeries;
   table.Bool("AutoRepaint", &S::AutoRepaint, &S::SetAutoRepaint, true);
