@@ -18,6 +18,7 @@
 namespace plo {
 
 class TPloFunction;      // engine/ChartFunction.h
+class TSeriesHoverOverlay;  // engine/SeriesHover.h
 class TSeriesDetail;
 class TChartSeries;
 
@@ -587,6 +588,15 @@ public:
   // Whether the point under the mouse is highlighted: the chart's hover switch (on without
   // a chart) and the series' own Selected.Hover are both visible.
   bool ShowsHover() const;
+  // The rectangle (client pixels, right and bottom edges outside) that the hover highlight
+  // of point `valueIndex` frames; false when the type draws none for it. Series types that
+  // draw hover (DrawsHover) answer it; the frame is an overlay of the chart
+  // (engine/SeriesHover.h), so a change of the hovered point repaints only the old and the
+  // new frame.
+  virtual bool HoverBounds(int valueIndex, TRect& bounds) const {
+    (void)valueIndex, (void)bounds;
+    return false;
+  }
 
   // ---- events ----
   TEvent<TChartSeries*, int> OnAfterAdd;
@@ -702,6 +712,10 @@ private:
   std::unique_ptr<TCustomSeriesList> FLinkedSeries;
   QString FPercentFormat;
   std::unique_ptr<TPloSelected> FSelected;
+  // The hover highlight, an overlay of the chart while the series is in one and draws hover.
+  std::unique_ptr<TSeriesHoverOverlay> FHoverOverlay;
+  // The hovered point changed: its frame is drawn again (the whole series without overlay).
+  void HoverChanged();
   int FTransparency = 0;
   TTreatNullsStyle FTreatNulls = tnDontPaint;
   QString FValueFormat;

@@ -371,8 +371,16 @@ bool TCustomSeries::CategoryInverted() const {
   return axis && axis->Inverted();
 }
 
-bool TCustomSeries::Hovered(int valueIndex) const {
-  return HasSelected() && const_cast<TCustomSeries*>(this)->Selected()->HoverIndex() == valueIndex && ShowsHover();
+// The hovered point's symbol box (its pointer's size even when the pointer is hidden), a
+// pixel wider on each side, at the series' front in 3D.
+bool TCustomSeries::HoverBounds(int valueIndex, TRect& bounds) const {
+  if (!ParentChart() || Omitted(valueIndex)) return false;
+  int h = 0, v = 0;
+  PointerHalfSizes(valueIndex, h, v);
+  TPoint p(CalcXPos(valueIndex), CalcYPos(valueIndex));
+  if (Is3D()) p = ParentChart()->ChartPanel().Canvas()->Calculate3DPosition(p, StartZ);
+  bounds = TRect(p.X - h - 1, p.Y - v - 1, p.X + h + 2, p.Y + v + 2);
+  return true;
 }
 
 TCanvas3D* TCustomSeries::PointerCanvas() { return ParentChart() ? ParentChart()->ChartPanel().Canvas() : nullptr; }
@@ -443,7 +451,6 @@ void TCustomSeries::DrawPointerAt(int valueIndex, int x, int y, TColor color) {
   const TSeriesPointerStyle style = GetPointerStyle(valueIndex);
   if (style == psVisual) return;  // the visual blocks draw themselves
   p.PrepareCanvas(canvas, color);
-  if (Hovered(valueIndex)) canvas.AssignVisiblePenColor(*Selected()->Hover()->Pen(), Selected()->Hover()->Pen()->Color());
   int h = 0, v = 0;
   p.PixelSizes(h, v);
   p.DrawPointer(canvas, Is3D(), x, y, h, v, color, style);
@@ -456,8 +463,7 @@ TColor TCustomSeries::AreaFillColor(TColor pointColor) const {
   return result;
 }
 
-TColor TCustomSeries::LineStrokeColor(int valueIndex, TColor pointColor) const {
-  (void)valueIndex;
+TColor TCustomSeries::LineStrokeColor(TColor pointColor) const {
   if (FColorEachLine) return pointColor;
   if (ColorEachPoint() && !FPointer->Visible())
     return LinePen()->Color() != SeriesColor() && LinePen()->Color() != clDefault ? LinePen()->Color() : pointColor;
@@ -567,11 +573,11 @@ void TCustomSeries::DrawSegment(TCanvas3D& canvas, int valueIndex, int x, int y,
     DrawRibbon3D(canvas, valueIndex, x, y, color);
     return;
   }
-  if (FDrawArea) DrawAreaSegment(canvas, valueIndex, x, y, color);
-  if (FDrawLine) DrawLineSegment2D(canvas, valueIndex, x, y, color);
+  if (FDrawArea) DrawAreaSegment(canvas, x, y, color);
+  if (FDrawLine) DrawLineSegment2D(canvas, x, y, color);
 }
 
-void TCustomSeries::DrawLineSegment2D(TCanvas3D& canvas, int valueIndex, int x, int y, TColor color) {
+void TCustomSeries::DrawLineSegment2D(TCanvas3D& canvas, int x, int y, TColor color) {
   const TPoint from(OldX, OldY), to(x, y);
   if (!BoxesMeet(from, to, IClientRect)) return;
   auto stroke = [&] {
@@ -592,21 +598,14 @@ void TCustomSeries::DrawLineSegment2D(TCanvas3D& canvas, int valueIndex, int x, 
     canvas.AssignVisiblePenColor(outline, FOutLine->Color());
     stroke();
   }
-  if (Hovered(valueIndex))
-    canvas.AssignVisiblePenColor(*Selected()->Hover()->Pen(), Selected()->Hover()->Pen()->Color());
-  else
-    canvas.AssignVisiblePenColor(*LinePen(), LineStrokeColor(valueIndex, color));
+  canvas.AssignVisiblePenColor(*LinePen(), LineStrokeColor(color));
   stroke();
 }
 
-void TCustomSeries::DrawAreaSegment(TCanvas3D& canvas, int valueIndex, int x, int y, TColor color) {
+void TCustomSeries::DrawAreaSegment(TCanvas3D& canvas, int x, int y, TColor color) {
   const TColor fill = AreaFillColor(color);
   canvas.AssignBrush(*FAreaBrush, fill, FAreaBrush->BackColor() == clDefault ? clNone : FAreaBrush->BackColor());
-  if (Hovered(valueIndex))
-    canvas.AssignVisiblePenColor(*Selected()->Hover()->Pen(), Selected()->Hover()->Pen()->Color());
-  else
-    canvas.AssignVisiblePenColor(*FAreaLinesPen,
-                                 FAreaLinesPen->Color() == clDefault ? color : FAreaLinesPen->Color());
+  canvas.AssignVisiblePenColor(*FAreaLinesPen, FAreaLinesPen->Color() == clDefault ? color : FAreaLinesPen->Color());
   std::vector<TPoint> poly;
   poly.emplace_back(OldX, OldY);
   if (FStairs) {
@@ -636,12 +635,7 @@ void TCustomSeries::DrawRibbon3D(TCanvas3D& canvas, int valueIndex, int x, int y
   TColor fill = Brush()->Color() == clDefault ? color : Brush()->Color();
   if (FAreaColor != clDefault && !ColorEachPoint()) fill = FAreaColor;
   if (!FDrawArea && !FColorEachLine) fill = SeriesColor();
-  auto pen = [&] {
-    if (Hovered(valueIndex))
-      canvas.AssignVisiblePenColor(*Selected()->Hover()->Pen(), Selected()->Hover()->Pen()->Color());
-    else
-      canvas.AssignVisiblePenColor(*LinePen(), LineColor());
-  };
+  auto pen = [&] { canvas.AssignVisiblePenColor(*LinePen(), LineColor()); };
   const double dx = x - OldX;
   const bool steep = FDark3D && !canvas.SupportsFullRotation() && dx != 0 && (OldY - y) / dx > ISlopeThreshold;
   if (FDrawArea) {
@@ -1013,10 +1007,7 @@ void TCustomSeries::DrawLegendShape(int valueIndex, const TRect& rect) {
     canvas.AssignBrush(*FAreaBrush, AreaFillColor(color), clNone);
   else
     canvas.AssignBrush(*Brush(), color, clNone);
-  if (Hovered(valueIndex))
-    canvas.AssignVisiblePenColor(*Selected()->Hover()->Pen(), Selected()->Hover()->Pen()->Color());
-  else
-    canvas.AssignVisiblePenColor(*LinePen(), LineColor());
+  canvas.AssignVisiblePenColor(*LinePen(), LineColor());
   ParentChart()->PaintLegendSymbol(rect);
 }
 

@@ -126,6 +126,8 @@ public:
   bool AsksForClicks() const override;
   void DrawMark(int valueIndex, const QString& text, TSeriesMarkPosition& position) override;
   void AddedToChart(ISeriesChart& chart) override;
+  bool DrawsHover() const override { return true; }
+  bool HoverBounds(int valueIndex, TRect& bounds) const override;
 
   void Delete(int valueIndex) override;
   using TChartSeries::Delete;
@@ -166,8 +168,7 @@ private:
   int MandatoryPos(double value) const;
   // ---- the pass
   TColor AreaFillColor(TColor pointColor) const;
-  TColor LineStrokeColor(int valueIndex, TColor pointColor) const;
-  bool Hovered(int valueIndex) const;
+  TColor LineStrokeColor(TColor pointColor) const;
   void DrawPointerAt(int valueIndex, int x, int y, TColor color);
   // A point that ends the line: not finite, or null under tnDontPaint.
   bool BreaksLine(int valueIndex) const;
@@ -176,8 +177,8 @@ private:
   // Draws the pointer that waits for its point's segments, if any.
   void FlushPointer(TCanvas3D& canvas);
   void DrawSegment(TCanvas3D& canvas, int valueIndex, int x, int y, TColor color);
-  void DrawLineSegment2D(TCanvas3D& canvas, int valueIndex, int x, int y, TColor color);
-  void DrawAreaSegment(TCanvas3D& canvas, int valueIndex, int x, int y, TColor color);
+  void DrawLineSegment2D(TCanvas3D& canvas, int x, int y, TColor color);
+  void DrawAreaSegment(TCanvas3D& canvas, int x, int y, TColor color);
   void DrawRibbon3D(TCanvas3D& canvas, int valueIndex, int x, int y, TColor color);
   // The line coming in from the point before the first displayed one.
   void DrawIncoming(int valueIndex, int x, int y, TColor color);

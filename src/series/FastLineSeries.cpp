@@ -9,6 +9,13 @@
 
 namespace plo {
 
+namespace {
+
+// Pixels from a hovered point to its frame.
+constexpr int HoverBoxHalfSize = 3;
+
+}  // namespace
+
 PLO_PUBLISH(TFastLineSeries, TCustomLineSeries, table) {
   using S = TFastLineSeries;
   table.Bool("AutoRepaint", &S::AutoRepaint, &S::SetAutoRepaint, true);
@@ -540,6 +547,15 @@ int TFastLineSeries::Clicked(int x, int y) {
 void TFastLineSeries::DrawMark(int valueIndex, const QString& text, TSeriesMarkPosition& position) {
   Marks()->ApplyArrowLength(position);
   TCustomLineSeries::DrawMark(valueIndex, text, position);
+}
+
+bool TFastLineSeries::HoverBounds(int valueIndex, TRect& bounds) const {
+  if (!FParent || valueIndex < 0 || valueIndex >= Count() || !PointIsFinite(valueIndex)) return false;
+  TPoint p(CalcXPos(valueIndex), CalcYPos(valueIndex));
+  if (Is3D()) p = FParent->ChartPanel().Canvas()->Calculate3DPosition(p, MiddleZ);
+  const int half = HoverBoxHalfSize + LinePen()->Width() / 2;
+  bounds = TRect(p.X - half, p.Y - half, p.X + half + 1, p.Y + half + 1);
+  return true;
 }
 
 void RegisterFastLineSeries() {

@@ -72,6 +72,9 @@ public:
   // earlier point of the segment; -1 when none.
   int Clicked(int x, int y) override;
   void DrawMark(int valueIndex, const QString& text, TSeriesMarkPosition& position) override;
+  // The hovered point is framed by a small box (hover is off by default: Selected.Hover).
+  bool DrawsHover() const override { return true; }
+  bool HoverBounds(int valueIndex, TRect& bounds) const override;
 
   void Assign(const TPersistent& source) override;
 
