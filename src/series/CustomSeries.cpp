@@ -1,6 +1,7 @@
 #include "series/CustomSeries.h"
 
 #include "canvas/Canvas3D.h"
+#include "canvas/CanvasRegistry.h"
 #include "engine/ChartAxis.h"
 #include "engine/SeriesMarks.h"
 #include "platform/SysUtils.h"
@@ -14,6 +15,8 @@ namespace {
 
 // The area's default fill colour.
 constexpr TColor AreaDefaultColor = TColor(0x808080);
+// The fewest visible symbols drawn by stamping one picture of the symbol.
+constexpr int StampMinimumPoints = 256;
 // How much the top of a steep 3D segment is darkened.
 constexpr int SlopeDarkening = 64;
 
@@ -401,6 +404,96 @@ void TCustomSeries::DoBeforeDrawValues() {
   ILastDisplayed = forward ? LastValueIndex() : FirstValueIndex();
   IClientRect = ParentChart()->ChartPanel().ChartRect();
   IWholeSeries = DrawsWholeSeries();
+  IReduces = !IWholeSeries && CanReduce(*ParentChart()->ChartPanel().Canvas());
+}
+
+// A plain long line: in 2D, one colour (no point colours, so no null colours either), no
+// symbols, stairs, stacking or area, drawn forward with a 1-pixel solid pen, on axes. Its
+// segments then light exactly the pixels of the reduced line (a value that is not finite
+// ends both).
+bool TCustomSeries::CanReduce(const TCanvas3D& canvas) const {
+  const TPloPen& pen = *LinePen();
+  return !Is3D() && !canvas.SupportsFullRotation() && FDrawLine && !FDrawArea && !FPointer->Visible() &&
+         FPointer->Count() == 0 && !FStairs && !IsStacked() && Vertical() && !HasColors() && !ColorEachPoint() &&
+         !(FOutLine && FOutLine->Visible()) && DrawValuesForward() && pen.Visible() && pen.Width() <= 1 &&
+         pen.Style() == psSolid && !pen.IsGradientVisible() && ParentChart()->SeriesHorizAxis(*this) &&
+         ParentChart()->SeriesVertAxis(*this);
+}
+
+// Symbols only, all alike: one pointer for every point (no per-point pointers, no style
+// event), one colour, flat, without transparency, shadow, emboss, picture or gradient, and
+// enough visible points for the stamp to pay.
+bool TCustomSeries::CanStamp(const TCanvas3D& canvas) const {
+  const TSeriesPointer& p = *FPointer;
+  const TSeriesPointerStyle style = p.Style();
+  return !Is3D() && !canvas.SupportsFullRotation() && !FDrawLine && !FDrawArea && p.Visible() &&
+         FPointer->Count() == 0 && !OnGetPointerStyle && !ColorEachPoint() && !HasColors() && Transparency() == 0 &&
+         p.Transparency() == 0 && !(p.HasShadow() && const_cast<TSeriesPointer&>(p).Shadow()->ShouldDraw()) &&
+         !(p.HasEmboss() && const_cast<TSeriesPointer&>(p).Emboss()->ShouldDraw()) && !p.HasPicture() &&
+         !p.Brush()->HasImage() && !(p.Brush()->HasGradient() && const_cast<TSeriesPointer&>(p).Gradient()->Visible()) &&
+         style != psVisual && style != psNothing && LastValueIndex() - FirstValueIndex() + 1 >= StampMinimumPoints;
+}
+
+// The symbol drawn once on a small white and a small black picture by a canvas of the
+// chart canvas' class: where both agree the symbol covers the pixel, in that colour; where
+// they differ by the full range it does not; between them (anti-aliased edges) the
+// difference is the coverage. Stamped at each point, it lights the pixels drawing the
+// symbol there does: a symbol drawn at whole pixels without anti-aliasing looks the same
+// wherever it is drawn.
+void TCustomSeries::DrawStamped(TCanvas3D& canvas) {
+  TSeriesPointer& p = *FPointer;
+  int h = 0, v = 0;
+  p.PixelSizes(h, v);
+  TColor color = SeriesColor();
+  if (p.Brush()->Color() != clDefault && p.Brush()->Style() != bsClear) color = p.Brush()->Color();
+  const TSeriesPointerStyle style = p.Style();
+  // Room for the symbol, its pen and the pixel a right or bottom edge adds.
+  const int pad = std::max(1, p.Pen()->Width()) + 2;
+  const int cx = h + pad, cy = v + pad;
+  const TSize size(2 * cx + 1, 2 * cy + 1);
+  auto render = [&](TColor background) {
+    // The anti-aliased canvas is the one with alpha.
+    std::unique_ptr<TCanvas3D> small =
+        CreateCanvasByName(canvas.SupportsAlpha() ? QStringLiteral("TGDIPlusCanvas") : QStringLiteral("TPloCanvas3D"));
+    TBitmap target(size.cx, size.cy);
+    TView3DOptions options;
+    const TRect r(0, 0, size.cx, size.cy);
+    const TRect bounds = small->InitWindow(&target.Canvas(), &options, background, false, r);
+    small->Projection(0, bounds, bounds);
+    small->Brush()->SetStyle(bsSolid);
+    small->Brush()->SetColor(background);
+    small->FillRect(r);
+    p.PrepareCanvas(*small, color);
+    p.DrawPointer(*small, false, cx, cy, h, v, color, style);
+    small->ShowImage(&target.Canvas(), &target.Canvas(), r);
+    return target.Image().convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage onWhite = render(clWhite), onBlack = render(clBlack);
+  QImage stamp(size.cx, size.cy, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < size.cy; ++y)
+    for (int x = 0; x < size.cx; ++x) {
+      const QRgb w = onWhite.pixel(x, y), b = onBlack.pixel(x, y);
+      // Coverage from the green channel's spread (every channel spreads alike).
+      const int alpha = 255 - (qGreen(w) - qGreen(b));
+      // Premultiplied: the colour over black is the colour times the coverage.
+      stamp.setPixel(x, y, qRgba(qRed(b), qGreen(b), qBlue(b), std::clamp(alpha, 0, 255)));
+    }
+  TBitmap stampBitmap;
+  stampBitmap.SetImage(stamp);
+  const int step = IFirstDisplayed <= ILastDisplayed ? 1 : -1;
+  for (int i = IFirstDisplayed;; i += step) {
+    if (!Omitted(i)) canvas.Draw(CalcXPos(i) - cx, CalcYPos(i) - cy, stampBitmap);
+    if (i == ILastDisplayed) break;
+  }
+}
+
+void TCustomSeries::DrawReduced(TCanvas3D& canvas) {
+  canvas.AssignVisiblePenColor(*LinePen(), LineStrokeColor(SeriesColor()));
+  canvas.Brush()->SetStyle(bsClear);
+  const TAxisPixelMapping x = ParentChart()->SeriesHorizAxis(*this)->XPixelMapping();
+  const TAxisPixelMapping y = ParentChart()->SeriesVertAxis(*this)->YPixelMapping();
+  TPoint end;
+  FReducedLine.Draw(canvas, x, y, *XValues(), *YValues(), FirstValueIndex(), LastValueIndex(), end);
 }
 
 bool TCustomSeries::DrawsWholeSeries() const {
@@ -420,7 +513,12 @@ void TCustomSeries::DrawAllValues() {
     }
     blending = canvas.BeginBlending(area, Transparency());
   }
-  if (!IWholeSeries) {
+  if (IReduces) {
+    DrawLineShadows(canvas);
+    DrawReduced(canvas);
+  } else if (CanStamp(canvas)) {
+    DrawStamped(canvas);
+  } else if (!IWholeSeries) {
     if (!Is3D()) DrawLineShadows(canvas);
     TCustomLineSeries::DrawAllValues();
   } else {

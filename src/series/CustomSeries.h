@@ -14,6 +14,7 @@
 // stacking sum reads it.
 #include "engine/SeriesPointer.h"
 #include "series/CustomLineSeries.h"
+#include "series/ReducedLine.h"
 
 #include <memory>
 #include <optional>
@@ -183,6 +184,12 @@ private:
   // The line coming in from the point before the first displayed one.
   void DrawIncoming(int valueIndex, int x, int y, TColor color);
   bool DrawsWholeSeries() const;
+  // Whether the pass draws the line reduced per screen column (TReducedLine).
+  bool CanReduce(const TCanvas3D& canvas) const;
+  void DrawReduced(TCanvas3D& canvas);
+  // Whether the pass stamps one picture of the symbol at every point.
+  bool CanStamp(const TCanvas3D& canvas) const;
+  void DrawStamped(TCanvas3D& canvas);
   std::vector<TPoint> WholeSeriesPoints() const;
   void DrawWholeSeries(TCanvas3D& canvas);
   void DrawWholePath(TCanvas3D& canvas, const std::vector<TPoint>& points, const TPloPen& pen, TColor color);
@@ -230,6 +237,8 @@ private:
   // The first and last point the pass draws, in drawing order.
   int IFirstDisplayed = -1, ILastDisplayed = -1;
   bool IWholeSeries = false;
+  bool IReduces = false;
+  TReducedLine FReducedLine;
 };
 
 }  // namespace plo

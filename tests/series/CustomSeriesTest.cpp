@@ -7,6 +7,7 @@
 
 #include "Initialize.h"
 
+#include "canvas/GDIPlusCanvas.h"
 #include "chart/SeriesTypes.h"
 #include "engine/AxisPanel.h"
 #include "engine/ChartAxis.h"
@@ -22,6 +23,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace plo {
 namespace {
@@ -281,8 +283,12 @@ TEST_F(CustomSeriesTest, ValuesThatAreNotFiniteEndTheLine) {
   auto* s = Add<TLineSeries>({1, 3, 2, 4});
   s->YValues()->SetValue(2, std::numeric_limits<double>::quiet_NaN());
   s->SetTreatNulls(tnIgnore);
-  const QStringList lines = Calls(QStringLiteral("MoveTo|LineTo"));
-  EXPECT_EQ(lines, QStringList({At(*s, 0, "MoveTo"), At(*s, 1, "LineTo")}));
+  // The line runs from point 0 to point 1 and stops: nothing reaches point 3.
+  const QString lines = Calls(QStringLiteral("MoveTo|LineTo|LineToEach")).join(' ');
+  auto coordinates = [&](int i) { return QStringLiteral("%1,%2").arg(s->CalcXPos(i)).arg(s->CalcYPos(i)); };
+  EXPECT_TRUE(lines.contains(coordinates(0))) << lines.toStdString();
+  EXPECT_TRUE(lines.contains(coordinates(1))) << lines.toStdString();
+  EXPECT_FALSE(lines.contains(coordinates(3))) << lines.toStdString();
   EXPECT_EQ(s->MaxYValue(), 4);  // the ranges skip it too (the value list's rule)
 }
 
@@ -638,6 +644,153 @@ TEST_F(CustomSeriesTest, LegendSymbolIsTheLineWithThePointerOverItInItsProportio
   const int lineAt = calls.indexOf(QRegularExpression(QStringLiteral("^(LineTo|Line)\\(.*110\\)$")));
   EXPECT_GE(lineAt, 0) << calls.join(' ').toStdString();
   EXPECT_LT(lineAt, calls.size() - 1);  // the line first, the pointer over it
+}
+
+}  // namespace
+}  // namespace plo
+
+namespace plo {
+namespace {
+
+// ---- long lines ------------------------------------------------------------------------------
+
+// A random walk of `n` points, X ascending.
+std::vector<double> Walk(int n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> step(0, 1);
+  std::vector<double> ys(static_cast<size_t>(n));
+  double y = 0;
+  for (double& v : ys) v = y += step(random);
+  return ys;
+}
+
+// A long plain line is drawn reduced per screen column with the pixels of every segment:
+// the same series with one point colour set (to its own colour) draws segment by segment.
+TEST_F(CustomSeriesTest, LongLineReducedPerColumnLightsThePixelsOfEverySegment) {
+  struct TRow {
+    const char* name;
+    int points;
+    unsigned seed;
+  };
+  for (const TRow& row : {TRow{"few", 50, 1}, TRow{"dense", 20000, 2}, TRow{"very dense", 100000, 3}}) {
+    SCOPED_TRACE(row.name);
+    Chart->FreeAllSeries();
+    auto* s = Add<TLineSeries>(Walk(row.points, row.seed), clBlack);
+    const QStringList calls = Calls(QStringLiteral("LineToEach|LineTo"));
+    ASSERT_EQ(calls.size(), 1) << "one call for the whole line";
+    EXPECT_TRUE(calls[0].startsWith(QStringLiteral("LineToEach(")));
+    const QImage reduced = Render(*Chart);
+    s->SetPointColor(0, clBlack);
+    EXPECT_GT(Calls(QStringLiteral("LineTo")).size(), 1);
+    const QImage perSegment = Render(*Chart);
+    int different = 0;
+    for (int y = 0; y < reduced.height(); ++y)
+      for (int x = 0; x < reduced.width(); ++x) different += reduced.pixel(x, y) != perSegment.pixel(x, y);
+    EXPECT_EQ(different, 0);
+  }
+}
+
+TEST_F(CustomSeriesTest, LongLineWithSymbolsOrAWidePenDrawsEverySegment) {
+  struct TRow {
+    const char* name;
+    std::function<void(TLineSeries&)> setup;
+  };
+  const TRow rows[] = {
+      {"symbols", [](TLineSeries& s) { s.Pointer()->SetVisible(true); }},
+      {"wide pen", [](TLineSeries& s) { s.LinePen()->SetWidth(2); }},
+      {"dashed pen", [](TLineSeries& s) { s.LinePen()->SetStyle(psDash); }},
+      {"stairs", [](TLineSeries& s) { s.SetStairs(true); }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Chart->FreeAllSeries();
+    auto* s = Add<TLineSeries>(Walk(200, 7));
+    row.setup(*s);
+    EXPECT_TRUE(Calls(QStringLiteral("LineToEach")).isEmpty());
+    EXPECT_GE(Calls(QStringLiteral("LineTo")).size(), 199);
+  }
+}
+
+}  // namespace
+}  // namespace plo
+
+namespace plo {
+namespace {
+
+// ---- stamped symbols -------------------------------------------------------------------------
+
+// The largest difference of one colour channel between two pictures (0 … 255).
+int LargestChannelDifference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))});
+    }
+  return largest;
+}
+
+// A canvas that counts the pictures drawn on it.
+template <class Canvas>
+class TCountingCanvas : public Canvas {
+public:
+  int Pictures = 0;
+  void Draw(int x, int y, const TGraphic& graphic) override {
+    ++Pictures;
+    Canvas::Draw(x, y, graphic);
+  }
+  using Canvas::Draw;
+};
+
+// Many points with one symbol are drawn by stamping one picture of it; a style event (which
+// may choose another symbol per point) draws each symbol. On the plain canvas the pictures
+// are the same pixel for pixel; on the anti-aliased one the stamp sits on whole pixels.
+TEST(CustomSeriesStampTest, StampedSymbolsAreTheDrawnSymbols) {
+  struct TRow {
+    const char* name;
+    bool smooth;
+    TSeriesPointerStyle style;
+    int largestDifference;
+  };
+  const TRow rows[] = {
+      {"plain rectangle", false, psRectangle, 0}, {"plain circle", false, psCircle, 0},
+      {"plain triangle", false, psTriangle, 0},   {"plain star", false, psStar, 0},
+      // Anti-aliased edges blend with what lies under them once instead of as drawn.
+      {"smooth circle", true, psCircle, 1},       {"smooth rectangle", true, psRectangle, 1},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto chart = NewChart(500, 400);
+    int* pictures = nullptr;
+    if (row.smooth) {
+      auto canvas = std::make_unique<TCountingCanvas<TGDIPlusCanvas>>();
+      pictures = &canvas->Pictures;
+      chart->SetCanvas(std::move(canvas));
+    } else {
+      auto canvas = std::make_unique<TCountingCanvas<TPloCanvas3D>>();
+      pictures = &canvas->Pictures;
+      chart->SetCanvas(std::move(canvas));
+    }
+    TComponent owner(nullptr);
+    auto* s = new TPointSeries(&owner);
+    s->SetSeriesColor(clRed);
+    s->Pointer()->SetStyle(row.style);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> u(0, 100);
+    for (int i = 0; i < 2000; ++i) s->AddXY(u(random), u(random));
+    chart->AddSeries(s);
+    const QImage stamped = Render(*chart);
+    EXPECT_EQ(*pictures, 2000) << "one stamp per point";
+    *pictures = 0;
+    s->OnGetPointerStyle = [](TChartSeries*, int, TSeriesPointerStyle&) {};
+    const QImage drawn = Render(*chart);
+    EXPECT_EQ(*pictures, 0) << "each symbol drawn";
+    const int largest = LargestChannelDifference(stamped, drawn);
+    ::testing::Test::RecordProperty(std::string("largest_difference_") + row.name, largest);
+    EXPECT_LE(largest, row.largestDifference);
+    chart.reset();
+  }
 }
 
 }  // namespace
