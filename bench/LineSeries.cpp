@@ -217,7 +217,7 @@ void BM_StackedArea_BareQPainter(benchmark::State& state) {
   const int n = int(state.range(0)), layers = 10;
   const TData& w = Walk(n);
   QImage image = bench::BaselineImage();
-  std::vector<double> below(size_t(n)), above(size_t(n));
+  std::vector<double> below(static_cast<size_t>(n)), above(static_cast<size_t>(n));
   QPolygonF band;
   for (auto _ : state) {
     QPainter p(&image);
@@ -250,7 +250,7 @@ void BM_StackedArea_TChart(benchmark::State& state) {
   const TData& w = Walk(n);
   auto chart = MakeChart(state.range(1) != 0, QStringLiteral("Stacked areas"));
   TComponent owner(nullptr);
-  std::vector<double> ys(size_t(n));
+  std::vector<double> ys(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) ys[size_t(i)] = w.Y[size_t(i)] - w.MinY + 1;
   for (int layer = 0; layer < 10; ++layer) {
     auto* series = new TAreaSeries(&owner);

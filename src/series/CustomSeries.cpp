@@ -924,19 +924,14 @@ bool TCustomSeries::PointerHit(int valueIndex, int x, int y, int mx, int my) con
   return std::abs(x - mx) < h + FClickTolerance && std::abs(y - my) < v + FClickTolerance;
 }
 
-bool TCustomSeries::SegmentHit(int valueIndex, TPoint previous, TPoint current, int previousOrigin,
-                               int currentOrigin, int mx, int my) const {
-  (void)valueIndex;
+bool TCustomSeries::SegmentHit(TPoint previous, TPoint current, int previousOrigin, int currentOrigin, int mx,
+                               int my) const {
   if (Is3D()) {
-    const int dx = EndZ - StartZ;
+    // The ribbon's top face as the screen shows it; (mx, my) is the mouse on the screen.
     const TCanvas3D& canvas = *ParentChart()->ChartPanel().Canvas();
     const TPoint quad[] = {canvas.Calculate3DPosition(current, StartZ), canvas.Calculate3DPosition(current, EndZ),
                            canvas.Calculate3DPosition(previous, EndZ), canvas.Calculate3DPosition(previous, StartZ)};
-    (void)dx;
-    int x = mx, y = my;
-    canvas.Calculate2DPosition(x, y, StartZ);
-    const TPoint projected = canvas.Calculate3DPosition(TPoint(x, y), StartZ);
-    if (InsidePolygon(quad, projected.X, projected.Y)) return true;
+    if (InsidePolygon(quad, mx, my)) return true;
   } else {
     const int tolerance = FClickTolerance + 1;
     if (FStairs) {
@@ -982,8 +977,9 @@ int TCustomSeries::Clicked(int x, int y) {
       if (PointerHit(i, p.X, p.Y, mx, my) || (p.X == mx && p.Y == my)) return i;
       const int origin = FDrawArea ? GetOriginPos(i) : 0;
       if (i != from && FClickableLine && hasPrevious) {
-        const bool hit = Is3D() ? SegmentHit(i, previous, p, previousOrigin, origin, x, y)
-                                : SegmentHit(i, previous, p, previousOrigin, origin, mx, my);
+        // In 3D the ribbon is tested where the screen shows it.
+        const bool hit = Is3D() ? SegmentHit(previous, p, previousOrigin, origin, x, y)
+                                : SegmentHit(previous, p, previousOrigin, origin, mx, my);
         if (hit) return inverted ? i + 1 : i - 1;
       }
       previous = p;

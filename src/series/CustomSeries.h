@@ -198,8 +198,9 @@ private:
   // The point's pointer half-sizes as the hit test and the visible range use them.
   void PointerHalfSizes(int valueIndex, int& horiz, int& vert) const;
   bool PointerHit(int valueIndex, int x, int y, int mx, int my) const;
-  bool SegmentHit(int valueIndex, TPoint previous, TPoint current, int previousOrigin, int currentOrigin, int mx,
-                  int my) const;
+  // Whether the mouse at (mx, my) hits the segment (or, for areas, the band under it) from
+  // `previous` to `current`.
+  bool SegmentHit(TPoint previous, TPoint current, int previousOrigin, int currentOrigin, int mx, int my) const;
   void DrawLineSymbol(TCanvas3D& canvas, const TRect& rect, TColor color, bool form3D);
   void DrawPointerSymbol(TCanvas3D& canvas, int valueIndex, const TRect& rect, TColor color);
 
