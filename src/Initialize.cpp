@@ -37,6 +37,9 @@
 #include "qt/ModelSource.h"
 #include "series/BarSeries.h"
 #include "series/FastLineSeries.h"
+#include "series/AreaSeries.h"
+#include "series/LineSeries.h"
+#include "series/PointSeries.h"
 #include "store/ChartStore.h"
 
 #include <cstdlib>
@@ -92,6 +95,9 @@ void PloInitialize() {
   RegisterAnnotationTool();
   RegisterGridBandTool();
   RegisterFastLineSeries();
+  RegisterLineSeries();
+  RegisterPointSeries();
+  RegisterAreaSeries();
   RegisterChartStore();
   RegisterSeriesSources();
   RegisterBasicFunctions();

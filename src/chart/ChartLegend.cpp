@@ -205,7 +205,11 @@ void TCustomChartLegend::KeepOneActiveForRadio() {
 }
 
 TPloSelected* TCustomChartLegend::Selected() {
-  if (!FSelected) FSelected = std::make_unique<TPloSelected>(ParentChart(), [this] { Repaint(); });
+  // A hidden legend shows no highlight: its hovered item changes nothing on the screen.
+  if (!FSelected)
+    FSelected = std::make_unique<TPloSelected>(ParentChart(), [this] {
+      if (Visible()) Repaint();
+    });
   return FSelected.get();
 }
 

@@ -84,7 +84,7 @@ TChartClickedPart TCustomChart::ClickedPart(TPoint pos, bool interestedOnly) {
   for (int i = SeriesCount() - 1; i >= 0; --i) {
     TChartSeries& series = *Series(i);
     if (!series.Active()) continue;
-    if (!everySeries && !series.OnClick && !series.OnDblClick) continue;
+    if (!everySeries && !series.AsksForClicks()) continue;
     part.ASeries = &series;
     if (series.HasMarks() && series.Marks()->Visible()) {
       if (const int mark = series.Marks()->Clicked(pos); mark != -1) {
@@ -180,6 +180,8 @@ bool TCustomChart::DispatchClick(const TChartClickedPart& part, TMouseButton but
       // remove"): the chart's event then has no series to report.
       if (OnClickSeries && SeriesList().IndexOf(series) >= 0)
         handled = HandledBy([&] { OnClickSeries(this, series, part.PointIndex, button, shift, x, y); });
+      if (part.Part == cpSeriesPointer && !CancelMouse() && SeriesList().IndexOf(series) >= 0)
+        series->PointerClicked(part.PointIndex, x, y);
       break;
     }
     case cpTitle:

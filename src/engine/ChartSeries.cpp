@@ -3,6 +3,7 @@
 #include "engine/ChartAxis.h"
 #include "engine/ChartFunction.h"
 #include "engine/SeriesDetail.h"
+#include "engine/SeriesHover.h"
 #include "panel/ColorPalettes.h"
 #include "panel/PloConst.h"
 #include "platform/Streaming.h"
@@ -1096,11 +1097,16 @@ void TChartSeries::AddedToChart(ISeriesChart& chart) {
     Broadcast(seChangeColor);
   }
   if (FMarks) FMarks->SetParentChart(&chart.ChartPanel());
+  if (DrawsHover()) {
+    if (!FHoverOverlay) FHoverOverlay = std::make_unique<TSeriesHoverOverlay>(*this);
+    chart.ChartPanel().AddOverlay(FHoverOverlay.get());
+  }
   if (!ComponentState().Contains(csLoading)) ResolveStoredCustomAxes();
   CheckDataSource();
 }
 
 void TChartSeries::RemovedFromChart() {
+  if (FParent && FHoverOverlay) FParent->ChartPanel().RemoveOverlay(FHoverOverlay.get());
   FParent = nullptr;
   // The custom axes belong to the chart left behind (and may be freed with it).
   FCustomHorizAxis = FCustomVertAxis = nullptr;
@@ -1490,8 +1496,16 @@ void TChartSeries::SetTransparency(int value) {
 void TChartSeries::SetTreatNulls(TTreatNullsStyle value) { SetAndNotify(FTreatNulls, value, [this] { Repaint(); }); }
 
 TPloSelected* TChartSeries::Selected() {
-  if (!FSelected) FSelected = std::make_unique<TPloSelected>(nullptr, [this] { Repaint(); });
+  if (!FSelected)
+    FSelected = std::make_unique<TPloSelected>(nullptr, [this] { Repaint(); }, [this] { HoverChanged(); });
   return FSelected.get();
+}
+
+void TChartSeries::HoverChanged() {
+  if (FParent && FHoverOverlay)
+    FParent->ChartPanel().OverlayChanged(*FHoverOverlay);
+  else
+    Repaint();
 }
 
 bool TChartSeries::ShowsHover() const {

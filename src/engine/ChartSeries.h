@@ -18,6 +18,7 @@
 namespace plo {
 
 class TPloFunction;      // engine/ChartFunction.h
+class TSeriesHoverOverlay;  // engine/SeriesHover.h
 class TSeriesDetail;
 class TChartSeries;
 
@@ -411,8 +412,9 @@ public:
   // ---- positions through the chart's axes (a programming error without a chart) ----
   virtual int CalcXPosValue(double value) const;
   virtual int CalcYPosValue(double value) const;
-  int CalcXPos(int valueIndex) const { return CalcXPosValue((*FX)[valueIndex]); }
-  int CalcYPos(int valueIndex) const { return CalcYPosValue((*FY)[valueIndex]); }
+  // Where point i is drawn; series types that stack their points move it.
+  virtual int CalcXPos(int valueIndex) const { return CalcXPosValue((*FX)[valueIndex]); }
+  virtual int CalcYPos(int valueIndex) const { return CalcYPosValue((*FY)[valueIndex]); }
   virtual double XScreenToValue(int x) const;
   virtual double YScreenToValue(int y) const;
 
@@ -579,6 +581,11 @@ public:
     (void)x, (void)y;
     return -1;
   }
+  // A press landed on the pointer of point `valueIndex` at client (x, y) and no handler
+  // cancelled the mouse: series types with pointer-click events run them.
+  virtual void PointerClicked(int valueIndex, int x, int y) { (void)valueIndex, (void)x, (void)y; }
+  // Whether a press must ask this series which point it hit (its click events are set).
+  virtual bool AsksForClicks() const { return bool(OnClick) || bool(OnDblClick); }
   // The chart's mouse zoom and panning apply to this series' axes.
   virtual bool CanZoomScroll() const { return UseAxis(); }
   // A zoom rectangle is turned into axis ranges through this series' own screen-to-value
@@ -626,6 +633,15 @@ public:
   // Whether the point under the mouse is highlighted: the chart's hover switch (on without
   // a chart) and the series' own Selected.Hover are both visible.
   bool ShowsHover() const;
+  // The rectangle (client pixels, right and bottom edges outside) that the hover highlight
+  // of point `valueIndex` frames; false when the type draws none for it. Series types that
+  // draw hover (DrawsHover) answer it; the frame is an overlay of the chart
+  // (engine/SeriesHover.h), so a change of the hovered point repaints only the old and the
+  // new frame.
+  virtual bool HoverBounds(int valueIndex, TRect& bounds) const {
+    (void)valueIndex, (void)bounds;
+    return false;
+  }
 
   // ---- events ----
   TEvent<TChartSeries*, int> OnAfterAdd;
@@ -741,6 +757,10 @@ private:
   std::unique_ptr<TCustomSeriesList> FLinkedSeries;
   QString FPercentFormat;
   std::unique_ptr<TPloSelected> FSelected;
+  // The hover highlight, an overlay of the chart while the series is in one and draws hover.
+  std::unique_ptr<TSeriesHoverOverlay> FHoverOverlay;
+  // The hovered point changed: its frame is drawn again (the whole series without overlay).
+  void HoverChanged();
   int FTransparency = 0;
   TTreatNullsStyle FTreatNulls = tnDontPaint;
   QString FValueFormat;

@@ -48,8 +48,8 @@ PLO_PUBLISH(TPloHover, TPersistent, table) {
 
 // ---- TPloSelected ----------------------------------------------------------------------------
 
-TPloSelected::TPloSelected(TCustomPloPanel* parent, TRepaintOwner repaintOwner)
-    : TCustomTextShape(parent), FRepaintOwner(std::move(repaintOwner)) {
+TPloSelected::TPloSelected(TCustomPloPanel* parent, TRepaintOwner repaintOwner, TRepaintOwner hoverChanged)
+    : TCustomTextShape(parent), FRepaintOwner(std::move(repaintOwner)), FHoverChanged(std::move(hoverChanged)) {
   FHover = std::make_unique<TPloHover>([this](TPersistent*) { RepaintOwner(); });
   SetDefaultVisible(false);
   Frame()->SetDefaultColor(clRed);
@@ -70,7 +70,11 @@ void TPloSelected::SetItemIndex(int value) {
 
 void TPloSelected::SetHoverIndex(int value) {
   SetAndNotify(FHoverIndex, value, [this] {
-    if (FHover->Visible()) RepaintOwner();
+    if (!FHover->Visible()) return;
+    if (FHoverChanged)
+      FHoverChanged();
+    else
+      RepaintOwner();
   });
 }
 

@@ -47,7 +47,10 @@ class TPloSelected : public TCustomTextShape {
   PLO_CLASS(TPloSelected)
 public:
   using TRepaintOwner = std::function<void()>;
-  explicit TPloSelected(TCustomPloPanel* parent = nullptr, TRepaintOwner repaintOwner = {});
+  // `hoverChanged` hears a changed HoverIndex instead of `repaintOwner` when given (an
+  // owner that draws its hover as an overlay).
+  explicit TPloSelected(TCustomPloPanel* parent = nullptr, TRepaintOwner repaintOwner = {},
+                        TRepaintOwner hoverChanged = {});
   ~TPloSelected() override;
 
   TPloHover* Hover() const { return FHover.get(); }
@@ -63,6 +66,7 @@ public:
 private:
   void RepaintOwner();
   TRepaintOwner FRepaintOwner;
+  TRepaintOwner FHoverChanged;
   std::unique_ptr<TPloHover> FHover;
   int FItemIndex = -1;
   int FHoverIndex = -1;

@@ -103,6 +103,11 @@ QString PloMsgChartFileOutside = QStringLiteral("%s in *.") + NativeFileExtensio
 
 // Line series types
 QString PloMsgGalleryFastLine = QStringLiteral("Fast\rLine");
+QString PloMsgGalleryLine = QStringLiteral("Line");
+QString PloMsgGalleryHorizLine = QStringLiteral("Horizontal\rLine");
+QString PloMsgGalleryPoint = QStringLiteral("Point");
+QString PloMsgGalleryArea = QStringLiteral("Area");
+QString PloMsgGalleryHorizArea = QStringLiteral("Horizontal\rArea");
 
 // Functions
 QString PloMsgFunctionPeriod = QStringLiteral("Function Period should be >= 0");

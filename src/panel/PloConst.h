@@ -108,6 +108,11 @@ extern QString PloMsgURLError;                 // "%s %s": the address and the n
 
 // Line series types
 extern QString PloMsgGalleryFastLine;           // "Fast" CR "Line"
+extern QString PloMsgGalleryLine;               // "Line"
+extern QString PloMsgGalleryHorizLine;          // "Horizontal" CR "Line"
+extern QString PloMsgGalleryPoint;              // "Point"
+extern QString PloMsgGalleryArea;               // "Area"
+extern QString PloMsgGalleryHorizArea;          // "Horizontal" CR "Area"
 
 // Functions
 extern QString PloMsgFunctionPeriod;            // "Function Period should be >= 0"

@@ -1045,6 +1045,15 @@ PLO_PUBLISH(THorizBarSeries, TCustomBarSeries, table) {
   table.Integer("CustomBarHeight", &THorizBarSeries::CustomBarWidth, &THorizBarSeries::SetCustomBarWidth, 0);
 }
 
+bool TCustomBarSeries::HoverBounds(int valueIndex, TRect& bounds) const {
+  if (!ParentChart() || valueIndex < 0 || valueIndex >= Count()) return false;
+  TRect r = Normalized(const_cast<TCustomBarSeries*>(this)->CalcBarBounds(valueIndex));
+  const TCanvas3D& canvas = *ParentChart()->ChartPanel().Canvas();
+  if (canvas.Is3D()) r = Normalized(canvas.CalcRect3D(r, StartZ));
+  bounds = r;
+  return true;
+}
+
 void RegisterBarSeries() {
   RegisterSeries(TBarSeries::StaticClass(), PloConst::PloMsgGalleryBar);
   RegisterSeries(THorizBarSeries::StaticClass(), PloConst::PloMsgGalleryHorizBar);

@@ -198,6 +198,9 @@ public:
   void OrderSlotSeries(int valueIndex, std::vector<TChartSeries*>& slot) const override;
   int NumSampleValues() const override;
   void AddedToChart(ISeriesChart& chart) override;
+  // The hovered bar is framed: its bounds (at the front of the series in 3D).
+  bool DrawsHover() const override { return true; }
+  bool HoverBounds(int valueIndex, TRect& bounds) const override;
 
 protected:
   // Tells the chart, whose stacking sums read the points.

@@ -2,6 +2,8 @@
 
 #include "canvas/Canvas3D.h"
 
+#include <algorithm>
+
 namespace plo {
 
 PLO_PUBLISH(TCustomLineSeries, TChartSeries, table) {
@@ -43,6 +45,15 @@ void TCustomLineSeries::DrawLegendSymbol(TCanvas3D& canvas, const TRect& rect) c
   PrepareLineCanvas(canvas);
   const int y = (rect.Top + rect.Bottom) / 2;
   canvas.DoHorizLine(rect.Left, rect.Right, y);
+}
+
+bool TCustomLineSeries::NearSegment(int x, int y, TPoint a, TPoint b, int tolerance) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double length2 = dx * dx + dy * dy;
+  double t = length2 == 0 ? 0 : ((x - a.X) * dx + (y - a.Y) * dy) / length2;
+  t = std::clamp(t, 0.0, 1.0);
+  const double ex = a.X + t * dx - x, ey = a.Y + t * dy - y;
+  return ex * ex + ey * ey <= double(tolerance) * tolerance;
 }
 
 void TCustomLineSeries::DrawLegendShape(int valueIndex, const TRect& rect) {

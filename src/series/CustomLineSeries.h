@@ -34,6 +34,9 @@ public:
   bool RequiresPen(bool) const override { return true; }
 
 protected:
+  // Whether (x, y) lies within `tolerance` pixels of the segment from a to b (its ends
+  // included): the click test of a line.
+  static bool NearSegment(int x, int y, TPoint a, TPoint b, int tolerance);
   // The legend's symbol is the line, not a box.
   void DrawLegendShape(int valueIndex, const TRect& rect) override;
 };

@@ -6,7 +6,7 @@
 // With the defaults (every point drawn, segments, nulls ignored, no stairs, a 1-pixel
 // solid pen, 2D) consecutive points that fall on one screen column are reduced to the
 // column's entry point, its lowest and highest pixel and its last point, in an order that
-// lights exactly the pixels the per-point lines light (see DrawReduced); the picture is the
+// lights exactly the pixels the per-point lines light (TReducedLine); the picture is the
 // per-point picture, and every spike stays. Other settings draw point by point.
 //
 // A value that is not finite is never drawn, whatever TreatNulls says: the line stops
@@ -15,6 +15,7 @@
 // With AutoRepaint off, an added point is drawn as one more segment straight into the
 // panel's back buffer, and only that part of the window is updated.
 #include "series/CustomLineSeries.h"
+#include "series/ReducedLine.h"
 
 #include "engine/ChartAxis.h"
 
@@ -72,6 +73,9 @@ public:
   // earlier point of the segment; -1 when none.
   int Clicked(int x, int y) override;
   void DrawMark(int valueIndex, const QString& text, TSeriesMarkPosition& position) override;
+  // The hovered point is framed by a small box (hover is off by default: Selected.Hover).
+  bool DrawsHover() const override { return true; }
+  bool HoverBounds(int valueIndex, TRect& bounds) const override;
 
   void Assign(const TPersistent& source) override;
 
@@ -100,17 +104,6 @@ private:
   // The default pass reduced to at most four points per screen column (see the header).
   bool CanReduce(const TCanvas3D& canvas) const;
   void DrawReduced(TCanvas3D& canvas);
-  // One screen column of the reduced pass: its pixel X, the Y of its first and last point,
-  // its lowest and highest Y, and whether the per-point lines light the last point's pixel.
-  struct TReducedColumn {
-    int X, First, Last, Low, High;
-    bool LastLit;
-  };
-  void AddReducedColumn(const TReducedColumn& column);
-  // Draws the reduced line gathered so far (the pen ends at its last point).
-  void DrawReducedLine(TCanvas3D& canvas);
-  void DrawReducedOrdered(const double* xs, const double* ys, int first, int last);
-  void DrawReducedUnordered(const double* xs, const double* ys, int first, int last, TCanvas3D& canvas);
   // The canvas and pen of a line being drawn (the pen stays where it is).
   void StartLine(TCanvas3D& canvas);
   // The next point of the line being drawn, from (OldX, OldY) and the pass state.
@@ -146,8 +139,7 @@ private:
   // No point has been drawn yet in this pass (tnSkip starts a line at the first one).
   bool FNothingDrawn = true;
   std::vector<TPoint> IPoints;
-  // The reduced line of one pass, kept between passes so repaints allocate nothing.
-  std::vector<TPoint> FReduced;
+  TReducedLine FReduced;
 };
 
 void RegisterFastLineSeries();

@@ -1020,6 +1020,16 @@ TEST_F(ChartMouseTest, ASeriesCursorShowsOverItsPointsOnly) {
 // ---- hover -----------------------------------------------------------------------------------------
 
 // Bars that count their click tests and say whether they draw their hovered point.
+// Counts the paint events of a window.
+class TWindowPaints : public QObject {
+public:
+  int Paints = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 class THoverBars : public TBarSeries {
 public:
   using TBarSeries::TBarSeries;
@@ -1051,18 +1061,24 @@ TEST_F(ChartMouseTest, AMouseMoveTracksHoverOnlyForSeriesThatDrawIt) {
     Paint();
     int paints = 0;
     Chart->OnAfterDraw = [&](TPersistent*) { ++paints; };
+    TWindowPaints window;
+    Window()->installEventFilter(&window);
     bars->HitTests = 0;
     for (int index = 0; index < 3; ++index) {
       Move(Centre(bars->CalcBarBounds(index)));
       QApplication::processEvents();
     }
+    Window()->removeEventFilter(&window);
     EXPECT_EQ(bars->Selected()->HoverIndex(), c.tracks ? 2 : -1);
+    // The hovered bar's frame is drawn over the kept picture: the window shows it again
+    // without a new drawing of the chart.
+    EXPECT_EQ(paints, 0) << "a move over the bars drew the chart again";
     if (c.tracks) {
       EXPECT_EQ(bars->HitTests, 3) << "one hit test per move";
-      EXPECT_GT(paints, 0) << "a new hovered point repaints";
+      EXPECT_GT(window.Paints, 0) << "a new hovered point shows its frame";
     } else {
       EXPECT_EQ(bars->HitTests, 0);
-      EXPECT_EQ(paints, 0) << "a move over the bars repainted";
+      EXPECT_EQ(window.Paints, 0) << "a move over the bars painted the window";
     }
     Chart->OnAfterDraw.Clear();
   }

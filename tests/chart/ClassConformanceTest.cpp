@@ -149,6 +149,13 @@ const std::map<QString, QStringList>& StoredAtDefaults() {
       {QStringLiteral("THorizBarSeries"), series},
       // The line pen's colour starts as clDefault (the series colour), not the pen's black.
       {QStringLiteral("TFastLineSeries"), valueLists + QStringList{QStringLiteral("LinePen.Color"), QStringLiteral("Data")}},
+      {QStringLiteral("TLineSeries"), valueLists + QStringList{QStringLiteral("LinePen.Color"), QStringLiteral("Data")}},
+      {QStringLiteral("THorizLineSeries"), valueLists + QStringList{QStringLiteral("LinePen.Color"), QStringLiteral("Data")}},
+      // A point series is not clicked between its symbols: ClickableLine off.
+      {QStringLiteral("TPointSeries"), valueLists + QStringList{QStringLiteral("LinePen.Color"),
+                                                                QStringLiteral("ClickableLine"), QStringLiteral("Data")}},
+      {QStringLiteral("TAreaSeries"), valueLists + QStringList{QStringLiteral("LinePen.Color"), QStringLiteral("Data")}},
+      {QStringLiteral("THorizAreaSeries"), valueLists + QStringList{QStringLiteral("LinePen.Color"), QStringLiteral("Data")}},
       {QStringLiteral("TControl"), bounds},
       {QStringLiteral("TWinControl"), bounds},
       {QStringLiteral("TCustomControl"), bounds},

@@ -1,0 +1,797 @@
+// The line, area and point series on the axis panel: what one paint draws (recorded calls
+// and pixels at the places the layout gives), nulls, stairs, stacking, the whole-series
+// path and DisplayLast, margins, clicks, the legend symbol and the copies.
+#include "series/AreaSeries.h"
+#include "series/LineSeries.h"
+#include "series/PointSeries.h"
+
+#include "Initialize.h"
+
+#include "canvas/GDIPlusCanvas.h"
+#include "chart/SeriesTypes.h"
+#include "engine/AxisPanel.h"
+#include "engine/ChartAxis.h"
+#include "platform/Forms.h"
+#include "support/CanvasSupport.h"
+#include "support/ShownChart.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace plo {
+namespace {
+
+class TTestAxisPanel : public TCustomAxisPanel {
+public:
+  using TCustomAxisPanel::TCustomAxisPanel;
+};
+
+// A flat chart without axes or frame, 10-pixel margins, on the recording canvas.
+std::unique_ptr<TTestAxisPanel> NewChart(int width = 420, int height = 320) {
+  auto chart = std::make_unique<TTestAxisPanel>(nullptr);
+  chart->SetCanvas(std::make_unique<test::TRecordingCanvas>());
+  chart->SetBounds(0, 0, width, height);
+  chart->SetBevelOuter(bvNone);
+  chart->SetMarginUnits(muPixels);
+  for (int i = 0; i < 4; ++i) chart->SetMargin(i, 10);
+  chart->SetView3D(false);
+  chart->SetAxisVisible(false);
+  return chart;
+}
+
+QImage Render(TTestAxisPanel& chart) {
+  TBitmap target(chart.Width(), chart.Height());
+  chart.Draw(&target.Canvas(), chart.GetRectangle());
+  return target.Image().convertToFormat(QImage::Format_RGB32);
+}
+
+class CustomSeriesTest : public ::testing::Test {
+public:
+  void SetUp() override {
+    Chart = NewChart();
+    Canvas = static_cast<test::TRecordingCanvas*>(Chart->Canvas());
+  }
+  template <class S>
+  S* Add(const std::vector<double>& ys, TColor color = clBlack) {
+    auto* s = new S(&Owner);
+    s->SetSeriesColor(color);
+    for (size_t i = 0; i < ys.size(); ++i) {
+      if (s->YMandatory)
+        s->AddXY(double(i), ys[i]);
+      else
+        s->AddXY(ys[i], double(i));
+    }
+    Chart->AddSeries(s);
+    return s;
+  }
+  // Every call of one paint.
+  QStringList Paint() {
+    Canvas->Log.clear();
+    Render(*Chart);
+    return Canvas->Log;
+  }
+  // The calls of one paint matching `pattern`, without the panel's background.
+  QStringList Calls(const QString& pattern) {
+    QStringList calls = Paint().filter(QRegularExpression(QStringLiteral("^(") + pattern + QStringLiteral(")\\(")));
+    calls.removeIf([](const QString& c) { return c.startsWith(QStringLiteral("Rectangle(0,0,")); });
+    return calls;
+  }
+  static QString At(const TChartSeries& s, int i, const char* call) {
+    return QStringLiteral("%1(%2,%3)").arg(QLatin1String(call)).arg(s.CalcXPos(i)).arg(s.CalcYPos(i));
+  }
+  static QString Call(const char* call, int x, int y) {
+    return QStringLiteral("%1(%2,%3)").arg(QLatin1String(call)).arg(x).arg(y);
+  }
+
+  TComponent Owner{nullptr};
+  std::unique_ptr<TTestAxisPanel> Chart;
+  test::TRecordingCanvas* Canvas = nullptr;
+};
+
+// ---- creation settings and copies ------------------------------------------------------------
+
+TEST_F(CustomSeriesTest, EachClassStartsWithItsOwnFlags) {
+  TLineSeries line(nullptr);
+  EXPECT_TRUE(line.DrawLine());
+  EXPECT_FALSE(line.DrawArea());
+  EXPECT_FALSE(line.Pointer()->Visible());
+  EXPECT_FALSE(line.AllowSinglePoint);
+  EXPECT_TRUE(line.DrawBetweenPoints);
+
+  THorizLineSeries horizLine(nullptr);
+  EXPECT_FALSE(horizLine.YMandatory);
+  EXPECT_EQ(horizLine.MandatoryValueList, horizLine.XValues());
+  EXPECT_EQ(horizLine.XValues()->Order(), loNone);
+  EXPECT_EQ(horizLine.YValues()->Order(), loAscending);
+  EXPECT_FALSE(horizLine.CalcVisiblePoints);
+
+  TPointSeries points(nullptr);
+  EXPECT_TRUE(points.Pointer()->Visible());
+  EXPECT_FALSE(points.DrawLine());
+  EXPECT_FALSE(points.DrawArea());
+  EXPECT_FALSE(points.ClickableLine());
+  EXPECT_EQ(points.Marks()->Callout()->Length(), 0);
+
+  TAreaSeries area(nullptr);
+  EXPECT_TRUE(area.DrawArea());
+  EXPECT_TRUE(area.DrawLine());
+  EXPECT_FALSE(area.Pointer()->Visible());
+  EXPECT_EQ(area.AreaBrush()->Color(), TColor(0x808080));
+  EXPECT_EQ(area.MultiArea(), maNone);
+
+  THorizAreaSeries horizArea(nullptr);
+  EXPECT_FALSE(horizArea.YMandatory);
+  EXPECT_EQ(horizArea.Brush()->Gradient()->Direction(), gdRightLeft);
+  EXPECT_EQ(horizArea.NumSampleValues(), 10);
+}
+
+TEST_F(CustomSeriesTest, CopiesKeepTheTargetsKind) {
+  // A line series made from a point series' format is still a line without symbols.
+  TPointSeries points(nullptr);
+  points.SetStairs(true);
+  TLineSeries line(nullptr);
+  line.Assign(points);
+  EXPECT_TRUE(line.Stairs());
+  EXPECT_TRUE(line.DrawLine());
+  EXPECT_FALSE(line.Pointer()->Visible());
+
+  // A point series made from a line series' format keeps its symbols and no line.
+  TLineSeries other(nullptr);
+  other.SetClickableLine(true);
+  TPointSeries fromLine(nullptr);
+  fromLine.Assign(other);
+  EXPECT_TRUE(fromLine.Pointer()->Visible());
+  EXPECT_FALSE(fromLine.DrawLine());
+  EXPECT_FALSE(fromLine.ClickableLine());
+
+  // Areas of one class copy origin and group; from a line, the pointer is hidden.
+  TAreaSeries a(nullptr), b(nullptr);
+  a.SetUseYOrigin(true);
+  a.SetYOrigin(2.5);
+  a.SetStackGroup(3);
+  b.Assign(a);
+  EXPECT_TRUE(b.UseYOrigin());
+  EXPECT_EQ(b.YOrigin(), 2.5);
+  EXPECT_EQ(b.StackGroup(), 3);
+  TLineSeries withPointer(nullptr);
+  withPointer.Pointer()->SetVisible(true);
+  TAreaSeries c(nullptr);
+  c.Assign(withPointer);
+  EXPECT_FALSE(c.Pointer()->Visible());
+  EXPECT_TRUE(c.DrawArea());
+}
+
+TEST_F(CustomSeriesTest, MultiAreaIsAViewOfStacked) {
+  struct TRow {
+    const char* name;
+    TCustomSeriesStack stacked;
+    TMultiArea reads;
+  };
+  for (const TRow& row : {TRow{"none", cssNone, maNone}, TRow{"overlap", cssOverlap, maNone},
+                          TRow{"stack", cssStack, maStacked}, TRow{"stack100", cssStack100, maStacked100}}) {
+    SCOPED_TRACE(row.name);
+    TAreaSeries area(nullptr);
+    area.SetStacked(row.stacked);
+    EXPECT_EQ(area.MultiArea(), row.reads);
+  }
+  TAreaSeries area(nullptr);
+  area.SetMultiArea(maStacked100);
+  EXPECT_EQ(area.Stacked(), cssStack100);
+  area.SetMultiArea(maNone);
+  EXPECT_EQ(area.Stacked(), cssNone);
+  // Writing what the view reads already keeps an overlap.
+  area.SetStacked(cssOverlap);
+  area.SetMultiArea(maNone);
+  EXPECT_EQ(area.Stacked(), cssOverlap);
+}
+
+TEST_F(CustomSeriesTest, RegisteredAsSeriesTypes) {
+  for (const char* name : {"TLineSeries", "THorizLineSeries", "TPointSeries", "TAreaSeries", "THorizAreaSeries"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(PloSeriesTypesList().Find(QString::fromLatin1(name)), nullptr);
+  }
+}
+
+TEST_F(CustomSeriesTest, PointerOverridesFollowDeletedAndSwappedPoints) {
+  auto* s = Add<TPointSeries>({1, 2, 3, 4});
+  s->Pointer()->ItemFor(2)->SetStyle(psCircle);
+  s->Delete(0);
+  EXPECT_EQ(s->PointerOf(1)->Style(), psCircle);
+  EXPECT_EQ(s->PointerOf(2)->Style(), psRectangle);
+  s->SwapValueIndex(1, 2);
+  EXPECT_EQ(s->PointerOf(2)->Style(), psCircle);
+  EXPECT_EQ(s->PointerOf(1)->Style(), psRectangle);
+  // A refused index changes nothing.
+  EXPECT_THROW(s->Delete(7), ChartException);
+  EXPECT_EQ(s->Count(), 3);
+  EXPECT_EQ(s->PointerOf(2)->Style(), psCircle);
+}
+
+// ---- one paint -------------------------------------------------------------------------------
+
+// A single point: the point series draws its symbol, line and area series draw nothing.
+TEST_F(CustomSeriesTest, SinglePointRulesPerType) {
+  struct TRow {
+    const char* name;
+    std::function<TCustomSeries*(CustomSeriesTest&)> make;
+    bool drawsSymbol;
+  };
+  const TRow rows[] = {
+      {"point", [](CustomSeriesTest& t) -> TCustomSeries* { return t.Add<TPointSeries>({5}); }, true},
+      {"line", [](CustomSeriesTest& t) -> TCustomSeries* { return t.Add<TLineSeries>({5}); }, false},
+      {"area", [](CustomSeriesTest& t) -> TCustomSeries* { return t.Add<TAreaSeries>({5}); }, false},
+      {"horizontal area", [](CustomSeriesTest& t) -> TCustomSeries* { return t.Add<THorizAreaSeries>({5}); }, false},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Chart->FreeAllSeries();
+    TCustomSeries* s = row.make(*this);
+    const QStringList calls = Calls(QStringLiteral("Rectangle|Polygon|LineTo|Polyline"));
+    if (row.drawsSymbol) {
+      const int x = s->CalcXPos(0), y = s->CalcYPos(0);
+      ASSERT_EQ(calls.size(), 1) << calls.join(' ').toStdString();
+      EXPECT_EQ(calls[0], QStringLiteral("Rectangle(%1,%2,%3,%4)").arg(x - 4).arg(y - 4).arg(x + 5).arg(y + 5));
+    } else {
+      EXPECT_TRUE(calls.isEmpty()) << calls.join(' ').toStdString();
+    }
+  }
+}
+
+// Point 2 of five is null (its value 9 stays stored).
+TEST_F(CustomSeriesTest, NullPointsFollowTreatNulls) {
+  struct TRow {
+    const char* name;
+    TTreatNullsStyle nulls;
+    std::vector<std::pair<int, int>> segments;  // (from, to) point indexes drawn
+    std::vector<int> pointers;
+  };
+  const TRow rows[] = {
+      {"dont paint", tnDontPaint, {{0, 1}, {3, 4}}, {0, 1, 3, 4}},
+      {"skip", tnSkip, {{0, 1}, {1, 3}, {3, 4}}, {0, 1, 3, 4}},
+      {"ignore", tnIgnore, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}, {0, 1, 2, 3, 4}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Chart->FreeAllSeries();
+    auto* s = Add<TLineSeries>({1, 3, 9, 2, 4});
+    s->Pointer()->SetVisible(true);
+    s->SetNull(2);
+    s->SetTreatNulls(row.nulls);
+    const QStringList lines = Calls(QStringLiteral("MoveTo|LineTo"));
+    QStringList expected;
+    for (const auto& [from, to] : row.segments) expected << At(*s, from, "MoveTo") << At(*s, to, "LineTo");
+    EXPECT_EQ(lines, expected);
+    QStringList pointers;
+    for (int i : row.pointers)
+      pointers << QStringLiteral("Rectangle(%1,%2,%3,%4)")
+                      .arg(s->CalcXPos(i) - 4)
+                      .arg(s->CalcYPos(i) - 4)
+                      .arg(s->CalcXPos(i) + 5)
+                      .arg(s->CalcYPos(i) + 5);
+    EXPECT_EQ(Calls(QStringLiteral("Rectangle")), pointers);
+  }
+}
+
+TEST_F(CustomSeriesTest, ValuesThatAreNotFiniteEndTheLine) {
+  auto* s = Add<TLineSeries>({1, 3, 2, 4});
+  s->YValues()->SetValue(2, std::numeric_limits<double>::quiet_NaN());
+  s->SetTreatNulls(tnIgnore);
+  // The line runs from point 0 to point 1 and stops: nothing reaches point 3.
+  const QString lines = Calls(QStringLiteral("MoveTo|LineTo|LineToEach")).join(' ');
+  auto coordinates = [&](int i) { return QStringLiteral("%1,%2").arg(s->CalcXPos(i)).arg(s->CalcYPos(i)); };
+  EXPECT_TRUE(lines.contains(coordinates(0))) << lines.toStdString();
+  EXPECT_TRUE(lines.contains(coordinates(1))) << lines.toStdString();
+  EXPECT_FALSE(lines.contains(coordinates(3))) << lines.toStdString();
+  EXPECT_EQ(s->MaxYValue(), 4);  // the ranges skip it too (the value list's rule)
+}
+
+TEST_F(CustomSeriesTest, StairsDrawTheHorizontalLegFirstUnlessInverted) {
+  for (const bool inverted : {false, true}) {
+    SCOPED_TRACE(inverted ? "inverted" : "plain");
+    Chart->FreeAllSeries();
+    auto* s = Add<TLineSeries>({1, 4, 2});
+    s->SetStairs(true);
+    s->SetInvertedStairs(inverted);
+    const QStringList lines = Calls(QStringLiteral("MoveTo|LineTo"));
+    QStringList expected;
+    for (int i = 1; i < 3; ++i) {
+      const int x0 = s->CalcXPos(i - 1), y0 = s->CalcYPos(i - 1), x1 = s->CalcXPos(i), y1 = s->CalcYPos(i);
+      expected << Call("MoveTo", x0, y0) << (inverted ? Call("LineTo", x0, y1) : Call("LineTo", x1, y0))
+               << Call("LineTo", x1, y1);
+    }
+    EXPECT_EQ(lines, expected);
+  }
+}
+
+// DisplayLast 0.55 of 10 points: points 0 … 5 (Trunc(5.5)) and half the way to point 6.
+TEST_F(CustomSeriesTest, DisplayLastShowsAFractionOfTheWholePath) {
+  auto* s = Add<TLineSeries>({0, 2, 1, 3, 2, 4, 8, 5, 6, 7});
+  s->SetDrawStyle(dsAll);
+  s->SetDisplayLast(0.55f);
+  const QStringList lines = Calls(QStringLiteral("Polyline"));
+  ASSERT_EQ(lines.size(), 1);
+  QStringList points;
+  for (int i = 0; i <= 5; ++i) points << QStringLiteral("%1,%2").arg(s->CalcXPos(i)).arg(s->CalcYPos(i));
+  points << QStringLiteral("%1,%2").arg(s->CalcXPosValue(5.5)).arg(s->CalcYPosValue(6));
+  EXPECT_EQ(lines[0], QStringLiteral("Polyline(") + points.join(',') + QStringLiteral(")"));
+  // Outside 0 … 1 it shows everything again.
+  s->SetDisplayLast(1.5f);
+  EXPECT_EQ(s->DisplayLast(), 1.0f);
+}
+
+TEST_F(CustomSeriesTest, CurveIsTheCanvasCurveThroughThePoints) {
+  auto* s = Add<TLineSeries>({0, 2, 1, 3});
+  s->SetDrawStyle(dsCurve);
+  // The recording canvas draws a curve through its plain canvas: compare the pixels with a
+  // curve drawn there directly.
+  const QImage drawn = Render(*Chart);
+  std::vector<TPoint> points;
+  for (int i = 0; i < 4; ++i) points.emplace_back(s->CalcXPos(i), s->CalcYPos(i));
+  Chart->FreeAllSeries();
+  // The same curve drawn by hand on the chart without its series.
+  Chart->OnAfterDraw = [&](TPersistent*) {
+    TCanvas3D& c = *Chart->Canvas();
+    TPloPen pen;
+    c.AssignVisiblePenColor(pen, clBlack);
+    TRect clip = Chart->ChartRect();  // as the chart clips its series
+    --clip.Top;
+    ++clip.Bottom;
+    c.ClipCube(clip, 0, 0);
+    c.Curve(points, false);
+    c.UnClipRectangle();
+  };
+  const QImage direct = Render(*Chart);
+  Chart->OnAfterDraw = nullptr;
+  ASSERT_EQ(drawn.size(), direct.size());
+  int different = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) {
+      if (drawn.pixel(x, y) != direct.pixel(x, y) && different++ < 5) ADD_FAILURE() << x << "," << y << " " << std::hex << drawn.pixel(x, y) << " " << direct.pixel(x, y);
+    }
+  EXPECT_EQ(different, 0);
+}
+
+TEST_F(CustomSeriesTest, OutlineIsDrawnUnderTheLineWiderByItsWidth) {
+  auto* s = Add<TLineSeries>({1, 3});
+  s->SetSeriesColor(clRed);
+  s->LinePen()->SetWidth(2);
+  s->OutLine()->SetVisible(true);
+  s->OutLine()->SetWidth(3);
+  s->OutLine()->SetColor(clBlue);
+  const QImage image = Render(*Chart);
+  // Across the middle of the segment: blue on both sides of the red line, 5 pixels in all.
+  const int x = (s->CalcXPos(0) + s->CalcXPos(1)) / 2;
+  const int y = (s->CalcYPos(0) + s->CalcYPos(1)) / 2;
+  int red = 0, blue = 0;
+  for (int dy = -8; dy <= 8; ++dy) {
+    const QRgb p = image.pixel(x, y + dy);
+    red += p == qRgb(255, 0, 0);
+    blue += p == qRgb(0, 0, 255);
+  }
+  EXPECT_GE(red, 2);
+  EXPECT_GE(blue, 2);
+}
+
+// ---- areas: pixels at the places the layout gives ------------------------------------------
+
+TEST_F(CustomSeriesTest, AreaFillsBetweenTheLineAndTheOrigin) {
+  struct TRow {
+    const char* name;
+    bool useOrigin;
+  };
+  for (const TRow& row : {TRow{"axis end", false}, TRow{"origin 2", true}}) {
+    SCOPED_TRACE(row.name);
+    Chart->FreeAllSeries();
+    auto* s = Add<TAreaSeries>({4, 4, 4}, clGreen);
+    s->AreaLinesPen()->SetVisible(false);
+    s->SetUseYOrigin(row.useOrigin);
+    s->SetYOrigin(2);
+    Chart->LeftAxis()->SetMinMax(0, 5);
+    const QImage image = Render(*Chart);
+    const QRgb back = image.pixel(2, 2);
+    const int x = s->CalcXPos(1) + 3;
+    const int top = s->CalcYPos(1), origin = s->GetOriginPos(1);
+    EXPECT_EQ(origin, row.useOrigin ? s->CalcYPosValue(2) : Chart->LeftAxis()->IEndPos);
+    EXPECT_EQ(image.pixel(x, top + 3), qRgb(0, 128, 0));
+    EXPECT_EQ(image.pixel(x, origin - 2), qRgb(0, 128, 0));
+    EXPECT_EQ(image.pixel(x, top - 3), back);
+    if (row.useOrigin) {
+      EXPECT_EQ(image.pixel(x, origin + 3), back);
+    }
+  }
+}
+
+// ---- stacking --------------------------------------------------------------------------------
+
+TEST_F(CustomSeriesTest, StackedSeriesOfOneClassAddUp) {
+  auto* a = Add<TLineSeries>({1, 2, 3});
+  auto* b = Add<TLineSeries>({4, 0, 1});
+  for (TLineSeries* s : {a, b}) s->SetStacked(cssStack);
+  Render(*Chart);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(b->StackedValue(i), (*a->YValues())[i] + (*b->YValues())[i]);
+    EXPECT_EQ(b->CalcYPos(i), b->CalcYPosValue((*a->YValues())[i] + (*b->YValues())[i]));
+    EXPECT_EQ(a->CalcYPos(i), a->CalcYPosValue((*a->YValues())[i]));
+  }
+  EXPECT_EQ(b->MaxYValue(), 5);
+  EXPECT_EQ(b->MinYValue(), 2);
+
+  for (TLineSeries* s : {a, b}) s->SetStacked(cssStack100);
+  Render(*Chart);
+  for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(b->StackedValue(i), 100) << i;
+  EXPECT_DOUBLE_EQ(a->StackedValue(0), 20);
+  EXPECT_EQ(b->MaxYValue(), 100);
+  EXPECT_EQ(Chart->LeftAxis()->IMaximum, 100);
+}
+
+TEST_F(CustomSeriesTest, ZeroHundredPercentTotalPutsThePointAtTheAxisEnd) {
+  auto* a = Add<TAreaSeries>({0, 1});
+  auto* b = Add<TAreaSeries>({0, 1});
+  for (TAreaSeries* s : {a, b}) s->SetMultiArea(maStacked100);
+  Render(*Chart);
+  EXPECT_EQ(b->CalcYPos(0), Chart->LeftAxis()->IEndPos);
+  EXPECT_EQ(b->CalcYPos(1), b->CalcYPosValue(100));
+}
+
+TEST_F(CustomSeriesTest, StackedAreasStackWithinTheirGroupOnly) {
+  auto* a = Add<TAreaSeries>({1, 2});
+  auto* b = Add<TAreaSeries>({3, 4});
+  auto* c = Add<TAreaSeries>({5, 6});
+  for (TAreaSeries* s : {a, b, c}) s->SetMultiArea(maStacked);
+  c->SetStackGroup(1);
+  Render(*Chart);
+  EXPECT_EQ(b->StackedValue(1), 6);
+  EXPECT_EQ(b->GetOriginPos(1), b->CalcYPosValue(2));  // b's area starts on top of a's
+  EXPECT_EQ(c->StackedValue(1), 6);                     // alone in its group
+  EXPECT_EQ(c->GetOriginPos(1), c->CalcYPosValue(0));
+  // Without a chart a series stacks on nothing.
+  TAreaSeries alone(nullptr);
+  alone.AddXY(0, 7);
+  alone.SetMultiArea(maStacked);
+  EXPECT_EQ(alone.StackedValue(0), 7);
+}
+
+// ---- margins ---------------------------------------------------------------------------------
+
+TEST_F(CustomSeriesTest, MarginsMakeRoomForPointersAndPens) {
+  struct TRow {
+    const char* name;
+    std::function<void(TCustomSeries&)> setup;
+    int horiz, vert;  // each margin on that axis
+  };
+  const TRow rows[] = {
+      // HorizSize 4 + 1 (pen width 1 div 2, and a pixel); vertically 4 + 0.
+      {"pointer", [](TCustomSeries& s) { s.Pointer()->SetVisible(true); }, 5, 4},
+      {"pointer without pen",
+       [](TCustomSeries& s) {
+         s.Pointer()->SetVisible(true);
+         s.Pointer()->Pen()->SetVisible(false);
+       },
+       5, 5},
+      {"pointer not inflating",
+       [](TCustomSeries& s) {
+         s.Pointer()->SetVisible(true);
+         s.Pointer()->SetInflateMargins(false);
+       },
+       0, 0},
+      // Round(4 * 0.5) + 1 = 3; with stairs the whole width.
+      {"pen 4", [](TCustomSeries& s) { s.LinePen()->SetWidth(4); }, 3, 3},
+      {"pen 5", [](TCustomSeries& s) { s.LinePen()->SetWidth(5); }, 3, 3},  // 2.5 rounds to 2
+      {"pen 4 stairs",
+       [](TCustomSeries& s) {
+         s.LinePen()->SetWidth(4);
+         s.SetStairs(true);
+       },
+       4, 4},
+      {"outline 6",
+       [](TCustomSeries& s) {
+         s.OutLine()->SetVisible(true);
+         s.OutLine()->SetWidth(6);
+       },
+       6, 6},
+      {"not inflating",
+       [](TCustomSeries& s) {
+         s.LinePen()->SetWidth(4);
+         s.SetInflateMargins(false);
+       },
+       0, 0},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    TLineSeries s(nullptr);
+    s.AddXY(0, 1);
+    row.setup(s);
+    int left = 0, right = 0, top = 0, bottom = 0;
+    s.CalcHorizMargins(left, right);
+    s.CalcVerticalMargins(top, bottom);
+    EXPECT_EQ(left, row.horiz);
+    EXPECT_EQ(right, row.horiz);
+    EXPECT_EQ(top, row.vert);
+    EXPECT_EQ(bottom, row.vert);
+  }
+}
+
+// ---- clicks ----------------------------------------------------------------------------------
+
+class CustomSeriesClickTest : public CustomSeriesTest {
+protected:
+  TLineSeries* Line() {
+    auto* s = Add<TLineSeries>({1, 5, 2, 6, 3, 7, 4});
+    Render(*Chart);
+    return s;
+  }
+  static TPoint Between(const TChartSeries& s, int a, int b) {
+    return TPoint((s.CalcXPos(a) + s.CalcXPos(b)) / 2, (s.CalcYPos(a) + s.CalcYPos(b)) / 2);
+  }
+};
+
+TEST_F(CustomSeriesClickTest, ASegmentAnswersItsFirstPointOrItsLastOnAnInvertedAxis) {
+  for (const bool inverted : {false, true}) {
+    SCOPED_TRACE(inverted ? "inverted" : "plain");
+    Chart->FreeAllSeries();
+    Chart->BottomAxis()->SetInverted(inverted);
+    TLineSeries* s = Line();
+    const TPoint p = Between(*s, 3, 4);
+    EXPECT_EQ(s->Clicked(p.X, p.Y), inverted ? 4 : 3);
+    EXPECT_EQ(s->Clicked(s->CalcXPos(5), s->CalcYPos(5)), 5);  // a point itself
+    EXPECT_EQ(s->Clicked(p.X, p.Y - 40), -1);
+  }
+}
+
+TEST_F(CustomSeriesClickTest, StairsAreClickedOnTheirLegs) {
+  TLineSeries* s = Line();
+  s->SetStairs(true);
+  Render(*Chart);
+  // The horizontal leg from point 3 runs at point 3's height to point 4's X.
+  const int x = (s->CalcXPos(3) + s->CalcXPos(4)) / 2;
+  EXPECT_EQ(s->Clicked(x, s->CalcYPos(3)), 3);
+  EXPECT_EQ(s->Clicked(x, s->CalcYPos(4)), -1);
+  s->SetInvertedStairs(true);
+  EXPECT_EQ(s->Clicked(x, s->CalcYPos(4)), 3);
+}
+
+TEST_F(CustomSeriesClickTest, ClickToleranceWidensTheSegment) {
+  TLineSeries* s = Line();
+  // A horizontal run: points 0 and 1 of a flat series.
+  Chart->FreeAllSeries();
+  s = Add<TLineSeries>({3, 3, 3});
+  Render(*Chart);
+  const int x = (s->CalcXPos(0) + s->CalcXPos(1)) / 2, y = s->CalcYPos(0);
+  EXPECT_EQ(s->Clicked(x, y + 1), 0);
+  EXPECT_EQ(s->Clicked(x, y + 3), -1);
+  s->SetClickTolerance(2);
+  EXPECT_EQ(s->Clicked(x, y + 3), 0);
+}
+
+TEST_F(CustomSeriesClickTest, AreasAreClickedInsideTheirBand) {
+  auto* s = Add<TAreaSeries>({4, 4, 4});
+  Chart->LeftAxis()->SetMinMax(0, 5);
+  Render(*Chart);
+  const int x = (s->CalcXPos(0) + s->CalcXPos(1)) / 2;
+  EXPECT_EQ(s->Clicked(x, (s->CalcYPos(0) + s->GetOriginPos(0)) / 2), 0);
+  EXPECT_EQ(s->Clicked(x, s->CalcYPos(0) - 10), -1);
+}
+
+TEST_F(CustomSeriesClickTest, PointerClicksAnswerTheirPointAndNotTheGapBetween) {
+  auto* s = Add<TPointSeries>({1, 5, 2, 6, 3});
+  Render(*Chart);
+  EXPECT_EQ(s->Clicked(s->CalcXPos(4) + 3, s->CalcYPos(4) - 3), 4);
+  EXPECT_EQ(s->ClickedPointer(s->CalcXPos(4) + 3, s->CalcYPos(4) - 3), 4);
+  const TPoint gap = Between(*s, 2, 3);
+  EXPECT_EQ(s->Clicked(gap.X, gap.Y), -1);
+  EXPECT_EQ(s->Clicked(s->CalcXPos(4) + 4, s->CalcYPos(4)), -1);  // |dx| < HorizSize
+  s->Pointer()->SetStyle(psNothing);
+  EXPECT_EQ(s->ClickedPointer(s->CalcXPos(4) + 3, s->CalcYPos(4)), -1);
+}
+
+// Through the chart: a press on the pointer of point 4 is a pointer click, and the series'
+// OnClickPointer hears it.
+TEST(CustomSeriesChartClickTest, PressOnAPointerRunsOnClickPointer) {
+  TForm form(nullptr);
+  TChart* chart = test::PlaceChart(form);
+  auto* s = new TLineSeries(&form);
+  for (int i = 0; i < 7; ++i) s->AddXY(i, 1 + i % 3);
+  s->Pointer()->SetVisible(true);
+  chart->AddSeries(s);
+  test::ShowActive(form);
+  chart->Repaint();
+  QApplication::processEvents();
+  int calls = 0, index = -1, seriesIndex = -1;
+  s->OnClickPointer = [&](TCustomSeries* sender, int i, int, int) {
+    EXPECT_EQ(sender, s);
+    ++calls;
+    index = i;
+  };
+  chart->OnClickSeries = [&](TCustomChart*, TChartSeries*, int i, TMouseButton, TShiftState, int, int) {
+    seriesIndex = i;
+    chart->SetCancelMouse(false);
+  };
+  const QPoint at(s->CalcXPos(4) + 2, s->CalcYPos(4) + 1);
+  QTest::mouseClick(chart->Handle(), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(seriesIndex, 4);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(index, 4);
+  // The middle of a segment is a series click, not a pointer click.
+  calls = 0;
+  const QPoint between((s->CalcXPos(1) + s->CalcXPos(2)) / 2, (s->CalcYPos(1) + s->CalcYPos(2)) / 2);
+  QTest::mouseClick(chart->Handle(), Qt::LeftButton, Qt::NoModifier, between);
+  EXPECT_EQ(seriesIndex, 1);
+  EXPECT_EQ(calls, 0);
+}
+
+// ---- legend ----------------------------------------------------------------------------------
+
+TEST_F(CustomSeriesTest, LegendSymbolIsTheLineWithThePointerOverItInItsProportion) {
+  auto* s = Add<TLineSeries>({1, 2});
+  s->SetSeriesColor(clRed);
+  s->Pointer()->SetVisible(true);
+  s->Pointer()->SetHorizSize(6);
+  s->Pointer()->SetVertSize(3);
+  Canvas->Log.clear();
+  const TRect rect(100, 100, 140, 120);  // 40 x 20: halves 20 x 10, kept at 2:1, capped at 6 x 3
+  s->DrawLegend(-1, rect);
+  const QStringList calls = Canvas->Log.filter(QRegularExpression(QStringLiteral("^(Rectangle|LineTo|MoveTo|Line)\\(")));
+  ASSERT_GE(calls.size(), 2) << calls.join(' ').toStdString();
+  EXPECT_EQ(calls.last(), QStringLiteral("Rectangle(114,107,127,114)"));  // 120 ± 6, 110 ± 3 (right, bottom + 1)
+  const int lineAt = calls.indexOf(QRegularExpression(QStringLiteral("^(LineTo|Line)\\(.*110\\)$")));
+  EXPECT_GE(lineAt, 0) << calls.join(' ').toStdString();
+  EXPECT_LT(lineAt, calls.size() - 1);  // the line first, the pointer over it
+}
+
+}  // namespace
+}  // namespace plo
+
+namespace plo {
+namespace {
+
+// ---- long lines ------------------------------------------------------------------------------
+
+// A random walk of `n` points, X ascending.
+std::vector<double> Walk(int n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> step(0, 1);
+  std::vector<double> ys(static_cast<size_t>(n));
+  double y = 0;
+  for (double& v : ys) v = y += step(random);
+  return ys;
+}
+
+// A long plain line is drawn reduced per screen column with the pixels of every segment:
+// the same series with one point colour set (to its own colour) draws segment by segment.
+TEST_F(CustomSeriesTest, LongLineReducedPerColumnLightsThePixelsOfEverySegment) {
+  struct TRow {
+    const char* name;
+    int points;
+    unsigned seed;
+  };
+  for (const TRow& row : {TRow{"few", 50, 1}, TRow{"dense", 20000, 2}, TRow{"very dense", 100000, 3}}) {
+    SCOPED_TRACE(row.name);
+    Chart->FreeAllSeries();
+    auto* s = Add<TLineSeries>(Walk(row.points, row.seed), clBlack);
+    const QStringList calls = Calls(QStringLiteral("LineToEach|LineTo"));
+    ASSERT_EQ(calls.size(), 1) << "one call for the whole line";
+    EXPECT_TRUE(calls[0].startsWith(QStringLiteral("LineToEach(")));
+    const QImage reduced = Render(*Chart);
+    s->SetPointColor(0, clBlack);
+    EXPECT_GT(Calls(QStringLiteral("LineTo")).size(), 1);
+    const QImage perSegment = Render(*Chart);
+    int different = 0;
+    for (int y = 0; y < reduced.height(); ++y)
+      for (int x = 0; x < reduced.width(); ++x) different += reduced.pixel(x, y) != perSegment.pixel(x, y);
+    EXPECT_EQ(different, 0);
+  }
+}
+
+TEST_F(CustomSeriesTest, LongLineWithSymbolsOrAWidePenDrawsEverySegment) {
+  struct TRow {
+    const char* name;
+    std::function<void(TLineSeries&)> setup;
+  };
+  const TRow rows[] = {
+      {"symbols", [](TLineSeries& s) { s.Pointer()->SetVisible(true); }},
+      {"wide pen", [](TLineSeries& s) { s.LinePen()->SetWidth(2); }},
+      {"dashed pen", [](TLineSeries& s) { s.LinePen()->SetStyle(psDash); }},
+      {"stairs", [](TLineSeries& s) { s.SetStairs(true); }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Chart->FreeAllSeries();
+    auto* s = Add<TLineSeries>(Walk(200, 7));
+    row.setup(*s);
+    EXPECT_TRUE(Calls(QStringLiteral("LineToEach")).isEmpty());
+    EXPECT_GE(Calls(QStringLiteral("LineTo")).size(), 199);
+  }
+}
+
+}  // namespace
+}  // namespace plo
+
+namespace plo {
+namespace {
+
+// ---- stamped symbols -------------------------------------------------------------------------
+
+// The largest difference of one colour channel between two pictures (0 … 255).
+int LargestChannelDifference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))});
+    }
+  return largest;
+}
+
+// A canvas that counts the pictures drawn on it.
+template <class Canvas>
+class TCountingCanvas : public Canvas {
+public:
+  int Pictures = 0;
+  void Draw(int x, int y, const TGraphic& graphic) override {
+    ++Pictures;
+    Canvas::Draw(x, y, graphic);
+  }
+  using Canvas::Draw;
+};
+
+// Many points with one symbol are drawn by stamping one picture of it; a style event (which
+// may choose another symbol per point) draws each symbol. On the plain canvas the pictures
+// are the same pixel for pixel; on the anti-aliased one the stamp sits on whole pixels.
+TEST(CustomSeriesStampTest, StampedSymbolsAreTheDrawnSymbols) {
+  struct TRow {
+    const char* name;
+    bool smooth;
+    TSeriesPointerStyle style;
+    int largestDifference;
+  };
+  const TRow rows[] = {
+      {"plain rectangle", false, psRectangle, 0}, {"plain circle", false, psCircle, 0},
+      {"plain triangle", false, psTriangle, 0},   {"plain star", false, psStar, 0},
+      // Anti-aliased edges blend with what lies under them once instead of as drawn.
+      {"smooth circle", true, psCircle, 1},       {"smooth rectangle", true, psRectangle, 1},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto chart = NewChart(500, 400);
+    int* pictures = nullptr;
+    if (row.smooth) {
+      auto canvas = std::make_unique<TCountingCanvas<TGDIPlusCanvas>>();
+      pictures = &canvas->Pictures;
+      chart->SetCanvas(std::move(canvas));
+    } else {
+      auto canvas = std::make_unique<TCountingCanvas<TPloCanvas3D>>();
+      pictures = &canvas->Pictures;
+      chart->SetCanvas(std::move(canvas));
+    }
+    TComponent owner(nullptr);
+    auto* s = new TPointSeries(&owner);
+    s->SetSeriesColor(clRed);
+    s->Pointer()->SetStyle(row.style);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> u(0, 100);
+    for (int i = 0; i < 2000; ++i) s->AddXY(u(random), u(random));
+    chart->AddSeries(s);
+    const QImage stamped = Render(*chart);
+    EXPECT_EQ(*pictures, 2000) << "one stamp per point";
+    *pictures = 0;
+    s->OnGetPointerStyle = [](TChartSeries*, int, TSeriesPointerStyle&) {};
+    const QImage drawn = Render(*chart);
+    EXPECT_EQ(*pictures, 0) << "each symbol drawn";
+    const int largest = LargestChannelDifference(stamped, drawn);
+    ::testing::Test::RecordProperty(std::string("largest_difference_") + row.name, largest);
+    EXPECT_LE(largest, row.largestDifference);
+    chart.reset();
+  }
+}
+
+}  // namespace
+}  // namespace plo
