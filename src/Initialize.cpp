@@ -34,6 +34,7 @@
 #include "platform/StdCtrls.h"
 #include "series/BarSeries.h"
 #include "series/FastLineSeries.h"
+#include "series/PieSeries.h"
 #include "store/ChartStore.h"
 
 #include <mutex>
@@ -87,6 +88,7 @@ void PloInitialize() {
   RegisterAnnotationTool();
   RegisterGridBandTool();
   RegisterFastLineSeries();
+  RegisterPieSeries();
   RegisterChartStore();
   RegisterBasicFunctions();
   RegisterFittingFunctions();

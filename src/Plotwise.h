@@ -73,6 +73,7 @@
 #include "platform/SysUtils.h"
 #include "series/CustomLineSeries.h"
 #include "series/FastLineSeries.h"
+#include "series/PieSeries.h"
 #include "store/ChartStore.h"
 #include "store/ChartThemes.h"
 #include "platform/TypeInfo.h"
