@@ -783,6 +783,10 @@ void TPieSeries::DrawMark(int valueIndex, const QString& text, TSeriesMarkPositi
   // No mark for grouped points, nor for zero values unless asked for.
   if (BelongsToOtherSlice(valueIndex)) return;
   if ((*YValues())[valueIndex] == 0 && !FPieMarks->EmptySlice()) return;
+  if (ParentChart() && ParentChart()->ChartPanel().View3D()) {
+    const bool fullRotation = ParentChart()->ChartPanel().Canvas()->SupportsFullRotation();
+    Marks()->SetZPosition(fullRotation ? EndZ - SliceZ(valueIndex) : SliceZ(valueIndex));
+  }
   const TPieAngle& a = Angle(valueIndex);
   const double angle = (Count() == 1 && a.MidAngle == Pi) ? 0 : a.MidAngle;
   const int e = ExplodedSlice(valueIndex);
