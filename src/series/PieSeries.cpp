@@ -326,6 +326,8 @@ void TPieMarks::Assign(const TPersistent& source) {
 PLO_PUBLISH(TPieSeries, TCircledSeries, table) {
   using P = TPieSeries;
   table.Integer("AngleSize", &P::AngleSize, &P::SetAngleSize, 360);
+  // Each slice takes its own colour.
+  table.Bool("ColorEachPoint", &P::ColorEachPoint, &P::SetColorEachPoint, true);
   table.Bool("Dark3D", &P::Dark3D, &P::SetDark3D, true);
   table.Integer("DarkPen", &P::DarkPen, &P::SetDarkPen, 0);
   table.Integer("DonutPercent", &P::DonutPercent, &P::SetDonutPercent, 0);
@@ -355,7 +357,7 @@ TPieSeries::TPieSeries(TComponent* owner)
 TPieSeries::~TPieSeries() { RestoreView(); }
 
 void TPieSeries::SetAngleSize(int value) {
-  SetAndNotify(FAngleSize, std::clamp(value, 1, 360), [this] {
+  SetAndNotify(FAngleSize, value, [this] {
     FAnglesStale = true;
     Repaint();
   });

@@ -163,7 +163,8 @@ public:
   };
 
   // ---- settings (setters repaint on a change)
-  // Degrees the whole pie spans (1 … 360).
+  // Degrees the whole pie spans, counter-clockwise from RotationAngle (360: the whole
+  // circle; beyond it the slices overlap, below 0 they run clockwise).
   int AngleSize() const { return FAngleSize; }
   void SetAngleSize(int value);
   bool Dark3D() const { return FDark3D; }
