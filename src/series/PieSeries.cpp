@@ -530,10 +530,11 @@ void TPieSeries::CalcAngles() const {
   for (int i = 0; i < n; ++i)
     if (!FGrouped.empty() && FGrouped[size_t(i)] == 0) total += SliceValue(y[i]);
     else if (FGrouped.empty()) total += SliceValue(y[i]);
+  FAngleTotal = total;
   const double full = FAngleSize * Pi / 180;
   double sum = 0, previousEnd = 0;
-  // A total of 0 gives every slice nothing to show: each gets the whole angle and drawing
-  // skips them (a disc of nothing is not a disc of each colour on top of one another).
+  // A total of 0: every slice ends at the whole angle (the first spans it all), and
+  // nothing is drawn or clicked, as there is nothing to share out.
   auto place = [&](int i, double value) {
     TPieAngle& a = FAngles[size_t(i)];
     a.StartAngle = previousEnd;
@@ -740,7 +741,7 @@ void TPieSeries::DrawSlice(int valueIndex, bool drawSides) {
   const TPieAngle& a = FAngles[size_t(valueIndex)];
   // A zero value among others has no sweep: nothing to draw (a 3D slice of equal start
   // and end angles would be a whole disc).
-  if (a.EndAngle == a.StartAngle) return;
+  if (a.EndAngle == a.StartAngle || FAngleTotal == 0) return;
   TCustomPloPanel& panel = ParentChart()->ChartPanel();
   TCanvas3D& canvas = *panel.Canvas();
   const TElementGroup group(canvas, valueIndex);
@@ -820,6 +821,7 @@ std::vector<TPoint> TPieSeries::SlicePolygon(int valueIndex) const {
   std::vector<TPoint> poly;
   if (valueIndex == OtherSliceIndex() ? !HasOtherSlice() : BelongsToOtherSlice(valueIndex)) return poly;
   const TPieAngle& a = Angle(valueIndex);
+  if (FAngleTotal == 0) return poly;
   const TPoint offset = SliceOffset(valueIndex);
   const TCanvas3D* canvas = ParentChart() ? ParentChart()->ChartPanel().Canvas() : nullptr;
   auto place = [&](TPoint p) {

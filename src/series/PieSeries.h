@@ -296,6 +296,7 @@ private:
   bool FHasOther = false;
   mutable bool FAnglesStale = true;
   mutable std::vector<TPieAngle> FAngles;  // Count() + 1 entries once computed
+  mutable double FAngleTotal = 0;  // what the angles share out
   bool FHideSides = false;
   // The hole of the last layout: DonutPercent, or the ring's hole of a concentric pie
   // (which leaves DonutPercent as the user set it).

@@ -399,6 +399,20 @@ TEST(PieDrawing, ZeroSliceIn3DDrawsNothing) {
   EXPECT_EQ(before, after);
 }
 
+TEST(PieDrawing, ZeroTotalDrawsAndAnswersNothing) {
+  auto chart = NewChart(220, 220);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {0, 0});
+  const QImage zeros = Render(*chart);
+  pie->Clear();
+  const QImage empty = Render(*chart);
+  EXPECT_EQ(zeros, empty);
+  pie->AddPie(0);
+  pie->AddPie(0);
+  Render(*chart);
+  EXPECT_EQ(pie->Clicked(pie->CircleXCenter() + 20, pie->CircleYCenter() - 20), -1);
+}
+
 TEST(PieDrawing, HoveredSliceTakesTheHoverPen) {
   auto chart = NewChart(220, 220);
   TComponent owner(nullptr);
