@@ -35,10 +35,11 @@
 #include "platform/Metafile.h"
 #include "platform/StdCtrls.h"
 #include "qt/ModelSource.h"
+#include "series/AreaSeries.h"
 #include "series/BarSeries.h"
 #include "series/FastLineSeries.h"
-#include "series/AreaSeries.h"
 #include "series/LineSeries.h"
+#include "series/PieSeries.h"
 #include "series/PointSeries.h"
 #include "store/ChartStore.h"
 
@@ -98,6 +99,7 @@ void PloInitialize() {
   RegisterLineSeries();
   RegisterPointSeries();
   RegisterAreaSeries();
+  RegisterPieSeries();
   RegisterChartStore();
   RegisterSeriesSources();
   RegisterBasicFunctions();

@@ -83,6 +83,7 @@
 #include "series/AreaSeries.h"
 #include "series/CustomSeries.h"
 #include "series/LineSeries.h"
+#include "series/PieSeries.h"
 #include "series/PointSeries.h"
 #include "series/ReducedLine.h"
 #include "store/ChartStore.h"

@@ -137,4 +137,10 @@ QString PloMsgFunctionCorrelation = QStringLiteral("Correlation");
 QString PloMsgFunctionSmoothing = QStringLiteral("Smoothing");
 QString PloMsgFunctionDownSampling = QStringLiteral("Downsampling");
 
+
+QString PloMsgGalleryPie = QStringLiteral("Pie");
+QString PloMsgValuesPie = QStringLiteral("Pie");
+QString PloMsgPieOther = QStringLiteral("Other");
+QString PloMsgPieOtherValue = QStringLiteral("Other slice value must be a finite number");
+
 }  // namespace plo::PloConst

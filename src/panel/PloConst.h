@@ -142,4 +142,11 @@ extern QString PloMsgFunctionCorrelation;       // "Correlation"
 extern QString PloMsgFunctionSmoothing;         // "Smoothing"
 extern QString PloMsgFunctionDownSampling;      // "Downsampling"
 
+
+// Pie series
+extern QString PloMsgGalleryPie;                // "Pie"
+extern QString PloMsgValuesPie;                 // "Pie"
+extern QString PloMsgPieOther;                  // "Other"
+extern QString PloMsgPieOtherValue;             // "Other slice value must be a finite number"
+
 }  // namespace plo::PloConst

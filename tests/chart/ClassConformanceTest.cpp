@@ -147,6 +147,7 @@ const std::map<QString, QStringList>& StoredAtDefaults() {
       {QStringLiteral("TChartSeries"), series},
       {QStringLiteral("TBarSeries"), series},
       {QStringLiteral("THorizBarSeries"), series},
+      {QStringLiteral("TPieSeries"), series},
       // The line pen's colour starts as clDefault (the series colour), not the pen's black.
       {QStringLiteral("TFastLineSeries"), valueLists + QStringList{QStringLiteral("LinePen.Color"), QStringLiteral("Data")}},
       {QStringLiteral("TLineSeries"), valueLists + QStringList{QStringLiteral("LinePen.Color"), QStringLiteral("Data")}},

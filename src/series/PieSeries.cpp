@@ -1,0 +1,900 @@
+#include "series/PieSeries.h"
+
+#include "canvas/View3DOptions.h"
+#include "chart/SeriesTypes.h"
+#include "engine/ChartAxis.h"
+#include "engine/SeriesMarks.h"
+#include "panel/PloConst.h"
+#include "platform/SysUtils.h"
+
+#include <QPaintDevice>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace plo {
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+constexpr double TwoPi = 2 * std::numbers::pi;
+// Points along the outer (and the hole's) edge of a slice's click polygon.
+constexpr int ClickArcPoints = 32;
+constexpr TColor CircleShadowColor = TColor(0xA0A0A0);
+constexpr TBrushStyle SlicePatterns[] = {bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross};
+
+// The library's rounding (halves to even), as every pixel of the charts takes.
+int RoundInt(double v) { return int(Round(v)); }
+
+// The value a slice takes: its magnitude; a point that is not finite counts as empty.
+double SliceValue(double v) { return std::isfinite(v) ? std::fabs(v) : 0.0; }
+
+// Even-odd containment of (x, y) in a polygon.
+bool PolygonContains(const std::vector<TPoint>& poly, int x, int y) {
+  bool inside = false;
+  const size_t n = poly.size();
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const TPoint& a = poly[i];
+    const TPoint& b = poly[j];
+    if ((a.Y > y) != (b.Y > y)) {
+      const double cross = double(b.X - a.X) * (y - a.Y) / double(b.Y - a.Y) + a.X;
+      if (x < cross) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+// Distance of an angle (0 … 2π) from the top of the circle, π/2.
+double DistanceFromTop(double a) {
+  if (a < Pi / 2) return Pi / 2 - a;
+  if (a < 3 * Pi / 2) return a - Pi / 2;
+  return Pi - (a - 3 * Pi / 2);
+}
+
+double ReduceAngle(double a) {
+  a = std::fmod(a, TwoPi);
+  return a < 0 ? a + TwoPi : a;
+}
+
+}  // namespace
+
+// ---- TCircledSeries -------------------------------------------------------------------------
+
+PLO_PUBLISH(TCircledSeries, TChartSeries, table) {
+  using S = TCircledSeries;
+  table.Bool("Circled", &S::Circled, &S::SetCircled, false);
+  table.Integer("CustomXRadius", &S::CustomXRadius, &S::SetCustomXRadius, 0);
+  table.Integer("CustomYRadius", &S::CustomYRadius, &S::SetCustomYRadius, 0);
+  table.Integer("RotationAngle", &S::RotationAngle, &S::SetRotationAngle, 0);
+  table.Object("Shadow", [](S& s) -> TPersistent* { return s.Shadow(); });
+  table.Bool("UniqueCustomRadius", &S::UniqueCustomRadius, &S::SetUniqueCustomRadius, true);
+}
+
+TCircledSeries::TCircledSeries(TComponent* owner)
+    : TChartSeries(owner), FShadow(std::make_unique<TPloShadow>([this](TPersistent*) { Repaint(); })) {
+  CalcVisiblePoints = false;
+  FShadow->InitDefaults(false, CircleShadowColor, 3);
+}
+
+template <class F>
+void TCircledSeries::ForSharingSeries(F f) {
+  if (!ParentChart()) {
+    f(*this);
+    return;
+  }
+  for (int i = 0; i < ParentChart()->SeriesCount(); ++i)
+    if (auto* s = dynamic_cast<TCircledSeries*>(ParentChart()->Series(i)))
+      if (InheritsFrom(s->ClassType())) f(*s);
+}
+
+void TCircledSeries::SetCircled(bool value) {
+  const bool loading = ComponentState().Contains(csLoading);
+  ForSharingSeries([&](TCircledSeries& s) {
+    s.FCircled = value;
+    if (!loading) s.FCustomXRadius = s.FCustomYRadius = 0;
+  });
+  Repaint();
+}
+
+void TCircledSeries::SetCustomXRadius(int value) {
+  const int radius = std::max(0, value);
+  if (FUniqueCustomRadius)
+    ForSharingSeries([&](TCircledSeries& s) { s.FCustomXRadius = radius; });
+  else
+    FCustomXRadius = radius;
+  Repaint();
+}
+
+void TCircledSeries::SetCustomYRadius(int value) {
+  const int radius = std::max(0, value);
+  if (FUniqueCustomRadius)
+    ForSharingSeries([&](TCircledSeries& s) { s.FCustomYRadius = radius; });
+  else
+    FCustomYRadius = radius;
+  Repaint();
+}
+
+void TCircledSeries::SetUniqueCustomRadius(bool value) {
+  ForSharingSeries([&](TCircledSeries& s) { s.FUniqueCustomRadius = value; });
+}
+
+void TCircledSeries::SetRotationAngle(int value) {
+  const int angle = ((value % 360) + 360) % 360;
+  SetAndNotify(FRotationAngle, angle, [this] {
+    IRotDegree = FRotationAngle * Pi / 180;
+    Repaint();
+  });
+}
+
+void TCircledSeries::Assign(const TPersistent& source) {
+  if (auto* s = dynamic_cast<const TCircledSeries*>(&source)) {
+    FCircled = s->FCircled;
+    FCustomXRadius = s->FCustomXRadius;
+    FCustomYRadius = s->FCustomYRadius;
+    FUniqueCustomRadius = s->FUniqueCustomRadius;
+    FRotationAngle = s->FRotationAngle;
+    IRotDegree = s->IRotDegree;
+    FShadow->Assign(*s->FShadow);
+  }
+  TChartSeries::Assign(source);
+}
+
+void TCircledSeries::CalcFirstLastVisibleIndex() {
+  if (Count() == 0)
+    SetVisibleRange(-1, -1);
+  else
+    SetVisibleRange(0, Count() - 1);
+}
+
+TPoint TCircledSeries::AngleToPos(double angle, double xRadius, double yRadius) const {
+  return TPoint(FCircleXCenter + RoundInt(xRadius * std::cos(angle + IRotDegree)),
+                FCircleYCenter - RoundInt(yRadius * std::sin(angle + IRotDegree)));
+}
+
+TPointFloat TCircledSeries::AngleToPosF(double angle, double xRadius, double yRadius) const {
+  return TPointFloat(float(FCircleXCenter + xRadius * std::cos(angle + IRotDegree)),
+                     float(FCircleYCenter - yRadius * std::sin(angle + IRotDegree)));
+}
+
+double TCircledSeries::PointToAngle(int x, int y) const {
+  double result;
+  if (x == FCircleXCenter)
+    result = y > FCircleYCenter ? -Pi / 2 : Pi / 2;
+  else if (FXRadius == 0 || FYRadius == 0)
+    result = 0;
+  else
+    result = std::atan2(double(FCircleYCenter - y) / FYRadius, double(x - FCircleXCenter) / FXRadius);
+  if (result < 0) result += TwoPi;
+  result -= IRotDegree;
+  if (result < 0) result += TwoPi;
+  return result;
+}
+
+double TCircledSeries::PointToRadius(int x, int y) const {
+  const TChartAxis* axis = ParentChart() ? ParentChart()->SeriesVertAxis(*this) : nullptr;
+  const double minimum = axis ? axis->Minimum() : 0;
+  const double range = axis ? axis->Maximum() - minimum : 0;
+  if (range == 0 || FXRadius == 0 || FYRadius == 0) return minimum;
+  const double dx = (x - FCircleXCenter) * range / FXRadius, dy = (y - FCircleYCenter) * range / FYRadius;
+  return std::sqrt(dx * dx + dy * dy) + minimum;
+}
+
+double TCircledSeries::DeviceAspect(const QPaintDevice* device) {
+  if (!device) return 1;
+  const int dpiX = device->logicalDpiX(), dpiY = device->logicalDpiY();
+  return dpiX > 0 && dpiY > 0 ? double(dpiX) / dpiY : 1;
+}
+
+void TCircledSeries::AdjustScreenRatio(double aspect, int xRadius, int yRadius, TRect& r) {
+  const int b = RoundInt(yRadius * aspect);
+  if (xRadius > b) {
+    r.Left += xRadius - b;
+    r.Right -= xRadius - b;
+  } else {
+    const int d = yRadius - RoundInt(xRadius / aspect);
+    r.Top += d;
+    r.Bottom -= d;
+  }
+}
+
+void TCircledSeries::NormaliseCircle() {
+  TRect& r = FCircleRect;
+  if ((r.Right - r.Left) % 2 != 0) --r.Right;
+  if ((r.Bottom - r.Top) % 2 != 0) --r.Bottom;
+  if (r.Right - r.Left < 4) r.Right = r.Left + 4;
+  if (r.Bottom - r.Top < 4) r.Bottom = r.Top + 4;
+  FCircleWidth = r.Right - r.Left;
+  FCircleHeight = r.Bottom - r.Top;
+  FCircleXCenter = RoundInt((r.Left + r.Right) / 2.0);
+  FCircleYCenter = RoundInt((r.Top + r.Bottom) / 2.0);
+}
+
+void TCircledSeries::CalcRadius() {
+  if (FCustomXRadius != 0) {
+    FXRadius = FCustomXRadius;
+    FCircleWidth = 2 * FXRadius;
+  } else {
+    FXRadius = FCircleWidth / 2;
+  }
+  if (FCustomYRadius != 0) {
+    FYRadius = FCustomYRadius;
+    FCircleHeight = 2 * FYRadius;
+  } else {
+    FYRadius = FCircleHeight / 2;
+  }
+  FCircleRect = TRect(FCircleXCenter - FXRadius, FCircleYCenter - FYRadius, FCircleXCenter + FXRadius,
+                      FCircleYCenter + FYRadius);
+}
+
+void TCircledSeries::SetRadii(int xRadius, int yRadius) {
+  FXRadius = xRadius;
+  FYRadius = yRadius;
+  FCircleRect = TRect(FCircleXCenter - FXRadius, FCircleYCenter - FYRadius, FCircleXCenter + FXRadius,
+                      FCircleYCenter + FYRadius);
+}
+
+bool TCircledSeries::AdjustCircleForMarks() const { return true; }
+
+void TCircledSeries::CalcCircleRect(const TRect& bounds) {
+  FCircleRect = bounds;
+  NormaliseCircle();
+  TSeriesMarks* marks = HasMarks() ? const_cast<TCircledSeries*>(this)->Marks() : nullptr;
+  if (marks && marks->Visible() && AdjustCircleForMarks() && ParentChart()) {
+    TCanvas3D& canvas = *ParentChart()->ChartPanel().Canvas();
+    canvas.AssignFont(*marks->Font());
+    int callout = marks->ArrowLength();
+    if (marks->Frame()->Visible()) callout += 2 * marks->Frame()->Width();
+    const int markHeight = canvas.TextHeight(QStringLiteral(" ")) + 4;
+    const int markWidth = canvas.TextWidth(QStringLiteral("W")) + MaxMarkWidth();
+    FCircleRect.Top += callout + markHeight;
+    FCircleRect.Bottom -= callout + markHeight;
+    FCircleRect.Left += markWidth + callout;
+    FCircleRect.Right -= markWidth + callout;
+    if (FCircleRect.Right < FCircleRect.Left) FCircleRect.Right = FCircleRect.Left = FCircleXCenter;
+    if (FCircleRect.Bottom < FCircleRect.Top) FCircleRect.Bottom = FCircleRect.Top = FCircleYCenter;
+    NormaliseCircle();
+  }
+  if (FCircled) {
+    CalcRadius();
+    const TCanvas* reference = ParentChart() ? ParentChart()->ChartPanel().Canvas()->ReferenceCanvas() : nullptr;
+    const QPaintDevice* device = reference ? reference->Device() : nullptr;
+    AdjustScreenRatio(DeviceAspect(device), FXRadius, FYRadius, FCircleRect);
+    NormaliseCircle();
+  }
+  CalcRadius();
+}
+
+// ---- TPieOtherSlice, TPieMarks -------------------------------------------------------------
+
+PLO_PUBLISH(TPieOtherSlice, TPersistent, table) {
+  using O = TPieOtherSlice;
+  table.Color("Color", &O::Color, &O::SetColor, clDefault);
+  table.Enum("Style", &O::Style, &O::SetStyle, poNone);
+  table.String("Text", &O::Text, &O::SetText);
+  table.Float("Value", &O::Value, &O::SetValue, 0.0);
+}
+
+void TPieOtherSlice::SetColor(TColor value) {
+  SetAndNotify(FColor, value, [this] { Notify(); });
+}
+void TPieOtherSlice::SetStyle(TPieOtherStyle value) {
+  SetAndNotify(FStyle, value, [this] { Notify(); });
+}
+void TPieOtherSlice::SetText(const QString& value) {
+  SetAndNotify(FText, value, [this] { Notify(); });
+}
+void TPieOtherSlice::SetValue(double value) {
+  if (!std::isfinite(value)) throw ChartException(PloConst::PloMsgPieOtherValue);
+  SetAndNotify(FValue, value, [this] { Notify(); });
+}
+void TPieOtherSlice::Assign(const TPersistent& source) {
+  if (auto* s = dynamic_cast<const TPieOtherSlice*>(&source)) {
+    FColor = s->FColor;
+    FStyle = s->FStyle;
+    FText = s->FText;
+    FValue = s->FValue;
+    Notify();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+PLO_PUBLISH(TPieMarks, TPersistent, table) {
+  table.Bool("EmptySlice", &TPieMarks::EmptySlice, &TPieMarks::SetEmptySlice, false);
+  table.Bool("InsideSlice", &TPieMarks::InsideSlice, &TPieMarks::SetInsideSlice, false);
+}
+
+void TPieMarks::SetEmptySlice(bool value) {
+  SetAndNotify(FEmptySlice, value, [this] { Notify(); });
+}
+void TPieMarks::SetInsideSlice(bool value) {
+  SetAndNotify(FInsideSlice, value, [this] { Notify(); });
+}
+void TPieMarks::Assign(const TPersistent& source) {
+  if (auto* s = dynamic_cast<const TPieMarks*>(&source)) {
+    FEmptySlice = s->FEmptySlice;
+    FInsideSlice = s->FInsideSlice;
+    Notify();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+// ---- TPieSeries: settings -----------------------------------------------------------------
+
+PLO_PUBLISH(TPieSeries, TCircledSeries, table) {
+  using P = TPieSeries;
+  table.Integer("AngleSize", &P::AngleSize, &P::SetAngleSize, 360);
+  // Each slice takes its own colour.
+  table.Bool("ColorEachPoint", &P::ColorEachPoint, &P::SetColorEachPoint, true);
+  table.Bool("Dark3D", &P::Dark3D, &P::SetDark3D, true);
+  table.Integer("DarkPen", &P::DarkPen, &P::SetDarkPen, 0);
+  table.Integer("DonutPercent", &P::DonutPercent, &P::SetDonutPercent, 0);
+  table.Integer("ExplodeBiggest", &P::ExplodeBiggest, &P::SetExplodeBiggest, 0);
+  table.Enum("MultiPie", &P::MultiPie, &P::SetMultiPie, mpAutomatic);
+  table.Object("OtherSlice", [](P& p) -> TPersistent* { return p.OtherSlice(); });
+  table.Object("PieMarks", [](P& p) -> TPersistent* { return p.PieMarks(); });
+  table.Object("PiePen", [](P& p) -> TPersistent* { return p.Pen(); });
+  table.Bool("UsePatterns", &P::UsePatterns, &P::SetUsePatterns, false);
+}
+
+TPieSeries::TPieSeries(TComponent* owner)
+    : TCircledSeries(owner),
+      FOtherSlice(std::make_unique<TPieOtherSlice>([this](TPersistent*) {
+        FGroupingStale = true;
+        Repaint();
+      })),
+      FPieMarks(std::make_unique<TPieMarks>([this](TPersistent*) { Repaint(); })) {
+  SetColorEachPoint(true);
+  XValues()->SetName(QString());
+  YValues()->SetName(PloConst::PloMsgValuesPie);
+  XValues()->SetOrder(loNone);
+  Marks()->SetDefaultVisible(true);
+  Marks()->Callout()->SetDefaultLength(8);
+}
+
+TPieSeries::~TPieSeries() { RestoreView(); }
+
+void TPieSeries::SetAngleSize(int value) {
+  SetAndNotify(FAngleSize, value, [this] {
+    FAnglesStale = true;
+    Repaint();
+  });
+}
+void TPieSeries::SetDark3D(bool value) { SetAndNotify(FDark3D, value, [this] { Repaint(); }); }
+void TPieSeries::SetDarkPen(int value) { SetAndNotify(FDarkPen, std::clamp(value, 0, 255), [this] { Repaint(); }); }
+void TPieSeries::SetDonutPercent(int value) {
+  SetAndNotify(FDonutPercent, std::clamp(value, 0, 100), [this] {
+    FLayoutDonut = FDonutPercent;
+    Repaint();
+  });
+}
+void TPieSeries::SetExplodeBiggest(int value) {
+  SetAndNotify(FExplodeBiggest, std::max(0, value), [this] {
+    ApplyExplodeBiggest();
+    Repaint();
+  });
+}
+void TPieSeries::SetMultiPie(TMultiPie value) { SetAndNotify(FMultiPie, value, [this] { Repaint(); }); }
+void TPieSeries::SetUsePatterns(bool value) { SetAndNotify(FUsePatterns, value, [this] { Repaint(); }); }
+
+void TPieSeries::SetEntry(std::vector<int>& list, int index, int value) {
+  CheckPaddedIndex(index, Count());
+  if (Entry(list, index) == value) return;
+  if (index >= int(list.size())) list.resize(size_t(index) + 1, 0);
+  list[size_t(index)] = value;
+  Repaint();
+}
+void TPieSeries::SetExplodedSlice(int valueIndex, int value) { SetEntry(FExplodedSlice, valueIndex, value); }
+void TPieSeries::SetSliceHeight(int valueIndex, int value) { SetEntry(FSliceHeights, valueIndex, value); }
+
+void TPieSeries::Assign(const TPersistent& source) {
+  if (auto* s = dynamic_cast<const TPieSeries*>(&source)) {
+    FAngleSize = s->FAngleSize;
+    FDark3D = s->FDark3D;
+    FDarkPen = s->FDarkPen;
+    FDonutPercent = s->FDonutPercent;
+    FLayoutDonut = s->FLayoutDonut;
+    FExplodeBiggest = s->FExplodeBiggest;
+    FMultiPie = s->FMultiPie;
+    FOtherSlice->Assign(*s->FOtherSlice);
+    FPieMarks->Assign(*s->FPieMarks);
+    FUsePatterns = s->FUsePatterns;
+    FExplodedSlice = s->FExplodedSlice;
+    FSliceHeights = s->FSliceHeights;
+  }
+  TCircledSeries::Assign(source);
+}
+
+// ---- points --------------------------------------------------------------------------------
+
+void TPieSeries::ValueChanged(TValueChange change, int valueIndex) {
+  FGroupingStale = true;
+  FAnglesStale = true;
+  TCircledSeries::ValueChanged(change, valueIndex);
+}
+
+void TPieSeries::Delete(int valueIndex) {
+  TCircledSeries::Delete(valueIndex);
+  for (std::vector<int>* list : {&FExplodedSlice, &FSliceHeights})
+    if (valueIndex < int(list->size())) list->erase(list->begin() + valueIndex);
+}
+
+void TPieSeries::Clear() {
+  TCircledSeries::Clear();
+  FAngles.clear();
+  FAnglesStale = true;
+  FGroupingStale = true;
+}
+
+void TPieSeries::SwapPoints(int a, int b) {
+  TCircledSeries::SwapPoints(a, b);
+  for (std::vector<int>* list : {&FExplodedSlice, &FSliceHeights}) {
+    if (list->empty()) continue;
+    if (int(list->size()) < Count()) list->resize(size_t(Count()), 0);
+    std::swap((*list)[size_t(a)], (*list)[size_t(b)]);
+  }
+  FGroupingStale = true;
+  FAnglesStale = true;
+}
+
+// ---- the other slice -------------------------------------------------------------------------
+
+void TPieSeries::GroupOtherSlice() {
+  FGroupingStale = false;
+  FAnglesStale = true;
+  const int n = Count();
+  FGrouped.assign(size_t(n), 0);
+  FOtherValue = 0;
+  FHasOther = false;
+  const TPieOtherStyle style = FOtherSlice->Style();
+  if (style == poNone || n == 0) return;
+  const TChartValueList& y = *YValues();
+  double sum = 0;
+  for (int i = 0; i < n; ++i) sum += SliceValue(y[i]);
+  if (!(sum > 0)) return;
+  const double limit = FOtherSlice->Value();
+  for (int i = 0; i < n; ++i) {
+    const double v = SliceValue(y[i]);
+    const double measure = style == poBelowValue ? v : v * 100 / sum;
+    if (measure < limit) {
+      FGrouped[size_t(i)] = 1;
+      FOtherValue += v;
+      FHasOther = true;
+    }
+  }
+}
+
+bool TPieSeries::BelongsToOtherSlice(int valueIndex) const {
+  if (FGroupingStale) const_cast<TPieSeries*>(this)->GroupOtherSlice();
+  return valueIndex >= 0 && valueIndex < int(FGrouped.size()) && FGrouped[size_t(valueIndex)] != 0;
+}
+
+bool TPieSeries::HasOtherSlice() const {
+  if (FGroupingStale) const_cast<TPieSeries*>(this)->GroupOtherSlice();
+  return FHasOther;
+}
+
+double TPieSeries::OtherSliceValue() const { return HasOtherSlice() ? FOtherValue : 0; }
+
+QString TPieSeries::OtherSliceText() const {
+  return FOtherSlice->Text().isEmpty() ? PloConst::PloMsgPieOther : FOtherSlice->Text();
+}
+
+int TPieSeries::CountLegendItems() const {
+  int grouped = 0;
+  for (int i = 0; i < Count(); ++i)
+    if (BelongsToOtherSlice(i)) ++grouped;
+  return Count() - grouped + (HasOtherSlice() ? 1 : 0);
+}
+
+int TPieSeries::LegendToValueIndex(int legendIndex) const {
+  int j = 0;
+  for (int i = 0; i < Count(); ++i) {
+    if (BelongsToOtherSlice(i)) continue;
+    if (j++ == legendIndex) return i;
+  }
+  if (HasOtherSlice() && j == legendIndex) return OtherSliceIndex();
+  return legendIndex;
+}
+
+QString TPieSeries::LegendString(int legendIndex, TLegendTextStyle style) const {
+  const int index = LegendToValueIndex(legendIndex);
+  if (index != OtherSliceIndex() || !HasOtherSlice()) return TCircledSeries::LegendString(index, style);
+  if (style == ltsPlain) return OtherSliceText();
+  return FormatFloat(ValueFormat(), FOtherValue) + ColumnSeparator + OtherSliceText();
+}
+
+TColor TPieSeries::PointColor(int index) const {
+  if (index == OtherSliceIndex() && HasOtherSlice()) {
+    const TColor c = FOtherSlice->Color();
+    return c == clDefault ? (ParentChart() ? ParentChart()->GetDefaultColor(index) : SeriesColor()) : c;
+  }
+  return TCircledSeries::PointColor(index);
+}
+
+// ---- angles ----------------------------------------------------------------------------------
+
+void TPieSeries::EnsureAngles() const {
+  if (FGroupingStale) const_cast<TPieSeries*>(this)->GroupOtherSlice();
+  if (FAnglesStale || int(FAngles.size()) != Count() + 1) CalcAngles();
+}
+
+void TPieSeries::CalcAngles() const {
+  FAnglesStale = false;
+  const int n = Count();
+  FAngles.assign(size_t(n) + 1, TPieAngle());
+  const TChartValueList& y = *YValues();
+  double total = FOtherValue;
+  for (int i = 0; i < n; ++i)
+    if (!FGrouped.empty() && FGrouped[size_t(i)] == 0) total += SliceValue(y[i]);
+    else if (FGrouped.empty()) total += SliceValue(y[i]);
+  FAngleTotal = total;
+  const double full = FAngleSize * Pi / 180;
+  double sum = 0, previousEnd = 0;
+  // A total of 0: every slice ends at the whole angle (the first spans it all), and
+  // nothing is drawn or clicked, as there is nothing to share out.
+  auto place = [&](int i, double value) {
+    TPieAngle& a = FAngles[size_t(i)];
+    a.StartAngle = previousEnd;
+    if (total == 0) {
+      a.EndAngle = full;
+    } else {
+      sum += value;
+      a.EndAngle = sum == total ? full : sum * full / total;
+      if (a.EndAngle - a.StartAngle > full) a.EndAngle = a.StartAngle + full;
+    }
+    a.MidAngle = (a.StartAngle + a.EndAngle) / 2;
+    previousEnd = a.EndAngle;
+  };
+  for (int i = 0; i < n; ++i) {
+    if (BelongsToOtherSlice(i)) {
+      FAngles[size_t(i)] = TPieAngle{previousEnd, previousEnd, previousEnd};
+      continue;
+    }
+    place(i, SliceValue(y[i]));
+  }
+  if (FHasOther) place(n, FOtherValue);
+}
+
+const TPieSeries::TPieAngle& TPieSeries::Angle(int valueIndex) const {
+  EnsureAngles();
+  if (valueIndex < 0 || valueIndex > Count())
+    throw ChartException(Format(PloConst::PloMsgPointIndexBounds, valueIndex, Count()));
+  return FAngles[size_t(valueIndex)];
+}
+
+// ---- explode ---------------------------------------------------------------------------------
+
+void TPieSeries::ApplyExplodeBiggest() {
+  if (FExplodeBiggest <= 0 || Count() < 2) return;
+  const TChartValueList& y = *YValues();
+  int biggest = 0;
+  for (int i = 1; i < Count(); ++i)
+    if (y[i] > y[biggest]) biggest = i;
+  if (biggest >= int(FExplodedSlice.size())) FExplodedSlice.resize(size_t(biggest) + 1, 0);
+  FExplodedSlice[size_t(biggest)] = FExplodeBiggest;
+}
+
+bool TPieSeries::IsExploded() const {
+  return !FSliceHeights.empty() || std::any_of(FExplodedSlice.begin(), FExplodedSlice.end(), [](int e) { return e > 0; });
+}
+
+TPoint TPieSeries::SliceOffset(int valueIndex) const {
+  if (valueIndex >= Count()) return TPoint(0, 0);
+  const int e = ExplodedSlice(valueIndex);
+  if (e <= 0) return TPoint(0, 0);
+  const double mid = Angle(valueIndex).MidAngle + IRotDegree;
+  return TPoint(RoundInt(XRadius() * e / 100.0 * std::cos(mid)), RoundInt(e / 100.0 * YRadius() * std::sin(mid)));
+}
+
+void TPieSeries::ShrinkForExplode() {
+  int biggest = -1, most = 0;
+  for (int i = 0; i < Count(); ++i)
+    if (!BelongsToOtherSlice(i) && ExplodedSlice(i) > most) {
+      most = ExplodedSlice(i);
+      biggest = i;
+    }
+  if (biggest < 0) return;
+  const TPoint d = SliceOffset(biggest);
+  TRect r = CircleRect();
+  r.Left += std::abs(d.X) / 2;
+  r.Right -= std::abs(d.X) / 2;
+  r.Top += std::abs(d.Y) / 2;
+  r.Bottom -= std::abs(d.Y) / 2;
+  SetRadii((r.Right - r.Left) / 2, (r.Bottom - r.Top) / 2);
+}
+
+// ---- layout ----------------------------------------------------------------------------------
+
+std::vector<TPieSeries*> TPieSeries::ActivePies(TMultiPie kind) const {
+  std::vector<TPieSeries*> result;
+  if (!ParentChart()) return result;
+  for (int i = 0; i < ParentChart()->SeriesCount(); ++i) {
+    auto* s = dynamic_cast<TPieSeries*>(ParentChart()->Series(i));
+    if (s && s->Active() && &s->ClassType() == &ClassType() && s->FMultiPie == kind) result.push_back(s);
+  }
+  return result;
+}
+
+TRect TPieSeries::MultiPieBounds() const {
+  TCustomPloPanel& panel = ParentChart()->ChartPanel();
+  const TRect chartRect = panel.ChartRect();
+  if (FMultiPie != mpAutomatic) return chartRect;
+  const std::vector<TPieSeries*> pies = ActivePies(mpAutomatic);
+  const int n = int(pies.size());
+  if (n < 2) return chartRect;
+  const int k = int(std::find(pies.begin(), pies.end(), this) - pies.begin());
+  const int columns = RoundInt(std::sqrt(double(n)));
+  const int rows = RoundInt(std::sqrt(double(n)) + 0.5);
+  const int cellWidth = (chartRect.Right - chartRect.Left) / columns;
+  const int cellHeight = (chartRect.Bottom - chartRect.Top) / rows;
+  const TPoint corner = panel.Canvas()->Calculate3DPosition(chartRect.Left + (k % columns) * cellWidth,
+                                                            chartRect.Top + (k / columns) * cellHeight, 0);
+  return TRect(corner.X, corner.Y, corner.X + RoundInt(cellWidth * 0.9), corner.Y + RoundInt(cellHeight * 0.9));
+}
+
+void TPieSeries::ApplyConcentric() {
+  FHideSides = false;
+  FLayoutDonut = FDonutPercent;
+  if (FMultiPie != mpConcentric) return;
+  FHideSides = true;
+  const std::vector<TPieSeries*> pies = ActivePies(mpConcentric);
+  const int m = int(pies.size());
+  const auto at = std::find(pies.begin(), pies.end(), this);
+  if (m == 0 || at == pies.end()) return;
+  const int j = int(at - pies.begin());
+  const int baseX = XRadius();
+  const double factor = (100 / m) * (j + 1) / 100.0;
+  SetRadii(RoundInt(baseX * factor), RoundInt(YRadius() * factor));
+  if (j == 0) {
+    FLayoutDonut = 0;
+  } else {
+    // The previous ring's outer radius, worked out the same way.
+    const int previous = RoundInt(baseX * ((100 / m) * j / 100.0));
+    FLayoutDonut = XRadius() == 0 ? 0 : RoundInt(previous * 100.0 / XRadius());
+  }
+}
+
+bool TPieSeries::AdjustCircleForMarks() const { return !FPieMarks->InsideSlice(); }
+
+void TPieSeries::DoBeforeDrawChart() {
+  TCircledSeries::DoBeforeDrawChart();
+  GroupOtherSlice();
+  ApplyExplodeBiggest();
+  if (!ParentChart()) return;
+  CalcCircleRect(MultiPieBounds());
+  ApplyConcentric();
+}
+
+void TPieSeries::DoBeforeDrawValues() {
+  ShrinkForExplode();
+  EnsureAngles();
+  TCircledSeries::DoBeforeDrawValues();
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+int TPieSeries::SliceZ(int valueIndex) const {
+  if (valueIndex >= int(FSliceHeights.size())) return EndZ;
+  return StartZ + RoundInt(FSliceHeights[size_t(valueIndex)] * (EndZ - StartZ) / 100.0);
+}
+
+std::vector<int> TPieSeries::SortedSlices() const {
+  EnsureAngles();
+  struct TKeyed {
+    double Key;
+    int Index;
+  };
+  std::vector<TKeyed> keyed;
+  for (int i = 0; i <= Count(); ++i) {
+    if (i == Count() ? !FHasOther : BelongsToOtherSlice(i)) continue;
+    const TPieAngle& a = FAngles[size_t(i)];
+    const double inset = (a.EndAngle - a.StartAngle) * 0.05;
+    const double start = ReduceAngle(a.StartAngle + inset + IRotDegree);
+    const double end = ReduceAngle(a.EndAngle - inset + IRotDegree);
+    const double ds = DistanceFromTop(start), de = DistanceFromTop(end);
+    const double key = (ds <= Pi / 2 || de <= Pi / 2) ? std::min(ds, de) : std::max(ds, de);
+    keyed.push_back({key, i});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) { return a.Key < b.Key; });
+  std::vector<int> order;
+  order.reserve(keyed.size());
+  for (const TKeyed& k : keyed) order.push_back(k.Index);
+  return order;
+}
+
+void TPieSeries::DrawShadow() {
+  if (!Shadow()->Visible() || FMultiPie == mpConcentric) return;
+  TCanvas3D& canvas = *ParentChart()->ChartPanel().Canvas();
+  const TRect r = CircleRect();
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Brush()->SetColor(Shadow()->Color());
+  canvas.Pen()->SetStyle(psClear);
+  const TRect shadow = OffsetRect(r, Shadow()->HorizSize(), Shadow()->VertSize());
+  canvas.Pie(shadow, RotationAngle(), RotationAngle() + FAngleSize);
+}
+
+void TPieSeries::DrawAllValues() {
+  if (!ParentChart()) return;
+  TCustomPloPanel& panel = ParentChart()->ChartPanel();
+  const bool byProjection = panel.View3D() && !panel.Canvas()->SupportsFullRotation();
+  if (!panel.View3D()) DrawShadow();
+  if (!byProjection) {
+    for (int i = 0; i < Count(); ++i) DrawSlice(i, IsExploded());
+    if (HasOtherSlice()) DrawSlice(OtherSliceIndex(), IsExploded());
+    return;
+  }
+  const std::vector<int> order = SortedSlices();
+  const int first = order.empty() ? -1 : *std::min_element(order.begin(), order.end());
+  const int last = order.empty() ? -1 : *std::max_element(order.begin(), order.end());
+  for (int i : order) DrawSlice(i, IsExploded() || (FAngleSize != 360 && (i == first || i == last)));
+}
+
+void TPieSeries::DrawValue(int valueIndex) { DrawSlice(valueIndex, IsExploded()); }
+
+void TPieSeries::DrawSlice(int valueIndex, bool drawSides) {
+  if (!ParentChart() || CircleWidth() < 5 || CircleHeight() < 5) return;
+  if (valueIndex == OtherSliceIndex() ? !HasOtherSlice() : BelongsToOtherSlice(valueIndex)) return;
+  EnsureAngles();
+  const TPieAngle& a = FAngles[size_t(valueIndex)];
+  // A zero value among others has no sweep: nothing to draw (a 3D slice of equal start
+  // and end angles would be a whole disc).
+  if (a.EndAngle == a.StartAngle || FAngleTotal == 0) return;
+  TCustomPloPanel& panel = ParentChart()->ChartPanel();
+  TCanvas3D& canvas = *panel.Canvas();
+  const TElementGroup group(canvas, valueIndex);
+  const bool monochrome = panel.Monochrome();
+  const TColor color = monochrome ? clBlack : PointColor(valueIndex);
+  if (color == clNone) {
+    canvas.Brush()->SetStyle(bsClear);
+  } else {
+    canvas.Brush()->SetStyle((FUsePatterns || monochrome) ? SlicePatterns[valueIndex % 6] : bsSolid);
+    canvas.Brush()->SetColor(color);
+    canvas.SetBackColor(monochrome ? clWhite : panel.Color());
+  }
+  if (ShowsHover() && HasSelected() && Selected()->HoverIndex() == valueIndex) {
+    canvas.AssignVisiblePen(*Selected()->Hover()->Pen());
+  } else {
+    canvas.AssignVisiblePen(*Pen());
+    if (FDarkPen > 0 && color != clNone) canvas.Pen()->SetColor(ApplyDark(color, 255 - FDarkPen));
+  }
+  if (Pen()->Style() != psSolid) canvas.SetBackMode(cbmTransparent);
+  const TPoint offset = SliceOffset(valueIndex);
+  const int cx = CircleXCenter() + offset.X, cy = CircleYCenter() - offset.Y;
+  const double start = a.StartAngle + IRotDegree, end = a.EndAngle + IRotDegree;
+  if (panel.View3D()) {
+    canvas.Pie3D(cx, cy, XRadius(), YRadius(), StartZ, SliceZ(valueIndex), start, end, FDark3D, drawSides,
+                 FLayoutDonut, nullptr, 0, edNone, Transparency(), 0, false, FHideSides);
+    return;
+  }
+  std::unique_ptr<TPloBlend> blending;
+  if (Transparency() > 0) blending = canvas.BeginBlending(TRect(), Transparency());
+  if (FLayoutDonut == 0) {
+    const TRect r(cx - XRadius(), cy - YRadius(), cx + XRadius(), cy + YRadius());
+    canvas.Pie(r, start * 180 / Pi, end * 180 / Pi);
+  } else {
+    canvas.Donut(cx, cy, XRadius(), YRadius(), start, end, FLayoutDonut);
+  }
+  if (blending) canvas.EndBlending(std::move(blending));
+}
+
+// ---- marks -----------------------------------------------------------------------------------
+
+void TPieSeries::DrawMark(int valueIndex, const QString& text, TSeriesMarkPosition& position) {
+  // No mark for grouped points, nor for zero values unless asked for.
+  if (BelongsToOtherSlice(valueIndex)) return;
+  if ((*YValues())[valueIndex] == 0 && !FPieMarks->EmptySlice()) return;
+  if (ParentChart() && ParentChart()->ChartPanel().View3D()) {
+    const bool fullRotation = ParentChart()->ChartPanel().Canvas()->SupportsFullRotation();
+    Marks()->SetZPosition(fullRotation ? EndZ - SliceZ(valueIndex) : SliceZ(valueIndex));
+  }
+  const TPieAngle& a = Angle(valueIndex);
+  const double angle = (Count() == 1 && a.MidAngle == Pi) ? 0 : a.MidAngle;
+  const int e = ExplodedSlice(valueIndex);
+  const double rx = RoundInt(XRadius() * (1 + e / 100.0)), ry = RoundInt(YRadius() * (1 + e / 100.0));
+  if (FPieMarks->InsideSlice()) {
+    const TPoint p = AngleToPos(angle, rx / 2, ry / 2);
+    position.ArrowFrom = position.ArrowTo = p;
+    position.LeftTop = TPoint(p.X - position.Width / 2, p.Y - position.Height / 2);
+    const bool arrowVisible = Marks()->Arrow()->Visible();
+    Marks()->Arrow()->SetVisible(false);
+    TCircledSeries::DrawMark(valueIndex, text, position);
+    Marks()->Arrow()->SetVisible(arrowVisible);
+    return;
+  }
+  const int callout = Marks()->ArrowLength();
+  const int distance = Marks()->Callout()->Distance();
+  position.ArrowFix = true;
+  position.ArrowFrom = AngleToPos(angle, rx + distance, ry + distance);
+  position.ArrowTo = AngleToPos(angle, rx + callout + distance, ry + callout + distance);
+  const TPoint& to = position.ArrowTo;
+  position.LeftTop.X = to.X > CircleXCenter() ? to.X : to.X - position.Width;
+  position.LeftTop.Y = to.Y > CircleYCenter() ? to.Y : to.Y - position.Height;
+  TCircledSeries::DrawMark(valueIndex, text, position);
+}
+
+// ---- click -----------------------------------------------------------------------------------
+
+std::vector<TPoint> TPieSeries::SlicePolygon(int valueIndex) const {
+  std::vector<TPoint> poly;
+  if (valueIndex == OtherSliceIndex() ? !HasOtherSlice() : BelongsToOtherSlice(valueIndex)) return poly;
+  const TPieAngle& a = Angle(valueIndex);
+  if (FAngleTotal == 0) return poly;
+  const TPoint offset = SliceOffset(valueIndex);
+  const TCanvas3D* canvas = ParentChart() ? ParentChart()->ChartPanel().Canvas() : nullptr;
+  auto place = [&](TPoint p) {
+    p.X += offset.X;
+    p.Y -= offset.Y;
+    poly.push_back(canvas ? canvas->Calculate3DPosition(p, EndZ) : p);
+  };
+  const double step = (a.EndAngle - a.StartAngle) / (ClickArcPoints - 1);
+  if (FLayoutDonut == 0) place(TPoint(CircleXCenter(), CircleYCenter()));
+  for (int k = 0; k < ClickArcPoints; ++k) place(AngleToPos(a.StartAngle + k * step, XRadius(), YRadius()));
+  if (FLayoutDonut != 0) {
+    const double hx = XRadius() * FLayoutDonut / 100.0, hy = YRadius() * FLayoutDonut / 100.0;
+    for (int k = ClickArcPoints - 1; k >= 0; --k) place(AngleToPos(a.StartAngle + k * step, hx, hy));
+  }
+  return poly;
+}
+
+int TPieSeries::CalcClickedPie(int x, int y) const {
+  if (Count() == 0) return -1;
+  for (int i = 0; i <= Count(); ++i)
+    if (PolygonContains(SlicePolygon(i), x, y)) return i;
+  return -1;
+}
+
+int TPieSeries::Clicked(int x, int y) { return CalcClickedPie(x, y); }
+
+// ---- the chart's view ------------------------------------------------------------------------
+
+void TPieSeries::CalcZOrder(int& maxZOrder) {
+  (void)maxZOrder;
+  IZOrder = -1;
+}
+
+void TPieSeries::ForceView() {
+  if (FSavedView || !ParentChart() || !Active()) return;
+  TCustomPloPanel& panel = ParentChart()->ChartPanel();
+  if (panel.Canvas()->SupportsFullRotation()) return;
+  TView3DOptions& view = *panel.View3DOptions();
+  FSavedView = std::make_unique<TView3DOptions>(nullptr);
+  FSavedView->Assign(view);
+  FViewChart = ParentChart();
+  view.SetOrthogonal(false);
+  view.SetRotation(360);
+  view.SetElevation(315);
+  view.SetPerspective(0);
+  view.SetTilt(0);
+}
+
+void TPieSeries::RestoreView() {
+  if (!FSavedView) return;
+  if (FViewChart) FViewChart->ChartPanel().View3DOptions()->Assign(*FSavedView);
+  FSavedView.reset();
+  FViewChart = nullptr;
+}
+
+void TPieSeries::SetActive(bool value) {
+  TCircledSeries::SetActive(value);
+  if (value)
+    ForceView();
+  else
+    RestoreView();
+}
+
+void TPieSeries::AddedToChart(ISeriesChart& chart) {
+  TCircledSeries::AddedToChart(chart);
+  ForceView();
+}
+
+void TPieSeries::RemovedFromChart() {
+  RestoreView();
+  TCircledSeries::RemovedFromChart();
+}
+
+void RegisterPieSeries() { RegisterSeries(TPieSeries::StaticClass(), PloConst::PloMsgGalleryPie); }
+
+}  // namespace plo

@@ -1,0 +1,310 @@
+#pragma once
+// Round series: TCircledSeries places a circle (or an ellipse) inside the chart rectangle
+// and converts between angles and screen positions; TPieSeries draws its points as slices
+// of that circle, flat or as a 3D pie, with exploded slices, a donut hole, small values
+// grouped into one "other" slice, and several pies side by side or as concentric rings.
+//
+// Angles are radians, 0 at the right, counter-clockwise on screen, before the series'
+// RotationAngle is added. Positions are panel client pixels. Round series use no axes.
+//
+// The other slice never touches the series' points: the grouping is worked out before
+// each drawing (and whenever it is asked for) into the series' own tables, and the other
+// slice is a virtual point numbered Count(), which the legend, the angles and the click
+// test know; the points, their listeners and data grids see nothing of it.
+#include "engine/ChartSeries.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace plo {
+
+PLO_ENUM(TMultiPie, mpAutomatic, mpDisabled, mpConcentric)
+PLO_ENUM(TPieOtherStyle, poNone, poBelowPercent, poBelowValue)
+
+class TCircledSeries : public TChartSeries {
+  PLO_CLASS(TCircledSeries)
+public:
+  explicit TCircledSeries(TComponent* owner);
+
+  // ---- settings (setters repaint on a change)
+  // Keep the circle round on the device. Shared with every round series of this class
+  // (or a base of it) in the chart; setting it clears their custom radii.
+  bool Circled() const { return FCircled; }
+  void SetCircled(bool value);
+  // Radii in pixels, 0 = from the chart rectangle. With UniqueCustomRadius shared like
+  // Circled.
+  int CustomXRadius() const { return FCustomXRadius; }
+  void SetCustomXRadius(int value);
+  int CustomYRadius() const { return FCustomYRadius; }
+  void SetCustomYRadius(int value);
+  bool UniqueCustomRadius() const { return FUniqueCustomRadius; }
+  void SetUniqueCustomRadius(bool value);
+  // Degrees, stored modulo 360 (negative values count back from 360).
+  int RotationAngle() const { return FRotationAngle; }
+  void SetRotationAngle(int value);
+  void Rotate(int angle) { SetRotationAngle(angle + FRotationAngle); }
+  TPloShadow* Shadow() const { return FShadow.get(); }
+
+  // ---- the circle of the last layout
+  int XRadius() const { return FXRadius; }
+  int YRadius() const { return FYRadius; }
+  int CircleWidth() const { return FCircleWidth; }
+  int CircleHeight() const { return FCircleHeight; }
+  int CircleXCenter() const { return FCircleXCenter; }
+  int CircleYCenter() const { return FCircleYCenter; }
+  const TRect& CircleRect() const { return FCircleRect; }
+  // Lays the circle out in `bounds` (normally the chart rectangle): even sizes of at least
+  // 4, room for marks, a round circle with Circled, and the custom radii.
+  void CalcCircleRect(const TRect& bounds);
+
+  // ---- conversions
+  TPoint AngleToPos(double angle, double xRadius, double yRadius) const;
+  TPointFloat AngleToPosF(double angle, double xRadius, double yRadius) const;
+  // The angle (0 … 2π, before rotation) of the direction from the centre to (x, y).
+  double PointToAngle(int x, int y) const;
+  // The vertical axis' value at the distance of (x, y) from the centre, the radius being
+  // the axis' range; the axis minimum when a radius or the range is 0.
+  double PointToRadius(int x, int y) const;
+  // Horizontal pixels per vertical pixel of equal physical length on `device`: the ratio
+  // of its logical resolutions, 1 on square pixels and when unknown.
+  static double DeviceAspect(const QPaintDevice* device);
+  // Moves the sides of r in so that radii xRadius × yRadius look round on the device.
+  static void AdjustScreenRatio(double aspect, int xRadius, int yRadius, TRect& r);
+
+  // ---- the chart's side: no axes
+  bool UseAxis() const override { return false; }
+  bool PointInChartRect(int) const override { return true; }
+  void CalcFirstLastVisibleIndex() override;
+
+  void Assign(const TPersistent& source) override;
+
+protected:
+  // Whether the layout leaves room for marks around the circle.
+  virtual bool AdjustCircleForMarks() const;
+  void SetRadii(int xRadius, int yRadius);
+  double IRotDegree = 0;  // RotationAngle in radians
+
+private:
+  template <class F>
+  void ForSharingSeries(F f);
+  void NormaliseCircle();
+  void CalcRadius();
+
+  std::unique_ptr<TPloShadow> FShadow;
+  bool FCircled = false;
+  int FCustomXRadius = 0;
+  int FCustomYRadius = 0;
+  bool FUniqueCustomRadius = true;
+  int FRotationAngle = 0;
+  int FXRadius = 0, FYRadius = 0;
+  int FCircleWidth = 0, FCircleHeight = 0;
+  int FCircleXCenter = 0, FCircleYCenter = 0;
+  TRect FCircleRect;
+};
+
+// Where the small values go.
+class TPieOtherSlice : public TPersistent {
+  PLO_CLASS(TPieOtherSlice)
+public:
+  explicit TPieOtherSlice(TNotifyEvent onChange = {}) : FOnChange(std::move(onChange)) {}
+  TColor Color() const { return FColor; }
+  void SetColor(TColor value);
+  TPieOtherStyle Style() const { return FStyle; }
+  void SetStyle(TPieOtherStyle value);
+  // Empty: the library's "Other".
+  QString Text() const { return FText; }
+  void SetText(const QString& value);
+  double Value() const { return FValue; }
+  // Refuses NaN and infinities (the library's invalid-value message).
+  void SetValue(double value);
+  void Assign(const TPersistent& source) override;
+
+private:
+  void Notify() {
+    if (FOnChange) FOnChange(this);
+  }
+  TNotifyEvent FOnChange;
+  TColor FColor = clDefault;
+  TPieOtherStyle FStyle = poNone;
+  QString FText;
+  double FValue = 0;
+};
+
+class TPieMarks : public TPersistent {
+  PLO_CLASS(TPieMarks)
+public:
+  explicit TPieMarks(TNotifyEvent onChange = {}) : FOnChange(std::move(onChange)) {}
+  // Marks of zero values too.
+  bool EmptySlice() const { return FEmptySlice; }
+  void SetEmptySlice(bool value);
+  // Marks centred inside their slices, at half the radius, without arrows.
+  bool InsideSlice() const { return FInsideSlice; }
+  void SetInsideSlice(bool value);
+  void Assign(const TPersistent& source) override;
+
+private:
+  void Notify() {
+    if (FOnChange) FOnChange(this);
+  }
+  TNotifyEvent FOnChange;
+  bool FEmptySlice = false;
+  bool FInsideSlice = false;
+};
+
+class TPieSeries : public TCircledSeries {
+  PLO_CLASS(TPieSeries)
+public:
+  explicit TPieSeries(TComponent* owner);
+  ~TPieSeries() override;
+
+  struct TPieAngle {
+    double StartAngle = 0, MidAngle = 0, EndAngle = 0;
+  };
+
+  // ---- settings (setters repaint on a change)
+  // Degrees the whole pie spans, counter-clockwise from RotationAngle (360: the whole
+  // circle; beyond it the slices overlap, below 0 they run clockwise).
+  int AngleSize() const { return FAngleSize; }
+  void SetAngleSize(int value);
+  bool Dark3D() const { return FDark3D; }
+  void SetDark3D(bool value);
+  // Above 0: the outline is the slice colour darkened by 255 - DarkPen.
+  int DarkPen() const { return FDarkPen; }
+  void SetDarkPen(int value);
+  // The hole's radius in percent of the radius (0 … 100).
+  int DonutPercent() const { return FDonutPercent; }
+  void SetDonutPercent(int value);
+  // The hole the last layout drew and clicks test: DonutPercent, or a concentric ring's.
+  int LayoutDonutPercent() const { return FLayoutDonut; }
+  // Above 0: the point with the largest value is exploded by this percentage.
+  int ExplodeBiggest() const { return FExplodeBiggest; }
+  void SetExplodeBiggest(int value);
+  TMultiPie MultiPie() const { return FMultiPie; }
+  void SetMultiPie(TMultiPie value);
+  TPieOtherSlice* OtherSlice() const { return FOtherSlice.get(); }
+  TPieMarks* PieMarks() const { return FPieMarks.get(); }
+  bool UsePatterns() const { return FUsePatterns; }
+  void SetUsePatterns(bool value);
+
+  // Per-point explode distance (percent of the radius) and height (percent of the
+  // series' depth); 0 beyond the lists' ends. Writing pads the list with zeros.
+  int ExplodedSlice(int valueIndex) const { return Entry(FExplodedSlice, valueIndex); }
+  void SetExplodedSlice(int valueIndex, int value);
+  int SliceHeight(int valueIndex) const { return Entry(FSliceHeights, valueIndex); }
+  void SetSliceHeight(int valueIndex, int value);
+
+  int AddPie(double value, const QString& label = QString(), TColor color = clDefault) {
+    return Add(value, label, color);
+  }
+
+  // ---- the other slice (see the header)
+  // Works out the grouping from the points as they are now; every reader below calls it
+  // when the points changed since.
+  void GroupOtherSlice();
+  bool BelongsToOtherSlice(int valueIndex) const;
+  // Whether some points are grouped; the other slice is then point OtherSliceIndex().
+  bool HasOtherSlice() const;
+  int OtherSliceIndex() const { return Count(); }
+  double OtherSliceValue() const;
+  QString OtherSliceText() const;
+
+  // ---- angles (of the last drawing, or computed now): index Count() is the other slice
+  const TPieAngle& Angle(int valueIndex) const;
+  // The offset of the slice's centre when exploded (dx right, dy up).
+  TPoint SliceOffset(int valueIndex) const;
+  // The slice of (x, y), -1 when none; grouped points never answer.
+  int CalcClickedPie(int x, int y) const;
+  // The slice's polygon as the click test uses it (empty for grouped points).
+  std::vector<TPoint> SlicePolygon(int valueIndex) const;
+  // Visible slices in drawing order for a pie seen by projection (back to front).
+  std::vector<int> SortedSlices() const;
+
+  // ---- the chart's side
+  int Clicked(int x, int y) override;
+  void DoBeforeDrawChart() override;
+  void DoBeforeDrawValues() override;
+  void DrawAllValues() override;
+  void DrawValue(int valueIndex) override;
+  void DrawMark(int valueIndex, const QString& text, TSeriesMarkPosition& position) override;
+  void CalcZOrder(int& maxZOrder) override;
+  bool MoreSameZOrder() const override { return false; }
+  // The slice under the mouse is outlined with the hover pen.
+  bool DrawsHover() const override { return ShowsHover(); }
+  int CountLegendItems() const override;
+  int LegendToValueIndex(int legendIndex) const override;
+  TColor LegendItemColor(int legendIndex) const override { return PointColor(LegendToValueIndex(legendIndex)); }
+  QString LegendString(int legendIndex, TLegendTextStyle style) const override;
+  TColor PointColor(int index) const override;
+  int NumSampleValues() const override { return 8; }
+  double MinXValue() const override { return 0; }
+  double MaxXValue() const override { return 0; }
+  void SetActive(bool value) override;
+  void AddedToChart(ISeriesChart& chart) override;
+  void RemovedFromChart() override;
+  void Delete(int valueIndex) override;
+  using TChartSeries::Delete;
+  void Clear() override;
+
+  void Assign(const TPersistent& source) override;
+
+  // Whether the pie has set its own view on the chart (kept until it leaves).
+  bool ForcesView() const { return FSavedView != nullptr; }
+
+protected:
+  bool AdjustCircleForMarks() const override;
+  void SwapPoints(int a, int b) override;
+  void ValueChanged(TValueChange change, int valueIndex) override;
+
+private:
+  static int Entry(const std::vector<int>& list, int index) {
+    return index >= 0 && index < int(list.size()) ? list[size_t(index)] : 0;
+  }
+  void SetEntry(std::vector<int>& list, int index, int value);
+  void EnsureAngles() const;
+  void CalcAngles() const;
+  // The multi-pie cell (or the whole chart rectangle) the circle is laid out in.
+  TRect MultiPieBounds() const;
+  void ApplyConcentric();
+  void ApplyExplodeBiggest();
+  void ShrinkForExplode();
+  bool IsExploded() const;
+  int SliceZ(int valueIndex) const;
+  void DrawSlice(int valueIndex, bool drawSides);
+  void DrawShadow();
+  // Sets the chart's 3D view for a pie (saving the chart's own once) or gives it back.
+  void ForceView();
+  void RestoreView();
+  std::vector<TPieSeries*> ActivePies(TMultiPie kind) const;
+
+  int FAngleSize = 360;
+  bool FDark3D = true;
+  int FDarkPen = 0;
+  int FDonutPercent = 0;
+  int FExplodeBiggest = 0;
+  TMultiPie FMultiPie = mpAutomatic;
+  std::unique_ptr<TPieOtherSlice> FOtherSlice;
+  std::unique_ptr<TPieMarks> FPieMarks;
+  bool FUsePatterns = false;
+  std::vector<int> FExplodedSlice;
+  std::vector<int> FSliceHeights;
+
+  // ---- derived state
+  mutable bool FGroupingStale = true;
+  std::vector<char> FGrouped;  // per point: belongs to the other slice
+  double FOtherValue = 0;
+  bool FHasOther = false;
+  mutable bool FAnglesStale = true;
+  mutable std::vector<TPieAngle> FAngles;  // Count() + 1 entries once computed
+  mutable double FAngleTotal = 0;  // what the angles share out
+  bool FHideSides = false;
+  // The hole of the last layout: DonutPercent, or the ring's hole of a concentric pie
+  // (which leaves DonutPercent as the user set it).
+  int FLayoutDonut = 0;
+  ISeriesChart* FViewChart = nullptr;
+  std::unique_ptr<TView3DOptions> FSavedView;
+};
+
+void RegisterPieSeries();
+
+}  // namespace plo

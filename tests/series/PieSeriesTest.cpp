@@ -1,0 +1,499 @@
+// The pie series: slice angles, the angle/position conversions, the circle's layout (round
+// on the device, several pies in a grid or as rings, exploded slices), the other slice
+// (grouped without touching the points), clicks on slices and holes, the 3D drawing
+// order, the chart's view while a pie is in it, and what a drawing shows.
+#include "series/PieSeries.h"
+
+#include "Initialize.h"
+
+#include "canvas/PloCanvas3D.h"
+#include "canvas/View3DOptions.h"
+#include "chart/SeriesTypes.h"
+#include "engine/AxisPanel.h"
+#include "engine/SeriesMarks.h"
+#include "platform/Forms.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <numbers>
+
+namespace plo {
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+class TTestAxisPanel : public TCustomAxisPanel {
+public:
+  using TCustomAxisPanel::TCustomAxisPanel;
+};
+
+// A flat chart whose chart rectangle is the panel less 10 pixels on each side.
+std::unique_ptr<TTestAxisPanel> NewChart(int width, int height) {
+  auto chart = std::make_unique<TTestAxisPanel>(nullptr);
+  chart->SetCanvas(std::make_unique<TPloCanvas3D>());
+  chart->SetBounds(0, 0, width, height);
+  chart->SetBevelOuter(bvNone);
+  chart->SetMarginUnits(muPixels);
+  for (int i = 0; i < 4; ++i) chart->SetMargin(i, 10);
+  chart->SetView3D(false);
+  chart->SetColor(clWhite);
+  return chart;
+}
+
+QImage Render(TTestAxisPanel& chart) {
+  TBitmap target(chart.Width(), chart.Height());
+  chart.Draw(&target.Canvas(), chart.GetRectangle());
+  return target.Image().convertToFormat(QImage::Format_RGB32);
+}
+
+// A pie without marks, its slices red, green, blue, ... from `values`.
+TPieSeries* AddPie(TCustomAxisPanel& chart, TComponent& owner, std::initializer_list<double> values) {
+  static const TColor colors[] = {clRed, clLime, clBlue, clYellow, clFuchsia, clAqua};
+  auto* pie = new TPieSeries(&owner);
+  pie->Marks()->SetVisible(false);
+  int i = 0;
+  for (double v : values) pie->AddPie(v, QString(), colors[i++ % 6]);
+  chart.AddSeries(pie);
+  return pie;
+}
+
+double Degrees(double radians) { return radians * 180 / Pi; }
+
+TEST(PieAngles, SlicesShareTheAngleByMagnitude) {
+  struct Row {
+    const char* name;
+    std::vector<double> values;
+    int angleSize;
+    std::vector<double> endDegrees;
+  };
+  const Row rows[] = {
+      {"one one two", {1, 1, 2}, 360, {90, 180, 360}},
+      {"negative counts by magnitude", {-1, 1, 2}, 360, {90, 180, 360}},
+      {"half pie", {1, 1, 2}, 180, {45, 90, 180}},
+      {"zero slice between others", {1, 0, 1}, 360, {180, 180, 360}},
+      {"value not finite is empty", {1, std::nan(""), 1}, 360, {180, 180, 360}},
+      // Nothing to share: each slice spans the whole angle and drawing leaves them out.
+      {"zero total", {0, 0}, 360, {360, 360}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TComponent owner(nullptr);
+    auto* pie = new TPieSeries(&owner);
+    pie->SetAngleSize(row.angleSize);
+    for (double v : row.values) pie->AddPie(v);
+    double start = 0;
+    for (size_t i = 0; i < row.values.size(); ++i) {
+      const TPieSeries::TPieAngle& a = pie->Angle(int(i));
+      if (row.values.size() == 2 && row.endDegrees[0] == 360) start = 360 * double(i);
+      EXPECT_NEAR(Degrees(a.StartAngle), start, 1e-9) << i;
+      EXPECT_NEAR(Degrees(a.EndAngle), row.endDegrees[i], 1e-9) << i;
+      EXPECT_NEAR(a.MidAngle, (a.StartAngle + a.EndAngle) / 2, 1e-12) << i;
+      start = row.endDegrees[i];
+    }
+  }
+}
+
+TEST(PieAngles, AngleToPosAndPointToAngleAreInverse) {
+  TComponent owner(nullptr);
+  auto* pie = new TPieSeries(&owner);
+  pie->Marks()->SetVisible(false);
+  for (int rotation : {0, 30, 200}) {
+    pie->SetRotationAngle(rotation);
+    pie->CalcCircleRect(TRect(0, 0, 400, 300));
+    ASSERT_EQ(pie->XRadius(), 200);
+    ASSERT_EQ(pie->YRadius(), 150);
+    for (double degrees : {0.0, 10.0, 89.0, 135.0, 181.0, 270.0, 300.0, 359.0}) {
+      SCOPED_TRACE(testing::Message() << "rotation " << rotation << " angle " << degrees);
+      const double angle = degrees * Pi / 180;
+      const TPoint p = pie->AngleToPos(angle, pie->XRadius(), pie->YRadius());
+      double back = pie->PointToAngle(p.X, p.Y);
+      // Rounding to pixels moves the angle by at most about one pixel over the radius.
+      double diff = std::fabs(back - angle);
+      diff = std::min(diff, 2 * Pi - diff);
+      EXPECT_LT(diff, 1.5 / 150);
+    }
+  }
+  // 0 at the right, counter-clockwise on screen (up is smaller y).
+  pie->SetRotationAngle(0);
+  EXPECT_EQ(pie->AngleToPos(0, 100, 100), TPoint(pie->CircleXCenter() + 100, pie->CircleYCenter()));
+  EXPECT_EQ(pie->AngleToPos(Pi / 2, 100, 100), TPoint(pie->CircleXCenter(), pie->CircleYCenter() - 100));
+  EXPECT_DOUBLE_EQ(pie->PointToAngle(pie->CircleXCenter(), pie->CircleYCenter() + 5), 3 * Pi / 2);
+}
+
+TEST(PieLayout, CircleIsRoundOnSquarePixels) {
+  TComponent owner(nullptr);
+  auto* pie = new TPieSeries(&owner);
+  pie->Marks()->SetVisible(false);
+  pie->SetCircled(true);
+  pie->CalcCircleRect(TRect(0, 0, 401, 300));
+  // Even sizes; the wider side moves in to the radius of the narrower one.
+  EXPECT_EQ(pie->XRadius(), 150);
+  EXPECT_EQ(pie->YRadius(), 150);
+  EXPECT_EQ(pie->CircleRect(), TRect(50, 0, 350, 300));
+
+  QImage square(10, 10, QImage::Format_RGB32);
+  EXPECT_DOUBLE_EQ(TCircledSeries::DeviceAspect(&square), 1);
+  EXPECT_DOUBLE_EQ(TCircledSeries::DeviceAspect(nullptr), 1);
+  QImage tall(10, 10, QImage::Format_RGB32);
+  tall.setDotsPerMeterX(2000);
+  tall.setDotsPerMeterY(4000);
+  EXPECT_NEAR(TCircledSeries::DeviceAspect(&tall), 0.5, 0.02);
+
+  struct Row {
+    const char* name;
+    double aspect;
+    int xRadius, yRadius;
+    TRect expected;
+  };
+  const Row rows[] = {
+      {"square pixels, wide", 1, 200, 100, TRect(100, 0, 300, 200)},
+      {"square pixels, tall", 1, 100, 150, TRect(100, 0, 300, 200)},
+      {"twice the pixels across: already round", 2, 200, 100, TRect(0, 0, 400, 200)},
+      {"half the pixels across", 0.5, 200, 100, TRect(150, 0, 250, 200)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TRect r(200 - row.xRadius, 100 - row.yRadius, 200 + row.xRadius, 100 + row.yRadius);
+    TCircledSeries::AdjustScreenRatio(row.aspect, row.xRadius, row.yRadius, r);
+    EXPECT_EQ(r, row.expected);
+  }
+}
+
+TEST(PieLayout, SeveralPiesShareTheChartInAGrid) {
+  // Three and four pies both take two columns and two rows, in index order; each pie
+  // starts at its cell's top left corner and takes 90 % of the cell.
+  for (int n : {3, 4}) {
+    SCOPED_TRACE(n);
+    auto chart = NewChart(420, 320);
+    TComponent owner(nullptr);
+    std::vector<TPieSeries*> pies;
+    for (int k = 0; k < n; ++k) pies.push_back(AddPie(*chart, owner, {1, 2}));
+    Render(*chart);
+    const TRect chartRect = chart->ChartRect();
+    const int cellWidth = (chartRect.Right - chartRect.Left) / 2, cellHeight = (chartRect.Bottom - chartRect.Top) / 2;
+    ASSERT_GT(cellWidth, 150);
+    for (int k = 0; k < n; ++k) {
+      SCOPED_TRACE(k);
+      const TPieSeries& pie = *pies[size_t(k)];
+      EXPECT_EQ(pie.CircleRect().Left, chartRect.Left + (k % 2) * cellWidth);
+      EXPECT_EQ(pie.CircleRect().Top, chartRect.Top + (k / 2) * cellHeight);
+      EXPECT_NEAR(pie.XRadius(), 0.45 * cellWidth, 1);
+      EXPECT_NEAR(pie.YRadius(), 0.45 * cellHeight, 1);
+    }
+  }
+  // mpDisabled: every pie takes the whole chart rectangle.
+  auto chart = NewChart(420, 320);
+  TComponent owner(nullptr);
+  auto* a = AddPie(*chart, owner, {1});
+  auto* b = AddPie(*chart, owner, {1});
+  a->SetMultiPie(mpDisabled);
+  b->SetMultiPie(mpDisabled);
+  Render(*chart);
+  EXPECT_EQ(a->CircleRect(), TRect(10, 10, 410, 310));
+  EXPECT_EQ(b->CircleRect(), a->CircleRect());
+}
+
+TEST(PieLayout, ConcentricPiesAreRings) {
+  auto chart = NewChart(420, 420);
+  TComponent owner(nullptr);
+  auto* inner = AddPie(*chart, owner, {1, 1});
+  auto* outer = AddPie(*chart, owner, {1, 3});
+  inner->SetMultiPie(mpConcentric);
+  outer->SetMultiPie(mpConcentric);
+  Render(*chart);
+  // The first of two rings is half the size, without a hole; the second is the whole
+  // circle with a hole the first fills.
+  ASSERT_GT(outer->XRadius(), 180);
+  EXPECT_NEAR(inner->XRadius() * 2, outer->XRadius(), 1);
+  EXPECT_EQ(inner->LayoutDonutPercent(), 0);
+  EXPECT_NEAR(outer->LayoutDonutPercent(), 50, 1);
+  // The user's setting stays.
+  EXPECT_EQ(outer->DonutPercent(), 0);
+  const int cx = outer->CircleXCenter(), cy = outer->CircleYCenter();
+  // Inside the inner pie the outer ring has its hole.
+  EXPECT_EQ(outer->Clicked(cx + 50, cy - 5), -1);
+  EXPECT_EQ(inner->Clicked(cx + 50, cy - 5), 0);
+  EXPECT_EQ(outer->Clicked(cx + 150, cy - 5), 0);
+  EXPECT_EQ(outer->Clicked(cx - 150, cy + 5), 1);
+}
+
+TEST(PieLayout, ExplodedSliceMovesOutAndThePieShrinks) {
+  auto chart = NewChart(420, 420);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {1, 1, 2});
+  Render(*chart);
+  const int r0 = pie->XRadius();
+  ASSERT_EQ(pie->YRadius(), r0);
+  ASSERT_GT(r0, 180);
+  pie->SetExplodedSlice(0, 20);
+  Render(*chart);
+  // Slice 0 spans 0..90 degrees: its middle is 45 degrees. Its offset of 20 % of the
+  // radius there is `full` on each axis; the pie shrinks by half of it per side.
+  const int full = int(std::lround(r0 * 0.2 * std::cos(Pi / 4)));
+  const int r1 = r0 - full / 2;
+  EXPECT_EQ(pie->XRadius(), r1);
+  EXPECT_EQ(pie->YRadius(), r1);
+  const int moved = int(std::lround(r1 * 0.2 * std::cos(Pi / 4)));
+  EXPECT_EQ(pie->SliceOffset(0), TPoint(moved, moved));
+  EXPECT_EQ(pie->SliceOffset(1), TPoint(0, 0));
+  // A click just beyond the radius along 45 degrees hits the moved slice.
+  const int cx = pie->CircleXCenter(), cy = pie->CircleYCenter();
+  const int r = int(r1 * 1.1);
+  EXPECT_EQ(pie->Clicked(cx + int(r * std::cos(Pi / 4)), cy - int(r * std::sin(Pi / 4))), 0);
+
+  // ExplodeBiggest explodes the largest value.
+  pie->SetExplodedSlice(0, 0);
+  pie->SetExplodeBiggest(15);
+  EXPECT_EQ(pie->ExplodedSlice(2), 15);
+  EXPECT_EQ(pie->ExplodedSlice(0), 0);
+}
+
+TEST(PieOtherSlice, SmallValuesAreGroupedWithoutTouchingThePoints) {
+  TComponent owner(nullptr);
+  auto* pie = new TPieSeries(&owner);
+  for (double v : {50.0, 45.0, 3.0, 2.0}) pie->AddPie(v);
+  pie->OtherSlice()->SetStyle(poBelowPercent);
+  pie->OtherSlice()->SetValue(10);
+  EXPECT_FALSE(pie->BelongsToOtherSlice(0));
+  EXPECT_FALSE(pie->BelongsToOtherSlice(1));
+  EXPECT_TRUE(pie->BelongsToOtherSlice(2));
+  EXPECT_TRUE(pie->BelongsToOtherSlice(3));
+  ASSERT_TRUE(pie->HasOtherSlice());
+  EXPECT_DOUBLE_EQ(pie->OtherSliceValue(), 5);
+  EXPECT_EQ(pie->OtherSliceText(), "Other");
+  EXPECT_EQ(pie->CountLegendItems(), 3);
+  EXPECT_EQ(pie->LegendToValueIndex(0), 0);
+  EXPECT_EQ(pie->LegendToValueIndex(1), 1);
+  EXPECT_EQ(pie->LegendToValueIndex(2), pie->OtherSliceIndex());
+  EXPECT_EQ(pie->LegendString(2, ltsPlain), "Other");
+  // The points stay as they were.
+  ASSERT_EQ(pie->Count(), 4);
+  EXPECT_DOUBLE_EQ(pie->YValues()->Value[2], 3);
+  EXPECT_DOUBLE_EQ(pie->YValues()->TotalABS(), 100);
+  // Angles: the grouped points are empty; the other slice closes the pie.
+  EXPECT_NEAR(Degrees(pie->Angle(1).EndAngle), 342, 1e-9);
+  EXPECT_DOUBLE_EQ(pie->Angle(2).StartAngle, pie->Angle(2).EndAngle);
+  EXPECT_NEAR(Degrees(pie->Angle(pie->OtherSliceIndex()).StartAngle), 342, 1e-9);
+  EXPECT_NEAR(Degrees(pie->Angle(pie->OtherSliceIndex()).EndAngle), 360, 1e-9);
+
+  struct Row {
+    const char* name;
+    TPieOtherStyle style;
+    double value;
+    int legendItems;
+    double other;
+  };
+  const Row rows[] = {
+      {"below value", poBelowValue, 4, 3, 5},
+      {"below a small value", poBelowValue, 2.5, 4, 2},
+      {"nothing below", poBelowPercent, 1, 4, 0},
+      {"no grouping", poNone, 50, 4, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    pie->OtherSlice()->SetStyle(row.style);
+    pie->OtherSlice()->SetValue(row.value);
+    EXPECT_EQ(pie->CountLegendItems(), row.legendItems);
+    EXPECT_DOUBLE_EQ(pie->OtherSliceValue(), row.other);
+  }
+  EXPECT_THROW(pie->OtherSlice()->SetValue(std::nan("")), ChartException);
+  EXPECT_DOUBLE_EQ(pie->OtherSlice()->Value(), 50);
+}
+
+TEST(PieOtherSlice, DrawingGroupsWithoutReportingChanges) {
+  auto chart = NewChart(220, 220);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {50, 45, 3, 2});
+  pie->OtherSlice()->SetStyle(poBelowPercent);
+  pie->OtherSlice()->SetValue(10);
+  pie->OtherSlice()->SetColor(clBlack);
+  int added = 0;
+  pie->OnAfterAdd = [&](TChartSeries*, int) { ++added; };
+  Render(*chart);
+  Render(*chart);
+  EXPECT_EQ(added, 0);
+  EXPECT_EQ(pie->Count(), 4);
+  // The other slice (the last 5 %, just below the right edge) is drawn in its colour.
+  const QImage image = Render(*chart);
+  const double mid = (342 + 360) / 2.0 * Pi / 180;
+  const int x = pie->CircleXCenter() + int(80 * std::cos(mid)), y = pie->CircleYCenter() - int(80 * std::sin(mid));
+  EXPECT_EQ(QColor(image.pixel(x, y)), QColor(Qt::black));
+  EXPECT_EQ(pie->Clicked(x, y), pie->OtherSliceIndex());
+}
+
+TEST(PieClick, SlicesAndHoles) {
+  auto chart = NewChart(420, 420);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {1, 1, 2});
+  Render(*chart);
+  const int cx = pie->CircleXCenter(), cy = pie->CircleYCenter();
+  struct Row {
+    const char* name;
+    int dx, dy;  // from the centre, y up
+    int donut;
+    int expected;
+  };
+  const Row rows[] = {
+      {"first quarter", 100, 100, 0, 0},
+      {"second quarter", -100, 100, 0, 1},
+      {"lower half is slice 2", 10, -150, 0, 2},
+      {"near the centre", -3, -3, 0, 2},
+      {"outside the circle", 190, 190, 0, -1},
+      {"donut ring", 10, -150, 50, 2},
+      {"donut hole", 10, -50, 50, -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    pie->SetDonutPercent(row.donut);
+    Render(*chart);
+    EXPECT_EQ(pie->Clicked(cx + row.dx, cy - row.dy), row.expected);
+  }
+  pie->Clear();
+  EXPECT_EQ(pie->Clicked(cx, cy), -1);
+}
+
+TEST(PieDrawing, SlicesShowTheirColours) {
+  auto chart = NewChart(220, 220);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {1, 1, 2});
+  struct Row {
+    const char* name;
+    int angleSize, donut;
+    double degrees;  // where to look, at 80 % of the radius
+    QColor expected;
+  };
+  const Row rows[] = {
+      {"first slice", 360, 0, 45, Qt::red},
+      {"second slice", 360, 0, 135, QColor(0, 255, 0)},
+      {"third slice", 360, 0, 270, Qt::blue},
+      {"half pie leaves the lower half", 180, 0, 270, Qt::white},
+      {"half pie's third slice", 180, 0, 135, Qt::blue},
+      {"donut ring", 360, 50, 45, Qt::red},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    pie->SetAngleSize(row.angleSize);
+    pie->SetDonutPercent(row.donut);
+    const QImage image = Render(*chart);
+    const double a = row.degrees * Pi / 180;
+    const int x = pie->CircleXCenter() + int(0.8 * pie->XRadius() * std::cos(a));
+    const int y = pie->CircleYCenter() - int(0.8 * pie->YRadius() * std::sin(a));
+    EXPECT_EQ(QColor(image.pixel(x, y)), row.expected);
+  }
+  // The hole shows the background.
+  const QImage image = Render(*chart);
+  EXPECT_EQ(QColor(image.pixel(pie->CircleXCenter() + 10, pie->CircleYCenter() - 10)), QColor(Qt::white));
+}
+
+TEST(PieDrawing, ZeroSliceIn3DDrawsNothing) {
+  auto chart = NewChart(220, 220);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {1, 0, 1});
+  chart->SetView3D(true);
+  const QImage before = Render(*chart);
+  pie->SetPointColor(1, clBlack);
+  const QImage after = Render(*chart);
+  EXPECT_EQ(before, after);
+}
+
+TEST(PieDrawing, ZeroTotalDrawsAndAnswersNothing) {
+  auto chart = NewChart(220, 220);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {0, 0});
+  const QImage zeros = Render(*chart);
+  pie->Clear();
+  const QImage empty = Render(*chart);
+  EXPECT_EQ(zeros, empty);
+  pie->AddPie(0);
+  pie->AddPie(0);
+  Render(*chart);
+  EXPECT_EQ(pie->Clicked(pie->CircleXCenter() + 20, pie->CircleYCenter() - 20), -1);
+}
+
+TEST(PieDrawing, HoveredSliceTakesTheHoverPen) {
+  auto chart = NewChart(220, 220);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {1, 1, 2});
+  pie->Pen()->SetColor(clGray);
+  pie->Selected()->Hover()->Pen()->SetColor(clBlack);
+  pie->Selected()->Hover()->Pen()->SetWidth(3);
+  ASSERT_TRUE(pie->DrawsHover());
+  const QImage plain = Render(*chart);
+  pie->Selected()->SetHoverIndex(2);
+  const QImage hovered = Render(*chart);
+  // The outline of slice 2 (the lower half) is black; slice 0's edge is not.
+  const int cx = pie->CircleXCenter(), cy = pie->CircleYCenter();
+  EXPECT_EQ(QColor(hovered.pixel(cx, cy + pie->YRadius() - 1)), QColor(Qt::black));
+  EXPECT_NE(QColor(plain.pixel(cx, cy + pie->YRadius() - 1)), QColor(Qt::black));
+  EXPECT_NE(QColor(hovered.pixel(cx, cy - pie->YRadius() + 1)), QColor(Qt::black));
+}
+
+TEST(Pie3D, SlicesAreDrawnBackToFront) {
+  TComponent owner(nullptr);
+  auto* pie = new TPieSeries(&owner);
+  // Four quarters: 0..90 and 90..180 touch the top (back), 180..270 and 270..360 the
+  // bottom (front).
+  for (int i = 0; i < 4; ++i) pie->AddPie(1);
+  const std::vector<int> order = pie->SortedSlices();
+  ASSERT_EQ(order.size(), 4u);
+  // The back slices come first, the front ones last.
+  EXPECT_TRUE((order[0] == 0 || order[0] == 1) && (order[1] == 0 || order[1] == 1));
+  EXPECT_TRUE((order[2] == 2 || order[2] == 3) && (order[3] == 2 || order[3] == 3));
+  // Rotated by 180 degrees the front and back exchange.
+  pie->SetRotationAngle(180);
+  const std::vector<int> turned = pie->SortedSlices();
+  EXPECT_TRUE(turned[0] == 2 || turned[0] == 3);
+  EXPECT_TRUE(turned[3] == 0 || turned[3] == 1);
+}
+
+TEST(PieView, ChartViewIsForcedWhileThePieIsActive) {
+  auto chart = NewChart(220, 220);
+  TView3DOptions& view = *chart->View3DOptions();
+  view.SetOrthogonal(true);
+  view.SetElevation(345);
+  view.SetRotation(345);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {1, 2});
+  EXPECT_FALSE(view.Orthogonal());
+  EXPECT_EQ(view.Elevation(), 315);
+  EXPECT_EQ(view.Rotation(), 360);
+  pie->SetActive(false);
+  EXPECT_TRUE(view.Orthogonal());
+  EXPECT_EQ(view.Elevation(), 345);
+  pie->SetActive(true);
+  EXPECT_EQ(view.Elevation(), 315);
+  chart->RemoveSeries(chart->SeriesIndexOf(*pie));
+  EXPECT_TRUE(view.Orthogonal());
+  EXPECT_EQ(view.Elevation(), 345);
+  EXPECT_EQ(view.Rotation(), 345);
+  chart->AddSeries(pie);
+  EXPECT_EQ(view.Elevation(), 315);
+  delete pie;
+  EXPECT_EQ(view.Elevation(), 345);
+}
+
+TEST(PieSettings, ListsPaddedAndKeptWithThePoints) {
+  TComponent owner(nullptr);
+  auto* pie = new TPieSeries(&owner);
+  for (double v : {1.0, 2.0, 3.0}) pie->AddPie(v);
+  EXPECT_EQ(pie->ExplodedSlice(7), 0);
+  pie->SetExplodedSlice(2, 30);
+  pie->SetSliceHeight(1, 50);
+  pie->Delete(0);
+  EXPECT_EQ(pie->ExplodedSlice(1), 30);
+  EXPECT_EQ(pie->SliceHeight(0), 50);
+  EXPECT_THROW(pie->SetExplodedSlice(-1, 5), ChartException);
+  EXPECT_EQ(pie->NumSampleValues(), 8);
+  EXPECT_FALSE(pie->UseAxis());
+  pie->SetRotationAngle(-30);
+  EXPECT_EQ(pie->RotationAngle(), 330);
+  pie->Rotate(40);
+  EXPECT_EQ(pie->RotationAngle(), 10);
+  EXPECT_EQ(GetClass("TPieSeries"), &TPieSeries::StaticClass());
+}
+
+}  // namespace
+}  // namespace plo
