@@ -8,6 +8,8 @@
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
 
+#include <QHash>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -163,6 +165,21 @@ private:
   QByteArray FBytes;
   qsizetype FUsed = 0;
 };
+
+// A value list's name as an XML attribute name: characters a name cannot hold become '_', a
+// name that cannot start as it does gets a leading '_', and a name already taken on the point
+// element (by the fixed attributes or an earlier list) gets trailing '_'s, so any names the
+// user gave the lists still make a well-formed document. A name that is valid stays as it is.
+QString XMLAttributeName(const QString& name, QStringList& taken) {
+  QString out;
+  out.reserve(name.size() + 1);
+  for (const QChar c : name)
+    out += c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.' ? c : QChar(u'_');
+  if (out.isEmpty() || !(out[0].isLetter() || out[0] == u'_')) out.prepend(u'_');
+  while (taken.contains(out)) out += u'_';
+  taken << out;
+  return out;
+}
 
 }  // namespace
 
@@ -391,12 +408,18 @@ void TSeriesDataXML::AppendSeries(QString& out, TChartSeries& series) const {
   AppendInt(out, count);
   out += QLatin1String("\">");
   out += CRLF;
+  QStringList taken{QStringLiteral("index"), QStringLiteral("text"), QStringLiteral("color")};
+  QHash<const TChartValueList*, QString> names;
+  for (int l = 0; l < series.ValuesList().Count(); ++l) {
+    const TChartValueList* list = series.ValuesList()[l];
+    names.insert(list, XMLAttributeName(list->Name(), taken));
+  }
   QString number;
   const auto valueAttribute = [&](const TChartValueList* list, int i) {
     number.clear();
     AppendValue(number, &series, (*list)[i]);
     out += QLatin1Char(' ');
-    attribute(list->Name(), number);
+    attribute(names.value(list), number);
   };
   for (int i = 0; i < count; ++i) {
     out += QLatin1String("<point ");

@@ -443,6 +443,44 @@ TEST(SeriesData, XMLReadsBackWithQtsParser) {
       }
 }
 
+// Value lists are named by the user: whatever the names, the points are attributes of a
+// well-formed document, one per list, in the lists' order.
+TEST(SeriesData, XMLAttributesOfAnyListNamesStayWellFormed) {
+  const struct {
+    const char* Case;
+    QString XName, YName;
+    QString XAttribute, YAttribute;
+  } cases[] = {
+      {"plain names stay", QStringLiteral("X"), QStringLiteral("Bar"), QStringLiteral("X"), QStringLiteral("Bar")},
+      {"blanks and markup", QStringLiteral("Open price"), QStringLiteral("a<b&\"c\""), QStringLiteral("Open_price"),
+       QStringLiteral("a_b__c_")},
+      {"empty and a digit first", QString(), QStringLiteral("2nd"), QStringLiteral("_"), QStringLiteral("_2nd")},
+      {"fixed attribute names", QStringLiteral("text"), QStringLiteral("index"), QStringLiteral("text_"),
+       QStringLiteral("index_")},
+      {"the same name twice", QStringLiteral("v"), QStringLiteral("v"), QStringLiteral("v"), QStringLiteral("v_")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    TFixture f;
+    TBarSeries* s = f.Sales;
+    s->XValues()->SetName(c.XName);
+    s->YValues()->SetName(c.YName);
+    TSeriesDataXML xml(f.Chart, s);
+    xml.IncludeIndex = true;
+    QXmlStreamReader reader(Bytes(xml));
+    int points = 0;
+    while (!reader.atEnd()) {
+      if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"point") continue;
+      const QXmlStreamAttributes a = reader.attributes();
+      EXPECT_EQ(a.value(c.XAttribute).toDouble(), (*s->XValues())[points]);
+      EXPECT_EQ(a.value(c.YAttribute).toDouble(), (*s->YValues())[points]);
+      ++points;
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(points, s->Count());
+  }
+}
+
 TEST(SeriesData, JSONReadsBackWithQtsParserWhateverTheDecimalSeparator) {
   THostileChart h;
   h.Series[0]->Labels().SetLabels(3, QStringLiteral("\u65e5\u672c \U0001F600 \x01"));
