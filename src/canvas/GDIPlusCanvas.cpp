@@ -39,10 +39,10 @@ bool TGDIPlusCanvas::TextAntialiased(double points) const {
 TRect TGDIPlusCanvas::InitWindow(TCanvas* destCanvas, TView3DOptions* options, TColor backColor, bool is3D,
                                  const TRect& userRect) {
   TRect r = userRect;
-  // A super-sampled picture is down-sampled into the user's rectangle pixel for pixel:
-  // it is drawn at ratio 1.
-  if (FScale != 1) SetPixelRatio(1);
   if (FScale != 1) {
+    // A super-sampled picture is down-sampled into the user's rectangle pixel for pixel:
+    // it is drawn at ratio 1.
+    SetPixelRatio(1);
     r.Right = r.Left + int(Round(r.Width() * FScale));
     r.Bottom = r.Top + int(Round(r.Height() * FScale));
   }

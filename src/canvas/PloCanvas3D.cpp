@@ -74,7 +74,6 @@ TRect TPloCanvas3D::InitWindow(TCanvas* destCanvas, TView3DOptions* options, TCo
     // Its painter then works in logical pixels, text and shapes at device resolution.
     if (!FBitmap->Empty() && FBitmap->Pixels().devicePixelRatio() != FPixelRatio)
       FBitmap->Image().setDevicePixelRatio(FPixelRatio);
-    FBufferSize = TSize(w, h);
     FReferenceCanvas = &FBitmap->Canvas();
     // The back buffer's painter stays open from one paint to the next (opening one
     // allocates every time). One left by a paint that never reached ShowImage may still

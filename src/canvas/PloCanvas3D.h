@@ -26,8 +26,6 @@ public:
   // logical pixels; the buffer holds ceil(size × ratio) device pixels.
   double PixelRatio() const { return FPixelRatio; }
   void SetPixelRatio(double ratio) { FPixelRatio = ratio > 0 ? ratio : 1; }
-  // The logical size of the picture kept in the back buffer.
-  TSize BufferSize() const { return FBufferSize; }
   double CharacterAngle = 0;  // extra rotation of each character, degrees
   // Invalidates the owner's window (the panel installs it).
   std::function<void()> OnInvalidate;
@@ -190,7 +188,6 @@ protected:
   bool FPaintUnfinished = false;  // InitWindow began a picture in the back buffer, ShowImage not yet shown it
   bool FKeepBitmap = false;
   double FPixelRatio = 1;
-  TSize FBufferSize;
   bool FWas3D = false;
   int FRotationAngle = 0;  // tenths of a degree while a rotated label is drawn
   std::vector<std::optional<TRegion>> FClipStack;

@@ -48,7 +48,6 @@ TEST_P(CanvasPixelRatio, BufferHoldsDevicePixelsAndBoxEdgesLandOnThem) {
   const TRect bounds = canvas->InitWindow(nullptr, &options, clWhite, false, TRect(0, 0, 41, 33));
   // What the chart lays out stays logical.
   EXPECT_EQ(bounds, TRect(0, 0, 41, 33));
-  EXPECT_EQ(canvas->BufferSize(), TSize(41, 33));
   canvas->Brush()->SetColor(clBlack);
   canvas->Brush()->SetStyle(bsSolid);
   canvas->Pen()->SetStyle(psClear);
