@@ -40,6 +40,9 @@ TRect TGDIPlusCanvas::InitWindow(TCanvas* destCanvas, TView3DOptions* options, T
                                  const TRect& userRect) {
   TRect r = userRect;
   if (FScale != 1) {
+    // A super-sampled picture is down-sampled into the user's rectangle pixel for pixel:
+    // it is drawn at ratio 1.
+    SetPixelRatio(1);
     r.Right = r.Left + int(Round(r.Width() * FScale));
     r.Bottom = r.Top + int(Round(r.Height() * FScale));
   }

@@ -69,7 +69,11 @@ TRect TPloCanvas3D::InitWindow(TCanvas* destCanvas, TView3DOptions* options, TCo
   if (FBufferedDisplay) {
     if (!FBitmap) FBitmap = std::make_unique<TBitmap>();
     const int w = std::max(0, userRect.Width()), h = std::max(0, userRect.Height());
-    if (FBitmap->Width() != w || FBitmap->Height() != h) FBitmap->SetSize(w, h);
+    const int deviceW = int(std::ceil(w * FPixelRatio)), deviceH = int(std::ceil(h * FPixelRatio));
+    if (FBitmap->Width() != deviceW || FBitmap->Height() != deviceH) FBitmap->SetSize(deviceW, deviceH);
+    // Its painter then works in logical pixels, text and shapes at device resolution.
+    if (!FBitmap->Empty() && FBitmap->Pixels().devicePixelRatio() != FPixelRatio)
+      FBitmap->Image().setDevicePixelRatio(FPixelRatio);
     FReferenceCanvas = &FBitmap->Canvas();
     // The back buffer's painter stays open from one paint to the next (opening one
     // allocates every time). One left by a paint that never reached ShowImage may still
@@ -97,10 +101,8 @@ TRect TPloCanvas3D::InitWindow(TCanvas* destCanvas, TView3DOptions* options, TCo
 }
 
 void TPloCanvas3D::ShowImage(TCanvas* destCanvas, TCanvas* defaultCanvas, const TRect& userRect) {
-  if (FBufferedDisplay && FBitmap && destCanvas && !FBitmap->Empty()) {
-    const TRect dest(userRect.Left, userRect.Top, userRect.Left + FBitmap->Width(), userRect.Top + FBitmap->Height());
-    destCanvas->DrawImage(dest, FBitmap->Pixels());
-  }
+  if (FBufferedDisplay && FBitmap && destCanvas && !FBitmap->Empty())
+    destCanvas->DrawImageAt(userRect.Left, userRect.Top, FBitmap->Pixels());
   FPaintUnfinished = false;
   FDirty = false;
   FReferenceCanvas = defaultCanvas;
@@ -109,12 +111,14 @@ void TPloCanvas3D::ShowImage(TCanvas* destCanvas, TCanvas* defaultCanvas, const 
 bool TPloCanvas3D::ReDrawBitmap() {
   if (FDirty) return false;
   if (FBitmap && FReferenceCanvas && &FBitmap->Canvas() != FReferenceCanvas)
-    FReferenceCanvas->DrawImage(TRect(0, 0, FBitmap->Width(), FBitmap->Height()), FBitmap->Pixels());
+    FReferenceCanvas->DrawImageAt(0, 0, FBitmap->Pixels());
   return true;
 }
 
 bool TPloCanvas3D::RenderToBitmap(TBitmap& bitmap, const TRect& r) {
-  if (FDirty || !FBitmap || FBitmap->Width() != r.Width() || FBitmap->Height() != r.Height()) return false;
+  // A picture kept at another ratio than the bitmap's is drawn again.
+  if (FDirty || !FBitmap || FPixelRatio != 1 || FBitmap->Width() != r.Width() || FBitmap->Height() != r.Height())
+    return false;
   bitmap.SetImage(FBitmap->Image());
   return true;
 }
@@ -656,8 +660,11 @@ void TPloCanvas3D::DrawTextCopy(const TPloShadow& s, int x, int y, const QString
   if (s.Smooth() && FBufferedDisplay && FBitmap && &FBitmap->Canvas() == &Device()) {
     TBlurFilter blur;
     blur.SetSteps(std::max(1, s.SmoothBlur()));
-    const TRect area = IntersectRect(TRect(rect.Left - 1, rect.Top, rect.Right, rect.Bottom),
-                                     TRect(0, 0, FBitmap->Width(), FBitmap->Height()));
+    // The filter works on the bitmap's device pixels.
+    const auto device = [this](int v) { return int(std::floor(v * FPixelRatio)); };
+    const TRect area = IntersectRect(
+        TRect(device(rect.Left - 1), device(rect.Top), device(rect.Right), device(rect.Bottom)),
+        TRect(0, 0, FBitmap->Width(), FBitmap->Height()));
     if (!area.IsEmpty()) blur.Apply(*FBitmap, TRect(area.Left, area.Top, area.Right - 1, area.Bottom - 1));
   }
 }
@@ -1041,12 +1048,16 @@ void TPloCanvas3D::EndBlending(std::unique_ptr<TPloBlend> blend) {
 bool TPloCanvas3D::PaintShadowShape(const QPainterPath& shape, const QPainterPath* hole, const TPloShadow& shadow) {
   if (!FBufferedDisplay || !FBitmap || FReferenceCanvas != &FBitmap->Canvas() || FMetafiling) return false;
   TCanvas& c = Device();
-  const QTransform t = c.WorldTransform();
-  const std::optional<TRegion> clip = c.ClipRegion();
+  // The shadow is blurred in the bitmap's device pixels: shape, clip and radius scale.
+  const QTransform toDevice = QTransform::fromScale(FPixelRatio, FPixelRatio);
+  const QTransform t = c.WorldTransform() * toDevice;
+  std::optional<TRegion> clip = c.ClipRegion();
+  if (clip && FPixelRatio != 1) clip = TRegion(toDevice.map(clip->ToQRegion()));
   const QPainterPath mappedHole = hole ? t.map(*hole) : QPainterPath();
   c.Release();
-  DrawSmoothShadow(FBitmap->Image(), t.map(shape), DeviceColor(shadow.Color()), shadow.BlurRadius(),
-                   shadow.SmoothBlur(), clip, hole ? &mappedHole : nullptr, ShadowOpacity());
+  DrawSmoothShadow(FBitmap->Image(), t.map(shape), DeviceColor(shadow.Color()),
+                   int(Round(shadow.BlurRadius() * FPixelRatio)), shadow.SmoothBlur(), clip,
+                   hole ? &mappedHole : nullptr, ShadowOpacity());
   return true;
 }
 

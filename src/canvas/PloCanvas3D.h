@@ -21,6 +21,11 @@ public:
   void SetUseBuffer(bool v) override;
   void SetKeepBitmap(bool v) { FKeepBitmap = v; }
   void SetMonochrome(bool v) override;
+  // Device pixels per logical pixel of the back buffer, from the next InitWindow on: the
+  // window's ratio for a picture shown in it, 1 for any other picture. Drawing stays in
+  // logical pixels; the buffer holds ceil(size × ratio) device pixels.
+  double PixelRatio() const { return FPixelRatio; }
+  void SetPixelRatio(double ratio) { FPixelRatio = ratio > 0 ? ratio : 1; }
   double CharacterAngle = 0;  // extra rotation of each character, degrees
   // Invalidates the owner's window (the panel installs it).
   std::function<void()> OnInvalidate;
@@ -182,6 +187,7 @@ protected:
   bool FDirty = true;
   bool FPaintUnfinished = false;  // InitWindow began a picture in the back buffer, ShowImage not yet shown it
   bool FKeepBitmap = false;
+  double FPixelRatio = 1;
   bool FWas3D = false;
   int FRotationAngle = 0;  // tenths of a degree while a rotated label is drawn
   std::vector<std::optional<TRegion>> FClipStack;

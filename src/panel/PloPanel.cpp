@@ -9,6 +9,7 @@
 #include "platform/SysUtils.h"
 
 #include <QCursor>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -492,6 +493,9 @@ void TCustomPloPanel::Draw(TCanvas* userCanvas, const TRect& userRect) {
   if ((FInitialSize.cx <= 0 || FInitialSize.cy <= 0) && Width() > 0 && Height() > 0)
     FInitialSize = TSize(Width(), Height());
 
+  // The window's picture is kept at the window's pixel ratio; any other keeps its size.
+  if (auto* plain = dynamic_cast<TPloCanvas3D*>(FCanvas3D.get()))
+    plain->SetPixelRatio(userCanvas == WindowCanvas() ? WindowPixelRatio() : 1);
   FChartBounds = FCanvas3D->InitWindow(userCanvas, FView3DOptions.get(), GetBackColor(), FView3D, userRect);
 
   const int frame = FrameWidth();
@@ -556,6 +560,11 @@ void TCustomPloPanel::RemoveOverlay(IPanelOverlay* overlay) {
   for (const TRect& r : shown) InvalidateRect(r);
 }
 
+double TCustomPloPanel::WindowPixelRatio() {
+  QWidget* window = HandleAllocated() ? Handle() : nullptr;
+  return window ? window->devicePixelRatioF() : 1;
+}
+
 bool TCustomPloPanel::KeepsPicture() const {
   const auto* plain = dynamic_cast<const TPloCanvas3D*>(FCanvas3D.get());
   return plain && plain->UseBuffer() && !plain->Dirty() && plain->Bitmap();
@@ -590,6 +599,9 @@ void TCustomPloPanel::Paint() {
   const bool adopt = previous != window;
   try {
     if (adopt) FCanvas3D->SetReferenceCanvas(window);
+    // A picture kept at another ratio (the window moved to another screen) is drawn again.
+    if (auto* plain = dynamic_cast<TPloCanvas3D*>(FCanvas3D.get()); plain && plain->PixelRatio() != WindowPixelRatio())
+      plain->Invalidate();
     // A clean buffer is only copied; a dirty one (or no buffer) is drawn again.
     if (!FCanvas3D->UseBuffer() || !FCanvas3D->ReDrawBitmap()) Draw();
     // Over the picture just shown; Qt limits both to the region being painted.

@@ -285,6 +285,8 @@ public:
   void SetCanvasName(const QString& name);
   // The control's own platform canvas.
   TCanvas* WindowCanvas() { return TCustomPanel::Canvas(); }
+  // Device pixels per logical pixel of the window (1 without one).
+  double WindowPixelRatio();
   bool BufferedDisplay() const { return FCanvas3D->UseBuffer(); }
   void SetBufferedDisplay(bool value);
   bool Monochrome() const { return FCanvas3D->Monochrome(); }

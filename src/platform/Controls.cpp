@@ -300,6 +300,9 @@ protected:
   bool event(QEvent* e) override {
     if (!Control()) return false;
     if (e->type() == QEvent::ParentChange) TWindowEvents::ParentChanged(Control());
+    // On another screen the window may have another device pixel ratio: a control that
+    // keeps a picture of itself draws it again at the new one.
+    if (e->type() == QEvent::ScreenChangeInternal) update();
     return QWidget::event(e);
   }
   void paintEvent(QPaintEvent* e) override { TWindowEvents::Paint(Control(), e->rect()); }

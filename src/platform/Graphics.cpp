@@ -484,9 +484,10 @@ QPen TCanvas::MakeQPen() const {
   const int width = std::max(1, FPen.Width());
   QPen pen(color);
   if (width <= 1) {
-    // A cosmetic one-pixel pen; its flat cap leaves out a line's last pixel.
+    // A one-pixel pen; its flat cap leaves out a line's last pixel. It is one logical
+    // pixel wide: one device pixel (cosmetic) at ratio 1, scaled with the device above.
     pen.setWidth(1);
-    pen.setCosmetic(true);
+    pen.setCosmetic(PixelRatio() == 1);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     QList<qreal> dashes;
@@ -543,8 +544,8 @@ QBrush TCanvas::MakeQBrush() const {
 const TCanvas::TDevicePen& TCanvas::DevicePen() {
   const QColor color = TColorToQColor(FPen.Color());
   const bool userDashes = FPen.Style() == psUserStyle;
-  const TDevicePenKey key{color,        FPen.Style(), FPen.Mode(), FPen.Width(), FPen.Cap(),
-                          FPen.Join(), userDashes ? FPen.UserDashes() : std::vector<int>()};
+  const TDevicePenKey key{color,       FPen.Style(), FPen.Mode(), FPen.Width(), FPen.Cap(),
+                          FPen.Join(), userDashes ? FPen.UserDashes() : std::vector<int>(), PixelRatio() != 1};
   return FDevicePens.Get(key, [this] {
     TDevicePen made{MakeQPen(), {}};
     made.SquareCapPen = made.Pen;
@@ -1090,17 +1091,36 @@ void TCanvas::DrawFocusRect(const TRect& rect) {
   }
 }
 
-TColor TCanvas::Pixel(int x, int y) {
+namespace {
+
+// The device pixel under the top-left corner of logical pixel (x, y).
+QPoint DevicePixel(const QImage& image, int x, int y) {
+  const double r = image.devicePixelRatio();
+  return r == 1 ? QPoint(x, y) : QPoint(int(std::floor(x * r)), int(std::floor(y * r)));
+}
+
+}  // namespace
+
+double TCanvas::PixelRatio() const { return FDevice ? FDevice->devicePixelRatioF() : 1; }
+
+TColor TCanvas::Pixel(int lx, int ly) {
   const auto* image = dynamic_cast<QImage*>(FDevice);
-  if (!image || !image->valid(x, y)) return clNone;
+  if (!image) return clNone;
+  const auto [x, y] = DevicePixel(*image, lx, ly);
+  if (!image->valid(x, y)) return clNone;
   const QRgb p = image->pixel(x, y);
   return RGB(qRed(p), qGreen(p), qBlue(p));
 }
 
 void TCanvas::SetPixel(int x, int y, TColor color) {
   auto* image = dynamic_cast<QImage*>(FDevice);
-  if (!image || !image->valid(x, y) || !PtVisible(x, y)) return;
-  image->setPixelColor(x, y, TColorToQColor(color));
+  if (!image || !PtVisible(x, y)) return;
+  // The whole logical pixel: every device pixel it covers.
+  const QPoint from = DevicePixel(*image, x, y), to = DevicePixel(*image, x + 1, y + 1);
+  const QColor c = TColorToQColor(color);
+  for (int dy = from.y(); dy < std::max(to.y(), from.y() + 1); ++dy)
+    for (int dx = from.x(); dx < std::max(to.x(), from.x() + 1); ++dx)
+      if (image->valid(dx, dy)) image->setPixelColor(dx, dy, c);
 }
 
 // -- text
@@ -1231,10 +1251,24 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRe
   FPainter->setCompositionMode(old);
 }
 
+void TCanvas::DrawImageAt(int x, int y, const QImage& image) {
+  if (image.isNull() || FRecording || !Prepare()) return;
+  const QPainter::CompositionMode mode = FPainter->compositionMode();
+  FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  FPainter->drawImage(QPointF(x, y), image);
+  FPainter->setCompositionMode(mode);
+}
+
 QImage TCanvas::Snapshot(const TRect& r) {
   const auto* image = dynamic_cast<QImage*>(FDevice);
   if (!image) return QImage();
-  return image->copy(NormalizeRect(r).ToQRect());
+  const TRect n = NormalizeRect(r);
+  const double ratio = image->devicePixelRatio();
+  if (ratio == 1) return image->copy(n.ToQRect());
+  const QPoint from = DevicePixel(*image, n.Left, n.Top), to = DevicePixel(*image, n.Right, n.Bottom);
+  QImage copy = image->copy(QRect(from, to - QPoint(1, 1)));
+  copy.setDevicePixelRatio(ratio);
+  return copy;
 }
 
 // -- paths

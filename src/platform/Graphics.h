@@ -458,8 +458,14 @@ public:
   void DrawImage(const TRect& dest, const QImage& image, const QRect& source = QRect());
   // Copies from another canvas whose device is an image (combined by CopyMode).
   void CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect);
-  // The device's pixels as an image (a copy), or an empty image.
+  // Draws the image at (x, y) at its own size: an image made at the device's pixel ratio
+  // lands pixel for pixel, even at a fractional ratio where its logical size is not whole.
+  void DrawImageAt(int x, int y, const QImage& image);
+  // The device's pixels under the logical rectangle r as an image (a copy, at the
+  // device's pixel ratio), or an empty image.
   QImage Snapshot(const TRect& r);
+  // Device pixels per logical pixel (1 without a device).
+  double PixelRatio() const;
 
   // ---- clipping (device pixels)
   bool HasClipRegion() const { return FClip.has_value(); }
@@ -582,6 +588,7 @@ private:
     TPenCap Cap;
     TPenJoin Join;
     std::vector<int> Dashes;  // only for psUserStyle
+    bool Scaled;              // the device has more than one pixel per logical pixel
     bool operator==(const TDevicePenKey&) const = default;
   };
   struct TDevicePen {

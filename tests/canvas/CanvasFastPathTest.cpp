@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -21,9 +23,11 @@ struct TRectCase {
   int Transparency;  // drawn inside a blend of this much
 };
 
-// The general path's pixels, painted with QPainter directly.
-QImage Expected(const TRectCase& k, const std::vector<TRect>& rects) {
-  QImage img(80, 60, QImage::Format_RGB32);
+// The general path's pixels, painted with QPainter directly (on an image of `ratio`
+// device pixels per logical pixel).
+QImage Expected(const TRectCase& k, const std::vector<TRect>& rects, double ratio) {
+  QImage img(int(std::ceil(80 * ratio)), int(std::ceil(60 * ratio)), QImage::Format_RGB32);
+  img.setDevicePixelRatio(ratio);
   img.fill(Qt::white);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, true);
@@ -72,8 +76,14 @@ TEST(CanvasFastPath, RectanglesMatchTheGeneralPathPixelForPixel) {
   const std::vector<TRect> rects = {TRect(5, 5, 40, 30), TRect(20, 15, 70, 50), TRect(60, 2, 64, 40),
                                     TRect(2, 52, 4, 54), TRect(8, 52, 11, 55), TRect(14, 50, 15, 58),
                                     TRect(18, 56, 30, 57), TRect(34, 52, 34, 58)};
+  // The fast path's whole device pixels are whole logical ones at ratio 1 only: at a
+  // fractional ratio a one-pixel pen and a box edge fall between device pixels, where a
+  // whole-pixel shortcut would be off by a pixel's full colour. Scaled, the two paths
+  // cover the same areas in differently ordered steps: one level of rounding apart.
+  for (const double ratio : {1.0, 1.25, 1.5, 2.0})
   for (const TRectCase& k : cases) {
     SCOPED_TRACE(k.Name);
+    SCOPED_TRACE(ratio);
     const QImage actual = test::RenderOffscreen({80, 60}, QStringLiteral("TGDIPlusCanvas"), [&](TCanvas3D& c) {
       std::unique_ptr<TPloBlend> blend;
       if (k.Transparency) blend = c.BeginBlending(TRect(0, 0, 80, 60), k.Transparency);
@@ -89,8 +99,9 @@ TEST(CanvasFastPath, RectanglesMatchTheGeneralPathPixelForPixel) {
       }
       for (const TRect& r : rects) c.Rectangle(r);
       if (k.Transparency) c.EndBlending(std::move(blend));
-    });
-    EXPECT_TRUE(test::ImagesMatch(actual, Expected(k, rects), QStringLiteral("fastpath")));
+    }, nullptr, false, 0, ratio);
+    const test::TImageTolerance rounding{ratio == 1 ? 0 : 1, 0, 1};
+    EXPECT_TRUE(test::ImagesMatch(actual, Expected(k, rects, ratio), QStringLiteral("fastpath"), rounding));
   }
 }
 

@@ -3,13 +3,17 @@
 #include "Initialize.h"
 #include "canvas/CanvasRegistry.h"
 
+#include <cmath>
+
 namespace plo::test {
 
 QImage RenderOffscreen(TSize size, const QString& canvasClass, const std::function<void(TCanvas3D&)>& draw,
-                       TView3DOptions* options, bool is3D, int maxDepth) {
+                       TView3DOptions* options, bool is3D, int maxDepth, double pixelRatio) {
   PloEnsureInitialized();
   std::unique_ptr<TCanvas3D> canvas = CreateCanvasByName(canvasClass);
-  TBitmap target(size.cx, size.cy);
+  if (auto* buffered = dynamic_cast<TPloCanvas3D*>(canvas.get())) buffered->SetPixelRatio(pixelRatio);
+  TBitmap target(int(std::ceil(size.cx * pixelRatio)), int(std::ceil(size.cy * pixelRatio)));
+  target.Image().setDevicePixelRatio(pixelRatio);
   TView3DOptions defaults;
   const TRect rect(0, 0, size.cx, size.cy);
   const TRect bounds = canvas->InitWindow(&target.Canvas(), options ? options : &defaults, clWhite, is3D, rect);

@@ -12,9 +12,11 @@ namespace plo::test {
 
 // Draws with a canvas of the named class (the registry's fallback applies) into a white
 // image of `size`: InitWindow, Projection over the whole image with `maxDepth`, the
-// drawing, ShowImage.
+// drawing, ShowImage. Above a `pixelRatio` of 1 the image holds that many device pixels
+// per logical pixel of `size`.
 QImage RenderOffscreen(TSize size, const QString& canvasClass, const std::function<void(TCanvas3D&)>& draw,
-                       TView3DOptions* options = nullptr, bool is3D = false, int maxDepth = 0);
+                       TView3DOptions* options = nullptr, bool is3D = false, int maxDepth = 0,
+                       double pixelRatio = 1);
 
 // The plain canvas, logging each 2D primitive (after projection) as "Name(a,b,...)".
 class TRecordingCanvas : public TPloCanvas3D {
