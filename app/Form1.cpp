@@ -5,6 +5,8 @@
 #include "series/BarSeries.h"
 #include "store/ChartStore.h"
 
+#include <algorithm>
+
 // The form's description is compiled into the program as a Qt resource; a resource of a
 // static library must be initialised by name, outside any namespace.
 static void InitFormResources() { Q_INIT_RESOURCE(Form1); }
@@ -34,7 +36,7 @@ TCustomBarSeries& AsBarSeries(TChartSeries* series) {
 void ShowMasterOrDetails(TChartSeries* series, bool showMaster) {
   series->SetActive(showMaster);
   for (TChartSeries* detail : series->Detail()->Items())
-    detail->SetParentChart(showMaster ? nullptr : series->ParentChart());
+    if (detail) detail->SetParentChart(showMaster ? nullptr : series->ParentChart());  // null: a point without one
 }
 
 // The grids' first two rows are headings: grid row = point index + 2.
@@ -116,6 +118,7 @@ void TForm1::ShowDetail(int index) {
   TSeriesDetail* details = FMaster->Detail();
   if (index < 0 || index >= details->Count()) return;
   TChartSeries* detail = (*details)[index];
+  if (!detail) return;  // a bar without a detail
   // The detail chart uses the bar's colour.
   detail->SetSeriesColor(FMaster->PointColor(index));
   detail->SetParentChart(Chart2);
@@ -182,9 +185,11 @@ void TForm1::ApplyView() {
   TSeriesDetail* details = FMaster->Detail();
   if (FMaster->Active())
     AsBarSeries(FMaster).SetMultiBar(mbSide);
-  else if (details->Count() > 0)
-    AsBarSeries((*details)[0]).SetMultiBar(mbSelfStack);
-  for (TChartSeries* detail : *details) detail->SetColorEachPoint(true);
+  else if (const auto first = std::find_if(details->begin(), details->end(), [](TChartSeries* d) { return d; });
+           first != details->end())
+    AsBarSeries(*first).SetMultiBar(mbSelfStack);
+  for (TChartSeries* detail : *details)
+    if (detail) detail->SetColorEachPoint(true);
 }
 
 PLO_PUBLISH(TForm1, TForm, table) {}

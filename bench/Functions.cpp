@@ -103,7 +103,9 @@ BENCHMARK(Baseline_Sort)->Unit(benchmark::kMillisecond);
 
 // ---- several sources ----
 
-void CombineSources(benchmark::State& state, bool byValue) {
+// Ten sources of 100,000 points, half on odd X and half on even X; in ascending X (the
+// usual case, combined by X in one ordered walk) or in descending X (hashed).
+void CombineSources(benchmark::State& state, bool byValue, bool ascending) {
   PloEnsureInitialized();
   TComponent owner(nullptr);
   auto* series = new TChartSeries(&owner);
@@ -112,10 +114,12 @@ void CombineSources(benchmark::State& state, bool byValue) {
   f->SetCalcByValue(byValue);
   for (int k = 0; k < 10; ++k) {
     auto* s = new TChartSeries(&owner);
+    if (!ascending) s->XValues()->SetOrder(loNone);
     std::vector<double> x(100'000), y(100'000);
     for (int i = 0; i < 100'000; ++i) {
-      x[size_t(i)] = i * 2 + (k % 2);  // half the sources on odd X, half on even
-      y[size_t(i)] = (i * 7 + k) % 101;
+      const int at = ascending ? i : 99'999 - i;
+      x[size_t(i)] = at * 2 + (k % 2);
+      y[size_t(i)] = (at * 7 + k) % 101;
     }
     s->AddArray(x, y);
     series->DataSources()->Add(s);
@@ -125,9 +129,11 @@ void CombineSources(benchmark::State& state, bool byValue) {
     benchmark::DoNotOptimize(series->Count());
   }
 }
-void Functions_CombineByValue(benchmark::State& state) { CombineSources(state, true); }
-void Baseline_CombineByIndex(benchmark::State& state) { CombineSources(state, false); }
+void Functions_CombineByValue(benchmark::State& state) { CombineSources(state, true, true); }
+void Functions_CombineByValueUnordered(benchmark::State& state) { CombineSources(state, true, false); }
+void Baseline_CombineByIndex(benchmark::State& state) { CombineSources(state, false, true); }
 BENCHMARK(Functions_CombineByValue)->Unit(benchmark::kMillisecond);
+BENCHMARK(Functions_CombineByValueUnordered)->Unit(benchmark::kMillisecond);
 BENCHMARK(Baseline_CombineByIndex)->Unit(benchmark::kMillisecond);
 
 // ---- moving windows ----

@@ -4,12 +4,20 @@
 // The pass with the move must grow no faster than n log n: compare the 10,000-point time
 // with the 1,000-point one (at most about 13×), and each with its AutoPosition-off
 // baseline of the same run. Arguments: points, AutoPosition (0/1).
+//
+// Bars with marks: one pass of the marks of 5,000 and 100,000 bars of a bar series (a
+// smooth wave, every mark over its bar), with the move against overlap and without it.
+// With the move, 100,000 bars must cost about 20 × 5,000 times log n, not 400 ×.
+// Arguments: bars, AutoPosition (0/1).
 #include "../tests/engine/TestChart.h"
 #include "BenchSupport.h"
+#include "engine/AxisPanel.h"
 #include "engine/SeriesMarks.h"
+#include "series/BarSeries.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 
 namespace plo {
@@ -49,6 +57,38 @@ BENCHMARK(BM_MarksPass)
     ->Args({10000, 1})
     ->Args({1000, 0})
     ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_BarMarksPass(benchmark::State& state) {
+  bench::App();
+  PloEnsureInitialized();
+  const int n = int(state.range(0));
+  TComponent owner(nullptr);
+  TCustomAxisPanel chart(nullptr);  // freed first: it lets go of the series
+  chart.SetBounds(0, 0, bench::W, bench::H);
+  chart.SetView3D(false);
+  auto* bars = new TBarSeries(&owner);
+  bars->BeginUpdate();
+  for (int i = 0; i < n; ++i) bars->AddBar(50 + 40 * std::sin(i * 0.37) + (i % 7));
+  bars->EndUpdate();
+  bars->Marks()->SetVisible(true);
+  bars->Marks()->SetAutoPosition(state.range(1) != 0);
+  chart.AddSeries(bars);
+  chart.PaintStages().HookAfter(PaintStage::Marks, [&] {
+    for (auto _ : state) {
+      bars->Marks()->Positions().Clear();
+      bars->DrawMarks();
+    }
+  });
+  TBitmap target(bench::W, bench::H);
+  chart.Draw(&target.Canvas(), chart.GetRectangle());
+  state.SetItemsProcessed(state.iterations() * n);
+}  // the chart goes before the owner of its series
+BENCHMARK(BM_BarMarksPass)
+    ->Args({5000, 1})
+    ->Args({100000, 1})
+    ->Args({5000, 0})
+    ->Args({100000, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

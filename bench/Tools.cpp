@@ -3,7 +3,8 @@
 // of the mouse and the window's paint of what it invalidated (the old and new lines over
 // the kept picture). The cost must not depend on the point count: compare the two sizes in
 // one run, on the plain and the anti-aliased canvas. Baseline in the same run: the same
-// move with FullRepaint, which draws the whole chart again at every move.
+// move with FullRepaint, which draws the whole chart again at every move. The rows with the
+// axis annotation add its text box (the value under the axis) to what moves.
 #include "BenchSupport.h"
 #include "chart/Chart.h"
 #include "chart/CursorTool.h"
@@ -27,7 +28,7 @@ struct TCursorChart {
   TChart* Chart = nullptr;
   TCursorTool* Cursor = nullptr;
 
-  TCursorChart(int points, bool smooth, bool fullRepaint) {
+  TCursorChart(int points, bool smooth, bool fullRepaint, bool annotation) {
     App();
     PloEnsureInitialized();
     Form = std::make_unique<TForm>(nullptr);
@@ -43,6 +44,7 @@ struct TCursorChart {
     Cursor = new TCursorTool(Form.get());
     Cursor->SetFollowMouse(true);
     Cursor->SetFullRepaint(fullRepaint);
+    if (annotation) Cursor->AxisAnnotation()->Shape()->SetVisible(true);
     Chart->Tools()->Add(Cursor);
     Form->Show();
     QApplication::processEvents();
@@ -56,8 +58,8 @@ struct TCursorChart {
   }
 };
 
-void MoveCursor(benchmark::State& state, bool smooth, bool fullRepaint) {
-  TCursorChart c(int(state.range(0)), smooth, fullRepaint);
+void MoveCursor(benchmark::State& state, bool smooth, bool fullRepaint, bool annotation = false) {
+  TCursorChart c(int(state.range(0)), smooth, fullRepaint, annotation);
   const TRect r = c.Chart->ChartRect();
   const int y = (r.Top + r.Bottom) / 2;
   int x = r.Left + 1;
@@ -73,10 +75,14 @@ void MoveCursor(benchmark::State& state, bool smooth, bool fullRepaint) {
 void BM_CursorMove_Plain(benchmark::State& state) { MoveCursor(state, false, false); }
 void BM_CursorMove_AntiAliased(benchmark::State& state) { MoveCursor(state, true, false); }
 void BM_CursorMove_FullRepaint_Baseline(benchmark::State& state) { MoveCursor(state, false, true); }
+void BM_CursorMove_Annotated_Plain(benchmark::State& state) { MoveCursor(state, false, false, true); }
+void BM_CursorMove_Annotated_AntiAliased(benchmark::State& state) { MoveCursor(state, true, false, true); }
 
 BENCHMARK(BM_CursorMove_Plain)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CursorMove_AntiAliased)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CursorMove_FullRepaint_Baseline)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CursorMove_Annotated_Plain)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CursorMove_Annotated_AntiAliased)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace plo

@@ -7,9 +7,12 @@
 #include "chart/Chart.h"
 #include "chart/ChartGrid.h"
 #include "chart/ChartTitle.h"
+#include "chart/AnnotationTool.h"
 #include "chart/ChartWall.h"
+#include "chart/GridBandTool.h"
 #include "chart/CursorTool.h"
 #include "engine/AxisPanel.h"
+#include "engine/BSpline.h"
 #include "engine/ChartAxis.h"
 #include "engine/ChartFunction.h"
 #include "engine/ChartSeries.h"
@@ -21,6 +24,7 @@
 #include "functions/BasicFunctions.h"
 #include "functions/FittingFunctions.h"
 #include "functions/SmoothingFunctions.h"
+#include "import/SeriesSourceFile.h"
 #include "panel/PloPanel.h"
 #include "panel/Shapes.h"
 #include "panel/Zoom.h"
@@ -30,6 +34,7 @@
 #include "platform/Graphics.h"
 #include "platform/Metafile.h"
 #include "platform/StdCtrls.h"
+#include "qt/ModelSource.h"
 #include "series/BarSeries.h"
 #include "series/FastLineSeries.h"
 #include "series/AreaSeries.h"
@@ -37,6 +42,7 @@
 #include "series/PointSeries.h"
 #include "store/ChartStore.h"
 
+#include <cstdlib>
 #include <mutex>
 
 namespace plo {
@@ -76,6 +82,7 @@ void PloInitialize() {
   RegisterSeriesMarks();
   RegisterSeriesDataClasses();
   RegisterFunctionClasses();
+  RegisterBSpline();
   RegisterAxes();
   RegisterAxisPanel();
   RegisterChartTitles();
@@ -83,15 +90,26 @@ void PloInitialize() {
   RegisterBarSeries();
   RegisterChart();
   RegisterChartGrid();
+  // Tools in gallery order.
   RegisterCursorTool();
+  RegisterAnnotationTool();
+  RegisterGridBandTool();
   RegisterFastLineSeries();
   RegisterLineSeries();
   RegisterPointSeries();
   RegisterAreaSeries();
   RegisterChartStore();
+  RegisterSeriesSources();
   RegisterBasicFunctions();
   RegisterFittingFunctions();
   RegisterSmoothingFunctions();
+  RegisterQtModelClasses();
+}
+
+void PloFinalize() {
+  UnregisterSmoothingFunctions();
+  UnregisterFittingFunctions();
+  UnregisterBasicFunctions();
 }
 
 void PloEnsureInitialized() {
@@ -100,6 +118,8 @@ void PloEnsureInitialized() {
     Initializing = true;
     try {
       PloInitialize();
+      // Registered after the registries were filled, so it runs before they are destroyed.
+      std::atexit(PloFinalize);
     } catch (...) {
       Initializing = false;
       throw;

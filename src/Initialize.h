@@ -13,7 +13,11 @@ namespace plo {
 // class registry and the first component created call it, so users never have to.
 void PloInitialize();
 
-// Calls PloInitialize once; a call made while registration is running (on the same
+// Takes out again what the units' registrations offer for the process's lifetime (the
+// function gallery's entries), in the reverse order. Runs at exit, once PloInitialize ran.
+void PloFinalize();
+
+// Calls PloInitialize once (and arranges for PloFinalize at exit); a call made while registration is running (on the same
 // thread) returns at once.
 void PloEnsureInitialized();
 

@@ -2,11 +2,16 @@
 //
 //   plotwise-render chart.plo -o chart.png [--size 800x600] [--canvas plain|anti-aliased]
 //                   [--theme NAME]
+//   plotwise-render chart.plo --export-data csv|json|xml|html|xls [-o OUTPUT]
 //
 // --theme applies one of the library's themes after the load, named by its description
 // ("Opera", "Gray scale") or its class ("TOperaTheme"), in any case.
 // The picture's kind follows the output's extension: .png, .bmp, .svg or .pdf. The chart
 // is loaded with the library's loader and drawn by the panel's own drawing, as in a window.
+// --export-data writes the data of every series instead of a picture: comma-separated
+// text with a header line, JSON, XML, an HTML table (all UTF-8 without a byte-order mark;
+// the XML declaration says so) or the binary spreadsheet; to OUTPUT, or to the standard
+// output when OUTPUT is "-" or not given.
 // Exit status: 0 done, 1 the file could not be loaded or the picture not written, 2 a
 // wrong command line.
 #include "Plotwise.h"
@@ -18,12 +23,16 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 
 namespace {
 
 constexpr const char* Usage =
     "usage: plotwise-render FILE -o OUTPUT [--size WIDTHxHEIGHT] [--canvas plain|anti-aliased] [--theme NAME]\n"
+    "       plotwise-render FILE --export-data csv|json|xml|html|xls [-o OUTPUT|-]\n"
     "OUTPUT ends in .png, .bmp, .svg or .pdf\n";
 
 struct TOptions {
@@ -31,7 +40,10 @@ struct TOptions {
   int Width = 800, Height = 600;
   QString Canvas = QStringLiteral("anti-aliased");
   QString Theme;  // empty: none
+  QString ExportData;  // empty: draw a picture
 };
+
+constexpr const char* ExportFormats[] = {"csv", "json", "xml", "html", "xls"};
 
 int Fail(int status, const QString& message) {
   std::fprintf(stderr, "plotwise-render: %s\n", qPrintable(message));
@@ -65,6 +77,12 @@ QString Parse(const QStringList& args, TOptions& o) {
     } else if (a == u"--theme") {
       if (!hasValue) return QStringLiteral("--theme needs a theme's name");
       o.Theme = args[++i];
+    } else if (a == u"--export-data") {
+      if (!hasValue) return QStringLiteral("--export-data needs csv, json, xml, html or xls");
+      o.ExportData = args[++i];
+      if (std::find(std::begin(ExportFormats), std::end(ExportFormats), o.ExportData.toStdString()) ==
+          std::end(ExportFormats))
+        return QStringLiteral("--export-data is csv, json, xml, html or xls, not %1").arg(o.ExportData);
     } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
       return QStringLiteral("unknown option %1").arg(a);
     } else if (o.Input.isEmpty()) {
@@ -74,11 +92,53 @@ QString Parse(const QStringList& args, TOptions& o) {
     }
   }
   if (o.Input.isEmpty()) return QStringLiteral("no input file");
+  if (!o.ExportData.isEmpty()) return {};
   if (o.Output.isEmpty()) return QStringLiteral("no output file (-o)");
   o.Kind = QFileInfo(o.Output).suffix().toLower();
   if (o.Kind != u"png" && o.Kind != u"bmp" && o.Kind != u"svg" && o.Kind != u"pdf")
     return QStringLiteral("the output must end in .png, .bmp, .svg or .pdf");
   return {};
+}
+
+// The data of every series in the chosen format; the text formats in UTF-8 without a mark.
+QByteArray ExportData(plo::TChart& chart, const QString& format) {
+  using namespace plo;
+  if (format == u"xls") {
+    TSeriesDataXLS xls(&chart, nullptr);
+    xls.IncludeHeader = true;
+    return xls.AsBytes();
+  }
+  std::unique_ptr<TSeriesData> exporter;
+  if (format == u"csv") {
+    auto text = std::make_unique<TSeriesDataText>(&chart, nullptr);
+    text->TextDelimiter = QLatin1Char(',');
+    text->TextQuotes = QStringLiteral("\"");
+    text->IncludeHeader = true;
+    exporter = std::move(text);
+  } else if (format == u"json") {
+    exporter = std::make_unique<TSeriesDataJSON>(&chart, nullptr);
+  } else if (format == u"xml") {
+    exporter = std::make_unique<TSeriesDataXML>(&chart, nullptr);
+  } else {
+    exporter = std::make_unique<TSeriesDataHTML>(&chart, nullptr);
+    exporter->IncludeHeader = true;
+  }
+  exporter->FileEncoding = TPloTextEncoding::UTF8;
+  return EncodeExportText(exporter->AsString(), TPloTextEncoding::UTF8);
+}
+
+// Writes the bytes to the file, or to the standard output for "" and "-".
+bool WriteOutput(const QString& output, const QByteArray& bytes, QString& error) {
+  if (output.isEmpty() || output == u"-") {
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) && std::fflush(stdout) == 0)
+      return true;
+    error = QStringLiteral("cannot write to the standard output");
+    return false;
+  }
+  QFile file(output);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()) return true;
+  error = QStringLiteral("cannot write %1").arg(output);
+  return false;
 }
 
 // Draws the chart into the output; false with `error` set when the file cannot be written.
@@ -142,10 +202,12 @@ int main(int argc, char** argv) {
         names << theme.Create(chart)->Description();
       return Fail(2, QStringLiteral("unknown theme %1; the themes are: %2").arg(options.Theme, names.join(u", ")));
     }
+    QString error;
+    if (!options.ExportData.isEmpty())
+      return WriteOutput(options.Output, ExportData(chart, options.ExportData), error) ? 0 : Fail(1, error);
     // After the load, which may name a canvas of its own.
     chart.SetCanvasName(options.Canvas == u"plain" ? QStringLiteral("TPloCanvas3D") : QStringLiteral("TGDIPlusCanvas"));
     chart.SetBounds(0, 0, options.Width, options.Height);
-    QString error;
     if (!Render(chart, options, error)) return Fail(1, error);
   } catch (const plo::Exception& e) {
     return Fail(1, QStringLiteral("%1: %2").arg(options.Input, e.Message()));

@@ -254,7 +254,9 @@ void TPloBlend::DoBlend(int transparency) {
 
 std::vector<int> ShadowBlurWeights(int radius, int smoothBlur) {
   radius = std::max(1, radius);
-  const double b = 1.8 + smoothBlur / 100.0;
+  // The weights fall off from the centre only for a base above 1: a negative smooth blur
+  // (set by a call) counts as none.
+  const double b = 1.8 + std::max(0, smoothBlur) / 100.0;
   std::vector<int> w(size_t(2 * radius + 1));
   for (int i = 0; i <= 2 * radius; ++i)
     w[size_t(i)] = int(Round(100000.0 * std::pow(b, -double((i - radius) * (i - radius)) / radius)));
@@ -426,9 +428,16 @@ void DarkenUnderMask(QImage& buffer, const QImage& mask, QPoint origin, const QR
 void DrawSmoothShadow(QImage& buffer, const QPainterPath& shape, TColor color, int radius, int smoothBlur,
                       const std::optional<TRegion>& clip, const QPainterPath* hole, double opacity) {
   const int margin = std::max(1, radius / 2);
-  const QRect bounds = shape.boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
+  // Only the part over the buffer is seen, and the blur reaches `radius` pixels: the mask
+  // stops that far beyond the buffer, however large the shape.
+  const int reach = std::max(1, radius) + 1;
+  const QRect bounds = shape.boundingRect()
+                           .toAlignedRect()
+                           .adjusted(-margin, -margin, margin, margin)
+                           .intersected(buffer.rect().adjusted(-reach, -reach, reach, reach));
   if (bounds.isEmpty()) return;
   const QImage& mask = BlurredShadowMask(bounds, shape, color, radius, smoothBlur, hole);
+  if (mask.isNull()) return;  // no memory for it: no shadow rather than no paint
   if (buffer.format() != QImage::Format_RGB32 && buffer.format() != QImage::Format_ARGB32 &&
       buffer.format() != QImage::Format_ARGB32_Premultiplied)
     buffer = buffer.convertToFormat(QImage::Format_RGB32);

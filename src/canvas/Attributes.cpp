@@ -579,7 +579,7 @@ PLO_PUBLISH(TPloShadow, TPersistent, table) {
   table.Integer("VertSize", &S::VertSize, &S::SetVertSize, 0).InstanceDefault(&S::DefaultVertSize);
   table.Enum("Direction", &S::Direction, &S::SetDirection, sdRightBottom);
   table.Bool("Smooth", &S::Smooth, &S::SetSmooth, true);
-  table.Integer("SmoothBlur", &S::SmoothBlur, &S::SetSmoothBlur, 0);
+  table.Integer("SmoothBlur", &S::SmoothBlur, &S::SetSmoothBlur, 0).Range(0, IntegerPropertyLimit);
   table.Integer("Transparency", &S::Transparency, &S::SetTransparency, 50);
   table.Bool("Clip", &S::Clip, &S::SetClip, false);
 }
@@ -709,7 +709,7 @@ void TPloFont::Assign(const TPersistent& source) {
 
 PLO_PUBLISH(TPloFont, TFont, table) {
   using F = TPloFont;
-  table.Integer("Charset", &TFont::Charset, &TFont::SetCharset, DEFAULT_CHARSET);
+  table.Integer("Charset", &TFont::Charset, &TFont::SetCharset, DEFAULT_CHARSET).Range(0, 255);
   table.String("Name", &TFont::Name, &TFont::SetName, QStringLiteral("Arial")).InstanceDefault([](const F&) {
     return PloDefaultFontName();
   });

@@ -6,9 +6,6 @@
 #include "platform/Settings.h"
 #include "platform/Streaming.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-
 namespace plo {
 
 namespace {
@@ -58,36 +55,7 @@ TCustomChart::~TCustomChart() {
   legend.reset();
 }
 
-namespace {
-
-// Frees its target when Run, unless the target was freed before (its free notification).
-class TDeferredRelease : public TComponent {
-public:
-  explicit TDeferredRelease(TComponent* target) : TComponent(nullptr), FTarget(target) { FreeNotification(target); }
-  void Run() {
-    TComponent* target = std::exchange(FTarget, nullptr);
-    if (!target) return;
-    RemoveFreeNotification(target);
-    delete target;
-  }
-  void Notification(TComponent* component, TOperation operation) override {
-    TComponent::Notification(component, operation);
-    if (operation == opRemove && component == FTarget) FTarget = nullptr;
-  }
-
-private:
-  TComponent* FTarget;
-};
-
-}  // namespace
-
-void TCustomChart::Release() {
-  auto* release = new TDeferredRelease(this);
-  QTimer::singleShot(0, QCoreApplication::instance(), [release] {
-    const std::unique_ptr<TDeferredRelease> owned(release);
-    owned->Run();
-  });
-}
+void TCustomChart::Release() { ReleaseComponent(this); }
 
 // ---- titles ----------------------------------------------------------------------------------
 

@@ -950,7 +950,7 @@ PLO_PUBLISH(TChartLegend, TCustomChartLegend, table) {
   using P = TPloCustomShapePosition;
   PublishShapeProperties(table);
   table.Bool("ClipText", &S::ClipText, &S::SetClipText, true);
-  table.Integer("Cursor", &S::Cursor, &S::SetCursor, 0);
+  table.Integer("Cursor", &S::Cursor, &S::SetCursor, 0).AnyInteger();
   table.Bool("CustomPosition", &P::CustomPosition, &P::SetCustomPosition, false);
   table.Integer("Left", &P::Left, &P::SetLeft, 0).Stored(&P::CustomPosition);
   table.Integer("Top", &P::Top, &P::SetTop, 0).Stored(&P::CustomPosition);
@@ -965,7 +965,7 @@ PLO_PUBLISH(TChartLegend, TCustomChartLegend, table) {
   table.Bool("CurrentPage", &L::CurrentPage, &L::SetCurrentPage, true);
   table.Object("DividingLines", [](L& l) -> TPersistent* { return l.DividingLines(); });
   table.Bool("DrawBehind", &L::DrawBehind, &L::SetDrawBehind, false);
-  table.Integer("FirstValue", &L::FirstValue, &L::SetFirstValue, 0);
+  table.Integer("FirstValue", &L::FirstValue, &L::SetFirstValue, 0).Range(0, IndexPropertyLimit);
   table.Bool("FontSeriesColor", &L::FontSeriesColor, &L::SetFontSeriesColor, false);
   table.Integer("GlobalTransparency", &L::GlobalTransparency, &L::SetGlobalTransparency, 0);
   table.Enum("HorizJustify", &L::HorizJustify, &L::SetHorizJustify, ljAutomatic);

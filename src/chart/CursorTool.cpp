@@ -1,5 +1,6 @@
 #include "chart/CursorTool.h"
 
+#include "canvas/PloCanvas3D.h"
 #include "chart/SeriesTypes.h"
 #include "engine/AxisPanel.h"
 #include "engine/ChartAxis.h"
@@ -30,6 +31,8 @@ TRect SegmentBounds(TPoint a, TPoint b, int width) {
 
 TCursorTool::TCursorTool(TComponent* owner) : TPloCustomToolSeries(owner) {}
 
+TCursorTool::~TCursorTool() = default;
+
 QString TCursorTool::Description() const { return PloConst::PloMsgCursorTool; }
 QString TCursorTool::LongDescription() const { return PloConst::PloMsgCursorToolLong; }
 
@@ -42,7 +45,37 @@ void TCursorTool::Assign(const TPersistent& source) {
     FYValue = s->FYValue;
     FXValid = s->FXValid;
     FYValid = s->FYValid;
+    // The table copied the source's annotation; without one the copy has none either.
+    if (!s->FAxisAnnotation) FAxisAnnotation.reset();
   }
+}
+
+TAnnotationTool* TCursorTool::AxisAnnotation() {
+  if (!FAxisAnnotation) {
+    FAxisAnnotation = std::make_unique<TAnnotationTool>(nullptr);
+    TTextShape& shape = *FAxisAnnotation->Shape();
+    // Hidden until shown; stored when shown.
+    shape.SetDefaultVisible(false);
+    shape.Shadow()->SetVisible(false);
+    shape.SetAlignment(taCenter);
+    shape.SetTextAlignment(taCenter);
+    shape.SetParentChart(ParentChart());
+  }
+  return FAxisAnnotation.get();
+}
+
+void TCursorTool::SetAxisAnnotation(const TAnnotationTool* value) {
+  if (value)
+    AxisAnnotation()->Assign(*value);
+  else
+    FAxisAnnotation.reset();
+  Repaint();
+}
+
+void TCursorTool::SetAnnotationValue(bool value) { SetAndNotify(FAnnotationValue, value, [this] { Repaint(); }); }
+
+void TCursorTool::ParentChartChanged() {
+  if (FAxisAnnotation) FAxisAnnotation->Shape()->SetParentChart(ParentChart());
 }
 
 // ---- settings -------------------------------------------------------------------------------
@@ -361,7 +394,32 @@ std::vector<TRect> TCursorTool::OverlayRects() const {
   for (const auto& [a, b] : shape.Lines) rects.push_back(SegmentBounds(a, b, width));
   if (shape.ScopeStyle != scsEmpty)
     rects.push_back(SegmentBounds(shape.Scope.TopLeft(), shape.Scope.BottomRight(), width));
+  if (const TRect box = AnnotationBox(); !box.IsEmpty()) rects.push_back(box);
   return rects;
+}
+
+TRect TCursorTool::AnnotationBox() const {
+  TCustomAxisPanel* chart = ParentChart();
+  TAnnotationTool* annotation = FAxisAnnotation.get();
+  if (!chart || !chart->Canvas() || !annotation || !annotation->Active() || !annotation->Shape()->Visible() ||
+      !FAxesValid || !Active())
+    return TRect();
+  TChartAxis* horiz = GetHorizAxis();
+  TChartAxis* vert = GetVertAxis();
+  if (!horiz || !vert) return TRect();
+  // A horizontal line tells its Y on the vertical axis, every other style its X on the
+  // horizontal one; the box sits outside the axis line.
+  const bool alongY = FStyle == cssHorizontal;
+  TChartAxis& axis = alongY ? *vert : *horiz;
+  const QString text = FAnnotationValue ? axis.LabelValue(alongY ? FYValue : FXValue) : annotation->Text();
+  const TSize size = annotation->MeasureBox(*chart->Canvas(), text);
+  const int lineWidth = axis.Axis()->Visible() ? axis.Axis()->Width() : 0;
+  if (alongY) {
+    const int right = axis.PosAxis - lineWidth, top = FPoint.Y - size.cy / 2;
+    return TRect(right - size.cx, top, right, top + size.cy);
+  }
+  const int left = FPoint.X - size.cx / 2, top = axis.PosAxis + lineWidth;
+  return TRect(left, top, left + size.cx, top + size.cy);
 }
 
 void TCursorTool::DrawOverlay(TCanvas& canvas) {
@@ -398,14 +456,24 @@ void TCursorTool::DrawOverlay(TCanvas& canvas) {
     default: break;
   }
   canvas.Pen()->SetMode(pmCopy);
+  if (const TRect box = AnnotationBox(); !box.IsEmpty()) {
+    // The box is a shape of the 3D canvas family: drawn flat on one over this canvas.
+    TPloCanvas3D boxCanvas;
+    boxCanvas.SetUseBuffer(false);
+    boxCanvas.InitWindow(&canvas, nullptr, chart->GetBackColor(), false, chart->ClientRect());
+    FAxisAnnotation->DrawBoxAt(boxCanvas, box);
+  }
 }
 
 PLO_PUBLISH(TCursorTool, TPloCustomToolSeries, table) {
   using T = TCursorTool;
+  table.Bool("AnnotationValue", &T::AnnotationValue, &T::SetAnnotationValue, true);
+  table.Object("AxisAnnotation", &T::AxisAnnotation, &T::HasAxisAnnotation);
   table.Integer("ClickTolerance", &T::ClickTolerance, &T::SetClickTolerance, 3);
   table.Bool("FollowMouse", &T::FollowMouse, &T::SetFollowMouse, false);
   table.Bool("FullRepaint", &T::FullRepaint, &T::SetFullRepaint, false);
   table.Integer("HorizSize", &T::HorizSize, &T::SetHorizSize, 0);
+  table.Object("Pen", [](T& t) -> TPersistent* { return t.Pen(); });
   table.Integer("ScopeSize", &T::ScopeSize, &T::SetScopeSize, 4);
   table.Enum("ScopeStyle", &T::ScopeStyle, &T::SetScopeStyle, scsRectangle);
   table.Bool("Snap", &T::Snap, &T::SetSnap, false);

@@ -10,10 +10,18 @@
 // drawn on the window's device canvas, where raster operations are never anti-aliased:
 // the plain and the anti-aliased canvas show the same cursor pixels.
 //
+// The axis annotation (a text box with the axis label of the cursor's value, under the
+// horizontal axis for a vertical line, beside the vertical axis for a horizontal one) is
+// part of the overlay: its box is one more rectangle the window shows again at a move, so
+// a cursor with a visible annotation still never repaints the chart.
+//
 // Positions: XValue and YValue in the units of the cursor's axes (the series' axes, else
 // the chart's bottom/left ones, see TPloCustomToolSeries); the cursor point in client
 // pixels follows them at every paint. Snapping measures distances in axis units.
+#include "chart/AnnotationTool.h"
 #include "engine/ChartTool.h"
+
+#include <memory>
 
 namespace plo {
 
@@ -37,6 +45,7 @@ class TCursorTool : public TPloCustomToolSeries, public IPanelOverlay {
   PLO_CLASS(TCursorTool)
 public:
   explicit TCursorTool(TComponent* owner);
+  ~TCursorTool() override;
 
   QString Description() const override;
   QString LongDescription() const override;
@@ -76,6 +85,16 @@ public:
   // Resets the previous snapped index and, unless loading, snaps and repaints.
   void SetSeries(TChartSeries* value) override;
 
+  // A text box showing the axis value at the cursor: created on first read (hidden shape,
+  // no shadow, centred), held by the cursor and drawn by it (it is in no tool list).
+  TAnnotationTool* AxisAnnotation();
+  bool HasAxisAnnotation() const { return FAxisAnnotation != nullptr; }
+  // Copies the settings of `value`; null frees the annotation.
+  void SetAxisAnnotation(const TAnnotationTool* value);
+  // The annotation shows the axis label of the cursor's value (else its own Text).
+  bool AnnotationValue() const { return FAnnotationValue; }
+  void SetAnnotationValue(bool value);
+
   // ---- position
   double XValue() const { return FXValue; }
   double YValue() const { return FYValue; }
@@ -109,7 +128,12 @@ public:
   TCursorToolChangeEvent OnSnapChange;
   TCursorToolGetAxisRect OnGetAxisRect;
 
+protected:
+  void ParentChartChanged() override;
+
 private:
+  // The annotation's box in client pixels; empty while it does not show.
+  TRect AnnotationBox() const;
   // Pixels from values; a coordinate not valid yet starts at its axis' centre (0 with
   // FollowMouse), which is then snapped and told with OnChange.
   void CalcScreenPositions();
@@ -150,6 +174,8 @@ private:
   TCursorClicked FDragging = ccNone;
   int FOldSnap = -1;
   TPoint FPoint;
+  std::unique_ptr<TAnnotationTool> FAxisAnnotation;
+  bool FAnnotationValue = true;
 };
 
 void RegisterCursorTool();

@@ -77,6 +77,40 @@ void TCustomAxisPanel::ForEachActiveTool(const std::function<void(TPloCustomTool
   FAnimations->ForEachActive(hook);
 }
 
+TChartSeries* TCustomAxisPanel::ThemeModel(const TChartSeries& series) {
+  if (!FThemeChart) return nullptr;
+  const TChartSeriesList& themed = FThemeChart->SeriesList();
+  TChartSeries* model = nullptr;
+  for (TChartSeries* s : themed)
+    if (&s->ClassType() == &series.ClassType()) {
+      model = s;
+      break;
+    }
+  if (!model && themed.Count() > 0) model = themed[0];
+  if (!model) {
+    model = dynamic_cast<TChartSeries*>(series.ClassType().CreateComponent(FThemeChart.get()));
+    if (model) FThemeChart->AddSeries(model);
+  }
+  return model;
+}
+
+void TCustomAxisPanel::RestyleFromTheme(TChartSeries& series) {
+  if (TChartSeries* model = ThemeModel(series)) series.AssignThemeFormat(*model);
+}
+
+void TCustomAxisPanel::RestyleFromTheme(TPloCustomTool& tool) {
+  if (!FThemeChart) return;
+  const TChartTools& tools = *FThemeChart->Tools();
+  for (int i = 0; i < tools.Count(); ++i) {
+    if (&tools[i]->ClassType() != &tool.ClassType()) continue;
+    // The theme's series and axes are not this chart's.
+    CopyPublishedProperties(*tools[i], tool, [](const TPropInfo& p) {
+      return p.Kind != TPropKind::Component && p.Kind != TPropKind::Event;
+    });
+    return;
+  }
+}
+
 void TCustomAxisPanel::ChartStepEvent(TChartToolEvent event) {
   ForEachActiveTool([event](TPloCustomTool& tool) { tool.ChartStepEvent(event); });
 }
@@ -124,6 +158,8 @@ void TCustomAxisPanel::AddSeries(const std::vector<TChartSeries*>& series) {
 
 void TCustomAxisPanel::InsertSeries(TChartSeries& series) {
   if (FSeriesList.IndexOf(&series) >= 0) return;
+  // A series read from a file keeps the look stored with it.
+  if (!series.ComponentState().Contains(csLoading)) RestyleFromTheme(series);
   series.AddedToChart(*this);
   FSeriesList.Add(&series);
   DropCooperations(true);
@@ -1160,8 +1196,9 @@ void TChartPage::Assign(const TPersistent& source) {
 PLO_PUBLISH(TChartPage, TPersistent, table) {
   using P = TChartPage;
   table.Bool("AutoScale", &P::AutoScale, &P::SetAutoScale, false);
-  table.Integer("Current", &P::Current, &P::SetCurrent, 1);
-  table.Integer("MaxPointsPerPage", &P::MaxPointsPerPage, &P::SetMaxPointsPerPage, 0);
+  table.Integer("Current", &P::Current, &P::SetCurrent, 1).AnyInteger();  // pulled to the pages there are
+  table.Integer("MaxPointsPerPage", &P::MaxPointsPerPage, &P::SetMaxPointsPerPage, 0)
+      .AnyInteger();  // page arithmetic is 64-bit
   table.Bool("ScaleLastPage", &P::ScaleLastPage, &P::SetScaleLastPage, true);
 }
 

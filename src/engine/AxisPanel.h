@@ -248,6 +248,22 @@ public:
   void ForEachActiveTool(const std::function<void(TPloCustomTool&)>& hook) const;
   // Every active tool, then every active animation entry, takes the paint step.
   void ChartStepEvent(TChartToolEvent event);
+
+  // ---- theme
+  // The template chart of the theme last applied, kept by the chart (null: none). Series and
+  // tools that join the chart later take their look from it.
+  TCustomAxisPanel* ThemeChart() const { return FThemeChart.get(); }
+  void SetThemeChart(std::unique_ptr<TCustomAxisPanel> value) { FThemeChart = std::move(value); }
+  // The series of the theme chart that `series` takes its look from: its first series of
+  // the same class, else its first series, else a plain series of that class made in it.
+  // Null without a theme chart.
+  TChartSeries* ThemeModel(const TChartSeries& series);
+  // `series` takes the look of its ThemeModel (TChartSeries::AssignThemeFormat).
+  void RestyleFromTheme(TChartSeries& series);
+  // `tool` takes the settings of the theme chart's first tool of its class, except its
+  // references to series and axes and its events; a class the theme has no tool of keeps
+  // its settings.
+  void RestyleFromTheme(TPloCustomTool& tool);
   // ... or the step of one series' drawing (stBeforeSeries, stAfterSeries).
   void SeriesStepEvent(TChartToolEvent event, TChartSeries& series);
 
@@ -518,6 +534,7 @@ private:
   std::unique_ptr<TChartPage> FPage;
   std::unique_ptr<TSeriesGroups> FSeriesGroups;
   std::unique_ptr<TPloHover> FHover;
+  std::unique_ptr<TCustomAxisPanel> FThemeChart;
   std::vector<const TChartAxis*> FShownAxes;
   int F3DPercent = 15;
   bool FAxisBehind = true;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <unordered_set>
 
@@ -24,11 +25,6 @@ constexpr double DateTimeSteps[] = {
     60 * OneSecond, 300 * OneSecond, 600 * OneSecond, 900 * OneSecond, 1800 * OneSecond, 1.0 / 24, 2.0 / 24,
     6.0 / 24, 12.0 / 24, 1, 2, 3, 7, 15, 30, 60, 90, 120, 182, 365, 0};
 static_assert(std::size(DateTimeSteps) == dtNone + 1);
-
-// The calendar's days (1 January of year 1 to 31 December 9999, days since 30 December
-// 1899): a value beyond them is no date, and an axis over such values labels numbers.
-constexpr double FirstCalendarDay = -693593, LastCalendarDay = 2958465;
-bool InCalendar(double day) { return day >= FirstCalendarDay && day <= LastCalendarDay; }
 
 // Label values and steps compare with a relative tolerance: a step that does not move a
 // value beyond rounding noise does not move it at all.
@@ -69,6 +65,23 @@ double CheckedPosition(const char* name, double value) {
                                                                 QString::number(AxisPositionLimit)));
   return value;
 }
+
+// The series of an axis, watched across the chart's OnGetAxisLabel and the series' mark
+// text handler (user code), either of which may free any of them: a walk asks Alive(k)
+// before it touches series k again.
+class TWatchedSeries {
+public:
+  explicit TWatchedSeries(std::vector<TChartSeries*> series) : FSeries(std::move(series)) {
+    for (TChartSeries* s : FSeries) FWatches.emplace_back(*s);
+  }
+  size_t Count() const { return FSeries.size(); }
+  TChartSeries& operator[](size_t k) const { return *FSeries[k]; }
+  bool Alive(size_t k) const { return FWatches[k].Alive(); }
+
+private:
+  std::vector<TChartSeries*> FSeries;
+  std::deque<TSeriesWatch> FWatches;
+};
 
 // Fails the ends of an axis: NaN or an inverted pair.
 void CheckEnd(bool ok, const QString& message) {
@@ -374,8 +387,12 @@ void TChartAxis::AdjustMaxMinRect(const TRect& rect) {
   }
 }
 
-void TChartAxis::SetMaximumOffset(int value) { SetAndNotify(FMaximumOffset, value, [this] { Changed(); }); }
-void TChartAxis::SetMinimumOffset(int value) { SetAndNotify(FMinimumOffset, value, [this] { Changed(); }); }
+void TChartAxis::SetMaximumOffset(int value) {
+  SetAndNotify(FMaximumOffset, CheckedInteger("MaximumOffset", value), [this] { Changed(); });
+}
+void TChartAxis::SetMinimumOffset(int value) {
+  SetAndNotify(FMinimumOffset, CheckedInteger("MinimumOffset", value), [this] { Changed(); });
+}
 void TChartAxis::SetMaximumRound(bool value) { SetAndNotify(FMaximumRound, value, [this] { Changed(); }); }
 void TChartAxis::SetMinimumRound(bool value) { SetAndNotify(FMinimumRound, value, [this] { Changed(); }); }
 
@@ -440,16 +457,28 @@ void TChartAxis::SetLabelsOnAxis(bool value) { SetAndNotify(FLabelsOnAxis, value
 void TChartAxis::SetLabelsPosition(TAxisLabelsPosition value) {
   SetAndNotify(FLabelsPosition, value, [this] { Repaint(); });
 }
-void TChartAxis::SetLabelsSeparation(int value) { SetAndNotify(FLabelsSeparation, value, [this] { Repaint(); }); }
-void TChartAxis::SetLabelsSize(int value) { SetAndNotify(FLabelsSize, value, [this] { Repaint(); }); }
+void TChartAxis::SetLabelsSeparation(int value) {
+  SetAndNotify(FLabelsSeparation, CheckedInteger("LabelsSeparation", value), [this] { Repaint(); });
+}
+void TChartAxis::SetLabelsSize(int value) {
+  SetAndNotify(FLabelsSize, CheckedInteger("LabelsSize", value), [this] { Repaint(); });
+}
 void TChartAxis::SetLabelStyle(TAxisLabelStyle value) { SetAndNotify(FLabelStyle, value, [this] { Repaint(); }); }
 void TChartAxis::SetRoundFirstLabel(bool value) { SetAndNotify(FRoundFirstLabel, value, [this] { Repaint(); }); }
-void TChartAxis::SetTickLength(int value) { SetAndNotify(FTickLength, value, [this] { Repaint(); }); }
-void TChartAxis::SetTickInnerLength(int value) { SetAndNotify(FTickInnerLength, value, [this] { Repaint(); }); }
-void TChartAxis::SetMinorTickLength(int value) { SetAndNotify(FMinorTickLength, value, [this] { Repaint(); }); }
+void TChartAxis::SetTickLength(int value) {
+  SetAndNotify(FTickLength, CheckedInteger("TickLength", value), [this] { Repaint(); });
+}
+void TChartAxis::SetTickInnerLength(int value) {
+  SetAndNotify(FTickInnerLength, CheckedInteger("TickInnerLength", value), [this] { Repaint(); });
+}
+void TChartAxis::SetMinorTickLength(int value) {
+  SetAndNotify(FMinorTickLength, CheckedInteger("MinorTickLength", value), [this] { Repaint(); });
+}
 void TChartAxis::SetMinorTickCount(int value) { SetAndNotify(FMinorTickCount, value, [this] { Repaint(); }); }
 void TChartAxis::SetTickOnLabelsOnly(bool value) { SetAndNotify(FTickOnLabelsOnly, value, [this] { Repaint(); }); }
-void TChartAxis::SetTitleSize(int value) { SetAndNotify(FTitleSize, value, [this] { Repaint(); }); }
+void TChartAxis::SetTitleSize(int value) {
+  SetAndNotify(FTitleSize, CheckedInteger("TitleSize", value), [this] { Repaint(); });
+}
 void TChartAxis::SetUsePartnerAxis(bool value) { SetAndNotify(FUsePartnerAxis, value, [this] { Repaint(); }); }
 
 void TChartAxis::Assign(const TPersistent& source) {
@@ -1021,9 +1050,10 @@ QString TChartAxis::PointLabelText(TAxisLabelStyle style, TChartSeries& series, 
 
 void TChartAxis::GeneratePointLabels(TAxisLabelStyle style) {
   if (!FChart || IDepthAxis) return;
-  const std::vector<TChartSeries*> series = FChart->AxisSeries(*this);
+  const TWatchedSeries series(FChart->AxisSeries(*this));
   int first = -1, last = -1;
-  for (TChartSeries* s : series) {
+  for (size_t k = 0; k < series.Count(); ++k) {
+    const TChartSeries* s = &series[k];
     if (s->FirstValueIndex() < 0) continue;
     first = first < 0 ? s->FirstValueIndex() : std::min(first, s->FirstValueIndex());
     last = std::max(last, s->LastValueIndex());
@@ -1037,13 +1067,14 @@ void TChartAxis::GeneratePointLabels(TAxisLabelStyle style) {
   // The positions in FTick: a point whose pixel already has a tick gets no label. Many
   // points share a pixel, so this is looked up per point instead of searching FTick.
   std::unordered_set<int> ticked;
-  for (TChartSeries* s : series) {
+  for (size_t k = 0; k < series.Count(); ++k) {
+    TChartSeries* s = &series[k];
     bool hasPrevious = false;
     int previousPos = 0, previousHalf = 0;
-    for (int i = first; i <= last; ++i) {
+    for (int i = first; i <= last && series.Alive(k); ++i) {
       if (i < s->FirstValueIndex() || i > s->LastValueIndex()) continue;
       QString text = PointLabelText(style, *s, i);
-      if (text.isEmpty()) continue;
+      if (text.isEmpty() || !series.Alive(k)) continue;  // a freed series is left
       const double value = s->AxisPointValueLabels() ? i : FHorizontal ? (*s->XValues())[i] : (*s->YValues())[i];
       if (value < IMinimum || value > IMaximum) continue;
       const int pos = CalcPosValue(value);
@@ -1132,9 +1163,11 @@ int TChartAxis::MaxLabelsWidth() {
   } else if (style == talText && FChart) {
     if (FPointTextsRoom.Widest < 0) {
       FPointTextsRoom.Widest = 0;
-      for (TChartSeries* s : FChart->AxisSeries(*this))
-        for (int i = 0; i < s->Count(); ++i)
-          FPointTextsRoom.Widest = std::max(FPointTextsRoom.Widest, MeasureLabel(*canvas, PointLabelText(style, *s, i), false));
+      const TWatchedSeries series(FChart->AxisSeries(*this));
+      for (size_t k = 0; k < series.Count(); ++k)
+        for (int i = 0; series.Alive(k) && i < series[k].Count(); ++i)
+          FPointTextsRoom.Widest =
+              std::max(FPointTextsRoom.Widest, MeasureLabel(*canvas, PointLabelText(style, series[k], i), false));
     }
     widest = FPointTextsRoom.Widest;
   }
@@ -1158,9 +1191,11 @@ int TChartAxis::AxisLabelsSize() {
   if (FHorizontal && FLabelsAngle == 0 && CalcLabelStyle() == talText && FChart) {
     if (FPointTextsRoom.Lines < 0) {
       FPointTextsRoom.Lines = 1;
-      for (TChartSeries* s : FChart->AxisSeries(*this))
-        for (int i = 0; i < s->Count(); ++i)
-          FPointTextsRoom.Lines = std::max(FPointTextsRoom.Lines, int(TextShapeLines(PointLabelText(talText, *s, i)).size()));
+      const TWatchedSeries series(FChart->AxisSeries(*this));
+      for (size_t k = 0; k < series.Count(); ++k)
+        for (int i = 0; series.Alive(k) && i < series[k].Count(); ++i)
+          FPointTextsRoom.Lines =
+              std::max(FPointTextsRoom.Lines, int(TextShapeLines(PointLabelText(talText, series[k], i)).size()));
     }
     lines = FPointTextsRoom.Lines;
   }
@@ -1748,7 +1783,7 @@ PLO_PUBLISH(TChartAxis, TCollectionItem, table) {
   table.Integer("MinimumOffset", &A::MinimumOffset, &A::SetMinimumOffset, 0);
   table.Bool("MinimumRound", &A::MinimumRound, &A::SetMinimumRound, false);
   table.Object("MinorGrid", &A::MinorGrid);
-  table.Integer("MinorTickCount", &A::MinorTickCount, &A::SetMinorTickCount, 3);
+  table.Integer("MinorTickCount", &A::MinorTickCount, &A::SetMinorTickCount, 3).AnyInteger();  // bounded by pixels
   table.Integer("MinorTickLength", &A::MinorTickLength, &A::SetMinorTickLength, 2);
   table.Object("MinorTicks", &A::MinorTicks);
   table.Bool("OtherSide", &A::OtherSide, &A::SetOtherSide, false).InstanceDefault(&A::DefaultOtherSide);

@@ -1,5 +1,6 @@
 #include "engine/ChartFunction.h"
 
+#include "engine/AxisPanel.h"
 #include "engine/ChartAxis.h"
 #include "panel/PloConst.h"
 
@@ -115,6 +116,24 @@ std::vector<TChartSeries*> TPloFunction::SourceSeries() const {
 }
 
 double TPloFunction::ReduceValues(TFunctionValues&) { return 0; }
+
+// ---- the gallery ----
+
+void TPloFunction::PrepareForGallery(TCustomAxisPanel& chart) {
+  const int count = chart.SeriesCount();
+  if (count == 0) return;
+  TChartSeries* series = chart.Series(count - 1);
+  series->SetFunction(this);
+  if (count >= 2) series->SetDataSource(chart.Series(count - 2));
+}
+
+void TPloFunction::SplitAxes(TCustomAxisPanel& chart) {
+  // The axes' positions are percentages of the chart's height.
+  constexpr double Split = 70;
+  if (FParent) FParent->SetVertAxis(aRightAxis);
+  chart.LeftAxis()->SetEndPosition(Split);
+  chart.RightAxis()->SetStartPosition(Split);
+}
 
 // ---- gathering ----
 
@@ -269,6 +288,79 @@ void TPloFunction::CombineByIndex(TChartSeries* source, const std::vector<TChart
 }
 
 void TPloFunction::CombineByValue(const std::vector<TChartSeries*>& sources) {
+  // The lookup state lives only while combining.
+  struct TLookupReset {
+    TPloFunction& F;
+    ~TLookupReset() {
+      F.FPointsAtX.clear();
+      F.FPointsAtCurrentX.clear();
+    }
+  } reset{*this};
+  if (CanMergeByValue(sources))
+    MergeByValue(sources);
+  else
+    HashByValue(sources);
+}
+
+bool TPloFunction::SeriesSortsByX() const {
+  return FParent->YMandatory && FParent->NotMandatoryValueList->Order() == loAscending;
+}
+
+bool TPloFunction::CanMergeByValue(const std::vector<TChartSeries*>& sources) const {
+  // The walk adds the points in ascending X; a series that keeps the order its points come
+  // in gets them in the order the walk by index meets them (hashed).
+  if (!SeriesSortsByX()) return false;
+  return std::all_of(sources.begin(), sources.end(),
+                     [](const TChartSeries* s) { return s->NotMandatoryValueList->FiniteAscending(); });
+}
+
+void TPloFunction::AddCombinedPoint(const std::vector<TChartSeries*>& sources, double x, const QString& label) {
+  FCurrentX = x;
+  const bool everySource = std::find(FPointsAtCurrentX.begin(), FPointsAtCurrentX.end(), -1) == FPointsAtCurrentX.end();
+  const double v = CalculateManyByValue(sources, x);
+  if (everySource)
+    FParent->AddXY(x, v, label);
+  else if (FIncludeNulls)
+    FParent->AddNullXY(x, v, label);
+}
+
+void TPloFunction::MergeByValue(const std::vector<TChartSeries*>& sources) {
+  // One cursor per source, each at the first point whose X is not below the X being
+  // combined; every X is met once, in ascending order: O(points + distinct X × sources),
+  // reading each source's X list front to back.
+  const size_t k = sources.size();
+  std::vector<const double*> xs(k);
+  std::vector<int> counts(k), cursors(k, 0);
+  for (size_t m = 0; m < k; ++m) {
+    xs[m] = sources[m]->NotMandatoryValueList->Value.data();
+    counts[m] = sources[m]->Count();
+  }
+  FPointsAtCurrentX.assign(k, -1);
+  for (;;) {
+    // The smallest X under a cursor; its first point decides the X value itself (0 or -0)
+    // and, as in the walk by index, the label: the point met first by index, then source.
+    int first = -1;
+    for (size_t m = 0; m < k; ++m)
+      if (cursors[m] < counts[m] && (first < 0 || xs[m][cursors[m]] < xs[size_t(first)][cursors[size_t(first)]] ||
+                                     (xs[m][cursors[m]] == xs[size_t(first)][cursors[size_t(first)]] &&
+                                      cursors[m] < cursors[size_t(first)])))
+        first = int(m);
+    if (first < 0) return;
+    const int firstIndex = cursors[size_t(first)];
+    const double x = xs[size_t(first)][firstIndex];
+    QString label;
+    for (size_t m = 0; m < k; ++m) {
+      const bool here = cursors[m] < counts[m] && xs[m][cursors[m]] == x;
+      FPointsAtCurrentX[m] = here ? cursors[m] : -1;
+      if (here && cursors[m] == firstIndex && label.isEmpty()) label = sources[m]->Labels().Labels(firstIndex);
+    }
+    AddCombinedPoint(sources, x, label);
+    for (size_t m = 0; m < k; ++m)  // past every point at x (duplicates included)
+      while (cursors[m] < counts[m] && xs[m][cursors[m]] <= x) ++cursors[m];
+  }
+}
+
+void TPloFunction::HashByValue(const std::vector<TChartSeries*>& sources) {
   // Each source's first point at every X value, found by hashing once: O(total points).
   FPointsAtX.assign(sources.size(), {});
   int n = 0;
@@ -279,42 +371,35 @@ void TPloFunction::CombineByValue(const std::vector<TChartSeries*>& sources) {
     for (int i = 0; i < x.Count(); ++i) table.emplace(x[i], i);  // keeps the first
     n = std::max(n, sources[k]->Count());
   }
-  try {
-    std::unordered_set<double> added;
-    for (int i = 0; i < n; ++i) {
-      for (size_t k = 0; k < sources.size(); ++k) {
-        TChartSeries* s = sources[k];
-        if (s->Count() <= i) continue;
-        const double x = (*s->NotMandatoryValueList)[i];
-        if (!std::isfinite(x) || !added.insert(x).second) continue;
-        // The label of the first source whose point at this index has one. The points at x
-        // are looked up once, for the label and for the gathering.
-        QString label;
-        bool everySource = true;
-        FPointsAtCurrentX.clear();
-        for (size_t m = 0; m < sources.size(); ++m) {
-          const int at = PointAtX(sources, m, x);
-          FPointsAtCurrentX.push_back(at);
-          if (at < 0)
-            everySource = false;
-          else if (label.isEmpty() && at == i)
-            label = sources[m]->Labels().Labels(i);
-        }
-        FCurrentX = x;
-        const double v = CalculateManyByValue(sources, x);
-        if (everySource)
-          FParent->AddXY(x, v, label);
-        else if (FIncludeNulls)
-          FParent->AddNullXY(x, v, label);
-      }
+  // Every X in the order the walk by index meets it, with the index it is met at.
+  struct TMet {
+    double X;
+    int Index;
+  };
+  std::vector<TMet> met;
+  std::unordered_set<double> seen;
+  for (int i = 0; i < n; ++i)
+    for (TChartSeries* s : sources) {
+      if (s->Count() <= i) continue;
+      const double x = (*s->NotMandatoryValueList)[i];
+      if (std::isfinite(x) && seen.insert(x).second) met.push_back({x, i});
     }
-  } catch (...) {
-    FPointsAtX.clear();
+  // A series that sorts its points by X gets them in that order: each is appended, where
+  // points met out of order would each move the ones after it.
+  if (SeriesSortsByX())
+    std::sort(met.begin(), met.end(), [](const TMet& a, const TMet& b) { return a.X < b.X; });
+  for (const TMet& m : met) {
+    // The label of the first source whose first point at X is at the index X was met at
+    // and has one. The points at X are looked up once, for the label and the gathering.
+    QString label;
     FPointsAtCurrentX.clear();
-    throw;
+    for (size_t k = 0; k < sources.size(); ++k) {
+      const int at = PointAtX(sources, k, m.X);
+      FPointsAtCurrentX.push_back(at);
+      if (label.isEmpty() && at == m.Index) label = sources[k]->Labels().Labels(at);
+    }
+    AddCombinedPoint(sources, m.X, label);
   }
-  FPointsAtX.clear();
-  FPointsAtCurrentX.clear();
 }
 
 // ---- TPloMovingFunction ---------------------------------------------------------------------

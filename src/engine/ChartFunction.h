@@ -16,6 +16,8 @@
 
 namespace plo {
 
+class TCustomAxisPanel;
+
 PLO_ENUM(TFunctionPeriodStyle, psNumPoints, psRange)
 PLO_ENUM(TFunctionPeriodAlign, paFirst, paCenter, paLast)
 
@@ -80,6 +82,12 @@ public:
   virtual double CalculateManyByValue(const std::vector<TChartSeries*>& sources, double x);
   // The name of the class of the function's editor.
   virtual QString EditorClassName() const { return QStringLiteral("TPloFunctionEditor"); }
+  // The series class of the gallery's sample sources (null: the gallery's own choice).
+  virtual const TClassInfo* GallerySource() const { return nullptr; }
+  // Sets up the gallery's sample chart (a source, then the function series): the chart's
+  // last series takes this function and, with two series or more, feeds on the one before
+  // it. Functions add their own sample settings.
+  virtual void PrepareForGallery(TCustomAxisPanel& chart);
 
   // Stored as the child of its series.
   TComponent* GetParentComponent() const override;
@@ -120,6 +128,9 @@ protected:
   // Period as a number of points: rounded to the nearest integer (halves to even), at
   // least 1 (a period that rounds to 0 would never advance).
   int PeriodPoints() const;
+  // For an indicator drawn under its source: the function series on the chart's right
+  // axis, the left axis ending at 70 % of the height and the right axis starting there.
+  void SplitAxes(TCustomAxisPanel& chart);
   // Stores a setting and recalculates when it changed.
   template <class T, class V>
   void SetSetting(T& field, V value) {
@@ -131,7 +142,18 @@ protected:
 private:
   friend class TChartSeries;
   void CombineByIndex(TChartSeries* source, const std::vector<TChartSeries*>& sources);
+  // Combining by X value: by one ordered walk over the sources when every source's X
+  // values are finite and ascending and the function series sorts its points by X, else by
+  // hashing each source's X values. The same points either way.
   void CombineByValue(const std::vector<TChartSeries*>& sources);
+  // The function series puts its points in ascending X whatever order they come in.
+  bool SeriesSortsByX() const;
+  bool CanMergeByValue(const std::vector<TChartSeries*>& sources) const;
+  void MergeByValue(const std::vector<TChartSeries*>& sources);
+  void HashByValue(const std::vector<TChartSeries*>& sources);
+  // Adds the point at x, gathered from the points FPointsAtCurrentX names: a null point
+  // (or, without IncludeNulls, none) when a source has no point at x.
+  void AddCombinedPoint(const std::vector<TChartSeries*>& sources, double x, const QString& label);
   // The index of the first point of source number `sourceIndex` whose X is `x`, or -1:
   // from the table CombineByValue builds, else by a search.
   int PointAtX(const std::vector<TChartSeries*>& sources, size_t sourceIndex, double x) const;
@@ -149,7 +171,7 @@ protected:
   bool FUpdating = false;
 
 private:
-  // While combining by X value: per source, the first point index of each X value.
+  // While combining by hashing: per source, the first point index of each X value.
   std::vector<std::unordered_map<double, int>> FPointsAtX;
   // The point index at FCurrentX of every source (-1: none), for the X being combined.
   std::vector<int> FPointsAtCurrentX;

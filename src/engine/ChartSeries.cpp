@@ -320,10 +320,12 @@ PLO_PUBLISH(TChartSeries, TCustomChartSeries, table) {
       .Stored([](const TChartSeries& s) { return s.StoredColor() != clDefault; });
   table.Bool("ColorEachPoint", &TChartSeries::ColorEachPoint, &TChartSeries::SetColorEachPoint, false);
   table.String("ColorSource", &TChartSeries::ColorSource, &TChartSeries::SetColorSource);
-  table.Integer("Cursor", &TChartSeries::Cursor, &TChartSeries::SetCursor, 0);
+  table.Integer("Cursor", &TChartSeries::Cursor, &TChartSeries::SetCursor, 0).AnyInteger();
   table.Component("DataSource", &TChartSeries::DataSource, &TChartSeries::SetDataSource);
-  table.Integer("Depth", &TChartSeries::Depth, &TChartSeries::SetDepth, -1);
+  table.Integer("Depth", &TChartSeries::Depth, &TChartSeries::SetDepth, -1).AnyInteger();  // clamped
   table.Enum("HorizAxis", &TChartSeries::HorizAxis, &TChartSeries::SetHorizAxis, aBottomAxis);
+  // Created on first use: a series whose marks were never touched stores none.
+  table.Object("Marks", [](TChartSeries& s) -> TPersistent* { return s.Marks(); }, &TChartSeries::HasMarks);
   table.String("PercentFormat", &TChartSeries::PercentFormat, &TChartSeries::SetPercentFormat)
       .InstanceDefault([](const TChartSeries&) { return PloConst::PloMsgDefaultPercentFormat; });
   table.Set("RecalcOptions", &TChartSeries::RecalcOptions, &TChartSeries::SetRecalcOptions,
@@ -337,7 +339,9 @@ PLO_PUBLISH(TChartSeries, TCustomChartSeries, table) {
   table.Object("XValues", [](TChartSeries& s) { return s.XValues(); });
   table.Object("YValues", [](TChartSeries& s) { return s.YValues(); });
   // The place among the chart's series belongs to this series, not to its settings.
-  table.Integer("ZOrder", &TChartSeries::StoredZOrder, &TChartSeries::SetZOrder, -1).NotCopied();
+  table.Integer("ZOrder", &TChartSeries::StoredZOrder, &TChartSeries::SetZOrder, -1)
+      .AnyInteger()  // clamped
+      .NotCopied();
   table.Event("OnAfterAdd", &TChartSeries::OnAfterAdd);
   table.Event("OnBeforeAdd", &TChartSeries::OnBeforeAdd);
   table.Event("OnClearValues", &TChartSeries::OnClearValues);
@@ -358,6 +362,8 @@ TChartSeries::TChartSeries(TComponent* owner)
 }
 
 TChartSeries::~TChartSeries() {
+  for (TSeriesWatch* watch : FWatches) watch->FSeries = nullptr;
+  FWatches.clear();
   Destroying();
   FFunctionStale = false;
   delete FPloFunction;  // forgets itself (FPloFunction becomes null)
@@ -390,6 +396,20 @@ TChartSeries::~TChartSeries() {
   FX = FY = MandatoryValueList = NotMandatoryValueList = nullptr;
 }
 
+void TChartSeries::Release() { ReleaseComponent(this); }
+
+// ---- the watch over user code ----
+
+TSeriesWatch::TSeriesWatch(TChartSeries& series) : FSeries(&series) { series.FWatches.push_back(this); }
+
+TSeriesWatch::~TSeriesWatch() {
+  if (FSeries) std::erase(FSeries->FWatches, this);
+}
+
+void TSeriesWatch::CheckAlive(const char* handler) const {
+  if (!FSeries) throw ChartException(Format(PloConst::PloMsgSeriesFreedByHandler, {QString::fromLatin1(handler)}));
+}
+
 // ---- adding ----
 
 int TChartSeries::AddXY(double x, double y, const QString& label, TColor color) {
@@ -397,7 +417,9 @@ int TChartSeries::AddXY(double x, double y, const QString& label, TColor color) 
   FY->TempValue = y;
   if (OnBeforeAdd) {
     bool accept = true;
+    const TSeriesWatch watch(*this);
     OnBeforeAdd(this, accept);
+    watch.CheckAlive("OnBeforeAdd");
     if (!accept) return -1;
   }
   // A point with a null value is kept, as a null point.
@@ -575,7 +597,11 @@ void TChartSeries::ClearPointData() {
 void TChartSeries::Clear() {
   FFirstVisibleIndex = FLastVisibleIndex = -1;
   ClearPointData();
-  OnClearValues(this);
+  if (!ComponentState().Contains(csDestroying)) {  // a series being freed runs no handler
+    const TSeriesWatch watch(*this);
+    OnClearValues(this);
+    watch.CheckAlive("OnClearValues");
+  }
   ValueChanged(vcClear, 0);
   if (FPloFunction) FPloFunction->SeriesCleared();
   if (FActive) Repaint();
@@ -605,10 +631,10 @@ void TChartSeries::SwapPoints(int a, int b) {
   FLabels.Exchange(a, b);
   // A mark's hand-placed position and its item follow the point.
   if (FMarks) FMarks->PointsSwapped(a, b);
-  // A detail series belongs to its point: when either point has one, the list is padded
-  // with empty details (as the master form of Add pads) so that both can trade places.
+  // A detail series belongs to its point: when either point has an entry, the list is
+  // padded with "no detail" entries for the points beyond it so that both can trade places.
   if (FDetail && std::min(a, b) < FDetail->Count()) {
-    while (FDetail->Count() <= std::max(a, b)) FDetail->CreateNew(this);
+    while (FDetail->Count() <= std::max(a, b)) FDetail->Add(nullptr);
     FDetail->Exchange(a, b);
   }
 }
@@ -617,8 +643,10 @@ void TChartSeries::InsertPointDetail(int index, TChartSeries* detail) {
   const int previousCount = Count() - 1;
   if (!detail) {
     if (!FDetail || index >= FDetail->Count() || index == previousCount) return;  // nothing shifts
-    if (FDetail->Count() <= previousCount) FDetail->CreateNew(this);  // a point without a detail
-    FDetail->Move(std::min(previousCount, FDetail->Count() - 1), index);
+    if (FDetail->Count() > previousCount)
+      FDetail->Move(previousCount, index);  // the entry waiting for the next point (the master form of Add)
+    else
+      FDetail->Insert(index, nullptr);  // a plain point among points with details has none
     return;
   }
   TSeriesDetail* list = Detail();
@@ -796,7 +824,11 @@ void TChartSeries::ValueListChanged(int index) {
 }
 
 void TChartSeries::PointAdded(TChartSeries* sender, int valueIndex) {
-  OnAfterAdd(sender, valueIndex);
+  {
+    const TSeriesWatch watch(*this);
+    OnAfterAdd(sender, valueIndex);
+    watch.CheckAlive("OnAfterAdd");
+  }
   ValueChanged(vcAdd, valueIndex);
   if (FActive) Repaint();
 }
@@ -904,11 +936,11 @@ void TChartSeries::AddSourcePoint(TChartSeries* source, int valueIndex) {
     InsertColorAndLabel(index, source->FColors ? source->FColors->at(size_t(valueIndex)) : clDefault,
                         source->FLabels.Labels(valueIndex));
     TChartSeries* copy = nullptr;
-    if (source->FDetail && valueIndex < source->FDetail->Count()) {
-      TChartSeries* from = source->FDetail->Items(valueIndex);
-      copy = dynamic_cast<TChartSeries*>(from->ClassType().CreateComponent(this));
-      if (copy) copy->Assign(*from);
-    }
+    if (source->FDetail && valueIndex < source->FDetail->Count())
+      if (const TChartSeries* from = source->FDetail->Items(valueIndex)) {
+        copy = dynamic_cast<TChartSeries*>(from->ClassType().CreateComponent(this));
+        if (copy) copy->Assign(*from);
+      }
     InsertPointDetail(index, copy);
   }
   if (IUpdating == 0) PointAdded(this, index);
@@ -1136,7 +1168,7 @@ QString TChartSeries::LegendString(int legendIndex, TLegendTextStyle style) cons
   const QString sep(ColumnSeparator);
   const double value = GetMarkValue(i);
   auto valueText = [&] {
-    if (MandatoryValueList->DateTime()) return FormatDateTime(DateTimeDefaultFormat(value), value);
+    if (MandatoryValueList->DateTime() && InCalendar(value)) return FormatDateTime(DateTimeDefaultFormat(value), value);
     return FormatFloat(FValueFormat, value);
   };
   auto percentText = [&] {
@@ -1511,6 +1543,23 @@ void TChartSeries::AssignFormat(const TChartSeries& source) {
   FTreatNulls = source.FTreatNulls;
   SetSeriesColor(source.SeriesColor());
   FRecalcOptions = source.FRecalcOptions;
+}
+
+void TChartSeries::AssignThemeFormat(const TChartSeries& source) {
+  if (&source == this) return;
+  const TColor color = FColor;
+  Brush()->Assign(*source.Brush());
+  Pen()->Assign(*source.Pen());
+  if (source.FMarks) {
+    const bool visible = Marks()->Visible();
+    Marks()->Assign(*source.FMarks);
+    Marks()->SetVisible(visible);
+  }
+  if (source.FSelected) Selected()->Assign(*source.FSelected);
+  FTransparency = source.FTransparency;
+  // The pen and fill of some types follow the series colour: it is given back to them.
+  if (color != clDefault) SetSeriesColor(color);
+  Repaint();
 }
 
 void TChartSeries::Assign(const TPersistent& source) {

@@ -242,12 +242,40 @@ private:
 // values are part of the stored format.
 enum TPointDataFlag : uint8_t { pdXValues = 1, pdColors = 2, pdLabels = 4, pdMarkPositions = 8 };
 
+// Watches a series across user code (an event handler) that may free it: the series'
+// destructor tells every watch on it, and the code after the handler asks before it
+// touches the series again.
+class TSeriesWatch {
+public:
+  explicit TSeriesWatch(TChartSeries& series);
+  ~TSeriesWatch();
+  TSeriesWatch(const TSeriesWatch&) = delete;
+  TSeriesWatch& operator=(const TSeriesWatch&) = delete;
+
+  bool Alive() const { return FSeries != nullptr; }
+  // Raises ChartException, naming the handler that freed the series, when it is gone.
+  void CheckAlive(const char* handler) const;
+
+private:
+  friend class TChartSeries;
+  TChartSeries* FSeries;
+};
+
 // A series: its data, and its side of the chart seam (IChartSeries, engine/SeriesChart.h).
+//
+// What a handler may free: the series' own handlers (OnGetMarkText, OnBeforeAdd,
+// OnAfterAdd, OnClearValues) run inside its methods, which go on after the handler
+// returns, so they free their series with Release. A series freed by its own handler
+// anyway is noticed when the handler returns: the method raises ChartException without
+// touching the series again. Handlers may free other series (see engine/SeriesChart.h).
 class TChartSeries : public TCustomChartSeries, public IChartSeries {
   PLO_CLASS(TChartSeries)
 public:
   explicit TChartSeries(TComponent* owner);
   ~TChartSeries() override;
+  // Frees the series from the event loop, after the current event (nothing is done when it
+  // was freed meanwhile): how its own handlers free it.
+  void Release();
 
   // ---- the chart
   // Moves the series into `value` (null: out of its chart) through the charts' series lists.
@@ -308,6 +336,11 @@ public:
   TLabelsList& Labels() { return FLabels; }
   const TLabelsList& Labels() const { return FLabels; }
   bool HasColors() const { return FColors != nullptr; }
+  // The colour stored for point `index` as the Data block holds it: clDefault where the
+  // point has none (no colours, or beyond the stored ones).
+  TColor StoredPointColor(int index) const {
+    return FColors && index >= 0 && size_t(index) < FColors->size() ? (*FColors)[size_t(index)] : clDefault;
+  }
 
   // ---- colours ----
   TColor SeriesColor() const { return FColor == clDefault ? ISeriesColor : FColor; }
@@ -440,6 +473,13 @@ public:
   // Series types whose points sit at their indexes along the not-mandatory axis ask that
   // axis for point-value labels: each label is the point's value, placed at its index.
   virtual bool AxisPointValueLabels() const { return false; }
+  // Whether the type shows nothing of its points without its pen in this view (a line is
+  // drawn by the pen; a bar is its fill and only framed by it). Themes that hide series
+  // pens keep these.
+  virtual bool RequiresPen(bool view3D) const {
+    (void)view3D;
+    return false;
+  }
   QString MarkPercent(int valueIndex, bool addTotal = false) const;
   QString LegendString(int legendIndex, TLegendTextStyle style) const override;
   int CountLegendItems() const override { return Count(); }
@@ -508,7 +548,8 @@ public:
   // are damage); without it the stream is left after the block.
   void ReadData(TStream& stream, bool wholeStream = true);
   // The Detail block: the aggregate, the count, then each detail series as a component
-  // stream.
+  // stream, or four zero bytes for a point without a detail (blocks written before such
+  // entries existed hold none, and read the same).
   void WriteDetail(TStream& stream);
   // Replaces the detail series with those of a Detail block, linked to this master
   // (ParentSeries) without recalculating its values; all or nothing, like ReadData.
@@ -527,6 +568,10 @@ public:
   // ---- copying ----
   void Assign(const TPersistent& source) override;
   void AssignFormat(const TChartSeries& source);
+  // The look a theme gives: the fill, the pen, the marks (keeping their visibility), the
+  // transparency and the highlight of `source`. The colour, the axes, the points and their
+  // formats stay this series' own.
+  void AssignThemeFormat(const TChartSeries& source);
 
   // Series types find their points; the base has none to click.
   int Clicked(int, int) override { return -1; }
@@ -744,6 +789,10 @@ private:
   std::unique_ptr<TSeriesMarks> FMarks;
   int IUpdating = 0;
   int IHoldReports = 0;
+
+private:
+  friend class TSeriesWatch;
+  std::vector<TSeriesWatch*> FWatches;  // told when the series is freed
 };
 
 // A data source that is not a series (file, URL and spreadsheet sources derive from it).

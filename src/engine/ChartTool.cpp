@@ -26,9 +26,12 @@ void TPloCustomTool::SetParentChart(TCustomAxisPanel* chart) {
     if (FOverlay) FParentChart->RemoveOverlay(FOverlay);
     if (!chart) FParentChart->Invalidate();
   }
+  // A tool joining a themed chart first takes the theme's settings for its class.
+  if (chart && !ComponentState().Contains(csLoading)) chart->RestyleFromTheme(*this);
   FParentChart = chart;
   FParent = chart;
   FList = chart ? &ChartList(*chart) : nullptr;
+  ParentChartChanged();
   if (FList) {
     FList->Append(this);
     // A tool that draws what follows the mouse draws it over the chart's kept picture.

@@ -66,6 +66,9 @@ public:
 protected:
   // The list of `chart` this kind of entry lives in.
   virtual TChartTools& ChartList(TCustomAxisPanel& chart) const;
+  // After the tool left its chart and joined the new one (null: none); the parts a tool
+  // draws with follow the chart here.
+  virtual void ParentChartChanged() {}
 
 private:
   TCustomAxisPanel* FParentChart = nullptr;

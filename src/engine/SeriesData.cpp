@@ -692,11 +692,24 @@ bool TChartSeries::TakePoints(std::vector<TChartValues>& values, std::vector<TCo
   return true;
 }
 
+namespace {
+
+// The entry of a point without a detail in the Detail block, where a detail series' stream
+// (which starts with its signature, never with zero) would be: four zero bytes.
+constexpr int32_t NoDetailEntry = 0;
+constexpr int64_t NoDetailEntryBytes = 4;
+
+}  // namespace
+
 void TChartSeries::WriteDetail(TStream& stream) {
   TSeriesDetail& detail = *Detail();
   stream.WriteByte(uint8_t(detail.Aggregate()));
   stream.WriteInt32(detail.Count());
   for (TChartSeries* s : detail) {
+    if (!s) {
+      stream.WriteInt32(NoDetailEntry);
+      continue;
+    }
     // A detail series carries its points whatever its own flags say.
     const bool force = std::exchange(s->ForceSaveData, true);
     try {
@@ -721,16 +734,20 @@ void TChartSeries::ReadDetail(TStream& stream) {
   } guard;
   const uint8_t aggregate = stream.ReadByte("the detail aggregate");
   const int32_t count = stream.ReadInt32("the detail series count");
-  // A detail series takes at least its signature, a class name, a name and two list ends.
-  constexpr int64_t MinSeriesBytes = 4 + 2 + 1 + 2;
-  if (count < 0 || count > stream.Remaining() / MinSeriesBytes)
+  // The smallest entry is that of a point without a detail.
+  if (count < 0 || count > stream.Remaining() / NoDetailEntryBytes)
     throw ChartException(Format(PloConst::PloMsgSeriesDetailTooShort, {count, stream.Remaining()}));
   auto details = std::make_unique<TSeriesDetail>(this);
   details->SetAggregateDirect(aggregate <= daMax ? TDetailAggregate(aggregate) : daSum);
   std::vector<std::unique_ptr<TChartSeries>> read;
   for (int32_t i = 0; i < count; ++i) {
-    // The class is checked before anything is created from it.
     const int64_t start = stream.Position();
+    if (stream.ReadInt32("a detail entry") == NoDetailEntry) {
+      read.push_back(nullptr);
+      continue;
+    }
+    stream.SetPosition(start);
+    // The class is checked before anything is created from it.
     TReader peek(stream);
     peek.ReadSignature();
     uint8_t filerFlags = 0;
@@ -748,7 +765,7 @@ void TChartSeries::ReadDetail(TStream& stream) {
   // Linked to this master only now, so that reading their points recalculated nothing.
   FDetail = std::move(details);
   for (auto& s : read) {
-    s->ParentSeries = this;
+    if (s) s->ParentSeries = this;
     FDetail->Add(s.release());
   }
 }

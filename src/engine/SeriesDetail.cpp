@@ -57,10 +57,14 @@ void TSeriesDetail::ReCalculate() {
   TChartSeries* master = IParent;
   master->BeginUpdate();
   try {
-    while (master->Count() < Count())
-      if (master->Add(0.0, Items(master->Count())->Title(), clDefault) == -1) break;  // refused by OnBeforeAdd
+    while (master->Count() < Count()) {
+      const TChartSeries* waiting = Items(master->Count());
+      if (master->Add(0.0, waiting ? waiting->Title() : QString(), clDefault) == -1) break;  // refused by OnBeforeAdd
+    }
+    // A point without a detail keeps its value.
     for (int j = 0; j < Count() && j < master->Count(); ++j)
-      master->MandatoryValueList->SetValue(j, CalcAggregate(*Items(j)->MandatoryValueList));
+      if (const TChartSeries* detail = Items(j))
+        master->MandatoryValueList->SetValue(j, CalcAggregate(*detail->MandatoryValueList));
   } catch (...) {
     master->Repaint();
     master->EndUpdate();

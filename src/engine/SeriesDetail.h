@@ -10,6 +10,10 @@ class TChartValueList;
 
 PLO_ENUM(TDetailAggregate, daSum, daCount, daAverage, daMin, daMax)
 
+// Entry i is the detail series of master point i. A point added by X among points that
+// have details, or moved by a swap beyond the list, has none: its entry is null, and
+// recalculation keeps its value. The list may end before the last point (points added
+// without details).
 class TSeriesDetail : public TCustomSeriesList {
 public:
   explicit TSeriesDetail(TChartSeries* parent);

@@ -1,12 +1,12 @@
 #include "engine/SeriesMarks.h"
 
 #include "engine/ChartSeries.h"
+#include "engine/MarkOverlapIndex.h"
 #include "panel/PloConst.h"
 #include "platform/Streaming.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace plo {
 
@@ -65,68 +65,6 @@ private:
 };
 
 }  // namespace
-
-// ---- TMarkOverlapIndex ------------------------------------------------------------------------
-
-// The overlap bounds of stored mark positions, found by area: the move against overlap
-// asks for the highest index below a limit whose bounds overlap a rectangle, which is the
-// next mark the plain downward scan would act on, without visiting the marks in between
-// that it would skip. A rectangle is listed in every grid cell it touches (in a shared
-// list when it spans too many); cells keep indexes whose bounds have moved since, and
-// each candidate is checked against its current bounds.
-class TMarkOverlapIndex {
-public:
-  void Set(int index, const TRect& bounds) {
-    if (index >= int(FBounds.size())) FBounds.resize(size_t(index) + 1);
-    FBounds[size_t(index)] = {bounds, true};
-    const int x0 = Cell(bounds.Left), x1 = Cell(bounds.Right - 1);
-    const int y0 = Cell(bounds.Top), y1 = Cell(bounds.Bottom - 1);
-    if (bounds.Right <= bounds.Left || bounds.Bottom <= bounds.Top) return;  // overlaps nothing
-    if (int64_t(x1 - x0 + 1) * (y1 - y0 + 1) > MaxCellsPerBox) {
-      FWide.push_back(index);
-      return;
-    }
-    for (int cy = y0; cy <= y1; ++cy)
-      for (int cx = x0; cx <= x1; ++cx) FCells[Key(cx, cy)].push_back(index);
-  }
-
-  // The highest index in [first, below) whose current bounds overlap r; -1 when none.
-  int LastOverlapping(const TRect& r, int first, int below) const {
-    int best = -1;
-    auto consider = [&](int j) {
-      if (j <= best || j < first || j >= below) return;
-      const TEntry& e = FBounds[size_t(j)];
-      if (e.Stored && Overlap(r, e.Bounds)) best = j;
-    };
-    for (int j : FWide) consider(j);
-    if (r.Right <= r.Left || r.Bottom <= r.Top) return best;
-    const int x0 = Cell(r.Left), x1 = Cell(r.Right - 1), y0 = Cell(r.Top), y1 = Cell(r.Bottom - 1);
-    if (int64_t(x1 - x0 + 1) * (y1 - y0 + 1) > MaxCellsPerBox) {
-      // A query wider than the grid is meant for: every stored entry is a candidate.
-      for (int j = std::min(below, int(FBounds.size())) - 1; j >= std::max(first, best + 1); --j) consider(j);
-      return best;
-    }
-    for (int cy = y0; cy <= y1; ++cy)
-      for (int cx = x0; cx <= x1; ++cx)
-        if (auto it = FCells.find(Key(cx, cy)); it != FCells.end())
-          for (int j : it->second) consider(j);
-    return best;
-  }
-
-private:
-  // Cells of 32 pixels: about one mark of one line.
-  static constexpr int CellShift = 5;
-  static constexpr int64_t MaxCellsPerBox = 64;
-  static int Cell(int pixel) { return pixel >> CellShift; }
-  static int64_t Key(int cx, int cy) { return (int64_t(cx) << 32) ^ uint32_t(cy); }
-  struct TEntry {
-    TRect Bounds;
-    bool Stored = false;
-  };
-  std::vector<TEntry> FBounds;
-  std::unordered_map<int64_t, std::vector<int>> FCells;
-  std::vector<int> FWide;
-};
 
 // ---- TAutomaticText ---------------------------------------------------------------------------
 
@@ -578,8 +516,7 @@ void TSeriesMarks::ResetPositions() {
 void TSeriesMarks::BeginPass() {
   ++FPositions.FPass;
   FOverlapIndex = std::make_unique<TMarkOverlapIndex>();
-  for (int j = 0; j < FPositions.Count(); ++j)
-    if (const TSeriesMarkPosition* p = FPositions.Position(j)) FOverlapIndex->Set(j, OverlapBounds(j, *p));
+  FOverlapIndex->Build(FPositions.Count(), [this](int j) { return StoredOverlapBounds(j); });
 }
 
 void TSeriesMarks::EndPass() { FOverlapIndex.reset(); }
@@ -640,6 +577,11 @@ TRect TSeriesMarks::OverlapBounds(int index, const TSeriesMarkPosition& position
   return TRect(lt.X, lt.Y, lt.X + r.Width(), lt.Y + r.Height());
 }
 
+std::optional<TRect> TSeriesMarks::StoredOverlapBounds(int index) {
+  if (const TSeriesMarkPosition* p = FPositions.Position(index)) return OverlapBounds(index, *p);
+  return std::nullopt;
+}
+
 bool TSeriesMarks::AvoidOverlap(int first, int index, TSeriesMarkPosition& position) {
   if (first >= index) return true;
   // Outside a drawing pass (a series type checking a placement of its own) the stored
@@ -647,8 +589,7 @@ bool TSeriesMarks::AvoidOverlap(int first, int index, TSeriesMarkPosition& posit
   std::unique_ptr<TMarkOverlapIndex> single;
   if (!FOverlapIndex) {
     single = std::make_unique<TMarkOverlapIndex>();
-    for (int j = first; j < index; ++j)
-      if (const TSeriesMarkPosition* p = FPositions.Position(j)) single->Set(j, OverlapBounds(j, *p));
+    single->Build(index, [&](int j) { return j >= first ? StoredOverlapBounds(j) : std::nullopt; });
   }
   const TMarkOverlapIndex& overlaps = single ? *single : *FOverlapIndex;
   TRect r = OverlapBounds(index, position);
@@ -856,7 +797,9 @@ QString TChartSeries::GetMarkText(int valueIndex) {
   } else {
     text = MarkTextForStyle(marks.MultiLine(), valueIndex, marks.Style());
   }
+  const TSeriesWatch watch(*this);
   OnGetMarkText(this, valueIndex, text);
+  watch.CheckAlive("OnGetMarkText");
   return text;
 }
 
@@ -962,6 +905,7 @@ void TChartSeries::DrawMarks() {
   TCustomPloPanel& panel = FParent->ChartPanel();
   TCanvas3D& canvas = *panel.Canvas();
   TRepaintSuspended suspended(&panel);
+  const TSeriesWatch watch(*this);  // the text handler may free the series (GetMarkText raises)
   // The pass's working position; positions are stored only for marks that are drawn.
   TSeriesMarkPosition position;
   const bool blend = marks.UseSeriesTransparency() && Transparency() > 0;
@@ -987,7 +931,7 @@ void TChartSeries::DrawMarks() {
       DrawMark(i, text, position);
     }
   } catch (...) {
-    marks.EndPass();
+    if (watch.Alive()) marks.EndPass();
     if (blend) canvas.EndBlending(std::move(blending));
     throw;
   }

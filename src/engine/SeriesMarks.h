@@ -16,6 +16,7 @@
 #include "platform/Strings.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace plo {
@@ -329,6 +330,8 @@ private:
   void DrawPointMark(int index, TColor color, TSeriesMarkPosition& position);
   // The box of a placed mark grown by what its frame and shadow draw beyond it, projected.
   TRect OverlapBounds(int index, const TSeriesMarkPosition& position);
+  // Those of the position stored for index; nothing when none is.
+  std::optional<TRect> StoredOverlapBounds(int index);
   // Moves the mark off the marks placed for earlier points, from index - 1 down to first:
   // each one it covers moves it (MarkOverlapOffset); false when it still covers that one.
   bool AvoidOverlap(int first, int index, TSeriesMarkPosition& position);

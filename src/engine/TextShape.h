@@ -171,7 +171,7 @@ void PublishTextShapeProperties(TPropTable<C>& table) {
   using S = TCustomTextShape;
   PublishShapeProperties(table);
   table.Bool("ClipText", &S::ClipText, &S::SetClipText, true);
-  table.Integer("Cursor", &S::Cursor, &S::SetCursor, 0);
+  table.Integer("Cursor", &S::Cursor, &S::SetCursor, 0).AnyInteger();
   if constexpr (std::is_base_of_v<TPloCustomShapePosition, C>) {
     using P = TPloCustomShapePosition;
     table.Bool("CustomPosition", &P::CustomPosition, &P::SetCustomPosition, false).InstanceDefault(&P::DefaultCustom);

@@ -8,7 +8,8 @@ namespace plo {
 void TPloExportData::CopyToClipboard() { Clipboard()->SetAsText(AsString()); }
 
 void TPloExportData::SaveToStream(TStream& stream) {
-  const QByteArray bytes = QByteArray("\xFF\xFE", 2) + EncodeText(AsString(), teUTF16LE);
+  const QString text = AsString();
+  const QByteArray bytes = ByteOrderMark(TPloTextEncoding::UTF16LE) + EncodeExportText(text, TPloTextEncoding::UTF16LE);
   stream.WriteBuffer(bytes.constData(), bytes.size());
 }
 

@@ -1,13 +1,114 @@
 #include "functions/BasicFunctions.h"
 
+#include "chart/Chart.h"
 #include "chart/SeriesTypes.h"
+#include "series/BarSeries.h"
 #include "panel/PloConst.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 namespace plo {
+
+// ---- the gallery's sample charts ----
+
+namespace {
+
+// The function series of a gallery chart on the chart's right axis.
+void OnRightAxis(TPloFunction& function) {
+  if (TChartSeries* series = function.ParentSeries()) series->SetVertAxis(aRightAxis);
+}
+
+// Replaces `old`, a series of the chart, by a series of `seriesClass` with its settings,
+// points, function (the same object) and sources, at its place in the list; series that
+// fed on it feed on the replacement. `old` is freed.
+TChartSeries* ReplaceSeries(TCustomAxisPanel& chart, TChartSeries* old, const TClassInfo& seriesClass) {
+  TChartSeries* fresh = chart.AddSeries(seriesClass);
+  fresh->Assign(*old);
+  if (TPloFunction* function = old->FunctionType()) fresh->SetFunction(function);
+  chart.ExchangeSeries(fresh, old);
+  for (int i = 0; i < chart.SeriesCount(); ++i) {
+    TChartSeries* s = chart.Series(i);
+    if (s != old && s->HasDataSources() && s->DataSources()->IndexOf(old) >= 0) {
+      s->DataSources()->Remove(old);
+      s->DataSources()->Add(fresh);
+    }
+  }
+  delete old;
+  return fresh;
+}
+
+}  // namespace
+
+void TAddPloFunction::PrepareForGallery(TCustomAxisPanel& chart) {
+  TPloFunction::PrepareForGallery(chart);
+  OnRightAxis(*this);
+}
+
+void TManySeriesPloFunction::PrepareForGallery(TCustomAxisPanel& chart) {
+  TPloFunction::PrepareForGallery(chart);
+  OnRightAxis(*this);
+}
+
+void TMultiplyPloFunction::PrepareForGallery(TCustomAxisPanel& chart) {
+  TManySeriesPloFunction::PrepareForGallery(chart);
+  chart.RightAxis()->SetAxisValuesFormat(QStringLiteral("1E+1"));
+}
+
+void TCountPloFunction::PrepareForGallery(TCustomAxisPanel& chart) {
+  TPloFunction::PrepareForGallery(chart);
+  if (chart.SeriesCount() >= 2) chart.Series(1)->SetVertAxis(aRightAxis);
+}
+
+void TCumulative::PrepareForGallery(TCustomAxisPanel& chart) {
+  TPloFunction::PrepareForGallery(chart);
+  OnRightAxis(*this);
+}
+
+void TParetoPloFunction::PrepareForGallery(TCustomAxisPanel& chart) {
+  TPloFunction::PrepareForGallery(chart);
+  if (chart.SeriesCount() >= 2) {
+    TChartSeries* bars = ReplaceSeries(chart, chart.Series(0), TBarSeries::StaticClass());
+    bars->XValues()->SetOrder(loNone);
+    bars->YValues()->SetOrder(loDescending);
+    bars->YValues()->Sort();
+  }
+  OnRightAxis(*this);
+  chart.RightAxis()->SetAxisValuesFormat(QStringLiteral("0%"));
+}
+
+void TSubsetPloFunction::PrepareForGallery(TCustomAxisPanel& chart) {
+  TPloFunction::PrepareForGallery(chart);
+  // The line series class is looked up by name: it sits in the series layer beside this
+  // one's sources, and a chart without it keeps the series it has.
+  if (const TClassInfo* line = GetClass(QStringLiteral("TLineSeries")); line && ParentSeries())
+    ReplaceSeries(chart, ParentSeries(), *line);
+  if (chart.SeriesCount() < 2) return;
+  const int count = chart.Series(chart.SeriesCount() - 2)->Count();
+  BeginUpdate();
+  SetStartValue(Round(count * 0.25));
+  SetEndValue(Round(count * 0.75));
+  EndUpdate();
+}
+
+void TCustomPloFunction::PrepareForGallery(TCustomAxisPanel& chart) {
+  TPloFunction::PrepareForGallery(chart);
+  if (auto* c = dynamic_cast<TCustomChart*>(&chart)) {  // the legend and titles are the chart's
+    c->Legend()->SetVisible(false);
+    c->Title()->Text()->SetText(QStringLiteral("y = Sqr(Sin(x) + Cos(x))"));
+  }
+  SetNumPoints(360);
+  OnCalculate = [](TCustomPloFunction*, double x, double& y) {
+    const double radians = x * std::numbers::pi / 180;
+    y = (std::sin(radians) + std::cos(radians)) * (std::sin(radians) + std::cos(radians));
+  };
+  chart.LeftAxis()->Title()->SetCaption(QStringLiteral("Y"));
+  chart.BottomAxis()->Title()->SetCaption(QStringLiteral("X"));
+  if (chart.SeriesCount() >= 2) chart.Series(0)->SetActive(false);
+}
 
 // ---- one list, one number ----
 
@@ -284,6 +385,16 @@ void RegisterBasicFunctions() {
   RegisterFunction(TParetoPloFunction::StaticClass(), PloMsgFunctionPareto, standard, 2);
   RegisterFunction(TCountPloFunction::StaticClass(), PloMsgFunctionCount, standard, 2);
   RegisterFunction(TCumulative::StaticClass(), PloMsgFunctionCumulative, PloMsgGalleryExtended, 2);
+}
+
+void UnregisterBasicFunctions() {
+  UnregisterFunctions({&TAddPloFunction::StaticClass(), &TSubtractPloFunction::StaticClass(),
+                       &TMultiplyPloFunction::StaticClass(), &TDividePloFunction::StaticClass(),
+                       &THighPloFunction::StaticClass(), &TLowPloFunction::StaticClass(),
+                       &TAveragePloFunction::StaticClass(), &TCustomPloFunction::StaticClass(),
+                       &TMedianPloFunction::StaticClass(), &TModePloFunction::StaticClass(),
+                       &TSubsetPloFunction::StaticClass(), &TParetoPloFunction::StaticClass(),
+                       &TCountPloFunction::StaticClass(), &TCumulative::StaticClass()});
 }
 
 }  // namespace plo

@@ -12,6 +12,8 @@ class TAddPloFunction : public TPloFunction {
   PLO_CLASS(TAddPloFunction)
 public:
   using TPloFunction::TPloFunction;
+  // The function series on the right axis.
+  void PrepareForGallery(TCustomAxisPanel& chart) override;
 
 protected:
   double ReduceValues(TFunctionValues& values) override;
@@ -22,6 +24,8 @@ class TManySeriesPloFunction : public TPloFunction {
   PLO_CLASS(TManySeriesPloFunction)
 public:
   using TPloFunction::TPloFunction;
+  // The function series on the right axis.
+  void PrepareForGallery(TCustomAxisPanel& chart) override;
 };
 
 // The first value minus every later one.
@@ -38,6 +42,8 @@ class TMultiplyPloFunction : public TManySeriesPloFunction {
   PLO_CLASS(TMultiplyPloFunction)
 public:
   using TManySeriesPloFunction::TManySeriesPloFunction;
+  // The right axis also shows its values as powers of ten.
+  void PrepareForGallery(TCustomAxisPanel& chart) override;
 
 protected:
   double ReduceValues(TFunctionValues& values) override;
@@ -91,6 +97,8 @@ class TCustomPloFunction : public TPloFunction {
   PLO_CLASS(TCustomPloFunction)
 public:
   explicit TCustomPloFunction(TComponent* owner);
+  // y = (sin x + cos x)², x in degrees, over 360 points; the source hidden.
+  void PrepareForGallery(TCustomAxisPanel& chart) override;
   void AddPoints(TChartSeries* source) override;
   QString EditorClassName() const override { return QStringLiteral("TCustomFunctionEditor"); }
 
@@ -153,6 +161,8 @@ class TSubsetPloFunction : public TPloFunction {
   PLO_CLASS(TSubsetPloFunction)
 public:
   explicit TSubsetPloFunction(TComponent* owner);
+  // A line over the middle half of the source's X range (by point count).
+  void PrepareForGallery(TCustomAxisPanel& chart) override;
   void AddPoints(TChartSeries* source) override;
   QString EditorClassName() const override { return QStringLiteral("TSubsetFuncEditor"); }
 
@@ -173,6 +183,8 @@ class TParetoPloFunction : public TPloFunction {
   PLO_CLASS(TParetoPloFunction)
 public:
   explicit TParetoPloFunction(TComponent* owner);
+  // The source as bars sorted by descending value; the percentages on the right axis.
+  void PrepareForGallery(TCustomAxisPanel& chart) override;
   double Calculate(TChartSeries* source, int first, int last) override;
 
 protected:
@@ -191,6 +203,8 @@ class TCountPloFunction : public TPloFunction {
   PLO_CLASS(TCountPloFunction)
 public:
   using TPloFunction::TPloFunction;
+  // The function series on the right axis.
+  void PrepareForGallery(TCustomAxisPanel& chart) override;
   double Calculate(TChartSeries* source, int first, int last) override;
   double CalculateMany(const std::vector<TChartSeries*>& sources, int valueIndex) override;
 };
@@ -200,6 +214,8 @@ class TCumulative : public TPloFunction {
   PLO_CLASS(TCumulative)
 public:
   explicit TCumulative(TComponent* owner);
+  // The function series on the right axis.
+  void PrepareForGallery(TCustomAxisPanel& chart) override;
   double Calculate(TChartSeries* source, int first, int last) override;
   double CalculateMany(const std::vector<TChartSeries*>& sources, int valueIndex) override;
 
@@ -208,7 +224,9 @@ private:
   double Previous(int index) const;
 };
 
-// Registers the basic functions (class registry and function gallery).
+// Registers the basic functions (class registry and function gallery); the unregistering
+// takes them out of the gallery again.
 void RegisterBasicFunctions();
+void UnregisterBasicFunctions();
 
 }  // namespace plo

@@ -1,6 +1,7 @@
 #include "functions/FittingFunctions.h"
 
 #include "chart/SeriesTypes.h"
+#include "engine/AxisPanel.h"
 #include "panel/PloConst.h"
 #include "platform/SysUtils.h"
 
@@ -62,11 +63,15 @@ long double EvaluatePolynomial(int terms, const TDegreeVector& coefficients, lon
 PLO_PUBLISH(TCustomFittingFunction, TPloFunction, table) {
   table.Integer("Factor", &TCustomFittingFunction::Factor, &TCustomFittingFunction::SetFactor, 1);
   table.Integer("FirstCalcPoint", &TCustomFittingFunction::FirstCalcPoint, &TCustomFittingFunction::SetFirstCalcPoint,
-                -1);
-  table.Integer("FirstPoint", &TCustomFittingFunction::FirstPoint, &TCustomFittingFunction::SetFirstPoint, -1);
+                -1)
+      .Range(-1, IndexPropertyLimit);
+  table.Integer("FirstPoint", &TCustomFittingFunction::FirstPoint, &TCustomFittingFunction::SetFirstPoint, -1)
+      .Range(-1, IndexPropertyLimit);
   table.Integer("LastCalcPoint", &TCustomFittingFunction::LastCalcPoint, &TCustomFittingFunction::SetLastCalcPoint,
-                -1);
-  table.Integer("LastPoint", &TCustomFittingFunction::LastPoint, &TCustomFittingFunction::SetLastPoint, -1);
+                -1)
+      .Range(-1, IndexPropertyLimit);
+  table.Integer("LastPoint", &TCustomFittingFunction::LastPoint, &TCustomFittingFunction::SetLastPoint, -1)
+      .Range(-1, IndexPropertyLimit);
   table.Float("Period", &TCustomFittingFunction::Period, &TCustomFittingFunction::SetPeriod, 1.0);
   table.Integer("PolyDegree", &TCustomFittingFunction::PolyDegree, &TCustomFittingFunction::SetPolyDegree, 5);
   table.Enum("TypeFitting", &TCustomFittingFunction::TypeFitting, &TCustomFittingFunction::SetTypeFitting,
@@ -135,16 +140,22 @@ PLO_PUBLISH(TCurveFittingFunction, TCustomFittingFunction, table) {}
 
 PLO_PUBLISH(TCustomTrendFunction, TPloFunction, table) {}
 
-TTrendSums TCustomTrendFunction::Sums(const TChartSeries* source, int first, int last, bool logarithm) const {
+TTrendSums TCustomTrendFunction::Sums(const TChartSeries* source, int first, int last, TTrendStyle style) const {
   if (first < 0) {
     first = 0;
     last = source->Count() - 1;
   }
   const TChartValueList& xs = *source->NotMandatoryValueList;
   const TChartValueList& ys = *SourceValueList(source);
+  auto xAt = [&](int i) {
+    const double x = xs[i];
+    if (style != tsLogarithmic) return x;
+    if (!(x > 0)) throw ChartException(Format(PloConst::PloMsgLogTrendNotPositive, FloatToStr(x)));
+    return std::log(x);
+  };
   auto yAt = [&](int i) {
     const double y = ys[i];
-    if (!logarithm) return y;
+    if (style != tsExponential) return y;
     if (y == 0) return 0.0;
     if (y < 0) throw ChartException(Format(PloConst::PloMsgExpTrendNegative, FloatToStr(y)));
     return std::log(y);
@@ -155,7 +166,7 @@ TTrendSums TCustomTrendFunction::Sums(const TChartSeries* source, int first, int
   for (int i = first; i <= last; ++i)
     if (usable(i)) {
       ++s.Count;
-      s.MeanX += xs[i];
+      s.MeanX += xAt(i);
       s.MeanY += yAt(i);
     }
   if (s.Count == 0) return s;
@@ -163,7 +174,7 @@ TTrendSums TCustomTrendFunction::Sums(const TChartSeries* source, int first, int
   s.MeanY /= s.Count;
   for (int i = first; i <= last; ++i)
     if (usable(i)) {
-      const double dx = xs[i] - s.MeanX, dy = yAt(i) - s.MeanY;
+      const double dx = xAt(i) - s.MeanX, dy = yAt(i) - s.MeanY;
       s.Sxx += dx * dx;
       s.Sxy += dx * dy;
       s.Syy += dy * dy;
@@ -173,10 +184,9 @@ TTrendSums TCustomTrendFunction::Sums(const TChartSeries* source, int first, int
 
 bool TCustomTrendFunction::CalculateTrend(double& m, double& b, const TChartSeries* source, int first,
                                           int last) const {
-  const bool exponential = FStyle == tsExponential;
-  const TTrendSums s = Sums(source, first, last, exponential);
+  const TTrendSums s = Sums(source, first, last, FStyle);
   if (s.Count < 2) return false;
-  if (!exponential) {
+  if (FStyle != tsExponential) {  // a line through (x, y) or (ln x, y)
     if (s.Sxx != 0) {
       m = s.Sxy / s.Sxx;
       b = s.MeanY - m * s.MeanX;
@@ -192,7 +202,7 @@ bool TCustomTrendFunction::CalculateTrend(double& m, double& b, const TChartSeri
 }
 
 double TCustomTrendFunction::Coefficient(const TChartSeries* source, int first, int last) const {
-  const TTrendSums s = Sums(source, first, last, false);
+  const TTrendSums s = Sums(source, first, last, tsNormal);
   if (s.Count < 2) return 1;
   const double d = std::sqrt(s.Sxx * s.Syy);
   return d == 0 ? 1 : s.Sxy / d;
@@ -217,9 +227,17 @@ void TCustomTrendFunction::CalculatePeriod(TChartSeries* source, int first, int 
     x0 = xs.MinValue();
     x1 = xs.MaxValue();
   }
-  auto f = [&](double x) { return FStyle == tsExponential ? m * std::exp(b * x) : m * x + b; };
-  AddFunctionPoint(source->YMandatory, x0, f(x0));
-  AddFunctionPoint(source->YMandatory, x1, f(x1));
+  AddFunctionPoint(source->YMandatory, x0, TrendValue(m, b, x0));
+  AddFunctionPoint(source->YMandatory, x1, TrendValue(m, b, x1));
+}
+
+double TCustomTrendFunction::TrendValue(double m, double b, double x) const {
+  switch (FStyle) {
+    case tsExponential: return m * std::exp(b * x);
+    case tsLogarithmic: return m * std::log(x) + b;
+    case tsNormal: break;
+  }
+  return m * x + b;
 }
 
 PLO_PUBLISH(TTrendFunction, TCustomTrendFunction, table) {}
@@ -241,12 +259,23 @@ void TCorrelationFunction::CalculatePeriod(TChartSeries* source, int first, int 
   AddFunctionPoint(source->YMandatory, xs.MaxValue(), r);
 }
 
+void TCorrelationFunction::PrepareForGallery(TCustomAxisPanel& chart) {
+  TCustomTrendFunction::PrepareForGallery(chart);
+  if (ParentSeries()) ParentSeries()->SetVertAxis(aRightAxis);
+  chart.RightAxis()->SetMinMax(-1, 1);
+}
+
 void RegisterFittingFunctions() {
   using namespace PloConst;
   RegisterFunction(TCurveFittingFunction::StaticClass(), PloMsgFunctionCurveFitting, PloMsgGalleryExtended, 1);
   RegisterFunction(TTrendFunction::StaticClass(), PloMsgFunctionTrend, PloMsgGalleryExtended, 1);
   RegisterFunction(TExpTrendFunction::StaticClass(), PloMsgFunctionExpTrend, PloMsgGalleryExtended, 1);
   RegisterFunction(TCorrelationFunction::StaticClass(), PloMsgFunctionCorrelation, PloMsgGalleryExtended, 1);
+}
+
+void UnregisterFittingFunctions() {
+  UnregisterFunctions({&TCurveFittingFunction::StaticClass(), &TTrendFunction::StaticClass(),
+                       &TExpTrendFunction::StaticClass(), &TCorrelationFunction::StaticClass()});
 }
 
 }  // namespace plo

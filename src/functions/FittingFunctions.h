@@ -77,13 +77,15 @@ struct TTrendSums {
   double MeanX = 0, MeanY = 0, Sxx = 0, Sxy = 0, Syy = 0;
 };
 
-// A trend line drawn across each period (or the whole source): two points on the line.
+// A trend drawn across each period (or the whole source): two points on the curve of the
+// style, fitted by least squares. tsNormal: the line y = m x + b. tsExponential: y = m e^(b x),
+// the line through (x, ln y). tsLogarithmic: y = m ln x + b, the line through (ln x, y).
 class TCustomTrendFunction : public TPloFunction {
   PLO_CLASS(TCustomTrendFunction)
 public:
   using TPloFunction::TPloFunction;
   // The trend over source points first .. last (first -1: all): false with fewer than two
-  // points; else the line y = m x + b, or for the exponential style y = m e^(b x).
+  // points; else m and b of the style's curve.
   bool CalculateTrend(double& m, double& b, const TChartSeries* source, int first, int last) const;
   // The correlation coefficient of X and Y over the range: 1 with fewer than two points or
   // a zero spread.
@@ -96,9 +98,12 @@ public:
 protected:
   void DoCalculation(TChartSeries* source, const TChartValueList& xList) override;
   void CalculatePeriod(TChartSeries* source, int first, int last, double position) override;
-  // The sums over the range's points whose X and Y are finite; Y is ln Y for the
-  // exponential style (a Y of 0 counts as 0; a negative Y raises the library's error).
-  TTrendSums Sums(const TChartSeries* source, int first, int last, bool logarithm) const;
+  // The sums over the range's points whose X and Y are finite, of X and Y as `style` fits
+  // them: Y is ln Y for the exponential style (a Y of 0 counts as 0; a negative Y raises the
+  // library's error), X is ln X for the logarithmic style (an X of 0 or below raises it).
+  TTrendSums Sums(const TChartSeries* source, int first, int last, TTrendStyle style) const;
+  // The style's curve with the trend's m and b, at x.
+  double TrendValue(double m, double b, double x) const;
   TTrendStyle FStyle = tsNormal;
 };
 
@@ -120,11 +125,16 @@ class TCorrelationFunction : public TCustomTrendFunction {
 public:
   using TCustomTrendFunction::TCustomTrendFunction;
   double Calculate(TChartSeries* source, int first, int last) override { return Coefficient(source, first, last); }
+  // The coefficient on the right axis, which spans -1 .. 1.
+  void PrepareForGallery(TCustomAxisPanel& chart) override;
 
 protected:
   void CalculatePeriod(TChartSeries* source, int first, int last, double position) override;
 };
 
+// Registers the fitting functions (class registry and function gallery); the unregistering
+// takes them out of the gallery again.
 void RegisterFittingFunctions();
+void UnregisterFittingFunctions();
 
 }  // namespace plo

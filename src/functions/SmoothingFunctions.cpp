@@ -7,113 +7,6 @@
 
 namespace plo {
 
-// ---- TBSpline -------------------------------------------------------------------------------
-
-void TBSpline::Clear() {
-  FPoints.clear();
-  FVertices.clear();
-  FBuild = false;
-  FInterpolated = false;
-  FFragments = 100;
-}
-
-void TBSpline::AddPoint(double x, double y) {
-  FPoints.push_back({x, y});
-  FBuild = false;
-}
-
-void TBSpline::SetInterpolated(bool value) {
-  if (value == FInterpolated) return;
-  FInterpolated = value;
-  FBuild = false;
-}
-
-int TBSpline::NumberOfVertices() {
-  if (!FBuild) Rebuild();
-  return Count();
-}
-
-namespace {
-
-// Coordinates closer than this are one point for the interpolation.
-constexpr double CoincidentDistance = 1e-5;
-
-bool Coincide(const TBSpline::TVertex& a, const TBSpline::TVertex& b) {
-  return std::fabs(a.X - b.X) < CoincidentDistance && std::fabs(a.Y - b.Y) < CoincidentDistance;
-}
-
-}  // namespace
-
-void TBSpline::Rebuild() {
-  const int n = Count();
-  FVertices.assign(size_t(n) + 2, TVertex{});
-  if (n < 2) {
-    FBuild = true;
-    return;
-  }
-  std::copy(FPoints.begin(), FPoints.end(), FVertices.begin() + 1);
-  if (FInterpolated && n >= 3) {
-    // Row i asks the curve at knot i, (C[i-1] + 4 C[i] + C[i+1]) / 6, to be point i; the end
-    // rows, and the rows of three coinciding points, ask C[i] to be the point itself. The
-    // system is tridiagonal: solved in O(n) (elimination without pivoting, as the matrix is
-    // diagonally dominant).
-    std::vector<double> lower(size_t(n), 0.0), diag(size_t(n), 1.0), upper(size_t(n), 0.0);
-    for (int i = 1; i < n - 1; ++i) {
-      lower[size_t(i)] = 1.0 / 6;
-      diag[size_t(i)] = 2.0 / 3;
-      upper[size_t(i)] = 1.0 / 6;
-    }
-    for (int i = 2; i < n - 2;) {
-      if (Coincide(FPoints[size_t(i - 1)], FPoints[size_t(i)]) && Coincide(FPoints[size_t(i)], FPoints[size_t(i + 1)])) {
-        for (int r = i - 1; r <= i + 1; ++r) {
-          lower[size_t(r)] = upper[size_t(r)] = 0;
-          diag[size_t(r)] = 1;
-        }
-        i += 2;
-      } else {
-        i += 1;
-      }
-    }
-    std::vector<TVertex> rhs(FPoints);
-    for (int i = 1; i < n; ++i) {
-      const double w = lower[size_t(i)] / diag[size_t(i - 1)];
-      diag[size_t(i)] -= w * upper[size_t(i - 1)];
-      rhs[size_t(i)].X -= w * rhs[size_t(i - 1)].X;
-      rhs[size_t(i)].Y -= w * rhs[size_t(i - 1)].Y;
-    }
-    TVertex* c = FVertices.data() + 1;
-    c[n - 1] = {rhs[size_t(n - 1)].X / diag[size_t(n - 1)], rhs[size_t(n - 1)].Y / diag[size_t(n - 1)]};
-    for (int i = n - 2; i >= 0; --i)
-      c[i] = {(rhs[size_t(i)].X - upper[size_t(i)] * c[i + 1].X) / diag[size_t(i)],
-              (rhs[size_t(i)].Y - upper[size_t(i)] * c[i + 1].Y) / diag[size_t(i)]};
-  }
-  // Phantom vertices: the curve ends exactly at the end vertices.
-  TVertex* v = FVertices.data();
-  v[0] = {2 * v[1].X - v[2].X, 2 * v[1].Y - v[2].Y};
-  v[n + 1] = {2 * v[n].X - v[n - 1].X, 2 * v[n].Y - v[n - 1].Y};
-  FBuild = true;
-}
-
-TBSpline::TVertex TBSpline::Value(double t) {
-  const int n = Count();
-  if (n < 2) return {};
-  if (!FBuild) Rebuild();
-  const double a = (n - 1) * t + 1;
-  const int c = std::max(0, int(a - 1));
-  TVertex result;
-  for (int j = c; j <= std::min(c + 3, n + 1); ++j) {
-    const double d = std::fabs(j - a);
-    double w = 0;
-    if (d < 1)
-      w = 2.0 / 3 - d * d + d * d * d / 2;
-    else if (d < 2)
-      w = (2 - d) * (2 - d) * (2 - d) / 6;
-    result.X += w * FVertices[size_t(j)].X;
-    result.Y += w * FVertices[size_t(j)].Y;
-  }
-  return result;
-}
-
 // ---- TSmoothingFunction ---------------------------------------------------------------------
 
 PLO_PUBLISH(TSmoothingFunction, TPloFunction, table) {
@@ -219,7 +112,8 @@ std::vector<int> DouglasPeucker(const double* x, const double* y, int count, dou
 
 PLO_PUBLISH(TDownSamplingFunction, TPloFunction, table) {
   table.Integer("DisplayedPointCount", &TDownSamplingFunction::DisplayedPointCount,
-                &TDownSamplingFunction::SetDisplayedPointCount, 0);
+                &TDownSamplingFunction::SetDisplayedPointCount, 0)
+      .Range(0, IndexPropertyLimit);
   table.Enum("DownSampleMethod", &TDownSamplingFunction::DownSampleMethod, &TDownSamplingFunction::SetDownSampleMethod,
              dsDouglas);
   table.Float("Period", &TDownSamplingFunction::Period, &TDownSamplingFunction::SetPeriod, 1.0);
@@ -342,6 +236,10 @@ void RegisterSmoothingFunctions() {
   using namespace PloConst;
   RegisterFunction(TSmoothingFunction::StaticClass(), PloMsgFunctionSmoothing, PloMsgGalleryExtended, 1);
   RegisterFunction(TDownSamplingFunction::StaticClass(), PloMsgFunctionDownSampling, PloMsgGalleryExtended, 1);
+}
+
+void UnregisterSmoothingFunctions() {
+  UnregisterFunctions({&TSmoothingFunction::StaticClass(), &TDownSamplingFunction::StaticClass()});
 }
 
 }  // namespace plo

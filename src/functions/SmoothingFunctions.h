@@ -1,48 +1,11 @@
 #pragma once
-// Smoother and smaller copies of one source: the uniform cubic B-spline (plain, or
-// interpolating through its points by a tridiagonal solve) and the smoothing function
-// built on it, and the down-sampling function (Douglas–Peucker, or one to four points per
-// group).
+// Smoother and smaller copies of one source: the smoothing function (the source drawn as
+// a uniform cubic B-spline, engine/BSpline.h) and the down-sampling function
+// (Douglas–Peucker, or one to four points per group).
+#include "engine/BSpline.h"
 #include "engine/ChartFunction.h"
 
 namespace plo {
-
-// A uniform cubic B-spline through (or near) a list of points, evaluated at t in 0 .. 1.
-class TBSpline {
-public:
-  struct TVertex {
-    double X = 0, Y = 0;
-    bool operator==(const TVertex&) const = default;
-  };
-  // At most this many fragments (the smoothing's output stays at 601 points).
-  static constexpr int MaxFragments = 600;
-
-  void Clear();
-  void AddPoint(double x, double y);
-  int Count() const { return int(FPoints.size()); }
-  // The curve passes through the points (true) or is pulled towards them (false).
-  bool Interpolated() const { return FInterpolated; }
-  void SetInterpolated(bool value);
-  // Values above MaxFragments are stored as MaxFragments, below 1 as 1.
-  int Fragments() const { return FFragments; }
-  void SetFragments(int value) { FFragments = std::clamp(value, 1, MaxFragments); }
-  // The control vertices are up to date.
-  bool Build() const { return FBuild; }
-  int NumberOfVertices();
-  // Computes the control vertices: the points themselves, or, interpolated, the solution
-  // of the tridiagonal system that makes the curve pass through them; then a phantom
-  // vertex beyond each end. O(n) in time and memory.
-  void Rebuild();
-  // The curve at t (0: the first point, 1: the last); (0, 0) with fewer than two points.
-  TVertex Value(double t);
-
-private:
-  std::vector<TVertex> FPoints;
-  std::vector<TVertex> FVertices;  // 0 .. n + 1
-  bool FBuild = false;
-  bool FInterpolated = false;
-  int FFragments = 100;
-};
 
 // The source drawn as a B-spline of Count × Factor fragments (at most 600).
 class TSmoothingFunction : public TPloFunction {
@@ -97,6 +60,9 @@ private:
   int FReducedSize = 0;
 };
 
+// Registers the smoothing and down-sampling functions (class registry and function
+// gallery); the unregistering takes them out of the gallery again.
 void RegisterSmoothingFunctions();
+void UnregisterSmoothingFunctions();
 
 }  // namespace plo

@@ -29,6 +29,12 @@ QString PloMsgGalleryBar = QStringLiteral("Bar");
 QString PloMsgThemeNotFound = QStringLiteral("Theme not found: %s");
 QString PloMsgCursorTool = QStringLiteral("Cursor");
 QString PloMsgCursorToolLong = QStringLiteral("Displays draggable Cursor lines on top of Series.");
+QString PloMsgAnnotationTool = QStringLiteral("Annotation");
+QString PloMsgAnnotationToolLong = QStringLiteral("Displays custom text at any location inside Chart.");
+QString PloMsgGridBandTool = QStringLiteral("Grid Band");
+QString PloMsgGridBandToolLong = QStringLiteral(
+    "Grid Band tool, use it to display a coloured rectangles (bands) at the grid lines of the specified axis and "
+    "position.");
 QString PloMsgGalleryHorizBar = QStringLiteral("Horizontal\rBar");
 QString PloMsgPointIndexBounds = QStringLiteral("Series point index %d out of bounds (0 to %d).");
 QString PloMsgSeriesNotInChart = QStringLiteral("Series %s is not in a chart");
@@ -36,6 +42,16 @@ QString PloMsgPointIndexTooBig = QStringLiteral("Series point index %d is too la
 QString PloMsgTooManySampleValues = QStringLiteral("Too many sample values: %d (at most %d).");
 QString PloMsgPointsOutOfMemory = QStringLiteral("Not enough memory for series point index %d.");
 QString PloMsgLabelsTextFull = QStringLiteral("The label of series point index %d would take the labels past %d chars.");
+QString PloMsgSpreadsheetTooLarge = QStringLiteral("Spreadsheet export: %d rows and %d columns, at most %d of each.");
+QString PloMsgDataSourceNoFile = QStringLiteral("The data source has no file name.");
+QString PloMsgDataSourceAt = QStringLiteral("%s, %s: %s");
+QString PloMsgDataSourceLine = QStringLiteral("line %d");
+QString PloMsgDataSourceCell = QStringLiteral("cell %s");
+QString PloMsgDataSourceNotNumber = QStringLiteral("\"%s\" is not a number");
+QString PloMsgDataSourceNoValue = QStringLiteral("no value in column %d");
+QString PloMsgDataSourceWrongFile = QStringLiteral("not a file of this kind");
+QString PloMsgURLTimeout = QStringLiteral("no answer within %d ms");
+QString PloMsgURLError = QStringLiteral("%s %s");
 
 // Colour palettes
 QString PloMsgPaletteDefault = QStringLiteral("Default");
@@ -70,6 +86,8 @@ QString PloMsgLegendFirstValue = QStringLiteral("First Legend Value must be > 0"
 QString PloMsgSeriesDataFlags = QStringLiteral("Series data: unknown point flags %d.");
 QString PloMsgSeriesDataTooShort = QStringLiteral("Series data: %d points need at least %d bytes, %d left.");
 QString PloMsgSeriesDataCut = QStringLiteral("Series data: the block ends inside point %d.");
+QString PloMsgSeriesFreedByHandler =
+    QStringLiteral("A series was freed by its own %s handler: a handler frees its series with Release.");
 QString PloMsgSeriesDetailTooDeep = QStringLiteral("Series detail: more than %d nested detail levels.");
 QString PloMsgSeriesDataTooLong = QStringLiteral("Series data: %d bytes left after the last of %d points.");
 QString PloMsgSeriesDetailTooShort = QStringLiteral("Series detail: %d detail series declared, %d bytes left.");
@@ -96,6 +114,7 @@ QString PloMsgFunctionPeriod = QStringLiteral("Function Period should be >= 0");
 QString PloMsgPolyDegreeRange = QStringLiteral("Polynomial degree must be between 1 and 20");
 QString PloMsgCannotFit = QStringLiteral("Cannot process fitting");
 QString PloMsgExpTrendNegative = QStringLiteral("Exponential trend: Y value %s has no logarithm");
+QString PloMsgLogTrendNotPositive = QStringLiteral("Logarithmic trend: X value %s has no logarithm");
 QString PloMsgGalleryExtended = QStringLiteral("Extended");
 QString PloMsgFunctionAdd = QStringLiteral("Add");
 QString PloMsgFunctionSubtract = QStringLiteral("Subtract");

@@ -35,6 +35,10 @@ extern QString PloMsgGalleryBar;               // "Bar"
 extern QString PloMsgThemeNotFound;            // "Theme not found: %s"
 extern QString PloMsgCursorTool;               // "Cursor"
 extern QString PloMsgCursorToolLong;           // "Displays draggable Cursor lines on top of Series."
+extern QString PloMsgAnnotationTool;           // "Annotation"
+extern QString PloMsgAnnotationToolLong;       // "Displays custom text at any location inside Chart."
+extern QString PloMsgGridBandTool;             // "Grid Band"
+extern QString PloMsgGridBandToolLong;         // "Grid Band tool, use it to display a coloured rectangles (bands) at ..."
 extern QString PloMsgGalleryHorizBar;          // "Horizontal" CR "Bar"
 extern QString PloMsgPointIndexBounds;          // "Series point index %d out of bounds (0 to %d)."
 extern QString PloMsgSeriesNotInChart;          // "Series %s is not in a chart"
@@ -76,6 +80,7 @@ extern QString PloMsgLegendFirstValue;          // "First Legend Value must be >
 extern QString PloMsgSeriesDataFlags;           // "Series data: unknown point flags %d."
 extern QString PloMsgSeriesDataTooShort;        // "Series data: %d points need at least %d bytes, %d left."
 extern QString PloMsgSeriesDataCut;             // "Series data: the block ends inside point %d."
+extern QString PloMsgSeriesFreedByHandler;      // "A series was freed by its own %s handler: ..."
 extern QString PloMsgSeriesDetailTooDeep;       // "Series detail: more than %d nested detail levels."
 extern QString PloMsgSeriesDataTooLong;         // "Series data: %d bytes left after the last of %d points."
 extern QString PloMsgSeriesDetailTooShort;      // "Series detail: %d detail series declared, %d bytes left."
@@ -88,6 +93,18 @@ extern QString PloMsgInvalidChartInFile;        // "Invalid Chart in *.plo file"
 extern QString PloMsgWrongChartText;            // "Wrong chart text format: " followed by the line
 extern QString PloMsgChartFileTooLong;           // "%d bytes left after the chart in *.plo file"
 extern QString PloMsgChartFileOutside;          // "%s in *.plo file is not part of the chart"
+
+// Data exporters and importers
+extern QString PloMsgSpreadsheetTooLarge;      // "Spreadsheet export: %d rows and %d columns, at most %d of each."
+extern QString PloMsgDataSourceNoFile;         // "The data source has no file name."
+extern QString PloMsgDataSourceAt;             // "%s, %s: %s": the file or address, where in it, what is wrong
+extern QString PloMsgDataSourceLine;           // "line %d"
+extern QString PloMsgDataSourceCell;           // "cell %s"
+extern QString PloMsgDataSourceNotNumber;      // "\"%s\" is not a number"
+extern QString PloMsgDataSourceNoValue;        // "no value in column %d"
+extern QString PloMsgDataSourceWrongFile;      // "not a file of this kind"
+extern QString PloMsgURLTimeout;               // "no answer within %d ms"
+extern QString PloMsgURLError;                 // "%s %s": the address and the network's message
 
 // Line series types
 extern QString PloMsgGalleryFastLine;           // "Fast" CR "Line"
@@ -102,6 +119,7 @@ extern QString PloMsgFunctionPeriod;            // "Function Period should be >=
 extern QString PloMsgPolyDegreeRange;           // "Polynomial degree must be between 1 and 20"
 extern QString PloMsgCannotFit;                 // "Cannot process fitting"
 extern QString PloMsgExpTrendNegative;          // "Exponential trend: Y value %s has no logarithm"
+extern QString PloMsgLogTrendNotPositive;       // "Logarithmic trend: X value %s has no logarithm"
 extern QString PloMsgGalleryExtended;           // "Extended"
 extern QString PloMsgFunctionAdd;               // "Add"
 extern QString PloMsgFunctionSubtract;          // "Subtract"

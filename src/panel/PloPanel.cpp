@@ -262,7 +262,7 @@ TCustomPloPanel::TCustomPloPanel(TComponent* owner) : TCustomPanelNoCaption(owne
     FCanvasName = PloReadRegistry(QStringLiteral("DefaultCanvas"), DefaultCanvasName());
   SelectCanvas();
 
-  SetBounds(Left(), Top(), 400, 250);
+  SetBounds(Left(), Top(), PreferredWindowSize.cx, PreferredWindowSize.cy);
   SetTabStop(true);
   SetColor(clBtnFace);
   FOriginalCursor = Cursor();
@@ -356,6 +356,8 @@ void TCustomPloPanel::SetView3D(bool value) {
 }
 
 void TCustomPloPanel::SetMargin(int index, int value) {
+  static const char* const names[] = {"MarginLeft", "MarginTop", "MarginRight", "MarginBottom"};
+  CheckedInteger(names[index & 3], value);  // a margin in pixels or percent times the panel's size
   int& m = FMargins[index & 3];
   if (m == value) return;
   m = value;

@@ -243,7 +243,8 @@ public:
   TView3DOptions* Aspect() { return FView3DOptions.get(); }
   void SetView3DOptions(const TView3DOptions& value) { FView3DOptions->Assign(value); }
 
-  // ---- margins: 0 left, 1 top, 2 right, 3 bottom
+  // ---- margins: 0 left, 1 top, 2 right, 3 bottom. One beyond IntegerPropertyLimit either
+  // way raises EPropertyError naming it, and the margin is kept.
   int Margin(int index) const { return FMargins[index & 3]; }
   void SetMargin(int index, int value);
   int MarginLeft() const { return FMargins[0]; }
@@ -454,6 +455,11 @@ public:
   // The size at load or first draw that automatic font zoom compares with (0 × 0 until
   // known).
   TSize InitialSize() const { return FInitialSize; }
+  // In a Qt layout a chart prefers its default size (400 x 250), gives way down to the
+  // room its axes and titles need to stay readable, and takes every pixel left over.
+  static constexpr TSize PreferredWindowSize{400, 250};
+  static constexpr TSize MinimumWindowSize{160, 100};
+  TWindowSizing WindowSizing() const override { return {PreferredWindowSize, MinimumWindowSize, true}; }
 
 protected:
   // Any change of an owned setting repaints.

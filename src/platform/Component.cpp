@@ -3,7 +3,12 @@
 #include "Initialize.h"
 #include "platform/PlatformConsts.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace plo {
 
@@ -43,7 +48,7 @@ PLO_PUBLISH(TComponent, TPersistent, table) {
   table.String("Name", &TComponent::Name, &TComponent::SetName)
       .Stored([](const TComponent&) { return false; })
       .NotCopied();
-  table.Integer("Tag", &TComponent::Tag, &TComponent::SetTag, 0).NotCopied();
+  table.Integer("Tag", &TComponent::Tag, &TComponent::SetTag, 0).AnyInteger().NotCopied();
 }
 
 bool IsValidIdent(const QString& name) {
@@ -222,6 +227,39 @@ void TComponent::SetChildOrder(TComponent*, int) {}
 const std::any* TComponent::FindMethod(const QString& name) const {
   auto it = FMethods.find(name);
   return it == FMethods.end() ? nullptr : &it->second;
+}
+
+// ---- deferred release ------------------------------------------------------------------------
+
+namespace {
+
+// Frees its target when Run, unless the target was freed before (its free notification).
+class TDeferredRelease : public TComponent {
+public:
+  explicit TDeferredRelease(TComponent* target) : TComponent(nullptr), FTarget(target) { FreeNotification(target); }
+  void Run() {
+    TComponent* target = std::exchange(FTarget, nullptr);
+    if (!target) return;
+    RemoveFreeNotification(target);
+    delete target;
+  }
+  void Notification(TComponent* component, TOperation operation) override {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == FTarget) FTarget = nullptr;
+  }
+
+private:
+  TComponent* FTarget;
+};
+
+}  // namespace
+
+void ReleaseComponent(TComponent* component) {
+  auto* release = new TDeferredRelease(component);
+  QTimer::singleShot(0, QCoreApplication::instance(), [release] {
+    const std::unique_ptr<TDeferredRelease> owned(release);
+    owned->Run();
+  });
 }
 
 // ---- TCollectionItem ------------------------------------------------------------------------

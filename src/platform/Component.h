@@ -143,6 +143,11 @@ private:
 
 bool IsValidIdent(const QString& name);
 
+// Frees `component` from the event loop, after the current event; nothing is done when it
+// was freed meanwhile. How a component's own handlers free it: its code goes on after a
+// handler returns.
+void ReleaseComponent(TComponent* component);
+
 // The most bytes a component stream holds for a name (a one-byte length).
 constexpr int MaxNameBytes = 255;
 // The words the text form of a component stream reads as values (nil, True, False,

@@ -239,6 +239,8 @@ struct TWindowEvents {
     ProtectedCall(c, [&] { c->WindowResized(size.width(), size.height()); });
   }
   static void Moved(TWinControl* c, QPoint pos) { ProtectedCall(c, [&] { c->WindowMoved(pos.x(), pos.y()); }); }
+  // The program put the window in a Qt parent (or layout) of its own.
+  static void ParentChanged(TWinControl* c) { ProtectedCall(c, [&] { c->UpdateWidgetVisibility(); }); }
   static void Paint(TWinControl* c, const QRect& rect) {
     const TRect r = TRect::FromQRect(rect);
     ProtectedCall(c, [&] { c->PaintWindow(r); });
@@ -297,6 +299,7 @@ public:
 protected:
   bool event(QEvent* e) override {
     if (!Control()) return false;
+    if (e->type() == QEvent::ParentChange) TWindowEvents::ParentChanged(Control());
     return QWidget::event(e);
   }
   void paintEvent(QPaintEvent* e) override { TWindowEvents::Paint(Control(), e->rect()); }
@@ -335,6 +338,19 @@ protected:
   void resizeEvent(QResizeEvent* e) override { TWindowEvents::Resized(Control(), e->size()); }
   void moveEvent(QMoveEvent*) override { TWindowEvents::Moved(Control(), pos()); }
   void closeEvent(QCloseEvent* e) override { e->setAccepted(TWindowEvents::CloseQuery(Control())); }
+  QSize sizeHint() const override { return SizeOr(&TWinControl::TWindowSizing::Preferred, QWidget::sizeHint()); }
+  QSize minimumSizeHint() const override {
+    return SizeOr(&TWinControl::TWindowSizing::Minimum, QWidget::minimumSizeHint());
+  }
+
+private:
+  // The control's answer for one of its sizes, or Qt's when it gives none.
+  QSize SizeOr(TSize TWinControl::TWindowSizing::*size, QSize qtSize) const {
+    const TWinControl* control = Control();
+    if (!control) return qtSize;
+    const TSize s = control->WindowSizing().*size;
+    return s.cx >= 0 && s.cy >= 0 ? QSize(s.cx, s.cy) : qtSize;
+  }
 };
 
 TWinControl* FindControl(const QWidget* widget) {
@@ -596,7 +612,7 @@ PLO_PUBLISH(TControl, TComponent, table) {
   table.Color("Color", &TControl::Color, &TControl::SetColor, clWindow).Stored([](const TControl& c) {
     return !c.ParentColor();
   });
-  table.Integer("Cursor", &TControl::Cursor, &TControl::SetCursor, crDefault).Idents(CursorIdents());
+  table.Integer("Cursor", &TControl::Cursor, &TControl::SetCursor, crDefault).Idents(CursorIdents()).AnyInteger();
   table.Bool("Enabled", &TControl::Enabled, &TControl::SetEnabled, true);
   table.Object("Font", [](TControl& c) { return c.Font(); }).Stored([](const TControl& c) { return !c.ParentFont(); });
   table.String("Hint", &TControl::Hint, &TControl::SetHint);
@@ -729,6 +745,7 @@ void TWinControl::InitializeHandle() {
     w->setAutoFillBackground(true);
   }
   if (ControlStyle().Contains(csOpaque)) w->setAttribute(Qt::WA_OpaquePaintEvent, true);
+  if (WindowSizing().Expanding) w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   if (FWindowRegion) w->setMask(FWindowRegion->ToQRegion());
   UpdateWidgetVisibility();
 }
@@ -754,7 +771,11 @@ void TWinControl::SetWindowRegion(const std::optional<TRegion>& region) {
 
 void TWinControl::UpdateWidgetVisibility() {
   if (!FHandle) return;
-  const bool show = Visible() && (Parent() || IsTopLevelWindow());
+  // A window without a parent control that is not a form belongs where the program puts
+  // it: until it has a Qt parent it is left alone (hiding it would keep a layout from
+  // showing it); in one it shows with its parent, as any widget does, unless not Visible.
+  if (!Parent() && !IsTopLevelWindow() && !FHandle->parentWidget()) return;
+  const bool show = Visible();
   if (FHandle->isVisibleTo(FHandle->parentWidget()) != show || FHandle->isHidden() == show) FHandle->setVisible(show);
 }
 
@@ -1187,7 +1208,7 @@ PLO_PUBLISH(TCustomPanel, TCustomControl, table) {
   table.Enum("BevelInner", &TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner, bvNone);
   table.Enum("BevelOuter", &TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter, bvRaised);
   table.Integer("BevelWidth", &TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth, 1);
-  table.Integer("BorderWidth", &TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth, 0);
+  table.Integer("BorderWidth", &TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth, 0).AnyInteger();  // clamped
   table.Enum("BorderStyle", &TCustomPanel::BorderStyle, &TCustomPanel::SetBorderStyle, bsNone).NotCopied();
   table.Enum("Alignment", &TCustomPanel::Alignment, &TCustomPanel::SetAlignment, taCenter).NotCopied();
   table.Color("Color", &TControl::Color, &TControl::SetColor, clBtnFace)

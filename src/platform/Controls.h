@@ -363,6 +363,15 @@ public:
   // nullopt removes it. Kept while the window does not exist and applied when it does.
   void SetWindowRegion(const std::optional<TRegion>& region);
   const std::optional<TRegion>& WindowRegion() const { return FWindowRegion; }
+  // What a Qt layout holding the window is told (pixels): the size it prefers, the
+  // smallest it can use, and whether it takes the room left over in both directions.
+  // A negative width or height leaves Qt's own answer.
+  struct TWindowSizing {
+    TSize Preferred{-1, -1};
+    TSize Minimum{-1, -1};
+    bool Expanding = false;
+  };
+  virtual TWindowSizing WindowSizing() const { return {}; }
 
   // ---- focus and keyboard
   bool TabStop() const { return FTabStop; }

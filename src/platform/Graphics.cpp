@@ -247,7 +247,7 @@ void TFont::Assign(const TPersistent& source) {
 }
 
 PLO_PUBLISH(TFont, TPersistent, table) {
-  table.Integer("Charset", &TFont::Charset, &TFont::SetCharset, DEFAULT_CHARSET);
+  table.Integer("Charset", &TFont::Charset, &TFont::SetCharset, DEFAULT_CHARSET).Range(0, 255);
   table.Color("Color", &TFont::Color, &TFont::SetColor, clWindowText);
   table.Integer("Height", &TFont::Height, &TFont::SetHeight, std::nullopt);
   table.String("Name", &TFont::Name, &TFont::SetName, QStringLiteral("Arial"));

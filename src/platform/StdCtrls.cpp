@@ -123,7 +123,7 @@ PLO_PUBLISH(TButton, TWidgetControl, table) {
   table.Integer("Width", &TControl::Width, &TControl::SetWidth, 75);
   table.Integer("Height", &TControl::Height, &TControl::SetHeight, 25);
   table.Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop, true);
-  table.Integer("ModalResult", &TButton::ModalResult, &TButton::SetModalResult, mrNone);
+  table.Integer("ModalResult", &TButton::ModalResult, &TButton::SetModalResult, mrNone).AnyInteger();
 }
 
 // ---- TCheckBox ---------------------------------------------------------------------------
@@ -368,7 +368,7 @@ PLO_PUBLISH(TCustomComboBox, TWidgetControl, table) {
   table.Integer("ItemHeight", &C::ItemHeight, &C::SetItemHeight, 16);
   // The items before the selection and the text that refer to them.
   table.Object("Items", [](C& c) { return c.Items(); });
-  table.Integer("ItemIndex", &C::ItemIndex, &C::SetItemIndex, -1);
+  table.Integer("ItemIndex", &C::ItemIndex, &C::SetItemIndex, -1).Range(-1, IndexPropertyLimit);
   table.String("Text", &C::Text, &C::SetText);
   table.Event("OnChange", &C::OnChange);
 }
@@ -489,7 +489,7 @@ PLO_PUBLISH(TRadioGroup, TWidgetControl, table) {
   table.DefaultCopied(false);
   table.Integer("Columns", &R::Columns, &R::SetColumns, 1);
   table.Object("Items", [](R& r) { return r.Items(); });
-  table.Integer("ItemIndex", &R::ItemIndex, &R::SetItemIndex, -1);
+  table.Integer("ItemIndex", &R::ItemIndex, &R::SetItemIndex, -1).Range(-1, IndexPropertyLimit);
 }
 
 void RegisterStdCtrls() {

@@ -762,16 +762,20 @@ void TReader::ReadPropValue(TPersistent& instance, const TPropInfo& prop) {
       case TPropKind::Int64:
         if (IsIntegerTag(t)) {
           const int64_t v = ReadInt64();
-          if (prop.Kind == TPropKind::Integer && (v < INT32_MIN || v > INT32_MAX))
+          if (prop.Kind == TPropKind::Integer && (v < INT32_MIN || v > INT32_MAX)) {
             fail(SInvalidPropertyValue);
-          else
+          } else {
+            // A size or count a paint cannot use is refused here, by the property's name.
+            prop.CheckRange(double(v), FPropPath);
             prop.SetOrd(instance, v);
+          }
         } else if (t == vaIdent && prop.Idents) {
           const QString ident = ReadIdent();
           int v = 0;
-          if (prop.Idents->IdentToInt(ident, v))
+          if (prop.Idents->IdentToInt(ident, v)) {
+            prop.CheckRange(v, FPropPath);
             prop.SetOrd(instance, v);
-          else
+          } else
             fail(SUnknownIdentifier.arg(ident));
         } else {
           SkipOrFail(SInvalidPropertyValue);
@@ -820,11 +824,8 @@ void TReader::ReadPropValue(TPersistent& instance, const TPropInfo& prop) {
           const double v = double(ReadFloat());
           // A value a paint cannot use is refused here, by the property's name, rather
           // than met by every paint.
-          if (!prop.Range || (std::isfinite(v) && v >= prop.Range->first && v <= prop.Range->second))
-            prop.SetFloat(instance, v);
-          else
-            fail(SPropertyOutOfRange.arg(FPropPath, QString::number(v), QString::number(prop.Range->first),
-                                         QString::number(prop.Range->second)));
+          prop.CheckRange(v, FPropPath);
+          prop.SetFloat(instance, v);
         } else
           SkipOrFail(SInvalidPropertyValue);
         break;

@@ -1136,6 +1136,11 @@ QString FormatDateTime(const QString& format, TDateTime value, const TFormatSett
 }
 
 QString DateTimeToStr(TDateTime value) { return FormatDateTime(QStringLiteral("c"), value); }
+
+bool InCalendar(TDateTime value) {
+  constexpr double FirstCalendarDay = -693593, LastCalendarDay = 2958465;
+  return value >= FirstCalendarDay && value <= LastCalendarDay;
+}
 QString DateToStr(TDateTime value) { return FormatDateTime(QStringLiteral("ddddd"), value); }
 QString TimeToStr(TDateTime value) { return FormatDateTime(QStringLiteral("tt"), value); }
 

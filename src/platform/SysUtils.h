@@ -253,6 +253,10 @@ TDateTime TimeOf(TDateTime value);  // the time of day, 0 ≤ t < 1
 QString FormatDateTime(const QString& format, TDateTime value);
 QString FormatDateTime(const QString& format, TDateTime value, const TFormatSettings& settings);
 QString DateTimeToStr(TDateTime value);  // "c"
+// Whether a value is a day of the calendar the date functions cover: 1 January of year 1
+// to 31 December 9999 (days since 30 December 1899). A number beyond it is no date, and
+// what shows it as one shows the number instead.
+bool InCalendar(TDateTime value);
 QString DateToStr(TDateTime value);      // "ddddd"
 QString TimeToStr(TDateTime value);      // "tt"
 

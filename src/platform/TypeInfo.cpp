@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace plo {
@@ -52,6 +53,26 @@ bool TPropInfo::ReadOnly() const {
     case TPropKind::Event: return false;
   }
   return true;
+}
+
+namespace {
+
+// A range's number as a message spells it: whole numbers with every digit (an integer
+// property's 2147483647), others as short as they read.
+QString RangeNumber(double value) {
+  return std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 1e15 ? QString::number(int64_t(value))
+                                                                                      : QString::number(value);
+}
+
+void CheckInRange(double value, double lowest, double highest, const QString& path) {
+  if (!(std::isfinite(value) && value >= lowest && value <= highest))
+    throw EPropertyError(SPropertyOutOfRange.arg(path, RangeNumber(value), RangeNumber(lowest), RangeNumber(highest)));
+}
+
+}  // namespace
+
+void TPropInfo::CheckRange(double value, const QString& path) const {
+  if (Range) CheckInRange(value, Range->first, Range->second, path);
 }
 
 TPropDefault TPropInfo::CurrentValue(const TPersistent& instance) const {
@@ -272,6 +293,11 @@ QVariant GetPropValue(TPersistent& instance, const QString& path) {
   throw EPropertyError(SPropertyKindMismatch.arg(path));
 }
 
+int CheckedInteger(const char* name, int value) {
+  CheckInRange(value, -IntegerPropertyLimit, IntegerPropertyLimit, QString::fromLatin1(name));
+  return value;
+}
+
 void SetPropValue(TPersistent& instance, const QString& path, const QVariant& value) {
   TPersistent* obj = nullptr;
   const TPropInfo& p = RequireProp(instance, path, obj);
@@ -287,7 +313,10 @@ void SetPropValue(TPersistent& instance, const QString& path, const QVariant& va
         v = iv;
       }
       if (ok && p.Kind == TPropKind::Integer && (v < INT32_MIN || v > INT32_MAX)) ok = false;
-      if (ok) p.SetOrd(*obj, v);
+      if (ok) {
+        p.CheckRange(double(v), path);
+        p.SetOrd(*obj, v);
+      }
       break;
     }
     case TPropKind::Boolean: p.SetOrd(*obj, value.toBool() ? 1 : 0); break;
@@ -304,7 +333,10 @@ void SetPropValue(TPersistent& instance, const QString& path, const QVariant& va
     case TPropKind::Set: p.SetOrd(*obj, int64_t(StringToSet(*p.Enum, value.toString()))); break;
     case TPropKind::Float: {
       const double v = value.toDouble(&ok);
-      if (ok) p.SetFloat(*obj, v);
+      if (ok) {
+        p.CheckRange(v, path);
+        p.SetFloat(*obj, v);
+      }
       break;
     }
     case TPropKind::String: p.SetStr(*obj, value.toString()); break;

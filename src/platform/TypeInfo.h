@@ -162,15 +162,25 @@ enum class TPropKind { Integer, Int64, Enumeration, Set, Boolean, Float, String,
 // a float or a string. monostate means "no default: always stored".
 using TPropDefault = std::variant<std::monostate, int64_t, double, QString>;
 
+// The default range of an integer property, either way: margins, sizes, widths, offsets,
+// percentages and counts in pixels or items. A hundred times a large chart, so that such a
+// value times a chart's pixels, or times another such value, still fits an int.
+inline constexpr int IntegerPropertyLimit = 10000;
+// The highest index or count of points or items an integer property takes: beyond any list
+// a chart draws, and far enough from the int's end that an index plus a count still fits.
+inline constexpr int IndexPropertyLimit = 100'000'000;
+
 struct TPropInfo {
   QString Name;
   TPropKind Kind = TPropKind::Integer;
   const TEnumInfo* Enum = nullptr;      // enumeration members, or a set's members
   const TIdentMap* Idents = nullptr;    // symbolic names of an integer (colours)
   TPropDefault Default;
-  // The lowest and highest values a reader accepts for a float property that declares them
-  // (those a paint can use): a stored value outside them, or one that is not finite, is
-  // refused like a value of the wrong type. Without them any value is read as it stands.
+  // The lowest and highest values a float or integer property accepts (those a paint can
+  // use): a stored value outside them, or one that is not finite, is refused by the reader
+  // like a value of the wrong type, and by SetPropValue, with the property's name. Every
+  // integer property has one (IntegerPropertyLimit unless its table says otherwise); a
+  // float property without one takes any value.
   std::optional<std::pair<double, double>> Range;
 
   std::function<int64_t(const TPersistent&)> GetOrd;
@@ -200,6 +210,8 @@ struct TPropInfo {
   std::function<void(TPersistent&)> ReleaseObject;
 
   bool ReadOnly() const;
+  // Raises EPropertyError with the property's path when `value` lies outside Range.
+  void CheckRange(double value, const QString& path) const;
   // The value equals the per-instance default where one is given, else the declared one.
   bool IsDefaultValue(const TPersistent& instance) const;
   // Whether a writer stores this property of `instance`.
@@ -282,11 +294,15 @@ public:
       FProp.Default = std::monostate{};
       return *this;
     }
-    // The values a reader accepts (float properties): what a paint can use.
+    // The values a reader and SetPropValue accept: what a paint can use.
     TRef& Range(double lowest, double highest) {
       FProp.Range = std::make_pair(lowest, highest);
       return *this;
     }
+    // Any 32-bit value: an integer that is a code or a colour, never a size or a count, or
+    // one whose setter pulls every value into its own range (the tests of its class hold
+    // that range).
+    TRef& AnyInteger() { return Range(INT32_MIN, INT32_MAX); }
     TRef& Idents(const TIdentMap& map) {
       FProp.Idents = &map;
       return *this;
@@ -332,6 +348,7 @@ public:
     TPropInfo& p = Add(name, TPropKind::Integer);
     BindOrd(p, get, set);
     if (def) p.Default = *def;
+    p.Range = std::make_pair(-double(IntegerPropertyLimit), double(IntegerPropertyLimit));
     return TRef(p);
   }
   template <class G, class S>
@@ -345,7 +362,7 @@ public:
   template <class G, class S>
   TRef Color(const char* name, G get, S set, std::optional<int64_t> def) {
     TRef r = Integer(name, get, set, def);
-    r.Idents(ColorIdents());
+    r.Idents(ColorIdents()).AnyInteger();
     return r;
   }
   template <class G, class S, class E>
@@ -524,6 +541,10 @@ const TClassInfo& FindClass(const QString& name);
 // name. Raises EPropertyError for an unknown path.
 QVariant GetPropValue(TPersistent& instance, const QString& path);
 void SetPropValue(TPersistent& instance, const QString& path, const QVariant& value);
+// `value` for the integer property `name`, checked against the default range of integer
+// properties (EPropertyError with the property's name when beyond it, as the reader and
+// SetPropValue raise): how a setter called directly keeps the range of its table.
+int CheckedInteger(const char* name, int value);
 // Resolves all but the last part of a path; null when a part does not exist.
 TPersistent* ResolvePropPath(TPersistent& instance, const QString& path, const TPropInfo** prop);
 

@@ -30,6 +30,8 @@ public:
   void PrepareLineCanvas(TCanvas3D& canvas) const;
   // The legend symbol of the series in `rect`: a horizontal line across its middle.
   void DrawLegendSymbol(TCanvas3D& canvas, const TRect& rect) const;
+  // The line is the pen, flat or in depth.
+  bool RequiresPen(bool) const override { return true; }
 
 protected:
   // Whether (x, y) lies within `tolerance` pixels of the segment from a to b (its ends

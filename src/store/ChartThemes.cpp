@@ -1,8 +1,10 @@
 #include "store/ChartThemes.h"
 
+#include "chart/AnnotationTool.h"
 #include "chart/ChartLegend.h"
 #include "chart/ChartTitle.h"
 #include "chart/ChartWall.h"
+#include "chart/GridBandTool.h"
 #include "engine/ChartAxis.h"
 #include "engine/SeriesMarks.h"
 #include "engine/ChartTool.h"
@@ -23,6 +25,8 @@ namespace plo {
 namespace {
 
 constexpr TColor Silver = TColor(0xC0C0C0);
+// Marks the grid band tool the Facts theme adds, so that applying it again reuses it.
+constexpr int FactsGridBandTag = 10061943;
 
 // ---- filtered table copies ----------------------------------------------------------------
 
@@ -59,6 +63,14 @@ std::vector<TChartWall*> Walls(TCustomChart& chart) {
   return {chart.BackWall(), chart.LeftWall(), chart.RightWall(), chart.BottomWall()};
 }
 
+std::vector<TAnnotationTool*> Annotations(TCustomChart& chart) {
+  std::vector<TAnnotationTool*> annotations;
+  const TChartTools& tools = *chart.Tools();
+  for (int i = 0; i < tools.Count(); ++i)
+    if (auto* a = dynamic_cast<TAnnotationTool*>(tools[i])) annotations.push_back(a);
+  return annotations;
+}
+
 // Every font a theme's font operations change.
 void ForEachFont(TCustomChart& chart, const std::function<void(TPloFont&)>& proc) {
   proc(*chart.Legend()->Font());
@@ -68,6 +80,7 @@ void ForEachFont(TCustomChart& chart, const std::function<void(TPloFont&)>& proc
     proc(*axis.Title()->Font());
   });
   for (TChartSeries* s : chart.SeriesList()) proc(*s->Marks()->Font());
+  for (TAnnotationTool* a : Annotations(chart)) proc(*a->Shape()->Font());
 }
 
 }  // namespace
@@ -78,6 +91,8 @@ void TChartTheme::ApplyTemplate(const QString& name) { TThemesList::ApplyFromRes
 
 void TChartTheme::ForEachMarks(const std::function<void(TSeriesMarks&)>& change) {
   for (TChartSeries* s : Chart.SeriesList()) change(*s->Marks());
+  if (TCustomAxisPanel* theme = Chart.ThemeChart())
+    for (TChartSeries* s : theme->SeriesList()) change(*s->Marks());
 }
 
 namespace {
@@ -151,12 +166,29 @@ QString TBlueSkyTheme::Description() const { return QStringLiteral("Blues"); }
 
 void TFactsTheme::Apply() {
   ApplyTemplate(QStringLiteral("PLOFACTSTHEME"));
+  for (TChartSeries* s : Chart.SeriesList()) s->Pen()->SetVisible(s->RequiresPen(Chart.View3D()));
   ForEachMarks([](TSeriesMarks& marks) {
     marks.Frame()->SetColor(TColor(0x808080));
     marks.Shadow()->SetHorizSize(2);
     marks.Shadow()->SetVertSize(2);
     marks.Shadow()->SetColor(TColor(0xCCCCCC));
   });
+  // Stripes between the value axis' grid lines: the theme's own grid band tool, found by
+  // its tag when the theme was applied before.
+  TChartAxis* vert = Chart.SeriesCount() > 0 ? Chart.SeriesVertAxis(*Chart.Series(0)) : Chart.LeftAxis();
+  TGridBandTool* bands = nullptr;
+  const TChartTools& tools = *Chart.Tools();
+  for (int i = 0; i < tools.Count() && !bands; ++i)
+    if (tools[i]->Tag() == FactsGridBandTag) bands = dynamic_cast<TGridBandTool*>(tools[i]);
+  if (!bands) {
+    bands = static_cast<TGridBandTool*>(Chart.Tools()->Add(TGridBandTool::StaticClass()));
+    const QString name = QStringLiteral("GridBandTool");
+    if (bands->Owner() && !bands->Owner()->FindComponent(name)) bands->SetName(name);
+    bands->SetTag(FactsGridBandTag);
+  }
+  bands->SetAxis(vert);
+  bands->Band1()->SetColor(TColor(0xE9E9E9));
+  bands->Band2()->SetColor(clWhite);
   TChartAxis* horiz =
       Chart.SeriesCount() > 0 ? Chart.SeriesHorizAxis(*Chart.Series(0)) : Chart.BottomAxis();
   horiz->Axis()->SetColor(TColor(0x404040));
@@ -274,12 +306,20 @@ bool TThemesList::ApplyTheme(TCustomChart& dest, const QString& name) {
 }
 
 void TThemesList::Apply(TCustomChart& dest, TCustomChart& origin) {
+  // The chart keeps a copy of the template of its own: the template is the caller's.
+  TBytesStream stream;
+  WriteChartToStream(&origin, stream, true, false);
+  stream.SetPosition(0);
+  auto kept = std::make_unique<TChart>(nullptr);
+  ReadChartFromStream(kept.get(), stream);
+  ApplyAndKeep(dest, std::move(kept));
+}
+
+void TThemesList::ApplyAndKeep(TCustomChart& dest, std::unique_ptr<TCustomChart> originChart) {
+  TCustomChart& origin = *originChart;
   // 1. The palette.
   dest.SetColorPaletteIndex(origin.ColorPaletteIndex());
   dest.ColorPalette = origin.ColorPalette;
-  // A numbered palette recolours the series as it is set, a custom one does not: recolour
-  // here so every theme's series wear its palette.
-  for (int i = 0; i < dest.SeriesCount(); ++i) dest.Series(i)->SetSeriesColor(dest.GetDefaultColor(i));
   // 2. The panel.
   CopyNamed(origin, dest, {"BackImage", "Gradient", "Border", "BevelInner", "BevelOuter", "BevelWidth", "Color"});
   // 3. The legend: its shape without its visibility, its symbol, its title's shape.
@@ -307,12 +347,24 @@ void TThemesList::Apply(TCustomChart& dest, TCustomChart& origin) {
   }
   // 7. The view: 3D or flat, its options, its walls.
   CopyNamed(origin, dest, {"View3D", "View3DOptions", "View3DWalls"});
+  // 8. The template stays with the chart, for series and tools added later. Series it
+  // holds restyle the chart's; a template without any leaves their look (so that a theme
+  // built on another keeps what the first gave them).
+  dest.SetThemeChart(std::move(originChart));
+  if (dest.ThemeChart()->SeriesCount() > 0)
+    for (TChartSeries* s : dest.SeriesList()) dest.RestyleFromTheme(*s);
+  // A model for each kind of series the chart shows, which the theme's own marks settings
+  // reach too (TChartTheme::ForEachMarks): a series of that kind added later looks the same.
+  for (TChartSeries* s : dest.SeriesList()) dest.ThemeModel(*s);
+  // Last, every series wears the theme's palette: a numbered palette recolours the series
+  // as it is set, a custom one does not, and a restyle keeps each series' colour.
+  for (int i = 0; i < dest.SeriesCount(); ++i) dest.Series(i)->SetSeriesColor(dest.GetDefaultColor(i));
 }
 
 void TThemesList::Apply(TCustomChart& dest, const QString& fileName) {
-  TChart origin(nullptr);
-  ReadChartFromFile(&origin, fileName);
-  Apply(dest, origin);
+  auto origin = std::make_unique<TChart>(nullptr);
+  ReadChartFromFile(origin.get(), fileName);
+  ApplyAndKeep(dest, std::move(origin));
 }
 
 void TThemesList::ApplyFromResource(TCustomChart& dest, const QString& name) {
@@ -320,9 +372,9 @@ void TThemesList::ApplyFromResource(TCustomChart& dest, const QString& name) {
   QFile resource(QStringLiteral(":/plotwise/themes/%1.plo").arg(name));
   if (!resource.open(QIODevice::ReadOnly)) throw ChartException(Format(PloConst::PloMsgThemeNotFound, name));
   TBytesStream stream(resource.readAll());
-  TChart origin(nullptr);
-  ReadChartFromStream(&origin, stream);
-  Apply(dest, origin);
+  auto origin = std::make_unique<TChart>(nullptr);
+  ReadChartFromStream(origin.get(), stream);
+  ApplyAndKeep(dest, std::move(origin));
 }
 
 void TThemesList::ApplyColors(TCustomChart& chart, const TColorArray& scheme, int start) {
@@ -345,6 +397,7 @@ void TThemesList::ApplyColors(TCustomChart& chart, const TColorArray& scheme, in
   for (TChartTitle* title : Titles(chart)) background(*title);
   ForEachAxis(chart, [&](TChartAxis& axis) { background(*axis.Shape()); });
   for (TChartSeries* s : chart.SeriesList()) background(*s->Marks());
+  for (TAnnotationTool* a : Annotations(chart)) background(*a->Shape());
   // 2. Pens.
   const TColor pen = take();
   chart.Border()->SetColor(pen);

@@ -34,7 +34,8 @@ protected:
   virtual void SetDefaultValues() {}
   // Applies the template chart stored as the resource `name`.
   void ApplyTemplate(const QString& name);
-  // Calls `change` with the marks of every series of the chart.
+  // Calls `change` with the marks of every series of the chart and of its theme chart (the
+  // models of series added later).
   void ForEachMarks(const std::function<void(TSeriesMarks&)>& change);
 };
 
@@ -93,7 +94,8 @@ public:
   // false, changing nothing, when there is none.
   static bool ApplyTheme(TCustomChart& dest, const QString& name);
 
-  // Copies the themed settings of `origin` into `dest` (see the unit's comment).
+  // Copies the themed settings of `origin` into `dest` (see the unit's comment); `dest`
+  // keeps a copy of `origin` as its theme chart.
   static void Apply(TCustomChart& dest, TCustomChart& origin);
   // The chart file read into a chart of its own, applied.
   static void Apply(TCustomChart& dest, const QString& fileName);
@@ -109,6 +111,10 @@ public:
   // Adds `delta` points to those fonts; never below MinFontPoints.
   static void ApplyFontSizeDelta(TCustomChart& chart, double delta);
   static constexpr double MinFontPoints = 0.1;
+
+private:
+  // Apply, with `origin` becoming the theme chart of `dest`.
+  static void ApplyAndKeep(TCustomChart& dest, std::unique_ptr<TCustomChart> origin);
 };
 
 }  // namespace plo

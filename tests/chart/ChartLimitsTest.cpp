@@ -254,6 +254,54 @@ TEST_F(ChartLimitsTest, HugeDepthsAndBordersArePulledIntoTheirRange) {
   }
 }
 
+// Margins and the axis' sizes and offsets called directly with a number no paint can use
+// raise the error a file holding it gets, naming the property, and keep their value.
+TEST_F(ChartLimitsTest, SizesAndOffsetsBeyondTheirRangeAreRefusedBySetters) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TChart&, int)> Set;
+    std::function<int(TChart&)> Get;
+  };
+  const TCase cases[] = {
+      {"MarginTop", [](TChart& c, int v) { c.SetMarginTop(v); }, [](TChart& c) { return c.MarginTop(); }},
+      {"MarginLeft", [](TChart& c, int v) { c.SetMargin(0, v); }, [](TChart& c) { return c.MarginLeft(); }},
+      {"MaximumOffset", [](TChart& c, int v) { c.LeftAxis()->SetMaximumOffset(v); },
+       [](TChart& c) { return c.LeftAxis()->MaximumOffset(); }},
+      {"MinimumOffset", [](TChart& c, int v) { c.BottomAxis()->SetMinimumOffset(v); },
+       [](TChart& c) { return c.BottomAxis()->MinimumOffset(); }},
+      {"LabelsSeparation", [](TChart& c, int v) { c.LeftAxis()->SetLabelsSeparation(v); },
+       [](TChart& c) { return c.LeftAxis()->LabelsSeparation(); }},
+      {"LabelsSize", [](TChart& c, int v) { c.LeftAxis()->SetLabelsSize(v); },
+       [](TChart& c) { return c.LeftAxis()->LabelsSize(); }},
+      {"TickLength", [](TChart& c, int v) { c.LeftAxis()->SetTickLength(v); },
+       [](TChart& c) { return c.LeftAxis()->TickLength(); }},
+      {"TickInnerLength", [](TChart& c, int v) { c.LeftAxis()->SetTickInnerLength(v); },
+       [](TChart& c) { return c.LeftAxis()->TickInnerLength(); }},
+      {"MinorTickLength", [](TChart& c, int v) { c.LeftAxis()->SetMinorTickLength(v); },
+       [](TChart& c) { return c.LeftAxis()->MinorTickLength(); }},
+      {"TitleSize", [](TChart& c, int v) { c.LeftAxis()->SetTitleSize(v); },
+       [](TChart& c) { return c.LeftAxis()->TitleSize(); }},
+  };
+  NewBars(5);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Set(*Chart, 7);
+    for (const int value : {INT_MAX, INT_MIN, 1'000'000, -10'001}) {
+      EXPECT_EQ(test::ErrorOf<EPropertyError>([&] { c.Set(*Chart, value); }),
+                QStringLiteral("Invalid property value for %1: %2 is not between -10000 and 10000")
+                    .arg(QLatin1String(c.Name))
+                    .arg(value))
+          << value;
+      EXPECT_EQ(c.Get(*Chart), 7) << value;
+    }
+    c.Set(*Chart, 10'000);  // the ends of the range are taken, and paint
+    Paint();
+    c.Set(*Chart, -10'000);
+    Paint();
+    c.Set(*Chart, 0);
+  }
+}
+
 // ---- public indexes ----------------------------------------------------------------------------
 
 // Each call with -1, the count and a huge index: the library's message (or, where a row's

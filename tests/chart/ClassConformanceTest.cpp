@@ -2,7 +2,11 @@
 // what the table says it stores at its defaults, every published property set away from
 // its default comes back from the binary and the text form, and Assign copies a property
 // exactly when the table marks it copied. New classes join by being registered.
+#include "chart/Chart.h"
+#include "engine/ChartSeries.h"
+#include "engine/ChartTool.h"
 #include "platform/Component.h"
+#include "platform/Graphics.h"
 #include "platform/Exceptions.h"
 #include "platform/Streaming.h"
 #include "platform/Streams.h"
@@ -11,6 +15,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 
@@ -64,6 +70,7 @@ public:
     if (FHolder && FHolder->Items) return FHolder->Items->Count() ? FHolder->Items->Items(0) : nullptr;
     return FObject;
   }
+  bool IsItem() const { return FHolder && FHolder->Items; }
   // The prefix of the subject's properties in the stream of its holder.
   QString Prefix() const { return FHolder && FHolder->Subject ? QStringLiteral("Subject.") : QString(); }
 
@@ -226,6 +233,21 @@ QVariant OtherValue(const TPropInfo& p, const QVariant& current) {
   }
 }
 
+// The integers a hostile file or call tries first: the ends of an int, and a million.
+constexpr int64_t ExtremeIntegers[] = {INT32_MAX, INT32_MIN, 1'000'000, -1'000'000};
+
+// The text form of the subject's stream with one more line, `path = value`, where the
+// subject's own values are written.
+QByteArray WithStoredValue(TSubject& subject, const QString& path, int64_t value) {
+  QStringList lines = QString::fromUtf8(ToText(subject.WriteBinary())).split(QLatin1Char('\n'));
+  // An item's values follow its "item" line; a component's and a held object's the first line.
+  qsizetype at = 1;
+  if (subject.IsItem())
+    while (at < lines.size() && lines[at - 1].trimmed() != QLatin1String("item")) ++at;
+  lines.insert(at, QStringLiteral("%1%2 = %3").arg(subject.Prefix(), path).arg(value));
+  return lines.join(QLatin1Char('\n')).toUtf8();
+}
+
 std::vector<QString> RegisteredClassNames() {
   std::vector<QString> names;
   for (const TClassInfo* info : RegisteredClasses()) names.push_back(info->Name());
@@ -288,6 +310,122 @@ TEST_P(ClassConformance, StoresStreamsAndCopiesByItsTable) {
         // a class none of whose properties is copied cannot be assigned at all
       }
       EXPECT_EQ(GetPropValue(*copy.Object(), v.Path), unchanged) << "Assign leaves it";
+    }
+  }
+}
+
+// A stored value and a set value an integer property cannot take (one beyond its range)
+// are refused with the range in the message, and the property keeps its value.
+TEST_P(ClassConformance, IntegersBeyondTheirRangeAreRefusedByTheReaderAndTheSetter) {
+  const TClassInfo& info = FindClass(GetParam());
+  TSubject probe(info);
+  if (!probe.Object()) GTEST_SKIP() << "no instance without arguments";
+
+  std::vector<TValuePath> paths;
+  CollectValuePaths(*probe.Object(), QString(), true, 0, paths);
+  for (const TValuePath& v : paths) {
+    if (v.Prop->Kind != TPropKind::Integer) continue;
+    SCOPED_TRACE(v.Path.toStdString());
+    ASSERT_TRUE(v.Prop->Range.has_value()) << "every integer property has a range";
+    const auto [lowest, highest] = *v.Prop->Range;
+    for (const int64_t value : ExtremeIntegers) {
+      if (value >= lowest && value <= highest) continue;  // a code or a colour: any value
+      SCOPED_TRACE(value);
+      const QString message = QStringLiteral("Invalid property value for %1: %2 is not between %3 and %4")
+                                  .arg(v.Path)
+                                  .arg(value)
+                                  .arg(int64_t(lowest))
+                                  .arg(int64_t(highest));
+
+      TSubject set(info);
+      const QVariant before = GetPropValue(*set.Object(), v.Path);
+      try {
+        SetPropValue(*set.Object(), v.Path, QVariant::fromValue<qint64>(value));
+        ADD_FAILURE() << "the setter took it";
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), message);
+      }
+      EXPECT_EQ(GetPropValue(*set.Object(), v.Path), before) << "the setter keeps the old value";
+
+      TSubject read(info);
+      QStringList refused;
+      try {
+        read.ReadBinary(ToBinary(WithStoredValue(read, v.Path, value)));
+        ADD_FAILURE() << "the reader took it";
+      } catch (const Exception& e) {
+        refused << e.Message();
+      }
+      EXPECT_EQ(refused, QStringList(message).replaceInStrings(v.Path, read.Prefix() + v.Path));
+      ASSERT_NE(read.Object(), nullptr);
+      EXPECT_EQ(GetPropValue(*read.Object(), v.Path), before) << "the reader keeps the old value";
+    }
+  }
+}
+
+// The integer properties of an object and of its sub-objects that a sweep sets.
+std::vector<TValuePath> IntegerPaths(TPersistent& object) {
+  std::vector<TValuePath> all, integers;
+  CollectValuePaths(object, QString(), true, 0, all);
+  for (const TValuePath& v : all)
+    if (v.Prop->Kind == TPropKind::Integer) integers.push_back(v);
+  return integers;
+}
+
+// Sets every integer path of `object` to `value` (a file's or a caller's number: refused
+// when beyond the range), then to the end of its range nearest `value`; a setter's own rule
+// (a minimum above a maximum, a page beyond the pages) may refuse that too.
+void SetEveryInteger(TPersistent& object, const std::vector<TValuePath>& paths, int64_t value) {
+  for (const TValuePath& v : paths) {
+    const int64_t inRange = std::clamp(value, int64_t(v.Prop->Range->first), int64_t(v.Prop->Range->second));
+    for (const int64_t tried : {value, inRange}) {
+      try {
+        SetPropValue(object, v.Path, QVariant::fromValue<qint64>(tried));
+      } catch (const Exception&) {
+      }
+    }
+  }
+}
+
+// A chart with a series of every registered series class (points and marks shown, the
+// marks swept with their series) and a tool of every tool class, painted flat and in 3D after every integer property of the
+// chart, its series, its tools and their sub-objects was set to an extreme and then to the
+// end of its range: every paint completes (and, in the sanitizer build, without undefined
+// behaviour). The chart's own bounds are left alone: they size the picture, not the paint.
+TEST(ClassConformanceChart, PaintsWithEveryIntegerAtTheEndOfItsRange) {
+  const QStringList bounds = {QStringLiteral("Left"), QStringLiteral("Top"), QStringLiteral("Width"),
+                              QStringLiteral("Height"), QStringLiteral("ClientWidth"), QStringLiteral("ClientHeight")};
+  for (const int64_t value : ExtremeIntegers) {
+    SCOPED_TRACE(value);
+    TComponent form(nullptr);
+    auto* chart = new TChart(&form);
+    chart->SetBounds(0, 0, 400, 300);
+    std::vector<TPersistent*> swept = {chart};
+    for (const TClassInfo* info : RegisteredClasses()) {
+      if (!info->IsComponentClass()) continue;
+      if (info->InheritsFrom(TChartSeries::StaticClass())) {
+        auto* series = static_cast<TChartSeries*>(info->CreateComponent(&form));
+        chart->AddSeries(series);
+        series->FillSampleValues(8);
+        series->Marks()->SetVisible(true);
+        swept.push_back(series);
+        swept.push_back(series->Marks());  // published by some series classes only
+      } else if (info->InheritsFrom(TPloCustomTool::StaticClass())) {
+        auto* tool = static_cast<TPloCustomTool*>(info->CreateComponent(&form));
+        tool->SetParentChart(chart);
+        swept.push_back(tool);
+      }
+    }
+    for (TPersistent* object : swept) {
+      std::vector<TValuePath> paths = IntegerPaths(*object);
+      if (object == chart)
+        std::erase_if(paths, [&](const TValuePath& v) { return bounds.contains(v.Path); });
+      SetEveryInteger(*object, paths, value);
+    }
+    for (const bool view3D : {false, true}) {
+      SCOPED_TRACE(view3D ? "3D" : "flat");
+      chart->SetView3D(view3D);
+      TBitmap target(400, 300);
+      EXPECT_NO_THROW(chart->Draw(&target.Canvas(), TRect(0, 0, 400, 300)));
     }
   }
 }

@@ -6,12 +6,14 @@
 #include "chart/CursorTool.h"
 
 #include "canvas/PloCanvas3D.h"
+#include "engine/ChartAxis.h"
 #include "chart/Chart.h"
 #include "series/FastLineSeries.h"
 
 #include "platform/Forms.h"
 #include "support/EachCanvas.h"
 #include "support/ShownChart.h"
+#include "support/TextForm.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -99,10 +101,14 @@ TEST(CursorTool, AFreshCursorSitsAtTheAxesCentreAndIsToldOnce) {
 
 class CursorOnEachCanvas : public test::EachCanvas {};
 
-TEST_P(CursorOnEachCanvas, MovingTwiceRestoresThePictureAndRepaintsOnlyTheLines) {
+TEST_P(CursorOnEachCanvas, MovingTwiceRestoresThePictureAndRepaintsOnlyTheLinesAndTheAnnotation) {
   CursorFixture f(CanvasClass());
   f.Cursor->SetStyle(cssVertical);
   f.Cursor->Pen()->SetColor(clRed);
+  // The axis value under the horizontal axis, in a box of its own colour.
+  TTextShape& box = *f.Cursor->AxisAnnotation()->Shape();
+  box.SetVisible(true);
+  box.SetColor(clYellow);
   f.Paint();
   int fullDraws = 0;
   f.Chart->OnAfterDraw = [&](TPersistent*) { ++fullDraws; };
@@ -112,6 +118,18 @@ TEST_P(CursorOnEachCanvas, MovingTwiceRestoresThePictureAndRepaintsOnlyTheLines)
   const QPoint grab(start.x(), start.y() + 40);
   // The line is on the picture: its pixels differ from the kept picture's.
   EXPECT_NE(before.pixelColor(grab), kept.pixelColor(grab));
+  const auto boxRect = [&] {
+    const std::vector<TRect> rects = f.Cursor->OverlayRects();
+    return rects.back();
+  };
+  const TRect oldBox = boxRect();
+  // Centred under the line, just below the axis line, holding the axis label of XValue.
+  EXPECT_EQ((oldBox.Left + oldBox.Right) / 2, start.x());
+  EXPECT_EQ(oldBox.Top, f.Chart->BottomAxis()->PosAxis + f.Chart->BottomAxis()->Axis()->Width());
+  EXPECT_EQ(box.Text(), f.Chart->BottomAxis()->LabelValue(f.Cursor->XValue()));
+  const QPoint inOldBox(oldBox.Left + 2, oldBox.Top + 2);
+  EXPECT_EQ(before.pixelColor(inOldBox), QColor(Qt::yellow));
+  EXPECT_NE(kept.pixelColor(inOldBox), QColor(Qt::yellow)) << "the box is not drawn into the kept picture";
 
   TPaintRegions regions;
   f.Window()->installEventFilter(&regions);
@@ -119,10 +137,14 @@ TEST_P(CursorOnEachCanvas, MovingTwiceRestoresThePictureAndRepaintsOnlyTheLines)
   QTest::mouseMove(f.Window(), grab + QPoint(30, 0));
   QApplication::processEvents();
   EXPECT_EQ(f.At().x(), start.x() + 30);
-  // Only the old and the new line were painted again: nothing between them.
+  // Only the old and the new line and box were painted again: nothing between them.
+  const TRect newBox = boxRect();
+  EXPECT_EQ((newBox.Left + newBox.Right) / 2, start.x() + 30);
   EXPECT_GE(regions.Paints, 1);
   EXPECT_TRUE(regions.Painted.contains(grab));
   EXPECT_TRUE(regions.Painted.contains(grab + QPoint(30, 0)));
+  for (const TRect& r : {oldBox, newBox})
+    EXPECT_TRUE(regions.Painted.contains(QRect(r.Left, r.Top, r.Width(), r.Height())));
   EXPECT_FALSE(regions.Painted.contains(grab + QPoint(15, 0)));
   int paintedArea = 0;
   for (const QRect& r : regions.Painted) paintedArea += r.width() * r.height();
@@ -132,6 +154,7 @@ TEST_P(CursorOnEachCanvas, MovingTwiceRestoresThePictureAndRepaintsOnlyTheLines)
   const QImage moved = f.Shown();
   EXPECT_EQ(moved.pixelColor(grab), kept.pixelColor(grab)) << "the old place shows the picture again";
   EXPECT_NE(moved.pixelColor(grab + QPoint(30, 0)), kept.pixelColor(grab + QPoint(30, 0)));
+  EXPECT_EQ(moved.pixelColor(newBox.Left + 2, newBox.Top + 2), QColor(Qt::yellow));
 
   QTest::mouseMove(f.Window(), grab);
   QTest::mouseRelease(f.Window(), Qt::LeftButton, Qt::NoModifier, grab);
@@ -139,6 +162,55 @@ TEST_P(CursorOnEachCanvas, MovingTwiceRestoresThePictureAndRepaintsOnlyTheLines)
   EXPECT_EQ(f.Shown(), before) << "back where it was, byte for byte";
   EXPECT_EQ(f.Kept(), kept) << "the kept picture is never drawn on";
   EXPECT_EQ(fullDraws, 0) << "no move drew the chart again";
+}
+
+TEST(CursorTool, AHorizontalCursorsAnnotationShowsYBesideTheVerticalAxis) {
+  CursorFixture f;
+  f.Cursor->SetStyle(cssHorizontal);
+  f.Cursor->AxisAnnotation()->Shape()->SetVisible(true);
+  f.Paint();
+  f.Cursor->SetYValue(30);
+  f.Paint();
+  const TRect box = f.Cursor->OverlayRects().back();
+  const TChartAxis& left = *f.Chart->LeftAxis();
+  EXPECT_EQ(box.Right, left.PosAxis - left.Axis()->Width());
+  EXPECT_EQ((box.Top + box.Bottom) / 2, f.Cursor->CursorPoint().Y);
+  EXPECT_EQ(f.Cursor->AxisAnnotation()->Shape()->Text(), f.Chart->LeftAxis()->LabelValue(30));
+  // Its own text instead of the value.
+  f.Cursor->SetAnnotationValue(false);
+  f.Cursor->AxisAnnotation()->SetText(QStringLiteral("here"));
+  f.Paint();
+  EXPECT_EQ(f.Cursor->AxisAnnotation()->Shape()->Text(), QStringLiteral("here"));
+  // A hidden annotation covers nothing.
+  f.Cursor->AxisAnnotation()->SetActive(false);
+  EXPECT_EQ(f.Cursor->OverlayRects().size(), 1u) << "the line only";
+}
+
+TEST(CursorTool, TheAxisAnnotationIsStoredWithTheCursorAndCopiedByAssign) {
+  CursorFixture f;
+  EXPECT_FALSE(test::WriteText(*f.Cursor).contains("AxisAnnotation")) << "none made, none stored";
+  TAnnotationTool& note = *f.Cursor->AxisAnnotation();
+  EXPECT_FALSE(note.Shape()->Visible());
+  EXPECT_EQ(note.TextAlignment(), taCenter);
+  note.Shape()->SetVisible(true);
+  note.Shape()->SetColor(clAqua);
+  f.Cursor->SetAnnotationValue(false);
+  const QByteArray stored = test::WriteText(*f.Cursor);
+
+  TCursorTool read(nullptr);
+  test::ReadText(read, stored);
+  ASSERT_TRUE(read.HasAxisAnnotation());
+  EXPECT_TRUE(read.AxisAnnotation()->Shape()->Visible());
+  EXPECT_EQ(read.AxisAnnotation()->Shape()->Color(), clAqua);
+  EXPECT_FALSE(read.AnnotationValue());
+
+  TCursorTool copy(nullptr);
+  copy.Assign(*f.Cursor);
+  ASSERT_TRUE(copy.HasAxisAnnotation());
+  EXPECT_NE(copy.AxisAnnotation(), &note) << "a copy of its own";
+  EXPECT_EQ(copy.AxisAnnotation()->Shape()->Color(), clAqua);
+  copy.SetAxisAnnotation(nullptr);
+  EXPECT_FALSE(copy.HasAxisAnnotation());
 }
 
 TEST_P(CursorOnEachCanvas, TheInvertingPenShowsThePenColourOverTheBackColour) {

@@ -12,6 +12,7 @@
 #include "support/CanvasSupport.h"
 #include "support/Errors.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -1904,6 +1906,133 @@ TEST_F(AxisPanelTest, XTextsAreFormattedByTheirAxisAndDateValuesByTheirMagnitude
   Chart->RemoveSeries(*s);
   s->XValues()->SetDateTime(false);
   EXPECT_EQ(s->LegendString(0, ltsXValue), QStringLiteral("45356.0000")) << "no chart: ValueFormat";
+}
+
+// A date-time value beyond the calendar (before 1 January of year 1, after 31 December 9999,
+// or no number at all) is shown as the number it is, in ValueFormat, as an axis labels it;
+// the calendar's last day is still a date.
+TEST_F(AxisPanelTest, DateTimeValuesBeyondTheCalendarAreShownAsNumbers) {
+  TRectSeries* s = NewSeries(QStringLiteral("A"));
+  s->AddXY(1, 1, QStringLiteral("one"));
+  s->YValues()->SetDateTime(true);
+  s->SetValueFormat(QStringLiteral("0.##"));
+  struct TCase {
+    const char* Name;
+    double Value;
+    QString Expected;
+  };
+  const TCase cases[] = {
+      {"a day after the calendar", 2958466, QStringLiteral("2958466")},
+      {"a day before it", -693594, QStringLiteral("-693594")},
+      {"far beyond", 1e300, FormatFloat(QStringLiteral("0.##"), 1e300)},
+      {"far before", -1e300, FormatFloat(QStringLiteral("0.##"), -1e300)},
+      {"infinite", std::numeric_limits<double>::infinity(),
+       FormatFloat(QStringLiteral("0.##"), std::numeric_limits<double>::infinity())},
+      {"the calendar's last day", 2958465, FormatDateTime(FormatSettings().ShortDateFormat, 2958465)},
+  };
+  const QString sep(QChar(6));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    s->YValues()->SetValue(0, c.Value);
+    EXPECT_EQ(s->LegendString(0, ltsValue), c.Expected);
+    EXPECT_EQ(s->LegendString(0, ltsLeftValue), c.Expected + sep + QStringLiteral("one"));
+  }
+}
+
+// ---- handlers that free series -------------------------------------------------------------
+
+// A series' own handler that frees its series (instead of calling Release) is noticed when
+// it returns: the method running it raises the library's error and touches the freed series
+// no more (which the sanitizer build checks), and the chart paints on without it. With
+// Release the method finishes, the series is freed from the event loop.
+TEST_F(AxisPanelTest, ASeriesFreedByItsOwnHandlerStopsTheMethodThatRanIt) {
+  struct TCase {
+    const char* Handler;
+    std::function<void(TRectSeries&, std::function<void()>)> Hook;
+    std::function<void(TRectSeries&)> Run;
+  };
+  const TCase cases[] = {
+      {"OnGetMarkText",
+       [](TRectSeries& s, std::function<void()> free) {
+         s.OnGetMarkText = [free](TChartSeries*, int, QString&) { free(); };
+       },
+       [](TRectSeries& s) { s.GetMarkText(1); }},
+      {"OnGetMarkText",  // while the chart draws the marks
+       [](TRectSeries& s, std::function<void()> free) {
+         s.Marks()->SetVisible(true);
+         s.OnGetMarkText = [free](TChartSeries*, int, QString&) { free(); };
+       },
+       [this](TRectSeries&) { Paint(); }},
+      {"OnBeforeAdd",
+       [](TRectSeries& s, std::function<void()> free) {
+         s.OnBeforeAdd = [free](TChartSeries*, bool&) { free(); };
+       },
+       [](TRectSeries& s) { s.Add(4); }},
+      {"OnAfterAdd",
+       [](TRectSeries& s, std::function<void()> free) {
+         s.OnAfterAdd = [free](TChartSeries*, int) { free(); };
+       },
+       [](TRectSeries& s) { s.Add(4); }},
+      {"OnClearValues",
+       [](TRectSeries& s, std::function<void()> free) { s.OnClearValues = [free](TChartSeries*) { free(); }; },
+       [](TRectSeries& s) { s.Clear(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Handler);
+    {
+      TRectSeries* s = NewSeries(QStringLiteral("freed"), {1, 2, 3});
+      NewSeries(QStringLiteral("kept"), {3, 2, 1});
+      c.Hook(*s, [s] { delete s; });
+      EXPECT_EQ(test::ErrorOf<ChartException>([&] { c.Run(*s); }),
+                Format(PloConst::PloMsgSeriesFreedByHandler, {QString::fromLatin1(c.Handler)}));
+      EXPECT_EQ(Titles(), QStringList(QStringLiteral("kept")));
+      EXPECT_NO_THROW(Paint());
+    }
+    {
+      TRectSeries* s = NewSeries(QStringLiteral("released"), {1, 2, 3});
+      c.Hook(*s, [s] { s->Release(); });
+      EXPECT_NO_THROW(c.Run(*s));
+      EXPECT_EQ(Titles(), (QStringList{QStringLiteral("kept"), QStringLiteral("released")}));
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(Titles(), QStringList(QStringLiteral("kept")));
+    }
+    Chart->FreeAllSeries();
+  }
+}
+
+// The chart's OnGetAxisLabel may free series, the one asked about or another one of the
+// axis: the axis leaves a freed series at once and never asks about it again, and the
+// labels of the series left are drawn.
+TEST_F(AxisPanelTest, OnGetAxisLabelMayFreeTheSeriesOfTheAxis) {
+  for (const bool askedAbout : {true, false}) {
+    SCOPED_TRACE(askedAbout ? "the series asked about" : "the other series");
+    TRectSeries* first = NewSeries(QStringLiteral("first"), {1, 2, 3, 4});
+    TRectSeries* second = NewSeries(QStringLiteral("second"), {4, 3, 2, 1});
+    for (TRectSeries* s : {first, second})
+      for (int i = 0; i < 4; ++i) s->Labels().SetLabels(i, QStringLiteral("%1%2").arg(s->Title()).arg(i));
+    Chart->BottomAxis()->SetLabelStyle(talText);
+    TChartSeries* freed = askedAbout ? first : second;
+    bool gone = false;
+    int askedAfterFree = 0;
+    QStringList asked;
+    Chart->OnGetAxisLabel = [&](TChartAxis*, TChartSeries* series, int index, QString& text) {
+      if (!series) return;
+      if (gone && series == freed) ++askedAfterFree;
+      asked << text;
+      if (series == first && index == 1 && !gone) {
+        gone = true;
+        delete freed;
+      }
+    };
+    EXPECT_NO_THROW(Paint());
+    EXPECT_EQ(askedAfterFree, 0);
+    EXPECT_TRUE(asked.contains(QStringLiteral("first1")));
+    EXPECT_EQ(asked.contains(QStringLiteral("first2")), !askedAbout);
+    EXPECT_EQ(asked.contains(QStringLiteral("second0")), askedAbout);
+    Chart->OnGetAxisLabel = nullptr;
+    Chart->FreeAllSeries();
+  }
 }
 
 }  // namespace

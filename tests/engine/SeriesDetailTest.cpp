@@ -2,6 +2,8 @@
 // clearing of masters.
 #include "EngineTestSupport.h"
 
+#include "platform/Streams.h"
+
 #include <functional>
 #include <limits>
 
@@ -151,6 +153,16 @@ TEST(SeriesDetail, DetailsMoveWithTheirPoints) {
          m.XValues()->SetOrder(loDescending);
          m.XValues()->Sort();
        }},
+      {"the values sorted descending",
+       [](TChartSeries& m) {
+         m.YValues()->SetOrder(loDescending);
+         m.YValues()->Sort();
+       }},
+      {"CheckOrder by the values descending",
+       [](TChartSeries& m) {
+         m.YValues()->SetOrder(loDescending);
+         m.CheckOrder();
+       }},
       {"sorted by labels descending", [](TChartSeries& m) { m.SortByLabels(loDescending); }},
       {"two points swapped", [](TChartSeries& m) { m.SwapValueIndex(0, 2); }},
   };
@@ -162,15 +174,23 @@ TEST(SeriesDetail, DetailsMoveWithTheirPoints) {
     master->Add({17, 20, 6, 12}, QStringLiteral("Tables"));
     TChartSeries* lamps = master->Detail()->Items(1);
     c.Move(*master);
+    // A plain point (no label) has no detail.
     auto expectAligned = [&](const char* when) {
       ASSERT_GE(master->Detail()->Count(), master->Count()) << c.Name << when;
-      for (int i = 0; i < master->Count(); ++i)
-        EXPECT_EQ(master->Detail()->Items(i)->Title(), master->Labels()[i]) << c.Name << when << " at " << i;
+      for (int i = 0; i < master->Count(); ++i) {
+        const TChartSeries* detail = master->Detail()->Items(i);
+        EXPECT_EQ(detail ? detail->Title() : QString(), master->Labels()[i]) << c.Name << when << " at " << i;
+      }
+    };
+    auto valueOf = [&](const char* label) {
+      return (*master->YValues())[master->Labels().IndexOfLabel(QLatin1String(label))];
     };
     expectAligned("");
     lamps->Add(1000);
     const int lampsAt = master->Labels().IndexOfLabel(QStringLiteral("Lamps"));
-    EXPECT_EQ((*master->YValues())[lampsAt], 1042) << c.Name;
+    EXPECT_EQ(valueOf("Lamps"), 1042) << c.Name;
+    EXPECT_EQ(valueOf("Cars"), 102) << c.Name;
+    EXPECT_EQ(valueOf("Tables"), 55) << c.Name;
     EXPECT_EQ(master->Detail()->Items(lampsAt), lamps) << c.Name;
     master->Delete(master->Labels().IndexOfLabel(QStringLiteral("Cars")));
     expectAligned(", after deleting Cars");
@@ -178,14 +198,34 @@ TEST(SeriesDetail, DetailsMoveWithTheirPoints) {
   }
 }
 
-TEST_F(MasterFixture, PlainPointInsertedBetweenGetsAnEmptyDetail) {
+// A plain point added by X among points that have details has none (a null entry): a
+// recalculation, a new aggregate and the other details' changes leave its value as added,
+// and so does a copy through the stored Detail block.
+TEST_F(MasterFixture, PlainPointInsertedBetweenHasNoDetailAndKeepsItsValue) {
   EXPECT_EQ(Master->AddXY(1.5, 9), 2);
   ASSERT_EQ(Master->Detail()->Count(), 4);
-  EXPECT_EQ(Master->Detail()->Items(2)->Count(), 0);
+  EXPECT_EQ(Master->Detail()->Items(2), nullptr);
   EXPECT_EQ(Master->Detail()->Items(3)->Title(), QStringLiteral("Tables"));
   EXPECT_EQ(MasterValues(), (std::vector<double>{102, 42, 9, 55}));
-  Master->Detail()->ReCalculate();  // as for points added before any detail: its value becomes 0
-  EXPECT_EQ(MasterValues(), (std::vector<double>{102, 42, 0, 55}));
+  Master->Detail()->ReCalculate();
+  EXPECT_EQ(MasterValues(), (std::vector<double>{102, 42, 9, 55}));
+  Master->Detail()->Items(3)->YValues()->SetValue(0, 117);  // Tables: 17 becomes 117
+  EXPECT_EQ(MasterValues(), (std::vector<double>{102, 42, 9, 155}));
+  Master->Detail()->SetAggregate(daCount);
+  EXPECT_EQ(MasterValues(), (std::vector<double>{4, 4, 9, 4}));
+
+  TMemoryStream block;
+  Master->WriteDetail(block);
+  block.SetPosition(0);
+  TChartSeries copy(nullptr);
+  for (const double v : {1.0, 2.0, 3.0, 4.0}) copy.Add(v);
+  copy.ReadDetail(block);
+  ASSERT_EQ(copy.Detail()->Count(), 4);
+  EXPECT_EQ(copy.Detail()->Items(2), nullptr);
+  EXPECT_EQ(copy.Detail()->Items(3)->Title(), QStringLiteral("Tables"));
+  EXPECT_EQ(copy.Detail()->Aggregate(), daCount);
+  copy.Detail()->ReCalculate();
+  EXPECT_EQ(Values(*copy.YValues()), (std::vector<double>{4, 4, 3, 4}));
 }
 
 struct NullAggregateCase {

@@ -3,6 +3,7 @@
 // (placement, DrawEvery, the move off earlier marks, the click test).
 #include "engine/TestChart.h"
 
+#include "engine/MarkOverlapIndex.h"
 #include "engine/SeriesMarks.h"
 #include "panel/PloConst.h"
 #include "platform/Exceptions.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 
 namespace plo {
@@ -766,6 +769,103 @@ TEST_F(SeriesMarksDrawTest, TheSymbolWidensTheBoxAndIsDrawnInThePointsColour) {
   Paint();
   EXPECT_EQ(At(0).Width, plain + height - 4 + 3);
   EXPECT_EQ(At(0).Height, height + 3);
+}
+
+// ---- the overlap index -------------------------------------------------------------------------
+
+// The plain downward scan the index stands for: the highest index in [first, below) whose
+// stored bounds overlap r (right and bottom edges outside).
+int ScannedLastOverlapping(const std::vector<std::optional<TRect>>& stored, const TRect& r, int first, int below) {
+  for (int j = std::min(below, int(stored.size())) - 1; j >= std::max(first, 0); --j)
+    if (const std::optional<TRect>& b = stored[size_t(j)];
+        b && r.Left < b->Right && b->Left < r.Right && r.Top < b->Bottom && b->Top < r.Bottom)
+      return j;
+  return -1;
+}
+
+// Random bounds stored, moved and queried in any order give the scan's answer: marks in a
+// row along an axis (the drawing pass), boxes anywhere, boxes with no width or height and
+// boxes far larger than the others (each overlaps what the scan says it does), and a
+// tree that grows as indexes beyond it are set. The whole contents rebuilt at once
+// answers as the same contents set one by one.
+TEST(MarkOverlapIndex, FindsWhatThePlainScanFinds) {
+  struct TCase {
+    const char* Name;
+    int Count;
+    int Spread;      // pixels the boxes' corners spread over
+    int Along;       // pixels per index along the axis (0: corners anywhere)
+    int MaxSize;     // largest width and height
+    bool Degenerate; // some boxes and queries of no width or no height, a few huge ones
+    bool Ascending;  // indexes set in ascending order (a pass), else in random order
+  };
+  const TCase cases[] = {
+      {"marks along an axis", 3000, 400, 1, 40, false, true},
+      {"many marks per pixel", 3000, 300, 0, 30, false, true},
+      {"boxes anywhere, set in any order", 2000, 2000, 0, 200, false, false},
+      {"no-area and huge boxes", 1500, 500, 0, 60, true, false},
+      {"forty boxes in a small square", 40, 30, 0, 40, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::mt19937 rng(unsigned(c.Count + c.Spread));
+    std::uniform_int_distribution<int> corner(-c.Spread / 2, c.Spread), size(0, c.MaxSize), pick(0, 19);
+    auto box = [&](int index) {
+      int x = c.Along ? index / c.Along + corner(rng) / 10 : corner(rng);
+      int y = corner(rng);
+      int w = size(rng), h = size(rng);
+      if (c.Degenerate) {
+        const int kind = pick(rng);
+        if (kind == 0) w = 0;
+        if (kind == 1) h = 0;
+        if (kind == 2) w = -w;  // right edge left of the left one
+        if (kind == 3) x = -100000, y = -100000, w = h = 300000;
+      }
+      return TRect(x, y, x + w, y + h);
+    };
+    std::vector<int> order(size_t(c.Count));
+    for (int i = 0; i < c.Count; ++i) order[size_t(i)] = i;
+    if (!c.Ascending) std::shuffle(order.begin(), order.end(), rng);
+
+    TMarkOverlapIndex index;
+    std::vector<std::optional<TRect>> stored(size_t(c.Count));
+    std::uniform_int_distribution<int> anyIndex(0, c.Count);
+    int found = 0;
+    for (const int i : order) {
+      const TRect r = box(i);
+      // The queries a pass makes before storing mark i: below it, from a first index.
+      const int first = pick(rng) < 3 ? anyIndex(rng) % (i + 1) : 0;
+      for (int below = i; below >= 0;) {
+        const int expected = ScannedLastOverlapping(stored, r, first, below);
+        ASSERT_EQ(index.LastOverlapping(r, first, below), expected) << "mark " << i << " below " << below;
+        if (expected < 0) break;
+        ++found;
+        below = expected;
+      }
+      index.Set(i, r);
+      stored[size_t(i)] = r;
+      // Now and then an earlier mark moves (a hand-placed position, a second pass).
+      if (pick(rng) == 0) {
+        const int moved = anyIndex(rng) % (i + 1);
+        if (stored[size_t(moved)]) {
+          stored[size_t(moved)] = box(moved);
+          index.Set(moved, *stored[size_t(moved)]);
+        }
+      }
+    }
+    EXPECT_GT(found, c.Count / 10) << "crowded enough for overlaps to be found";
+
+    // Queries beyond the stored indexes, and the same contents built in one pass.
+    TMarkOverlapIndex built;
+    built.Build(c.Count, [&](int j) { return stored[size_t(j)]; });
+    for (int q = 0; q < 300; ++q) {
+      const TRect r = box(anyIndex(rng));
+      const int first = anyIndex(rng) / 2, below = anyIndex(rng) + 5;
+      const int expected = ScannedLastOverlapping(stored, r, first, below);
+      ASSERT_EQ(index.LastOverlapping(r, first, below), expected) << "query " << q;
+      ASSERT_EQ(built.LastOverlapping(r, first, below), expected) << "built, query " << q;
+    }
+  }
+  EXPECT_EQ(TMarkOverlapIndex().LastOverlapping(TRect(0, 0, 10, 10), 0, 5), -1) << "an empty index";
 }
 
 }  // namespace

@@ -3,15 +3,19 @@
 // fixtures/references.txt from the same data), and the edge cases that pin them.
 #include "FunctionSupport.h"
 
+#include "chart/Chart.h"
 #include "chart/SeriesTypes.h"
 #include "functions/FittingFunctions.h"
 #include "functions/SmoothingFunctions.h"
 #include "panel/PloConst.h"
+#include "platform/Streams.h"
+#include "store/ChartStore.h"
 #include "support/Errors.h"
 
 #include <QFile>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -155,6 +159,42 @@ TEST(Trend, ExponentialMatchesReference) {
                   .startsWith(QStringLiteral("Exponential trend")));
 }
 
+// The logarithmic style, which no registered class selects: y = m ln x + b.
+class TLogTrend : public TCustomTrendFunction {
+public:
+  explicit TLogTrend(TComponent* owner) : TCustomTrendFunction(owner) { FStyle = tsLogarithmic; }
+};
+
+TEST(Trend, LogarithmicMatchesReference) {
+  TComponent owner(nullptr);
+  auto* f = new TLogTrend(&owner);
+  double m = 0, b = 0;
+  const double e = std::exp(1.0);
+  TChartSeries* exact = SeriesOf(owner, {1, e, e * e}, {3, 5, 7});  // y = 2 ln x + 3
+  ASSERT_TRUE(f->CalculateTrend(m, b, exact, -1, -1));
+  EXPECT_NEAR(m, 2, 1e-12);
+  EXPECT_NEAR(b, 3, 1e-12);
+  TChartSeries* noisy = SeriesOf(owner, Ref("log_x"), Ref("log_y"));
+  ASSERT_TRUE(f->CalculateTrend(m, b, noisy, -1, -1));
+  EXPECT_NEAR(m, Ref("log_curve")[0], 1e-10);
+  EXPECT_NEAR(b, Ref("log_curve")[1], 1e-10);
+
+  // Drawn at the source's first and last X, on the curve.
+  TChartSeries* series;
+  Attach<TLogTrend>(owner, series, exact);
+  ASSERT_EQ(series->Count(), 2);
+  EXPECT_EQ((*series->XValues())[0], 1);
+  EXPECT_NEAR((*series->YValues())[0], 3, 1e-12);
+  EXPECT_NEAR((*series->YValues())[1], 7, 1e-12);
+
+  for (double x : {0.0, -1.0}) {
+    TChartSeries* noLogarithm = SeriesOf(owner, {x, 1}, {1, 2});
+    EXPECT_TRUE(ErrorOf<ChartException>([&] { f->CalculateTrend(m, b, noLogarithm, -1, -1); })
+                    .startsWith(QStringLiteral("Logarithmic trend")))
+        << x;
+  }
+}
+
 // ---- B-splines and smoothing ----
 
 TEST(Smoothing, SplinesMatchReference) {
@@ -218,6 +258,82 @@ TEST(Smoothing, InterpolatingALongSourceIsLinear) {
   spline.SetInterpolated(true);
   spline.Rebuild();
   for (int i : {0, 1, 4567, 99998, 99999}) EXPECT_NEAR(spline.Value(i / 99999.0).Y, std::sin(i * 0.01), 1e-9) << i;
+}
+
+// Pixels on the screen (the tests' TPoint holds two doubles).
+using TScreenPoint = plo::TPoint;
+
+// A series that counts its repaints.
+class TRepaintCounting : public TChartSeries {
+public:
+  using TChartSeries::TChartSeries;
+  void Repaint() override { ++Repaints; }
+  int Repaints = 0;
+};
+
+// A series' polyline smoothed: screen points through the B-spline, against scipy's curves
+// of the same points (the interpolating one is the natural cubic spline over the index).
+TEST(SmoothPoints, PolylinesMatchReference) {
+  struct TCase {
+    const char* Name;
+    int Points, Fragments;
+  };
+  for (const TCase& c : {TCase{"smooth7", 7, 28}, TCase{"smooth200", 200, 600}}) {
+    for (bool interpolate : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (interpolate ? " interpolated" : " plain"));
+      const std::vector<double>& xs = Ref(std::string(c.Name) + "_x");
+      const std::vector<double>& ys = Ref(std::string(c.Name) + "_y");
+      const std::vector<double>& expected = Ref(std::string(c.Name) + (interpolate ? "_interpolated" : "_plain"));
+      ASSERT_EQ(xs.size(), size_t(c.Points));
+      ASSERT_EQ(expected.size(), size_t(2 * (c.Fragments + 1)));
+      std::vector<TScreenPoint> screen;
+      std::vector<TPointFloat> exact;
+      for (size_t i = 0; i < xs.size(); ++i) {
+        screen.push_back({int(xs[i]), int(ys[i])});
+        exact.push_back({xs[i], ys[i]});
+      }
+      TSmoothPoints smooth;
+      smooth.SetInterpolate(interpolate);
+      const std::vector<TPointFloat> curve = smooth.CalculateFloat(exact.data(), c.Points - 1);
+      const std::vector<TScreenPoint> pixels = smooth.Calculate(screen.data(), c.Points - 1);
+      ASSERT_EQ(curve.size(), size_t(c.Fragments + 1)) << "(points × 4) fragments, at most 600";
+      ASSERT_EQ(pixels.size(), curve.size());
+      for (size_t k = 0; k < curve.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(curve[k].X, expected[2 * k], 1e-8);
+        EXPECT_NEAR(curve[k].Y, expected[2 * k + 1], 1e-8);
+        EXPECT_LE(std::fabs(pixels[k].X - expected[2 * k]), 0.5 + 1e-8) << "the nearest pixel";
+        EXPECT_LE(std::fabs(pixels[k].Y - expected[2 * k + 1]), 0.5 + 1e-8) << "the nearest pixel";
+      }
+      EXPECT_EQ(pixels.front(), screen.front());
+      EXPECT_EQ(pixels.back(), screen.back());
+    }
+  }
+}
+
+TEST(SmoothPoints, FewPointsFactorAndRepaints) {
+  TSmoothPoints smooth;
+  const TScreenPoint one[] = {{3, 4}};
+  EXPECT_EQ(smooth.Calculate(one, 0), std::vector<TScreenPoint>{TScreenPoint(3, 4)}) << "no curve through one point";
+  EXPECT_TRUE(smooth.Calculate(one, -1).empty());
+  const TScreenPoint two[] = {{0, 0}, {10, 20}};
+  EXPECT_EQ(smooth.Calculate(two, 1).size(), 9u) << "2 points × factor 4";
+  smooth.SetFactor(0);
+  EXPECT_EQ(smooth.Factor(), 1);
+  const std::vector<TScreenPoint> line = smooth.Calculate(two, 1);
+  EXPECT_EQ(line, (std::vector<TScreenPoint>{{0, 0}, {5, 10}, {10, 20}})) << "a straight segment stays straight";
+
+  TComponent owner(nullptr);
+  auto* series = new TRepaintCounting(&owner);
+  TSmoothPoints owned(series);
+  owned.SetActive(true);
+  owned.SetActive(true);
+  owned.SetInterpolate(true);
+  EXPECT_EQ(series->Repaints, 2) << "a change repaints, the same value does not";
+  TSmoothPoints copy;
+  copy.Assign(owned);
+  EXPECT_TRUE(copy.Active());
+  EXPECT_TRUE(copy.Interpolate());
 }
 
 // ---- down-sampling ----
@@ -324,6 +440,80 @@ TEST(FittingAndSmoothing, RegisteredOnTheExtendedPage) {
     EXPECT_EQ(entry->Caption(), captions[k]);
     EXPECT_EQ(entry->GalleryPage, QStringLiteral("Extended"));
     EXPECT_EQ(entry->NumGallerySeries, 1);
+  }
+}
+
+// Each function with settings off their defaults, in a chart saved and loaded in both
+// forms: the same class, settings and points.
+TEST(FittingAndSmoothing, SavedAndLoadedGiveTheSameValues) {
+  struct TRow {
+    const char* Name;
+    std::function<TPloFunction*(TComponent*)> Make;
+  };
+  const TRow rows[] = {
+      {"Fit", [](TComponent* o) {
+         auto* f = new TCurveFittingFunction(o);
+         f->SetPolyDegree(3);
+         f->SetFactor(2);
+         f->SetFirstPoint(1);
+         f->SetLastCalcPoint(10);
+         return f;
+       }},
+      {"Trend", [](TComponent* o) {
+         auto* f = new TTrendFunction(o);
+         f->SetPeriod(4);
+         return f;
+       }},
+      {"ExpTrend", [](TComponent* o) { return new TExpTrendFunction(o); }},
+      {"Correlation", [](TComponent* o) { return new TCorrelationFunction(o); }},
+      {"Smooth", [](TComponent* o) {
+         auto* f = new TSmoothingFunction(o);
+         f->SetInterpolate(false);
+         f->SetFactor(2);
+         return f;
+       }},
+      {"Reduced", [](TComponent* o) {
+         auto* f = new TDownSamplingFunction(o);
+         f->SetDownSampleMethod(dsMinMaxFirstLast);
+         f->SetTolerance(3);
+         return f;
+       }},
+  };
+  for (bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text form" : "binary form");
+    TComponent owner(nullptr);
+    auto* chart = new TChart(&owner);
+    chart->SetName(QStringLiteral("Chart1"));
+    auto* source = new TChartSeries(&owner);
+    source->SetName(QStringLiteral("Source"));
+    chart->AddSeries(source);
+    for (int i = 0; i < 16; ++i) source->AddXY(i, 2 + i * 0.5 + (i % 3) * 0.7);
+    std::vector<std::vector<TPoint>> before;
+    for (const TRow& row : rows) {
+      auto* s = new TChartSeries(&owner);
+      s->SetName(QString::fromLatin1(row.Name));
+      chart->AddSeries(s);
+      s->SetFunction(row.Make(&owner));
+      s->SetDataSource(source);
+      before.push_back(Points(*s));
+      EXPECT_FALSE(before.back().empty()) << row.Name;
+    }
+    TMemoryStream stream;
+    WriteChartToStream(chart, stream, true, text);
+
+    TComponent other(nullptr);
+    auto* loaded = new TChart(&other);
+    TBytesStream in(stream.Data());
+    ReadChartFromStream(loaded, in);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      SCOPED_TRACE(rows[i].Name);
+      auto* s = dynamic_cast<TChartSeries*>(other.FindComponent(QString::fromLatin1(rows[i].Name)));
+      ASSERT_NE(s, nullptr);
+      ASSERT_NE(s->FunctionType(), nullptr);
+      EXPECT_EQ(s->FunctionType()->ClassName(), chart->Series(int(i) + 1)->FunctionType()->ClassName());
+      EXPECT_EQ(s->DataSource(), other.FindComponent(QStringLiteral("Source")));
+      EXPECT_EQ(Points(*s), before[i]);
+    }
   }
 }
 

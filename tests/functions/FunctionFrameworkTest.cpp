@@ -10,6 +10,7 @@
 #include "platform/Graphics.h"
 #include "support/Errors.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <cmath>
@@ -336,6 +337,175 @@ TEST(FunctionSources, ByXValueMatchesEqualXAndMarksMissingOnes) {
   EXPECT_TRUE(series->IsNull(3));
   f->SetIncludeNulls(false);
   EXPECT_EQ(Points(*series), (std::vector<TPoint>{{2, 220}, {3, 330}})) << "X values missing from a source: no point";
+}
+
+// A source point for the combination tests: X, Y, label, null.
+struct TSourcePoint {
+  double X, Y;
+  const char* Label = "";
+  bool Null = false;
+};
+
+// One combined point as the function series holds it.
+struct TCombined {
+  double X, Y;
+  QString Label;
+  bool Null;
+  bool operator==(const TCombined& o) const {
+    // 0 and -0 are one X, but the series must keep the one met first.
+    return X == o.X && std::signbit(X) == std::signbit(o.X) && Y == o.Y && Label == o.Label && Null == o.Null;
+  }
+};
+
+void PrintTo(const TCombined& p, std::ostream* os) {
+  *os << "(" << p.X << ", " << p.Y << ", \"" << p.Label.toStdString() << "\"" << (p.Null ? ", null" : "") << ")";
+}
+
+std::vector<TCombined> CombinedPoints(const TChartSeries& s) {
+  std::vector<TCombined> result;
+  for (int i = 0; i < s.Count(); ++i)
+    result.push_back({(*s.XValues())[i], (*s.YValues())[i], s.Labels().Labels(i), s.IsNull(i)});
+  return result;
+}
+
+// Combining by X read literally, without tables: for each index i, each source's X at i not
+// met before is combined from every source's first point at that X (found by a linear
+// search), labelled by the first source whose first point there is at i and has a label.
+// The points come in the order they are added; Subtract gathers in source order.
+std::vector<TCombined> CombineByXReference(const std::vector<TChartSeries*>& sources, bool includeNulls) {
+  auto firstAt = [](const TChartSeries& s, double x) {
+    for (int j = 0; j < s.Count(); ++j)
+      if ((*s.XValues())[j] == x) return j;
+    return -1;
+  };
+  std::vector<TCombined> result;
+  std::vector<double> met;
+  int n = 0;
+  for (const TChartSeries* s : sources) n = std::max(n, s->Count());
+  for (int i = 0; i < n; ++i)
+    for (const TChartSeries* s : sources) {
+      if (s->Count() <= i) continue;
+      const double x = (*s->XValues())[i];
+      if (!std::isfinite(x) || std::find(met.begin(), met.end(), x) != met.end()) continue;
+      met.push_back(x);
+      QString label;
+      bool everySource = true;
+      std::vector<double> gathered;
+      for (const TChartSeries* m : sources) {
+        const int at = firstAt(*m, x);
+        if (at < 0) {
+          everySource = false;
+          continue;
+        }
+        if (label.isEmpty() && at == i) label = m->Labels().Labels(i);
+        const double y = (*m->YValues())[at];
+        if (std::isfinite(y) && (includeNulls || !m->IsNull(at))) gathered.push_back(y);
+      }
+      double v = 0;
+      if (!gathered.empty()) {
+        v = gathered[0];
+        for (size_t g = 1; g < gathered.size(); ++g) v -= gathered[g];
+      }
+      if (everySource || includeNulls) result.push_back({x, v, label, !everySource});
+    }
+  return result;
+}
+
+// The reference's points in the order a series sorted by X keeps them (X values are unique).
+std::vector<TCombined> SortedByX(std::vector<TCombined> points) {
+  std::stable_sort(points.begin(), points.end(), [](const TCombined& a, const TCombined& b) { return a.X < b.X; });
+  return points;
+}
+
+TChartSeries* CombinedSource(TComponent& owner, const std::vector<TSourcePoint>& points, bool ordered) {
+  auto* s = new TChartSeries(&owner);
+  if (!ordered) s->XValues()->SetOrder(loNone);
+  for (const TSourcePoint& p : points) {
+    const int at = s->AddXY(p.X, p.Y, QString::fromUtf8(p.Label));
+    if (p.Null) s->SetNull(at);
+  }
+  return s;
+}
+
+// Sources in ascending X (combined by one ordered walk) and in any order (by hashing), in
+// every mix, against the rule read literally: the same X values, values, labels and nulls.
+TEST(FunctionSources, ByXValueOrderedAndUnorderedSourcesMatchTheRule) {
+  struct TSource {
+    std::vector<TSourcePoint> Points;
+    bool Ordered = true;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TSource> Sources;
+    bool SeriesSortsByX = true;
+  };
+  const std::vector<TCase> cases = {
+      {"ascending, shared and own X", {{{{1, 10}, {2, 20}, {4, 40}}}, {{{2, 2}, {3, 3}, {4, 4}, {9, 9}}}}},
+      {"one source ends long before the others",
+       {{{{100, 1}}}, {{{1, 1}, {2, 2}, {3, 3}, {100, 50}}}, {{{2, 7}, {100, 8}}}}},
+      {"disjoint ranges, met by index in another order than by X",
+       {{{{0, 1}, {1, 2}, {2, 3}}}, {{{10, 4}, {11, 5}, {12, 6}}}}},
+      {"duplicate X: the first point of each source counts",
+       {{{{1, 1}, {1, 2}, {1, 3}, {5, 4}}}, {{{1, 10}, {5, 20}, {5, 30}}}}},
+      {"labels of the source met first by index",
+       {{{{1, 1, ""}, {2, 2, "a2"}, {3, 3, "a3"}}}, {{{2, 5, "b2"}, {3, 6, ""}, {4, 7, "b4"}}}, {{{3, 1, "c3"}}}}},
+      {"a label at a later duplicate is not the first point's",
+       {{{{1, 1, "a1"}, {7, 2, ""}, {7, 3, "late"}}}, {{{2, 1}, {7, 9, "b7"}}}}},
+      {"null points", {{{{1, 10, "", true}, {2, 20}, {3, 30, "", true}}}, {{{1, 1}, {2, 2, "", true}, {3, 3}}}}},
+      {"zero and negative zero are one X", {{{{-0.0, 5}, {1, 1}}}, {{{0.0, 2}, {1, 1}}}}},
+      {"one unordered source among ordered ones",
+       {{{{1, 10}, {2, 20}, {3, 30}}}, {{{3, 3}, {1, 1}, {5, 5}}, false}, {{{2, 2}, {5, 50}}}}},
+      {"every source unordered, with duplicates",
+       {{{{4, 1}, {2, 2}, {4, 3}}, false}, {{{2, 10}, {9, 20}, {2, 30}}, false}}},
+      {"a source with a non-finite X",
+       {{{{1, 1}, {std::numeric_limits<double>::quiet_NaN(), 5}, {2, 2}}, false}, {{{2, 8}, {1, 4}}}}},
+      {"a series that keeps the order points are added in",
+       {{{{0, 1}, {1, 2}, {2, 3}}}, {{{10, 4}, {1, 5}, {12, 6}}}},
+       false},
+  };
+  for (const TCase& c : cases)
+    for (const bool includeNulls : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (includeNulls ? ", nulls included" : ", nulls left out"));
+      TComponent owner(nullptr);
+      std::vector<TChartSeries*> sources;
+      for (const TSource& s : c.Sources) sources.push_back(CombinedSource(owner, s.Points, s.Ordered));
+      auto* series = new TChartSeries(&owner);
+      if (!c.SeriesSortsByX) series->XValues()->SetOrder(loNone);
+      auto* f = new TSubtractPloFunction(&owner);
+      f->SetCalcByValue(true);
+      f->SetIncludeNulls(includeNulls);
+      series->SetFunction(f);
+      for (TChartSeries* s : sources) series->DataSources()->Add(s);
+      const std::vector<TCombined> expected = CombineByXReference(sources, includeNulls);
+      EXPECT_EQ(CombinedPoints(*series), c.SeriesSortsByX ? SortedByX(expected) : expected);
+    }
+}
+
+// Random ascending sources with many shared and repeated X, labels and nulls.
+TEST(FunctionSources, ByXValueRandomAscendingSourcesMatchTheRule) {
+  std::mt19937 random(26);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    TComponent owner(nullptr);
+    std::vector<TChartSeries*> sources;
+    const int sourceCount = 2 + int(random() % 4);
+    for (int k = 0; k < sourceCount; ++k) {
+      std::vector<TSourcePoint> points;
+      const int count = int(random() % 12);
+      for (int i = 0; i < count; ++i)
+        points.push_back({double(random() % 15), double(random() % 100), random() % 3 == 0 ? "L" : "",
+                          random() % 5 == 0});
+      sources.push_back(CombinedSource(owner, points, true));
+    }
+    const bool includeNulls = random() % 2 == 0;
+    auto* series = new TChartSeries(&owner);
+    auto* f = new TSubtractPloFunction(&owner);
+    f->SetCalcByValue(true);
+    f->SetIncludeNulls(includeNulls);
+    series->SetFunction(f);
+    for (TChartSeries* s : sources) series->DataSources()->Add(s);
+    EXPECT_EQ(CombinedPoints(*series), SortedByX(CombineByXReference(sources, includeNulls)));
+  }
 }
 
 // ---- when a function series is rebuilt ----

@@ -26,6 +26,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace plo {
 namespace {
@@ -129,12 +130,9 @@ QStringList DumpDifference(const QStringList& before, const QStringList& after) 
   return out;
 }
 
-// Dumped twice: getters create some sub-objects (at their defaults) on first use, so the
-// second pass sees the same objects in any chart.
-QStringList ChartDump(TCustomChart& chart) {
+// One pass over the chart's published values and its series' values and points.
+QStringList ChartDumpPass(TCustomChart& chart) {
   QStringList out;
-  Dump(chart, QString(), out);
-  out.clear();
   Dump(chart, QString(), out);
   out.removeIf([](const QString& line) { return line.startsWith(QLatin1String("Name=")); });
   out << QStringLiteral("ColorPaletteIndex=%1").arg(chart.ColorPaletteIndex());
@@ -151,6 +149,17 @@ QStringList ChartDump(TCustomChart& chart) {
                       .arg(s->Labels()[p])
                       .arg(s->PointColor(p));
   }
+  return out;
+}
+
+// Dumped until a pass adds nothing: getters create some sub-objects (at their defaults) on first
+// use, and one getter can create a sub-object that an earlier property of the walk shows, so the
+// last pass sees the same objects in any chart.
+QStringList ChartDump(TCustomChart& chart) {
+  QStringList out, previous;
+  do {
+    previous = std::exchange(out, ChartDumpPass(chart));
+  } while (out != previous);
   return out;
 }
 
@@ -683,6 +692,35 @@ TEST(ChartFile, EveryAreaRoundTripsInBothForms) {
     TForm other;
     Load(other.Chart, Save(&c, true, text));
     EXPECT_EQ(DumpDifference(before, ChartDump(*other.Chart)), QStringList());
+  }
+}
+
+// Marks are a series' published settings like any other: shown marks, their style, font and
+// arrow come back, and a series whose marks were never touched stores none.
+TEST(ChartFile, SeriesMarksSettingsAreStored) {
+  TForm f;
+  auto* bars = f.AddSeries(QStringLiteral("Bars"));
+  bars->AddXY(1, 5, QStringLiteral("one"));
+  bars->Marks()->SetVisible(true);
+  bars->Marks()->SetStyle(smsLabelValue);
+  bars->Marks()->Font()->SetColor(TColor(0x445566));
+  bars->Marks()->SetArrowLength(33);
+  bars->Marks()->SetDrawEvery(2);
+  auto* line = f.AddSeries<TFastLineSeries>(QStringLiteral("Line"));
+  line->FillSampleValues(4);
+
+  for (bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text form" : "binary form");
+    const QByteArray bytes = Save(f.Chart, true, text);
+    TForm other;
+    Load(other.Chart, bytes);
+    TSeriesMarks& read = *other.Chart->Series(0)->Marks();
+    EXPECT_TRUE(read.Visible());
+    EXPECT_EQ(read.Style(), smsLabelValue);
+    EXPECT_EQ(read.Font()->Color(), TColor(0x445566));
+    EXPECT_EQ(read.ArrowLength(), 33);
+    EXPECT_EQ(read.DrawEvery(), 2);
+    EXPECT_FALSE(other.Chart->Series(1)->HasMarks()) << "untouched marks are not written";
   }
 }
 

@@ -3,6 +3,7 @@
 #include "store/ChartStore.h"
 
 #include "Initialize.h"
+#include "export/SeriesData.h"
 #include "panel/PanelExport.h"
 #include "series/BarSeries.h"
 
@@ -20,13 +21,15 @@ namespace {
 struct TRun {
   int Status = -1;
   QString Errors;
+  QByteArray Output;
 };
 
 TRun RunRenderer(const QStringList& arguments) {
   QProcess p;
   p.start(QStringLiteral(PLOTWISE_RENDER), arguments);
   EXPECT_TRUE(p.waitForFinished(120000)) << "the renderer did not finish";
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError()),
+          p.readAllStandardOutput()};
 }
 
 class RenderTest : public ::testing::Test {
@@ -182,6 +185,8 @@ TEST_F(RenderTest, ErrorsGiveAMessageAndAStatus) {
        QStringLiteral("--size")},
       {"bad canvas", {File, QStringLiteral("-o"), out, QStringLiteral("--canvas"), QStringLiteral("fancy")}, 2,
        QStringLiteral("fancy")},
+      {"unknown data format", {File, QStringLiteral("--export-data"), QStringLiteral("pdf")}, 2,
+       QStringLiteral("--export-data is csv, json, xml, html or xls, not pdf")},
       {"unknown theme", {File, QStringLiteral("-o"), out, QStringLiteral("--theme"), QStringLiteral("Neon")}, 2,
        QStringLiteral("unknown theme Neon; the themes are: Plotwise default, ")},
   };
@@ -190,6 +195,44 @@ TEST_F(RenderTest, ErrorsGiveAMessageAndAStatus) {
     EXPECT_EQ(run.Status, c.Status) << c.Name << ": " << qPrintable(run.Errors);
     EXPECT_TRUE(run.Errors.contains(c.Message)) << c.Name << ": " << qPrintable(run.Errors);
     EXPECT_FALSE(QFile::exists(out)) << c.Name;
+  }
+}
+
+// The chart file's points as data, to a file and to the standard output alike.
+TEST_F(RenderTest, ExportDataWritesTheFilesPoints) {
+  TSeriesDataXLS xls(&Chart, nullptr);
+  xls.IncludeHeader = true;
+  const struct {
+    const char* Format;
+    QByteArray Expected;
+  } cases[] = {
+      {"csv", "\"Sales\"\r\n30\r\n80\r\n55\r\n\r\n"},
+      {"html", "<table border=\"1\">\r\n<tr><th>Sales</th></tr>\r\n<tr><td>30</td></tr>\r\n<tr><td>80</td></tr>\r\n"
+               "<tr><td>55</td></tr>\r\n</table>"},
+      {"xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<chart>\r\n"
+              "<series title=\"Sales\" type=\"Bar\" color=\"#ff0000\">\r\n<points count=\"3\">\r\n"
+              "<point  Bar=\"30\"/>\r\n<point  Bar=\"80\"/>\r\n<point  Bar=\"55\"/>\r\n</points>\r\n</series>\r\n\r\n"
+              "</chart>"},
+      {"json", "{ \"chart\": [\r\n  {\r\n   \"series\": {\r\n   \"name\":\"Sales\",\r\n   \"color\":\"#0000ff\",\r\n"
+               "   \"point\": [\r\n     { \"value\":30 },\r\n     { \"value\":80 },\r\n     { \"value\":55 }\r\n   ]\r\n"
+               "   }\r\n  }\r\n ]\r\n}\r\n"},
+      {"xls", xls.AsBytes()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Format);
+    const QString out = Path("data.out");
+    QFile::remove(out);
+    const TRun toFile = RunRenderer({File, QStringLiteral("--export-data"), QLatin1String(c.Format), QStringLiteral("-o"), out});
+    ASSERT_EQ(toFile.Status, 0) << qPrintable(toFile.Errors);
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), c.Expected);
+    EXPECT_TRUE(toFile.Output.isEmpty());
+    for (const QStringList& stdoutArgs : {QStringList{QStringLiteral("-o"), QStringLiteral("-")}, QStringList{}}) {
+      const TRun toStdout = RunRenderer(QStringList{File, QStringLiteral("--export-data"), QLatin1String(c.Format)} + stdoutArgs);
+      ASSERT_EQ(toStdout.Status, 0) << qPrintable(toStdout.Errors);
+      EXPECT_EQ(toStdout.Output, c.Expected);
+    }
   }
 }
 

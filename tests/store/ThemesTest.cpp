@@ -4,12 +4,16 @@
 #include "store/ChartThemes.h"
 
 #include "Initialize.h"
+#include "chart/AnnotationTool.h"
+#include "chart/CursorTool.h"
+#include "chart/GridBandTool.h"
 #include "chart/ChartLegend.h"
 #include "chart/ChartTitle.h"
 #include "chart/ChartWall.h"
 #include "engine/ChartAxis.h"
 #include "engine/SeriesMarks.h"
 #include "series/BarSeries.h"
+#include "series/FastLineSeries.h"
 #include "support/Errors.h"
 
 #include <gtest/gtest.h>
@@ -234,8 +238,13 @@ TEST(Themes, ColorSchemesAreTakenInOrderFromTheStartAndWrapAround) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     TTwoSeries f;
+    auto* note = new TAnnotationTool(&f.Owner);
+    f.Chart->Tools()->Add(note);
     TThemesList::ApplyColors(*f.Chart, scheme, c.start);
     EXPECT_EQ(f.Chart->Color(), c.back);
+    EXPECT_EQ(note->Shape()->Color(), c.back);
+    EXPECT_EQ(note->Shape()->Font()->Color(), c.fonts);
+    EXPECT_EQ(note->Pen()->Color(), c.pens);
     EXPECT_EQ(f.Chart->Legend()->Color(), c.back);
     EXPECT_EQ(f.A->Marks()->Color(), c.back);
     EXPECT_EQ(f.Chart->LeftAxis()->Grid()->Color(), c.pens);
@@ -254,7 +263,10 @@ TEST(Themes, ColorSchemesAreTakenInOrderFromTheStartAndWrapAround) {
 
 TEST(Themes, FontNamesAndSizesReachEveryTextAndSizesStayAboveTheFloor) {
   TTwoSeries f;
+  auto* note = new TAnnotationTool(&f.Owner);
+  f.Chart->Tools()->Add(note);
   TThemesList::ApplyFont(*f.Chart, QStringLiteral("Verdana"));
+  EXPECT_EQ(note->Shape()->Font()->Name(), QStringLiteral("Verdana"));
   EXPECT_EQ(f.Chart->Legend()->Font()->Name(), QStringLiteral("Verdana"));
   EXPECT_EQ(f.Chart->SubFoot()->Font()->Name(), QStringLiteral("Verdana"));
   EXPECT_EQ(f.Chart->RightAxis()->Title()->Font()->Name(), QStringLiteral("Verdana"));
@@ -266,6 +278,95 @@ TEST(Themes, FontNamesAndSizesReachEveryTextAndSizesStayAboveTheFloor) {
   EXPECT_DOUBLE_EQ(f.Chart->LeftAxis()->LabelsFont()->SizeFloat(), TThemesList::MinFontPoints);
   EXPECT_DOUBLE_EQ(f.A->Marks()->Font()->SizeFloat(), TThemesList::MinFontPoints);
   EXPECT_DOUBLE_EQ(f.Chart->Title()->Font()->SizeFloat(), TThemesList::MinFontPoints);
+  EXPECT_DOUBLE_EQ(note->Shape()->Font()->SizeFloat(), TThemesList::MinFontPoints);
+}
+
+TEST(Themes, FactsStripesTheValueAxisOnceAndHidesOnlyThePensASeriesCanDoWithout) {
+  TTwoSeries f;
+  auto* line = new TFastLineSeries(&f.Owner);
+  line->Add(4);
+  f.Chart->AddSeries(line);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first application" : "applied again");
+    ApplyByClass(*f.Chart, QStringLiteral("TFactsTheme"));
+    EXPECT_FALSE(f.A->Pen()->Visible()) << "a bar is its fill";
+    EXPECT_FALSE(f.B->Pen()->Visible());
+    EXPECT_TRUE(line->Pen()->Visible()) << "a line is its pen";
+    std::vector<TGridBandTool*> bands;
+    for (int i = 0; i < f.Chart->Tools()->Count(); ++i)
+      if (auto* b = dynamic_cast<TGridBandTool*>((*f.Chart->Tools())[i])) bands.push_back(b);
+    ASSERT_EQ(bands.size(), 1u) << "found again by its tag, not added twice";
+    EXPECT_EQ(bands[0]->Tag(), 10061943);
+    EXPECT_EQ(bands[0]->Name(), QStringLiteral("GridBandTool"));
+    EXPECT_EQ(bands[0]->Axis(), f.Chart->LeftAxis()) << "the first series' vertical axis";
+    EXPECT_EQ(bands[0]->Band1()->Color(), Hex(0xE9E9E9));
+    EXPECT_EQ(bands[0]->Band2()->Color(), clWhite);
+  }
+}
+
+TEST(Themes, TheChartKeepsTheTemplateAndSeriesAndToolsJoiningLaterTakeItsLook) {
+  TTwoSeries dest;
+  dest.B->SetVertAxis(aRightAxis);
+  auto origin = std::make_unique<TChart>(nullptr);
+  auto* model = new TBarSeries(origin.get());
+  origin->AddSeries(model);
+  model->Brush()->SetStyle(bsDiagCross);
+  model->Pen()->SetWidth(3);
+  auto* cursorModel = new TCursorTool(origin.get());
+  cursorModel->Pen()->SetColor(clRed);
+  origin->Tools()->Add(cursorModel);
+
+  TThemesList::Apply(*dest.Chart, *origin);
+  // Existing series restyled; their own colour (the palette's), axes and points stay.
+  ASSERT_NE(dest.Chart->ThemeChart(), nullptr);
+  EXPECT_NE(dest.Chart->ThemeChart(), origin.get()) << "a copy of its own";
+  for (TBarSeries* s : {dest.A, dest.B}) {
+    EXPECT_EQ(s->Brush()->Style(), bsDiagCross);
+    EXPECT_EQ(s->Pen()->Width(), 3);
+    EXPECT_EQ(s->Count(), 2);
+  }
+  EXPECT_EQ(dest.A->SeriesColor(), dest.Chart->GetDefaultColor(0));
+  EXPECT_EQ(dest.B->SeriesColor(), dest.Chart->GetDefaultColor(1));
+  EXPECT_EQ(dest.B->VertAxis(), aRightAxis);
+
+  // The caller's template may change or go: the chart's copy stays.
+  model->Brush()->SetStyle(bsSolid);
+  origin.reset();
+  auto* later = new TBarSeries(&dest.Owner);
+  dest.Chart->AddSeries(later);
+  EXPECT_EQ(later->Brush()->Style(), bsDiagCross);
+  EXPECT_EQ(later->Pen()->Width(), 3);
+  EXPECT_NE(later->SeriesColor(), dest.A->SeriesColor()) << "a colour of its own";
+
+  // A tool of a class the theme has takes its settings, but not its series; one the
+  // theme has none of keeps its own.
+  auto* cursor = new TCursorTool(&dest.Owner);
+  cursor->SetSeries(dest.A);
+  dest.Chart->Tools()->Add(cursor);
+  EXPECT_EQ(cursor->Pen()->Color(), clRed);
+  EXPECT_EQ(cursor->Series(), dest.A);
+  auto* note = new TAnnotationTool(&dest.Owner);
+  note->Pen()->SetColor(clLime);
+  dest.Chart->Tools()->Add(note);
+  EXPECT_EQ(note->Pen()->Color(), clLime);
+
+  // Another theme replaces the kept template; its own marks settings reach a series of a
+  // kind the chart shows, added later.
+  ApplyByClass(*dest.Chart, QStringLiteral("TOperaTheme"));
+  auto* after = new TBarSeries(&dest.Owner);
+  dest.Chart->AddSeries(after);
+  EXPECT_EQ(after->Marks()->Font()->Name(), QStringLiteral("Verdana"));
+}
+
+TEST(Themes, AThemeBuiltOnAnotherKeepsTheMarksTheFirstGave) {
+  // Windows is Business (Default, then its template, then gradient marks) and then its own
+  // template, which holds no series: the marks keep their gradient.
+  TTwoSeries f;
+  ApplyByClass(*f.Chart, QStringLiteral("TWindowsXPTheme"));
+  for (TSeriesMarks* m : f.Marks()) {
+    EXPECT_TRUE(m->Gradient()->Visible());
+    EXPECT_EQ(m->Gradient()->StartColor(), Hex(0xC0C0C0));
+  }
 }
 
 }  // namespace
