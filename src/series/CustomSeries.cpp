@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas3D.h"
 #include "canvas/CanvasRegistry.h"
+#include "engine/BSpline.h"
 #include "engine/ChartAxis.h"
 #include "engine/SeriesMarks.h"
 #include "platform/SysUtils.h"
@@ -61,6 +62,7 @@ PLO_PUBLISH(TCustomSeries, TCustomLineSeries, table) {
   table.Object("Pointer", [](S& s) -> TPersistent* { return s.Pointer(); });
   table.Bool("PointerBehind", &S::PointerBehind, &S::SetPointerBehind, false);
   table.Object("Shadow", [](S& s) -> TPersistent* { return s.Shadow(); });
+  table.Bool("Smoothed", &S::Smoothed, &S::SetSmoothed, false);
   table.Enum("Stacked", &S::Stacked, &S::SetStacked, cssNone);
   table.Bool("Stairs", &S::Stairs, &S::SetStairs, false);
   table.Integer("Transparency", &S::Transparency, &S::SetTransparency, 0);
@@ -102,6 +104,7 @@ void TCustomSeries::SetLineHeight(int value) { SetAndRepaint(FLineHeight, std::m
 void TCustomSeries::SetLineBrush(TBrushStyle value) { Brush()->SetStyle(value); }
 void TCustomSeries::SetPointerBehind(bool value) { SetAndRepaint(FPointerBehind, value); }
 void TCustomSeries::SetStairs(bool value) { SetAndRepaint(FStairs, value); }
+void TCustomSeries::SetSmoothed(bool value) { SetAndRepaint(FSmoothed, value); }
 void TCustomSeries::SetStacked(TCustomSeriesStack value) {
   if (!SetAndRepaint(FStacked, value)) return;
   if (ISeriesChart* chart = ParentChart()) chart->SeriesValuesChanged(*this);
@@ -147,6 +150,7 @@ void TCustomSeries::Assign(const TPersistent& source) {
     FPointer->Assign(*s->FPointer);
     FPointerBehind = s->FPointerBehind;
     FStairs = s->FStairs;
+    FSmoothed = s->FSmoothed;
     if (s->FOutLine)
       OutLine()->Assign(*s->FOutLine);
     else
@@ -496,8 +500,10 @@ void TCustomSeries::DrawReduced(TCanvas3D& canvas) {
   FReducedLine.Draw(canvas, x, y, *XValues(), *YValues(), FirstValueIndex(), LastValueIndex(), end);
 }
 
+// A smoothed series has one curve in one colour, whatever the draw style.
 bool TCustomSeries::DrawsWholeSeries() const {
-  return !Is3D() && FDrawStyle != dsSegments && (FDrawArea || FDrawLine) && !(ColorEachPoint() && FColorEachLine);
+  return !Is3D() && (FDrawArea || FDrawLine) &&
+         (FSmoothed || (FDrawStyle != dsSegments && !(ColorEachPoint() && FColorEachLine)));
 }
 
 // A transparent series blends once for the whole pass: over the canvas with alpha, over
@@ -778,27 +784,37 @@ void TCustomSeries::DrawRibbon3D(TCanvas3D& canvas, int valueIndex, int x, int y
 
 // ---- the whole-series path -----------------------------------------------------------------
 
-std::vector<TPoint> TCustomSeries::WholeSeriesPoints() const {
-  std::vector<TPoint> points;
+// The line breaks where a point ends it (a value that is not finite, or a null point under
+// tnDontPaint): each run between breaks is one path. Skipped null points (tnSkip) join their
+// neighbours; under tnIgnore a null point is drawn at its value.
+std::vector<std::vector<TPoint>> TCustomSeries::WholeSeriesRuns(bool displayLast) const {
+  std::vector<std::vector<TPoint>> runs(1);
   const int first = std::max(0, std::min(IFirstDisplayed, ILastDisplayed) - 1);
   int last = std::max(IFirstDisplayed, ILastDisplayed);
   const int count = Count();
   double fraction = 0;
-  if (FDisplayLast != 1) {
+  const bool partial = displayLast && FDisplayLast != 1;
+  if (partial) {
     const double shown = count * double(FDisplayLast);
     last = std::max(first, std::min(count - 1, int(Trunc(shown))));
     fraction = shown - Trunc(shown);
   }
   for (int i = first; i <= last; ++i) {
+    if (BreaksLine(i)) {
+      if (!runs.back().empty()) runs.emplace_back();
+      continue;
+    }
     if (Omitted(i)) continue;
+    std::vector<TPoint>& points = runs.back();
     const TPoint p(CalcXPos(i), CalcYPos(i));
-    if (FStairs && !points.empty()) {
+    // A smooth curve runs through the points themselves, never along steps.
+    if (FStairs && !FSmoothed && !points.empty()) {
       const TPoint q = points.back();
       points.push_back(FInvertedStairs == Vertical() ? TPoint(q.X, p.Y) : TPoint(p.X, q.Y));
     }
     points.push_back(p);
   }
-  if (FDisplayLast != 1 && last < count - 1 && fraction > 0 && !points.empty() && !Omitted(last + 1)) {
+  if (partial && last < count - 1 && fraction > 0 && !runs.back().empty() && !Omitted(last + 1)) {
     // A part of the segment to the next point, as far as the fraction goes along the
     // category axis.
     const TChartValueList& category = *NotMandatoryValueList;
@@ -819,10 +835,20 @@ std::vector<TPoint> TCustomSeries::WholeSeriesPoints() const {
       mandatoryPos = MandatoryPos(v);
     }
     const int categoryPos = Vertical() ? CalcXPosValue(c) : CalcYPosValue(c);
-    points.push_back(Vertical() ? TPoint(categoryPos, mandatoryPos) : TPoint(mandatoryPos, categoryPos));
+    runs.back().push_back(Vertical() ? TPoint(categoryPos, mandatoryPos) : TPoint(mandatoryPos, categoryPos));
   }
-  return points;
+  if (runs.back().empty()) runs.pop_back();
+  if (FSmoothed) {
+    TSmoothPoints smooth;
+    smooth.SetInterpolate(true);
+    smooth.SetFactor(SmoothFactor);
+    for (std::vector<TPoint>& points : runs) points = smooth.Calculate(points.data(), int(points.size()) - 1);
+  }
+  return runs;
 }
+
+// The smoothed points are the curve already: they are joined by straight lines.
+bool TCustomSeries::JoinsStraight() const { return FDrawStyle != dsCurve || FSmoothed; }
 
 void TCustomSeries::DrawWholePath(TCanvas3D& canvas, const std::vector<TPoint>& points, const TPloPen& pen,
                                   TColor color) {
@@ -834,7 +860,7 @@ void TCustomSeries::DrawWholePath(TCanvas3D& canvas, const std::vector<TPoint>& 
     const TPoint last = points.back(), first = points.front();
     const TPoint cornerLast = Vertical() ? TPoint(last.X, originLast) : TPoint(originLast, last.Y);
     const TPoint cornerFirst = Vertical() ? TPoint(first.X, originLast) : TPoint(originLast, first.Y);
-    if (FDrawStyle == dsAll) {
+    if (JoinsStraight()) {
       std::vector<TPoint> polygon = points;
       polygon.push_back(cornerLast);
       polygon.push_back(cornerFirst);
@@ -860,21 +886,22 @@ void TCustomSeries::DrawWholePath(TCanvas3D& canvas, const std::vector<TPoint>& 
     return;
   }
   canvas.Brush()->SetStyle(bsClear);
-  if (FDrawStyle == dsAll)
+  if (JoinsStraight())
     canvas.Polyline(points);
   else
     canvas.Curve(points, false);
 }
 
 void TCustomSeries::DrawWholeSeries(TCanvas3D& canvas) {
-  const std::vector<TPoint> points = WholeSeriesPoints();
-  if (FOutLine && FOutLine->Visible()) {
-    TPloPen outline;
-    outline.Assign(*FOutLine);
-    outline.SetWidth(FOutLine->Width() + LinePen()->Width());
-    DrawWholePath(canvas, points, outline, FOutLine->Color());
+  for (const std::vector<TPoint>& points : WholeSeriesRuns(true)) {
+    if (FOutLine && FOutLine->Visible()) {
+      TPloPen outline;
+      outline.Assign(*FOutLine);
+      outline.SetWidth(FOutLine->Width() + LinePen()->Width());
+      DrawWholePath(canvas, points, outline, FOutLine->Color());
+    }
+    DrawWholePath(canvas, points, *LinePen(), LineColor());
   }
-  DrawWholePath(canvas, points, *LinePen(), LineColor());
 }
 
 // The shadow and the emboss of a 2D line: the line's path, moved by their offsets, in their
@@ -884,25 +911,14 @@ void TCustomSeries::DrawLineShadows(TCanvas3D& canvas) {
   for (const TPloShadow* shadow : {static_cast<const TPloShadow*>(FShadow.get()), static_cast<const TPloShadow*>(FEmboss.get())}) {
     if (!shadow->ShouldDraw() || shadow->Color() == clNone) continue;
     const TRect moved = shadow->ShadowRect(TRect(0, 0, 0, 0));
-    std::vector<TPoint> points = WholeSeriesPoints();
-    if (!IWholeSeries) {
-      // Segments: the same points without the partial DisplayLast step.
-      points.clear();
-      for (int i = std::min(IFirstDisplayed, ILastDisplayed); i <= std::max(IFirstDisplayed, ILastDisplayed); ++i) {
-        if (Omitted(i)) continue;
-        const TPoint p(CalcXPos(i), CalcYPos(i));
-        if (FStairs && !points.empty()) {
-          const TPoint q = points.back();
-          points.push_back(FInvertedStairs == Vertical() ? TPoint(q.X, p.Y) : TPoint(p.X, q.Y));
-        }
-        points.push_back(p);
-      }
-    }
-    for (TPoint& p : points) p = TPoint(p.X + moved.Left, p.Y + moved.Top);
-    if (points.size() < 2) continue;
     canvas.AssignVisiblePenColor(*LinePen(), shadow->Color());
     canvas.Brush()->SetStyle(bsClear);
-    canvas.Polyline(points);
+    // Segments show every displayed point, whatever DisplayLast says.
+    for (std::vector<TPoint>& points : WholeSeriesRuns(IWholeSeries)) {
+      if (points.size() < 2) continue;
+      for (TPoint& p : points) p = TPoint(p.X + moved.Left, p.Y + moved.Top);
+      canvas.Polyline(points);
+    }
   }
 }
 

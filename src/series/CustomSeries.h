@@ -89,6 +89,13 @@ public:
   void SetStacked(TCustomSeriesStack value);
   bool Stairs() const { return FStairs; }
   void SetStairs(bool value);
+  // Draws the line and the area as a smooth curve: an interpolating B-spline through the
+  // drawn points (TSmoothPoints, SmoothFactor fragments per point, at most 601 points),
+  // joined straight, in 2D. The series' own points stay as they are, and so do its
+  // pointers, marks and clicks, so switching it off draws the original line again.
+  bool Smoothed() const { return FSmoothed; }
+  void SetSmoothed(bool value);
+  static constexpr int SmoothFactor = 8;
   // The fraction of the points the whole-series path shows (1: all); animations set it.
   float DisplayLast() const { return FDisplayLast; }
   void SetDisplayLast(float value);
@@ -190,8 +197,12 @@ private:
   // Whether the pass stamps one picture of the symbol at every point.
   bool CanStamp(const TCanvas3D& canvas) const;
   void DrawStamped(TCanvas3D& canvas);
-  std::vector<TPoint> WholeSeriesPoints() const;
+  // The paths of the whole-series drawing: one per run of points between line breaks;
+  // `displayLast` cuts them at the DisplayLast fraction.
+  std::vector<std::vector<TPoint>> WholeSeriesRuns(bool displayLast) const;
   void DrawWholeSeries(TCanvas3D& canvas);
+  // Whether the whole-series path joins its points by straight lines (else by a curve).
+  bool JoinsStraight() const;
   void DrawWholePath(TCanvas3D& canvas, const std::vector<TPoint>& points, const TPloPen& pen, TColor color);
   void DrawLineShadows(TCanvas3D& canvas);
   void DrawPointers(TCanvas3D& canvas);
@@ -224,6 +235,7 @@ private:
   bool FPointerBehind = false;
   TCustomSeriesStack FStacked = cssNone;
   bool FStairs = false;
+  bool FSmoothed = false;
   float FDisplayLast = 1;
 
   // ---- state of one drawing pass (meaningless between passes)

@@ -10,10 +10,12 @@
 #include "canvas/GDIPlusCanvas.h"
 #include "chart/SeriesTypes.h"
 #include "engine/AxisPanel.h"
+#include "engine/BSpline.h"
 #include "engine/ChartAxis.h"
 #include "platform/Forms.h"
 #include "support/CanvasSupport.h"
 #include "support/ShownChart.h"
+#include "support/TextForm.h"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +281,45 @@ TEST_F(CustomSeriesTest, NullPointsFollowTreatNulls) {
   }
 }
 
+// The whole-series path (one polyline or polygon) splits where the segments would.
+TEST_F(CustomSeriesTest, WholeSeriesPathSplitsAtNullPointsPerTreatNulls) {
+  struct TRow {
+    const char* name;
+    TTreatNullsStyle nulls;
+    bool area;
+    std::vector<std::vector<int>> paths;  // point indexes of each path drawn
+  };
+  const TRow rows[] = {
+      {"line, dont paint", tnDontPaint, false, {{0, 1}, {3, 4}}},
+      {"line, skip", tnSkip, false, {{0, 1, 3, 4}}},
+      {"line, ignore", tnIgnore, false, {{0, 1, 2, 3, 4}}},
+      {"area, dont paint", tnDontPaint, true, {{0, 1}, {3, 4}}},
+      {"area, skip", tnSkip, true, {{0, 1, 3, 4}}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Chart->FreeAllSeries();
+    TCustomSeries* s = row.area ? static_cast<TCustomSeries*>(Add<TAreaSeries>({1, 3, 9, 2, 4}))
+                                : static_cast<TCustomSeries*>(Add<TLineSeries>({1, 3, 9, 2, 4}));
+    s->SetDrawStyle(dsAll);
+    s->SetNull(2);
+    s->SetTreatNulls(row.nulls);
+    const QStringList drawn = Calls(row.area ? QStringLiteral("Polygon") : QStringLiteral("Polyline"));
+    const int origin = s->GetOriginPos(4);
+    QStringList expected;
+    for (const std::vector<int>& path : row.paths) {
+      QStringList coordinates;
+      for (int i : path) coordinates << QStringLiteral("%1,%2").arg(s->CalcXPos(i)).arg(s->CalcYPos(i));
+      if (row.area)
+        coordinates << QStringLiteral("%1,%2").arg(s->CalcXPos(path.back())).arg(origin)
+                    << QStringLiteral("%1,%2").arg(s->CalcXPos(path.front())).arg(origin);
+      expected << (row.area ? QStringLiteral("Polygon(") : QStringLiteral("Polyline(")) + coordinates.join(',') +
+                      QStringLiteral(")");
+    }
+    EXPECT_EQ(drawn, expected);
+  }
+}
+
 TEST_F(CustomSeriesTest, ValuesThatAreNotFiniteEndTheLine) {
   auto* s = Add<TLineSeries>({1, 3, 2, 4});
   s->YValues()->SetValue(2, std::numeric_limits<double>::quiet_NaN());
@@ -356,6 +397,80 @@ TEST_F(CustomSeriesTest, CurveIsTheCanvasCurveThroughThePoints) {
       if (drawn.pixel(x, y) != direct.pixel(x, y) && different++ < 5) ADD_FAILURE() << x << "," << y << " " << std::hex << drawn.pixel(x, y) << " " << direct.pixel(x, y);
     }
   EXPECT_EQ(different, 0);
+}
+
+// Smoothed draws the interpolating spline of 8 fragments per point through the drawn
+// points; the series keeps its own points, so switching it off draws them again unchanged.
+TEST_F(CustomSeriesTest, SmoothedDrawsTheSplineThroughThePointsAndOffRestoresThem) {
+  const std::vector<double> ys{0, 2, 1, 3, 2, 4, 8, 5, 6, 7};
+  auto polyline = [](const std::vector<TPoint>& points) {
+    QStringList coordinates;
+    for (const TPoint& p : points) coordinates << QStringLiteral("%1,%2").arg(p.X).arg(p.Y);
+    return QStringLiteral("Polyline(") + coordinates.join(',') + QStringLiteral(")");
+  };
+  struct TRow {
+    const char* name;
+    TCustomSeriesDrawStyle style;
+    bool stairs;
+  };
+  // Whatever the draw style, and without steps: the curve runs through the points.
+  const TRow rows[] = {{"segments", dsSegments, false}, {"curve", dsCurve, false}, {"stairs", dsSegments, true}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Chart->FreeAllSeries();
+    auto* s = Add<TLineSeries>(ys);
+    s->SetDrawStyle(row.style);
+    s->SetStairs(row.stairs);
+    s->SetSmoothed(true);
+    const QStringList drawn = Calls(QStringLiteral("Polyline|MoveTo|LineTo|PolyBezier"));
+    std::vector<TPoint> points;
+    for (int i = 0; i < 10; ++i) points.emplace_back(s->CalcXPos(i), s->CalcYPos(i));
+    TSmoothPoints smooth;
+    smooth.SetInterpolate(true);
+    smooth.SetFactor(8);
+    const std::vector<TPoint> curve = smooth.Calculate(points.data(), 9);
+    ASSERT_EQ(curve.size(), 81u);
+    EXPECT_EQ(curve.front(), points.front());
+    EXPECT_EQ(curve.back(), points.back());
+    EXPECT_EQ(drawn, QStringList{polyline(curve)});
+
+    s->SetSmoothed(false);
+    ASSERT_EQ(s->Count(), 10);
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ((*s->XValues())[i], double(i));
+      EXPECT_EQ((*s->YValues())[i], ys[size_t(i)]);
+    }
+    EXPECT_FALSE(Calls(QStringLiteral("Polyline|MoveTo|LineTo|PolyBezier")).join(' ').contains(polyline(curve)));
+  }
+}
+
+TEST_F(CustomSeriesTest, SmoothedAreaFillsUnderTheCurveAndIsStored) {
+  auto* s = Add<TAreaSeries>({1, 4, 2, 5});
+  s->SetSmoothed(true);
+  const QStringList polygons = Calls(QStringLiteral("Polygon"));
+  std::vector<TPoint> points;
+  for (int i = 0; i < 4; ++i) points.emplace_back(s->CalcXPos(i), s->CalcYPos(i));
+  TSmoothPoints smooth;
+  smooth.SetInterpolate(true);
+  smooth.SetFactor(8);
+  std::vector<TPoint> polygon = smooth.Calculate(points.data(), 3);
+  const int origin = s->GetOriginPos(3);
+  polygon.emplace_back(points.back().X, origin);
+  polygon.emplace_back(points.front().X, origin);
+  ASSERT_EQ(polygons.size(), 1);
+  QStringList coordinates;
+  for (const TPoint& p : polygon) coordinates << QStringLiteral("%1,%2").arg(p.X).arg(p.Y);
+  EXPECT_EQ(polygons[0], QStringLiteral("Polygon(") + coordinates.join(',') + QStringLiteral(")"));
+
+  // Written only when on, read back, and copied.
+  EXPECT_TRUE(test::WriteText(*s).contains("Smoothed = True"));
+  TAreaSeries read(nullptr), copy(nullptr);
+  test::ReadText(read, test::WriteText(*s));
+  EXPECT_TRUE(read.Smoothed());
+  copy.Assign(*s);
+  EXPECT_TRUE(copy.Smoothed());
+  s->SetSmoothed(false);
+  EXPECT_FALSE(test::WriteText(*s).contains("Smoothed"));
 }
 
 TEST_F(CustomSeriesTest, OutlineIsDrawnUnderTheLineWiderByItsWidth) {
