@@ -616,6 +616,19 @@ bool TChartSeries::IsNull(int valueIndex) const {
                      [valueIndex](const TChartValueList* l) { return IsNullValue((*l)[valueIndex]); });
 }
 
+std::vector<uint8_t> TChartSeries::NullPoints() const {
+  const int count = Count();
+  std::vector<uint8_t> nulls(size_t(count), 0);
+  // List by list over contiguous values, then the colours of the points left.
+  for (const TChartValueList* l : FValuesList) {
+    const double* v = l->Value.data();
+    for (int i = 0; i < count; ++i) nulls[size_t(i)] |= uint8_t(IsNullValue(v[i]));
+  }
+  for (int i = 0; i < count; ++i)
+    if (!nulls[size_t(i)] && PointColor(i) == clNone) nulls[size_t(i)] = 1;
+  return nulls;
+}
+
 void TChartSeries::SwapValueIndex(int a, int b) {
   FX->CheckIndex(a);
   FX->CheckIndex(b);

@@ -308,6 +308,8 @@ public:
   // A null point: its colour is clNone, or one of its values is a null value
   // (IsNullValue). Drawing skips null points.
   bool IsNull(int valueIndex) const;
+  // IsNull for every point in one pass (1 for a null point), for code that walks them all.
+  std::vector<uint8_t> NullPoints() const;
   // Exchanges two points with everything that belongs to them (SwapPoints); an index
   // outside 0 .. Count - 1 raises the point-index error and changes nothing.
   void SwapValueIndex(int a, int b);

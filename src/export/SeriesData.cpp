@@ -132,10 +132,15 @@ public:
     *p++ = char(uint8_t(bytes.size()));
     std::memcpy(p, bytes.constData(), size_t(bytes.size()));
   }
-  void Reserve(qsizetype bytes) { FBytes.reserve(bytes); }
+  // Room for `bytes` bytes of records before the buffer grows.
+  void Reserve(qsizetype bytes) {
+    if (bytes > FSize) Resize(bytes);
+  }
   // The records written.
   QByteArray Take() {
     FBytes.resize(FUsed);
+    FData = nullptr;
+    FSize = FUsed = 0;
     return std::move(FBytes);
   }
 
@@ -157,12 +162,20 @@ private:
     return p + 3;
   }
   char* Room(qsizetype bytes) {
-    if (FUsed + bytes > FBytes.size()) FBytes.resize(std::max(FUsed + bytes, FBytes.size() * 2));
-    char* p = FBytes.data() + FUsed;
+    if (FUsed + bytes > FSize) Resize(std::max(FUsed + bytes, FSize * 2));
+    char* p = FData + FUsed;
     FUsed += bytes;
     return p;
   }
+  void Resize(qsizetype size) {
+    FBytes.resize(size);
+    FData = FBytes.data();
+    FSize = size;
+  }
   QByteArray FBytes;
+  // FBytes' data and size, kept apart so that a cell costs no call into the array.
+  char* FData = nullptr;
+  qsizetype FSize = 0;
   qsizetype FUsed = 0;
 };
 
@@ -263,10 +276,6 @@ QString TSeriesData::ColorText(int color) {
 
 QString TSeriesData::SeriesTitle(const TChartSeries& series) {
   return series.Title().trimmed().isEmpty() ? series.Name() : series.Title();
-}
-
-int TSeriesData::FurtherListCount(const TChartSeries& series) {
-  return std::max(0, series.ValuesList().Count() - 2);
 }
 
 void TSeriesData::SaveToStream(TStream& stream) {
@@ -539,28 +548,45 @@ QByteArray TSeriesDataXLS::AsBytes() {
       for (int l = 2; l < s->ValuesList().Count(); ++l) w.Label(0, column++, s->ValuesList()[l]->Name());
     }
   }
+  // What each series' cells read, looked up once: the loop below runs once a cell.
+  struct TSheetSeries {
+    const TChartSeries* Series;
+    int Count;
+    const double* X;
+    std::vector<uint8_t> Nulls;
+    std::vector<const double*> Values;  // the mandatory list's, then the further lists'
+    bool Rounded;                       // a number format is in force
+  };
+  std::vector<TSheetSeries> sheet;
+  sheet.reserve(series.size());
+  for (const TChartSeries* s : series) {
+    TSheetSeries& c = sheet.emplace_back(
+        TSheetSeries{s, s->Count(), s->NotMandatoryValueList->Value.data(), s->NullPoints(), {},
+                     !FormatFor(s).isEmpty()});
+    c.Values.push_back(s->MandatoryValueList->Value.data());
+    for (int l = 2; l < s->ValuesList().Count(); ++l) c.Values.push_back(s->ValuesList()[l]->Value.data());
+  }
   for (int i = 0; i < rows; ++i) {
     const int row = i + headerRows;
     int column = 0;
     if (IncludeIndex) w.Number(row, column++, i);
-    for (const TChartSeries* s : series) {
-      const int further = FurtherListCount(*s);
-      if (i >= s->Count()) {
+    for (const TSheetSeries& c : sheet) {
+      const TChartSeries* s = c.Series;
+      auto cell = [&](double value) { return c.Rounded ? FormattedValue(s, value) : value; };
+      if (i >= c.Count) {
         if (flags & pdLabels) w.Label(row, column++, u"");
         if (flags & pdColors) w.Label(row, column++, u"");
         if (flags & pdXValues) w.Blank(row, column++);
-        for (int k = 0; k < 1 + further; ++k) w.Blank(row, column++);
+        for (size_t k = 0; k < c.Values.size(); ++k) w.Blank(row, column++);
         continue;
       }
       if (flags & pdLabels) w.Label(row, column++, s->Labels().View(i));
       if (flags & pdColors) w.Label(row, column++, ColorText(s->StoredPointColor(i)));
-      if (flags & pdXValues) w.Number(row, column++, FormattedValue(s, (*s->NotMandatoryValueList)[i]));
-      if (s->IsNull(i)) {
-        for (int k = 0; k < 1 + further; ++k) w.Blank(row, column++);
+      if (flags & pdXValues) w.Number(row, column++, cell(c.X[i]));
+      if (c.Nulls[size_t(i)]) {
+        for (size_t k = 0; k < c.Values.size(); ++k) w.Blank(row, column++);
       } else {
-        w.Number(row, column++, FormattedValue(s, (*s->MandatoryValueList)[i]));
-        for (int l = 2; l < s->ValuesList().Count(); ++l)
-          w.Number(row, column++, FormattedValue(s, (*s->ValuesList()[l])[i]));
+        for (const double* values : c.Values) w.Number(row, column++, cell(values[i]));
       }
     }
   }

@@ -66,10 +66,7 @@ protected:
   static QString ColorText(int color);
   // The series' Title when not blank, else its name.
   static QString SeriesTitle(const TChartSeries& series);
-  // The value lists after X and Y (the third and later).
-  static int FurtherListCount(const TChartSeries& series);
-
-private:
+  // The series' ValueFormat with UseSeriesFormat, else ValueFormat.
   const QString& FormatFor(const TChartSeries* series) const;
 };
 

@@ -271,6 +271,57 @@ TEST(LabelsList, GarbageMakesRoomBeforeTheLimitRefuses) {
   EXPECT_EQ(list.TextChars(), 10);
 }
 
+// A series type whose own colour rule makes some points null.
+class TEveryThirdNoneSeries : public TChartSeries {
+public:
+  using TChartSeries::TChartSeries;
+  TColor PointColor(int index) const override { return index % 3 == 2 ? clNone : TChartSeries::PointColor(index); }
+};
+
+TEST(ChartSeries, NullPointsTellEveryPointAsIsNullDoes) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* Name;
+    bool OwnColorRule;
+    std::function<void(TChartSeries&)> Fill;
+    std::vector<uint8_t> Want;
+  };
+  const Case cases[] = {
+      {"no points", false, [](TChartSeries&) {}, {}},
+      {"plain points", false, [](TChartSeries& s) { for (int i = 0; i < 5; ++i) s.AddXY(i, i * 2); }, {0, 0, 0, 0, 0}},
+      {"colour none", false,
+       [](TChartSeries& s) {
+         s.AddXY(0, 1);
+         s.AddXY(1, 2, QString(), clNone);
+         s.AddXY(2, 3, QString(), clRed);
+         s.SetNull(0);
+       },
+       {1, 1, 0}},
+      {"null X, Y and third value", false,
+       [=](TChartSeries& s) {
+         new TChartValueList(&s, QStringLiteral("Z"));
+         for (int i = 0; i < 6; ++i) s.AddXY(i, i);
+         s.XValues()->SetValue(1, nan);
+         s.YValues()->SetValue(2, -inf);
+         s.ValuesList()[2]->SetValue(4, nan);
+       },
+       {0, 1, 1, 0, 1, 0}},
+      {"a series type's own colour rule", true, [](TChartSeries& s) { for (int i = 0; i < 7; ++i) s.AddXY(i, 1); },
+       {0, 0, 1, 0, 0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::unique_ptr<TChartSeries> s = c.OwnColorRule ? std::make_unique<TEveryThirdNoneSeries>(nullptr)
+                                                     : std::make_unique<TChartSeries>(nullptr);
+    c.Fill(*s);
+    std::vector<uint8_t> isNull;
+    for (int i = 0; i < s->Count(); ++i) isNull.push_back(s->IsNull(i) ? 1 : 0);
+    EXPECT_EQ(isNull, c.Want);
+    EXPECT_EQ(s->NullPoints(), c.Want);
+  }
+}
+
 TEST(ChartSeries, NullPointsKeepTheirValuesInTheStatistics) {
   TChartSeries s(nullptr);
   s.Add(3);
