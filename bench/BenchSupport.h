@@ -10,7 +10,11 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace plo::bench {
 
@@ -77,6 +81,68 @@ inline void RepaintEachIteration(benchmark::State& state, TCustomPloPanel& panel
     panel.Draw(&window.Canvas(), TRect(0, 0, W, H));
     benchmark::DoNotOptimize(window.Image().constBits());
   }
+}
+
+// Points with their extremes, made once per size for the whole run.
+struct TPoints {
+  std::vector<double> X, Y;
+  double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+
+  void FindExtremes() {
+    const auto [xl, xh] = std::minmax_element(X.begin(), X.end());
+    const auto [yl, yh] = std::minmax_element(Y.begin(), Y.end());
+    MinX = *xl;
+    MaxX = *xh;
+    MinY = *yl;
+    MaxY = *yh;
+  }
+};
+
+// A random walk at X = 0, 1, 2, … with normal steps (seed 42): the long line of the line
+// benchmarks.
+inline const TPoints& RandomWalk(int n) {
+  static std::map<int, TPoints> walks;
+  TPoints& w = walks[n];
+  if (w.X.empty()) {
+    std::mt19937 random(42);
+    std::normal_distribution<double> step(0, 1);
+    w.X.resize(size_t(n));
+    w.Y.resize(size_t(n));
+    double y = 0;
+    for (size_t i = 0; i < size_t(n); ++i) {
+      w.X[i] = double(i);
+      w.Y[i] = y += step(random);
+    }
+    w.FindExtremes();
+  }
+  return w;
+}
+
+// The floor of drawing a long line over the W x H picture: per pixel column its first, lowest,
+// highest and last value, then one polyline. `scratch` keeps its memory between iterations.
+inline void DrawColumnFloor(QPainter& p, const TPoints& w, std::vector<QPoint>& scratch) {
+  const double xScale = (W - 1) / (w.MaxX - w.MinX);
+  const double yScale = (H - 1) / (w.MaxY - w.MinY);
+  const auto row = [&](double v) { return int((w.MaxY - v) * yScale); };
+  scratch.clear();
+  const size_t n = w.X.size();
+  size_t i = 0;
+  while (i < n) {
+    const int column = int((w.X[i] - w.MinX) * xScale);
+    double first = w.Y[i], low = first, high = first, last = first;
+    size_t j = i + 1;
+    for (; j < n && int((w.X[j] - w.MinX) * xScale) == column; ++j) {
+      last = w.Y[j];
+      low = std::min(low, last);
+      high = std::max(high, last);
+    }
+    scratch.emplace_back(column, row(first));
+    scratch.emplace_back(column, row(low));
+    scratch.emplace_back(column, row(high));
+    scratch.emplace_back(column, row(last));
+    i = j;
+  }
+  p.drawPolyline(scratch.data(), int(scratch.size()));
 }
 
 }  // namespace plo::bench

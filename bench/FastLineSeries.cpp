@@ -85,30 +85,9 @@ using bench::H;
 using bench::RepaintEachIteration;
 using bench::W;
 
-struct TWalk {
-  std::vector<double> X, Y;
-  double MinY = 0, MaxY = 0;
-};
+using TWalk = bench::TPoints;
 
-const TWalk& Walk(int n) {
-  static std::map<int, TWalk> walks;
-  TWalk& w = walks[n];
-  if (w.X.empty()) {
-    std::mt19937 random(42);
-    std::normal_distribution<double> step(0, 1);
-    w.X.resize(size_t(n));
-    w.Y.resize(size_t(n));
-    double y = 0;
-    for (int i = 0; i < n; ++i) {
-      w.X[size_t(i)] = i;
-      w.Y[size_t(i)] = y += step(random);
-    }
-    const auto [lo, hi] = std::minmax_element(w.Y.begin(), w.Y.end());
-    w.MinY = *lo;
-    w.MaxY = *hi;
-  }
-  return w;
-}
+const TWalk& Walk(int n) { return bench::RandomWalk(n); }
 
 // ---- the floor: per-column first, last, lowest and highest point, then one polyline -------
 
@@ -116,32 +95,11 @@ void BM_FastLine_Floor(benchmark::State& state) {
   const TWalk& w = Walk(int(state.range(0)));
   QImage image = bench::BaselineImage();
   std::vector<QPoint> points;
-  const double xScale = (W - 1) / (w.X.back() - w.X.front());
-  const double yScale = (H - 1) / (w.MaxY - w.MinY);
   for (auto _ : state) {
     QPainter p(&image);
     p.fillRect(image.rect(), Qt::white);
     bench::StartBaseline(p, state.range(1) != 0);
-    points.clear();
-    const size_t n = w.X.size();
-    size_t i = 0;
-    while (i < n) {
-      const int column = int((w.X[i] - w.X.front()) * xScale);
-      double first = w.Y[i], low = first, high = first, last = first;
-      size_t j = i + 1;
-      for (; j < n && int((w.X[j] - w.X.front()) * xScale) == column; ++j) {
-        last = w.Y[j];
-        low = std::min(low, last);
-        high = std::max(high, last);
-      }
-      auto row = [&](double v) { return int((w.MaxY - v) * yScale); };
-      points.emplace_back(column, row(first));
-      points.emplace_back(column, row(low));
-      points.emplace_back(column, row(high));
-      points.emplace_back(column, row(last));
-      i = j;
-    }
-    p.drawPolyline(points.data(), int(points.size()));
+    bench::DrawColumnFloor(p, w, points);
   }
 }
 BENCHMARK(BM_FastLine_Floor)

@@ -44,36 +44,9 @@ using bench::H;
 using bench::RepaintEachIteration;
 using bench::W;
 
-struct TData {
-  std::vector<double> X, Y;
-  double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
-};
+using TData = bench::TPoints;
 
-void Extremes(TData& d) {
-  const auto [xl, xh] = std::minmax_element(d.X.begin(), d.X.end());
-  const auto [yl, yh] = std::minmax_element(d.Y.begin(), d.Y.end());
-  d.MinX = *xl;
-  d.MaxX = *xh;
-  d.MinY = *yl;
-  d.MaxY = *yh;
-}
-
-// A random walk at X = 0, 1, 2, …
-const TData& Walk(int n) {
-  static std::map<int, TData> walks;
-  TData& d = walks[n];
-  if (d.X.empty()) {
-    std::mt19937 random(42);
-    std::normal_distribution<double> step(0, 1);
-    double y = 0;
-    for (int i = 0; i < n; ++i) {
-      d.X.push_back(i);
-      d.Y.push_back(y += step(random));
-    }
-    Extremes(d);
-  }
-  return d;
-}
+const TData& Walk(int n) { return bench::RandomWalk(n); }
 
 // Points scattered uniformly over 0 … 1000 × 0 … 1000.
 const TData& Scatter(int n) {
@@ -86,7 +59,7 @@ const TData& Scatter(int n) {
       d.X.push_back(u(random));
       d.Y.push_back(u(random));
     }
-    Extremes(d);
+    d.FindExtremes();
   }
   return d;
 }
@@ -112,32 +85,11 @@ void BM_Line_BareQPainter(benchmark::State& state) {
   const TData& w = Walk(int(state.range(0)));
   QImage image = bench::BaselineImage();
   std::vector<QPoint> points;
-  const double xScale = (W - 1) / (w.MaxX - w.MinX);
-  const double yScale = (H - 1) / (w.MaxY - w.MinY);
   for (auto _ : state) {
     QPainter p(&image);
     p.fillRect(image.rect(), Qt::white);
     bench::StartBaseline(p, state.range(1) != 0);
-    points.clear();
-    const size_t n = w.X.size();
-    size_t i = 0;
-    while (i < n) {
-      const int column = int((w.X[i] - w.MinX) * xScale);
-      double first = w.Y[i], low = first, high = first, last = first;
-      size_t j = i + 1;
-      for (; j < n && int((w.X[j] - w.MinX) * xScale) == column; ++j) {
-        last = w.Y[j];
-        low = std::min(low, last);
-        high = std::max(high, last);
-      }
-      auto row = [&](double v) { return int((w.MaxY - v) * yScale); };
-      points.emplace_back(column, row(first));
-      points.emplace_back(column, row(low));
-      points.emplace_back(column, row(high));
-      points.emplace_back(column, row(last));
-      i = j;
-    }
-    p.drawPolyline(points.data(), int(points.size()));
+    bench::DrawColumnFloor(p, w, points);
   }
 }
 BENCHMARK(BM_Line_BareQPainter)

@@ -16,6 +16,7 @@
 #include "support/CanvasSupport.h"
 #include "support/ShownChart.h"
 #include "support/TextForm.h"
+#include "support/BareChart.h"
 
 #include <gtest/gtest.h>
 
@@ -30,28 +31,14 @@
 namespace plo {
 namespace {
 
-class TTestAxisPanel : public TCustomAxisPanel {
-public:
-  using TCustomAxisPanel::TCustomAxisPanel;
-};
+using test::Render;
+using test::TTestAxisPanel;
 
 // A flat chart without axes or frame, 10-pixel margins, on the recording canvas.
 std::unique_ptr<TTestAxisPanel> NewChart(int width = 420, int height = 320) {
-  auto chart = std::make_unique<TTestAxisPanel>(nullptr);
-  chart->SetCanvas(std::make_unique<test::TRecordingCanvas>());
-  chart->SetBounds(0, 0, width, height);
-  chart->SetBevelOuter(bvNone);
-  chart->SetMarginUnits(muPixels);
-  for (int i = 0; i < 4; ++i) chart->SetMargin(i, 10);
-  chart->SetView3D(false);
+  auto chart = test::NewBareChart(width, height, std::make_unique<test::TRecordingCanvas>());
   chart->SetAxisVisible(false);
   return chart;
-}
-
-QImage Render(TTestAxisPanel& chart) {
-  TBitmap target(chart.Width(), chart.Height());
-  chart.Draw(&target.Canvas(), chart.GetRectangle());
-  return target.Image().convertToFormat(QImage::Format_RGB32);
 }
 
 class CustomSeriesTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "series/BarSeries.h"
 #include "platform/Forms.h"
 #include "support/CanvasSupport.h"
+#include "support/BareChart.h"
 
 #include <gtest/gtest.h>
 
@@ -26,32 +27,20 @@
 namespace plo {
 namespace {
 
-class TTestAxisPanel : public TCustomAxisPanel {
-public:
-  using TCustomAxisPanel::TCustomAxisPanel;
-};
+using test::Render;
+using test::TTestAxisPanel;
 
 // A chart without axes or frame, so that the series' lines are all it draws, on the plain
 // canvas.
 std::unique_ptr<TTestAxisPanel> NewChart(int width, int height, bool smooth = false) {
-  auto chart = std::make_unique<TTestAxisPanel>(nullptr);
+  std::unique_ptr<TCanvas3D> canvas;
   if (smooth)
-    chart->SetCanvas(std::make_unique<TGDIPlusCanvas>());
+    canvas = std::make_unique<TGDIPlusCanvas>();
   else
-    chart->SetCanvas(std::make_unique<TPloCanvas3D>());
-  chart->SetBounds(0, 0, width, height);
-  chart->SetBevelOuter(bvNone);
-  chart->SetMarginUnits(muPixels);
-  for (int i = 0; i < 4; ++i) chart->SetMargin(i, 10);
-  chart->SetView3D(false);
+    canvas = std::make_unique<TPloCanvas3D>();
+  auto chart = test::NewBareChart(width, height, std::move(canvas));
   chart->SetAxisVisible(false);
   return chart;
-}
-
-QImage Render(TTestAxisPanel& chart) {
-  TBitmap target(chart.Width(), chart.Height());
-  chart.Draw(&target.Canvas(), chart.GetRectangle());
-  return target.Image().convertToFormat(QImage::Format_RGB32);
 }
 
 // A red saw-tooth of 10 points (0, 1, 2, 0, ...) on axes of -1..5 and 0..20, leaving room to

@@ -12,6 +12,7 @@
 #include "engine/AxisPanel.h"
 #include "engine/SeriesMarks.h"
 #include "platform/Forms.h"
+#include "support/BareChart.h"
 
 #include <gtest/gtest.h>
 
@@ -25,28 +26,14 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-class TTestAxisPanel : public TCustomAxisPanel {
-public:
-  using TCustomAxisPanel::TCustomAxisPanel;
-};
+using test::Render;
+using test::TTestAxisPanel;
 
 // A flat chart whose chart rectangle is the panel less 10 pixels on each side.
 std::unique_ptr<TTestAxisPanel> NewChart(int width, int height) {
-  auto chart = std::make_unique<TTestAxisPanel>(nullptr);
-  chart->SetCanvas(std::make_unique<TPloCanvas3D>());
-  chart->SetBounds(0, 0, width, height);
-  chart->SetBevelOuter(bvNone);
-  chart->SetMarginUnits(muPixels);
-  for (int i = 0; i < 4; ++i) chart->SetMargin(i, 10);
-  chart->SetView3D(false);
+  auto chart = test::NewBareChart(width, height, std::make_unique<TPloCanvas3D>());
   chart->SetColor(clWhite);
   return chart;
-}
-
-QImage Render(TTestAxisPanel& chart) {
-  TBitmap target(chart.Width(), chart.Height());
-  chart.Draw(&target.Canvas(), chart.GetRectangle());
-  return target.Image().convertToFormat(QImage::Format_RGB32);
 }
 
 // A pie without marks, its slices red, green, blue, ... from `values`.
