@@ -160,17 +160,17 @@ bool TPloSeriesModel::setData(const QModelIndex& index, const QVariant& value, i
   const int row = index.row(), column = index.column();
   std::function<void()> change;
   if (column == LabelColumn) {
-    change = [&] { FSeries->Labels().SetLabels(row, value.toString()); };
+    change = [this, row, text = value.toString()] { FSeries->Labels().SetLabels(row, text); };
   } else if (column == ColorColumn()) {
     const QColor color = value.typeId() == QMetaType::QColor ? value.value<QColor>() : QColor::fromString(value.toString());
     if (!color.isValid()) return false;
-    change = [&] { FSeries->SetPointColor(row, QColorToColor(color)); };
+    change = [this, row, color] { FSeries->SetPointColor(row, QColorToColor(color)); };
   } else {
     bool ok = false;
     const double number = value.toDouble(&ok);
     TChartValueList* list = ColumnList(column);
     if (!ok || !list) return false;
-    change = [&] { list->SetValue(row, number); };
+    change = [list, row, number] { list->SetValue(row, number); };
   }
   if (!Write([&] {
         change();

@@ -586,7 +586,7 @@ TPoint TPieSeries::SliceOffset(int valueIndex) const {
   const int e = ExplodedSlice(valueIndex);
   if (e <= 0) return TPoint(0, 0);
   const double mid = Angle(valueIndex).MidAngle + IRotDegree;
-  return TPoint(RoundInt(XRadius() * e / 100.0 * std::cos(mid)), RoundInt(e / 100.0 * YRadius() * std::sin(mid)));
+  return TPoint(RoundInt(e / 100.0 * XRadius() * std::cos(mid)), RoundInt(e / 100.0 * YRadius() * std::sin(mid)));
 }
 
 void TPieSeries::ShrinkForExplode() {
@@ -833,7 +833,7 @@ std::vector<TPoint> TPieSeries::SlicePolygon(int valueIndex) const {
   if (FLayoutDonut == 0) place(TPoint(CircleXCenter(), CircleYCenter()));
   for (int k = 0; k < ClickArcPoints; ++k) place(AngleToPos(a.StartAngle + k * step, XRadius(), YRadius()));
   if (FLayoutDonut != 0) {
-    const double hx = XRadius() * FLayoutDonut / 100.0, hy = YRadius() * FLayoutDonut / 100.0;
+    const double hx = XRadius() * (FLayoutDonut / 100.0), hy = YRadius() * (FLayoutDonut / 100.0);
     for (int k = ClickArcPoints - 1; k >= 0; --k) place(AngleToPos(a.StartAngle + k * step, hx, hy));
   }
   return poly;
