@@ -236,12 +236,8 @@ TEST(BasicFunctions, RegisteredByName) {
 
 // ---- the native format ----
 
-// Builds the function series of `rows` over `source` in `chart`.
-struct TStoredFunction {
-  const char* Name;
-  std::function<TPloFunction*(TComponent*)> Make;
-};
-
+// Each function with settings off their defaults, in a chart saved and loaded in both
+// forms: the same class, source and points.
 TEST(BasicFunctions, SavedAndLoadedGiveTheSameValues) {
   const TStoredFunction rows[] = {
       {"Add", [](TComponent* o) { return new TAddPloFunction(o); }},
@@ -281,42 +277,9 @@ TEST(BasicFunctions, SavedAndLoadedGiveTheSameValues) {
        }},
       {"Cumulative", [](TComponent* o) { return new TCumulative(o); }},
   };
-  for (bool text : {false, true}) {
-    SCOPED_TRACE(text ? "text form" : "binary form");
-    TComponent owner(nullptr);
-    auto* chart = new TChart(&owner);
-    chart->SetName(QStringLiteral("Chart1"));
-    auto* source = new TBarSeries(&owner);
-    source->SetName(QStringLiteral("Source"));
-    chart->AddSeries(source);
-    for (double v : {21, 14, 59, 8, 5, 10, 20, 7, 17, 20, 6, 12}) source->Add(v);
-    std::vector<std::vector<TPoint>> before;
-    for (const TStoredFunction& row : rows) {
-      auto* s = new TBarSeries(&owner);
-      s->SetName(QString::fromLatin1(row.Name));
-      chart->AddSeries(s);
-      s->SetFunction(row.Make(&owner));
-      s->SetDataSource(source);
-      before.push_back(Points(*s));
-      EXPECT_FALSE(before.back().empty()) << row.Name;
-    }
-    TMemoryStream stream;
-    WriteChartToStream(chart, stream, true, text);
-
-    TComponent other(nullptr);
-    auto* loaded = new TChart(&other);
-    TBytesStream in(stream.Data());
-    ReadChartFromStream(loaded, in);
-    for (size_t i = 0; i < std::size(rows); ++i) {
-      SCOPED_TRACE(rows[i].Name);
-      auto* s = dynamic_cast<TChartSeries*>(other.FindComponent(QString::fromLatin1(rows[i].Name)));
-      ASSERT_NE(s, nullptr);
-      ASSERT_NE(s->FunctionType(), nullptr);
-      EXPECT_EQ(s->FunctionType()->ClassType().Name(), chart->Series(int(i) + 1)->FunctionType()->ClassName());
-      EXPECT_EQ(s->DataSource(), other.FindComponent(QStringLiteral("Source")));
-      EXPECT_EQ(Points(*s), before[i]);
-    }
-  }
+  std::vector<TPoint> source;
+  for (double v : {21, 14, 59, 8, 5, 10, 20, 7, 17, 20, 6, 12}) source.push_back({double(source.size()), v});
+  ExpectFunctionsSurviveSaveAndLoad(rows, [](TComponent* o) { return new TBarSeries(o); }, source);
 }
 
 TEST(BasicFunctions, CustomFunctionSettingsSavedAndLoaded) {

@@ -3,13 +3,10 @@
 // fixtures/references.txt from the same data), and the edge cases that pin them.
 #include "FunctionSupport.h"
 
-#include "chart/Chart.h"
 #include "chart/SeriesTypes.h"
 #include "functions/FittingFunctions.h"
 #include "functions/SmoothingFunctions.h"
 #include "panel/PloConst.h"
-#include "platform/Streams.h"
-#include "store/ChartStore.h"
 #include "support/Errors.h"
 
 #include <QFile>
@@ -446,11 +443,7 @@ TEST(FittingAndSmoothing, RegisteredOnTheExtendedPage) {
 // Each function with settings off their defaults, in a chart saved and loaded in both
 // forms: the same class, settings and points.
 TEST(FittingAndSmoothing, SavedAndLoadedGiveTheSameValues) {
-  struct TRow {
-    const char* Name;
-    std::function<TPloFunction*(TComponent*)> Make;
-  };
-  const TRow rows[] = {
+  const TStoredFunction rows[] = {
       {"Fit", [](TComponent* o) {
          auto* f = new TCurveFittingFunction(o);
          f->SetPolyDegree(3);
@@ -479,42 +472,9 @@ TEST(FittingAndSmoothing, SavedAndLoadedGiveTheSameValues) {
          return f;
        }},
   };
-  for (bool text : {false, true}) {
-    SCOPED_TRACE(text ? "text form" : "binary form");
-    TComponent owner(nullptr);
-    auto* chart = new TChart(&owner);
-    chart->SetName(QStringLiteral("Chart1"));
-    auto* source = new TChartSeries(&owner);
-    source->SetName(QStringLiteral("Source"));
-    chart->AddSeries(source);
-    for (int i = 0; i < 16; ++i) source->AddXY(i, 2 + i * 0.5 + (i % 3) * 0.7);
-    std::vector<std::vector<TPoint>> before;
-    for (const TRow& row : rows) {
-      auto* s = new TChartSeries(&owner);
-      s->SetName(QString::fromLatin1(row.Name));
-      chart->AddSeries(s);
-      s->SetFunction(row.Make(&owner));
-      s->SetDataSource(source);
-      before.push_back(Points(*s));
-      EXPECT_FALSE(before.back().empty()) << row.Name;
-    }
-    TMemoryStream stream;
-    WriteChartToStream(chart, stream, true, text);
-
-    TComponent other(nullptr);
-    auto* loaded = new TChart(&other);
-    TBytesStream in(stream.Data());
-    ReadChartFromStream(loaded, in);
-    for (size_t i = 0; i < std::size(rows); ++i) {
-      SCOPED_TRACE(rows[i].Name);
-      auto* s = dynamic_cast<TChartSeries*>(other.FindComponent(QString::fromLatin1(rows[i].Name)));
-      ASSERT_NE(s, nullptr);
-      ASSERT_NE(s->FunctionType(), nullptr);
-      EXPECT_EQ(s->FunctionType()->ClassName(), chart->Series(int(i) + 1)->FunctionType()->ClassName());
-      EXPECT_EQ(s->DataSource(), other.FindComponent(QStringLiteral("Source")));
-      EXPECT_EQ(Points(*s), before[i]);
-    }
-  }
+  std::vector<TPoint> source;
+  for (int i = 0; i < 16; ++i) source.push_back({double(i), 2 + i * 0.5 + (i % 3) * 0.7});
+  ExpectFunctionsSurviveSaveAndLoad(rows, [](TComponent* o) { return new TChartSeries(o); }, source);
 }
 
 }  // namespace
