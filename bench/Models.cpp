@@ -63,6 +63,16 @@ struct TChartSetup {
     Chart.AddSeries(Series);
     Series->XValues()->SetOrder(loNone);
   }
+  // Opens a model source (owned by the form) feeding the series from the table's X and Y
+  // columns.
+  void Feed(TPointTable& table) {
+    auto* source = new TPloModelSource(&Form);
+    source->SetModel(&table);
+    source->SetXField(0);
+    source->SetYField(1);
+    source->SetSeries(Series);
+    source->Open();
+  }
   TComponent Form{nullptr};
   TChart Chart{&Form};
   TBarSeries* Series = new TBarSeries(&Form);
@@ -85,12 +95,7 @@ void Model_InsertBatch(benchmark::State& state) {
   for (auto _ : state) {
     TChartSetup setup;
     TPointTable table;
-    auto* source = new TPloModelSource(&setup.Form);
-    source->SetModel(&table);
-    source->SetXField(0);
-    source->SetYField(1);
-    source->SetSeries(setup.Series);
-    source->Open();
+    setup.Feed(table);
     table.AppendRows(kRows);
     if (setup.Series->Count() != kRows) state.SkipWithError("the series missed rows");
   }
@@ -119,12 +124,7 @@ void Model_SingleRowEdits(benchmark::State& state) {
   TChartSetup setup;
   TPointTable table;
   table.AppendRows(kRows);
-  auto* source = new TPloModelSource(&setup.Form);
-  source->SetModel(&table);
-  source->SetXField(0);
-  source->SetYField(1);
-  source->SetSeries(setup.Series);
-  source->Open();
+  setup.Feed(table);
   for (auto _ : state) {
     for (int e = 0; e < kEdits; ++e) table.SetY((e * 7919) % kRows, e);
   }
@@ -157,12 +157,7 @@ void Model_InsertRowAtFront(benchmark::State& state) {
     TChartSetup setup;
     TPointTable table;
     table.AppendRows(kRows);
-    auto* source = new TPloModelSource(&setup.Form);
-    source->SetModel(&table);
-    source->SetXField(0);
-    source->SetYField(1);
-    source->SetSeries(setup.Series);
-    source->Open();
+    setup.Feed(table);
     state.ResumeTiming();
     for (int i = 0; i < kFrontInserts; ++i) table.InsertRowAtFront(-i, i);
     state.PauseTiming();
