@@ -14,7 +14,8 @@
 
 namespace {
 
-// Charts are widgets: they need the application object (offscreen, no display).
+// Charts are widgets: they need the application object (offscreen, no display). The
+// corpus replay makes its own; a fuzzing run gets this one.
 void EnsureApplication() {
   static int argc = 1;
   static char name[] = "fuzz_ChartReader";

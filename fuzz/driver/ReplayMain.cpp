@@ -1,5 +1,6 @@
 // Runs a fuzz target's entry point over every file of its seed corpus, so that the
 // corpus (and any crash found and added to it) is replayed by the ordinary test run.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 
@@ -13,6 +14,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
     return 2;
   }
+  // Targets that draw need the application object. Made here on main's stack it ends
+  // before Qt's own globals do; a target's function-local one would outlive them, and the
+  // font engines of its thread would never be released.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   const QDir dir(QString::fromLocal8Bit(argv[1]));
   const QStringList files = dir.entryList(QDir::Files, QDir::Name);
   if (files.isEmpty()) {
