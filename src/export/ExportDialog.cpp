@@ -143,7 +143,7 @@ int64_t TPloExportDialog::PictureFileSize() {
     format.SetHeight(0);
     const int64_t bytes = format.SaveToBytes().size();
     const int64_t pixels = std::max<int64_t>(1, int64_t(FPanel.Width()) * FPanel.Height());
-    PreparedFormat();
+    PreparedFormat();  // the fields' size again
     sample = FSampledSizes.emplace(key, std::make_pair(bytes, pixels)).first;
   }
   const auto [bytes, pixels] = sample->second;

@@ -119,8 +119,7 @@ bool TPloExportFormat::HandlesExtension(const QString& extension) const {
 }
 
 void TPloExportFormat::SaveToStream(TStream& stream) {
-  CheckedPanel();
-  PictureRect();
+  PictureRect();  // raises without a panel or for a picture no bitmap holds
   WritePicture(stream);
 }
 
@@ -139,8 +138,7 @@ void TPloExportFormat::SaveToFile(const QString& fileName) {
 }
 
 void TPloExportFormat::CopyToClipboard() {
-  CheckedPanel();
-  PictureRect();
+  PictureRect();  // raises without a panel or for a picture no bitmap holds
   PutOnClipboard();
 }
 
