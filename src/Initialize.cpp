@@ -21,6 +21,7 @@
 #include "engine/SeriesPointer.h"
 #include "engine/TextShape.h"
 #include "filters/Filters.h"
+#include "export/ExportFormats.h"
 #include "functions/BasicFunctions.h"
 #include "functions/FittingFunctions.h"
 #include "functions/SmoothingFunctions.h"
@@ -101,6 +102,7 @@ void PloInitialize() {
   RegisterAreaSeries();
   RegisterPieSeries();
   RegisterChartStore();
+  RegisterExportFormats();
   RegisterSeriesSources();
   RegisterBasicFunctions();
   RegisterFittingFunctions();
@@ -109,6 +111,7 @@ void PloInitialize() {
 }
 
 void PloFinalize() {
+  UnregisterExportFormats();
   UnregisterSmoothingFunctions();
   UnregisterFittingFunctions();
   UnregisterBasicFunctions();

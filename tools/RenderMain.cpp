@@ -1,27 +1,28 @@
 // plotwise-render: a chart file drawn into a picture, without writing a program.
 //
 //   plotwise-render chart.plo -o chart.png [--size 800x600] [--canvas plain|anti-aliased]
-//                   [--theme NAME]
+//                   [--theme NAME] [--scale S] [--dpi D] [--filter NAME[:Prop=Value,...]]...
 //   plotwise-render chart.plo --export-data csv|json|xml|html|xls [-o OUTPUT]
+//   plotwise-render --help
 //
 // --theme applies one of the library's themes after the load, named by its description
 // ("Opera", "Gray scale") or its class ("TOperaTheme"), in any case.
-// The picture's kind follows the output's extension: .png, .bmp, .svg or .pdf. The chart
-// is loaded with the library's loader and drawn by the panel's own drawing, as in a window.
+// The picture is written by the registered picture format whose extension the output has
+// (.bmp, .emf, .wmf, .png, .jpg, .svg, .pdf, ...). The chart is loaded with the library's
+// loader and drawn by the panel's own drawing, as in a window. Pictures of pixels also take
+// --scale (drawn that many times larger and resampled to the size), --dpi (the resolution
+// stored in the file, 0 to 3000) and --filter, once per filter of the chain, applied in
+// order: a registered filter class by name and its properties.
 // --export-data writes the data of every series instead of a picture: comma-separated
 // text with a header line, JSON, XML, an HTML table (all UTF-8 without a byte-order mark;
 // the XML declaration says so) or the binary spreadsheet; to OUTPUT, or to the standard
 // output when OUTPUT is "-" or not given.
-// Exit status: 0 done, 1 the file could not be loaded or the picture not written, 2 a
-// wrong command line.
+// Exit status (also in the usage): 0 done, 1 the file could not be loaded or the picture
+// not written, 2 a wrong command line.
 #include "Plotwise.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,31 +33,91 @@ namespace {
 
 constexpr const char* Usage =
     "usage: plotwise-render FILE -o OUTPUT [--size WIDTHxHEIGHT] [--canvas plain|anti-aliased] [--theme NAME]\n"
+    "                       [--scale S] [--dpi D] [--filter NAME[:Prop=Value,...]]...\n"
     "       plotwise-render FILE --export-data csv|json|xml|html|xls [-o OUTPUT|-]\n"
-    "OUTPUT ends in .png, .bmp, .svg or .pdf\n";
+    "       plotwise-render --help\n"
+    "OUTPUT's extension picks the picture format: %1\n"
+    "--scale S   pictures of pixels: drawn S times larger (above 0, at most 10), resampled to the size\n"
+    "--dpi D     pictures of pixels: the resolution stored in the file, 0 to 3000 (0: none)\n"
+    "--filter    pictures of pixels: one image filter of the chain, by class name (%2),\n"
+    "            with its properties, as --filter TBlurFilter:Amount=2,Steps=1\n"
+    "exit status: 0 done, 1 the chart file could not be loaded or the picture not written,\n"
+    "             2 a wrong command line\n";
 
 struct TOptions {
-  QString Input, Output, Kind;
+  QString Input, Output;
   int Width = 800, Height = 600;
   QString Canvas = QStringLiteral("anti-aliased");
   QString Theme;  // empty: none
   QString ExportData;  // empty: draw a picture
+  bool Help = false;
+  std::unique_ptr<plo::TPloExportFormat> Picture;  // the output's format, with its settings
 };
 
 constexpr const char* ExportFormats[] = {"csv", "json", "xml", "html", "xls"};
 
+// The extensions of every registered picture format, as ".bmp, .emf, .wmf".
+QString PictureExtensions() {
+  QStringList extensions;
+  for (const plo::TClassInfo* formatClass : plo::TPloExportFormats::Classes()) {
+    const std::unique_ptr<plo::TPloExportFormat> format = plo::TPloExportFormats::Create(*formatClass);
+    // Every entry of the format's filter: "Bitmaps (*.bmp)|*.bmp" gives ".bmp".
+    const QStringList parts = format->FileFilter().split(QLatin1Char('|'));
+    for (qsizetype i = 1; i < parts.size(); i += 2)
+      for (const QString& pattern : parts[i].split(QLatin1Char(';')))
+        if (!extensions.contains(pattern.mid(1))) extensions << pattern.mid(1);
+  }
+  return extensions.join(u", ");
+}
+
+// The registered image filter classes, by name.
+QStringList FilterNames() {
+  QStringList names;
+  for (const plo::TClassInfo* c : plo::RegisteredClasses())
+    if (c->IsItemClass() && c->InheritsFrom(plo::TPloFilter::StaticClass()) && c != &plo::TPloFilter::StaticClass())
+      names << c->Name();
+  return names;
+}
+
+QString UsageText() { return QString::fromLatin1(Usage).arg(PictureExtensions(), FilterNames().join(u", ")); }
+
 int Fail(int status, const QString& message) {
   std::fprintf(stderr, "plotwise-render: %s\n", qPrintable(message));
-  if (status == 2) std::fputs(Usage, stderr);
+  if (status == 2) std::fputs(qPrintable(UsageText()), stderr);
   return status;
+}
+
+// Adds the filter "NAME[:Prop=Value,...]" to the chain; empty when done, else what is wrong.
+QString AddFilter(plo::TFilterItems& chain, const QString& spec) {
+  const QString name = spec.section(QLatin1Char(':'), 0, 0);
+  const QString settings = spec.section(QLatin1Char(':'), 1);
+  const plo::TClassInfo* filterClass = plo::GetClass(name);
+  if (!filterClass || !filterClass->IsItemClass() || !filterClass->InheritsFrom(plo::TPloFilter::StaticClass()))
+    return QStringLiteral("unknown filter %1; the filters are: %2").arg(name, FilterNames().join(u", "));
+  plo::TPloFilter* filter = chain.Add(*filterClass);
+  for (const QString& setting : settings.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const qsizetype equals = setting.indexOf(QLatin1Char('='));
+    if (equals < 1) return QStringLiteral("--filter %1: %2 is not Property=Value").arg(name, setting);
+    try {
+      plo::SetPropValue(*filter, setting.left(equals).trimmed(), setting.mid(equals + 1).trimmed());
+    } catch (const plo::Exception& e) {
+      return QStringLiteral("--filter %1: %2").arg(name, e.Message());
+    }
+  }
+  return {};
 }
 
 // Empty when the command line is right, else what is wrong with it.
 QString Parse(const QStringList& args, TOptions& o) {
+  QString scale, dpi;
+  QStringList filters;
   for (qsizetype i = 1; i < args.size(); ++i) {
     const QString& a = args[i];
     const bool hasValue = i + 1 < args.size();
-    if (a == u"-o" || a == u"--output") {
+    if (a == u"-h" || a == u"--help") {
+      o.Help = true;
+      return {};
+    } else if (a == u"-o" || a == u"--output") {
       if (!hasValue) return QStringLiteral("%1 needs a file name").arg(a);
       o.Output = args[++i];
     } else if (a == u"--size") {
@@ -77,6 +138,11 @@ QString Parse(const QStringList& args, TOptions& o) {
     } else if (a == u"--theme") {
       if (!hasValue) return QStringLiteral("--theme needs a theme's name");
       o.Theme = args[++i];
+    } else if (a == u"--scale" || a == u"--dpi" || a == u"--filter") {
+      if (!hasValue) return QStringLiteral("%1 needs a value").arg(a);
+      if (a == u"--scale") scale = args[++i];
+      else if (a == u"--dpi") dpi = args[++i];
+      else filters << args[++i];
     } else if (a == u"--export-data") {
       if (!hasValue) return QStringLiteral("--export-data needs csv, json, xml, html or xls");
       o.ExportData = args[++i];
@@ -94,9 +160,31 @@ QString Parse(const QStringList& args, TOptions& o) {
   if (o.Input.isEmpty()) return QStringLiteral("no input file");
   if (!o.ExportData.isEmpty()) return {};
   if (o.Output.isEmpty()) return QStringLiteral("no output file (-o)");
-  o.Kind = QFileInfo(o.Output).suffix().toLower();
-  if (o.Kind != u"png" && o.Kind != u"bmp" && o.Kind != u"svg" && o.Kind != u"pdf")
-    return QStringLiteral("the output must end in .png, .bmp, .svg or .pdf");
+  o.Picture = plo::TPloExportFormats::CreateForExtension(QFileInfo(o.Output).suffix());
+  if (!o.Picture) return QStringLiteral("the output must end in %1").arg(PictureExtensions());
+  o.Picture->SetWidth(o.Width);
+  o.Picture->SetHeight(o.Height);
+  auto* raster = dynamic_cast<plo::TRasterExportFormat*>(o.Picture.get());
+  if (!raster && (!scale.isEmpty() || !dpi.isEmpty() || !filters.isEmpty()))
+    return QStringLiteral("--scale, --dpi and --filter apply to pictures of pixels, not .%1").arg(o.Picture->FileExtension());
+  if (!scale.isEmpty()) {
+    bool ok = false;
+    const double value = scale.toDouble(&ok);
+    if (!ok || !(value > 0) || value > 10) return QStringLiteral("--scale wants a number above 0 and at most 10, not %1").arg(scale);
+    raster->SetScale(float(value));
+  }
+  if (!dpi.isEmpty()) {
+    bool ok = false;
+    const int value = dpi.toInt(&ok);
+    if (!ok) return QStringLiteral("--dpi wants a whole number, not %1").arg(dpi);
+    try {
+      raster->SetDPI(value);
+    } catch (const plo::Exception& e) {
+      return QStringLiteral("--dpi: %1").arg(e.Message());
+    }
+  }
+  for (const QString& spec : filters)
+    if (const QString wrong = AddFilter(raster->Filters(), spec); !wrong.isEmpty()) return wrong;
   return {};
 }
 
@@ -141,52 +229,19 @@ bool WriteOutput(const QString& output, const QByteArray& bytes, QString& error)
   return false;
 }
 
-// Draws the chart into the output; false with `error` set when the file cannot be written.
-bool Render(plo::TChart& chart, const TOptions& o, QString& error) {
-  using namespace plo;
-  const TRect rect(0, 0, o.Width, o.Height);
-  if (o.Kind == u"png" || o.Kind == u"bmp") {
-    const std::unique_ptr<TBitmap> bitmap = CreatePanelBitmap(chart, clDefault, rect);
-    if (bitmap->Image().save(o.Output, o.Kind == u"png" ? "PNG" : "BMP")) return true;
-    error = QStringLiteral("cannot write %1").arg(o.Output);
-    return false;
-  }
-  // Vector outputs replay the panel's recorded drawing.
-  const std::unique_ptr<TMetafile> picture = CreatePanelMetafile(chart, true, rect);
-  if (o.Kind == u"svg") {
-    QSvgGenerator svg;
-    svg.setFileName(o.Output);
-    svg.setSize(QSize(o.Width, o.Height));
-    svg.setViewBox(QRect(0, 0, o.Width, o.Height));
-    QPainter painter;
-    if (!painter.begin(&svg)) {
-      error = QStringLiteral("cannot write %1").arg(o.Output);
-      return false;
-    }
-    painter.drawPicture(0, 0, picture->Picture());
-    return painter.end();
-  }
-  QPdfWriter pdf(o.Output);
-  pdf.setResolution(72);  // one point per chart pixel
-  pdf.setPageSize(QPageSize(QSizeF(o.Width, o.Height), QPageSize::Point));
-  pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-  QPainter painter;
-  if (!painter.begin(&pdf)) {
-    error = QStringLiteral("cannot write %1").arg(o.Output);
-    return false;
-  }
-  painter.drawPicture(0, 0, picture->Picture());
-  return painter.end();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // A command-line program: no display needed unless the caller chose a platform.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  plo::PloEnsureInitialized();
   TOptions options;
   if (const QString wrong = Parse(app.arguments(), options); !wrong.isEmpty()) return Fail(2, wrong);
+  if (options.Help) {
+    std::fputs(qPrintable(UsageText()), stdout);
+    return 0;
+  }
   // The file named is drawn; the native extension is added only to a name without one
   // that names no file (the library's file loader would always add it).
   const QString input = QFileInfo(options.Input).isFile() ? options.Input : plo::AddChartExtension(options.Input);
@@ -208,7 +263,8 @@ int main(int argc, char** argv) {
     // After the load, which may name a canvas of its own.
     chart.SetCanvasName(options.Canvas == u"plain" ? QStringLiteral("TPloCanvas3D") : QStringLiteral("TGDIPlusCanvas"));
     chart.SetBounds(0, 0, options.Width, options.Height);
-    if (!Render(chart, options, error)) return Fail(1, error);
+    options.Picture->SetPanel(&chart);
+    options.Picture->SaveToFile(options.Output);
   } catch (const plo::Exception& e) {
     return Fail(1, QStringLiteral("%1: %2").arg(options.Input, e.Message()));
   }

@@ -53,6 +53,24 @@ QString PloMsgDataSourceWrongFile = QStringLiteral("not a file of this kind");
 QString PloMsgURLTimeout = QStringLiteral("no answer within %d ms");
 QString PloMsgURLError = QStringLiteral("%s %s");
 
+// Picture export formats and the export dialog
+QString PloMsgExportNoPanel = QStringLiteral("Panel property is not set in Export format");
+QString PloMsgAsBitmap = QStringLiteral("as &Bitmap");
+QString PloMsgBitmapFilter = QStringLiteral("Bitmaps (*.bmp)|*.bmp");
+QString PloMsgAsMetafile = QStringLiteral("as &Metafile");
+QString PloMsgMetafileFilter = QStringLiteral("Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
+QString PloMsgAsPNG = QStringLiteral("as &PNG");
+QString PloMsgPNGFilter = QStringLiteral("PNG files (*.png)|*.png");
+QString PloMsgAsJPEG = QStringLiteral("as &JPEG");
+QString PloMsgJPEGFilter = QStringLiteral("JPEG files (*.jpg)|*.jpg;*.jpeg");
+QString PloMsgAsSVG = QStringLiteral("as &SVG");
+QString PloMsgSVGFilter = QStringLiteral("SVG files (*.svg)|*.svg");
+QString PloMsgAsPDF = QStringLiteral("as P&DF");
+QString PloMsgPDFFilter = QStringLiteral("PDF files (*.pdf)|*.pdf");
+QString PloMsgCannotEmail = QStringLiteral("Can not email Plotwise. Mail Error: %d");
+QString PloMsgCannotLogin = QStringLiteral(" (Cannot Login)");
+QString PloMsgEmailSubject = QStringLiteral("Plotwise");
+
 // Colour palettes
 QString PloMsgPaletteDefault = QStringLiteral("Default");
 

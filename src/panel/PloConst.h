@@ -106,6 +106,24 @@ extern QString PloMsgDataSourceWrongFile;      // "not a file of this kind"
 extern QString PloMsgURLTimeout;               // "no answer within %d ms"
 extern QString PloMsgURLError;                 // "%s %s": the address and the network's message
 
+// Picture export formats and the export dialog
+extern QString PloMsgExportNoPanel;            // "Panel property is not set in Export format"
+extern QString PloMsgAsBitmap;                 // "as &Bitmap"
+extern QString PloMsgBitmapFilter;             // "Bitmaps (*.bmp)|*.bmp"
+extern QString PloMsgAsMetafile;               // "as &Metafile"
+extern QString PloMsgMetafileFilter;           // "Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf"
+extern QString PloMsgAsPNG;                    // "as &PNG"
+extern QString PloMsgPNGFilter;                // "PNG files (*.png)|*.png"
+extern QString PloMsgAsJPEG;                   // "as &JPEG"
+extern QString PloMsgJPEGFilter;               // "JPEG files (*.jpg)|*.jpg;*.jpeg"
+extern QString PloMsgAsSVG;                    // "as &SVG"
+extern QString PloMsgSVGFilter;                // "SVG files (*.svg)|*.svg"
+extern QString PloMsgAsPDF;                    // "as P&DF"
+extern QString PloMsgPDFFilter;                // "PDF files (*.pdf)|*.pdf"
+extern QString PloMsgCannotEmail;              // "Can not email Plotwise. Mail Error: %d"
+extern QString PloMsgCannotLogin;              // " (Cannot Login)": after the mail error 3
+extern QString PloMsgEmailSubject;             // "Plotwise": the subject and the attachment's name
+
 // Line series types
 extern QString PloMsgGalleryFastLine;           // "Fast" CR "Line"
 extern QString PloMsgGalleryLine;               // "Line"

@@ -3,12 +3,26 @@
 #include "platform/Forms.h"
 
 #include <QColorDialog>
+#include <QFileDialog>
 
 #include <algorithm>
 
 namespace plo {
 
 namespace {
+
+// "Bitmaps (*.bmp)|*.bmp|JPEG files (*.jpg)|*.jpg;*.jpeg" as Qt's name filters: each
+// description followed by its patterns in parentheses.
+QStringList QtNameFilters(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList names;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i];
+    if (const qsizetype open = description.lastIndexOf(QLatin1Char('(')); open > 0) description.truncate(open);
+    names << QStringLiteral("%1 (%2)").arg(description.trimmed(), parts[i + 1].split(QLatin1Char(';')).join(QLatin1Char(' ')));
+  }
+  return names;
+}
 
 // Qt's dialogs, run modal. Where no one could answer them (offscreen, minimal) they are
 // cancelled at once instead of waiting forever.
@@ -27,6 +41,18 @@ public:
     customColors.resize(size_t(slotCount));
     for (int i = 0; i < slotCount; ++i) customColors[size_t(i)] = QColorToColor(QColorDialog::customColor(i));
     return QColorToColor(dialog.selectedColor());
+  }
+
+  std::optional<TSaveFileAnswer> SaveFileName(const TSaveFileRequest& request) override {
+    if (!InteractiveDisplay()) return std::nullopt;
+    QFileDialog dialog(nullptr, request.Title, request.FileName);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(request.DefaultExtension);
+    const QStringList names = QtNameFilters(request.Filter);
+    dialog.setNameFilters(names);
+    if (request.FilterIndex >= 1 && request.FilterIndex <= names.size()) dialog.selectNameFilter(names[request.FilterIndex - 1]);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return TSaveFileAnswer{dialog.selectedFiles().constFirst(), int(names.indexOf(dialog.selectedNameFilter())) + 1};
   }
 };
 

@@ -10,9 +10,29 @@
 
 namespace plo {
 
+// What a dialog asking for a file to write shows.
+struct TSaveFileRequest {
+  QString Title;
+  // Entries "Description (*.ext)|*.ext", joined by "|"; a pattern part may hold several
+  // patterns separated by ";".
+  QString Filter;
+  int FilterIndex = 1;  // the entry shown first, from 1
+  QString DefaultExtension;  // added to a name typed without one (no dot)
+  QString FileName;          // proposed
+};
+
+// The user's answer: the file and the filter entry (from 1) in force when confirming.
+struct TSaveFileAnswer {
+  QString FileName;
+  int FilterIndex = 1;
+};
+
 class TDialogProvider {
 public:
   virtual ~TDialogProvider() = default;
+  // Asks for the name of a file to write; nullopt when the user cancels. A provider that
+  // answers only some of the dialogs (a test's) cancels this one.
+  virtual std::optional<TSaveFileAnswer> SaveFileName(const TSaveFileRequest& /*request*/) { return std::nullopt; }
   // Asks for a colour, starting at `color`; nullopt when the user cancels. `fullOpen` shows
   // the custom-colour part expanded. `customColors` are the dialog's custom colours: they
   // are loaded into it and, when the user confirms, replaced by the ones it has then.

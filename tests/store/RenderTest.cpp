@@ -3,8 +3,10 @@
 #include "store/ChartStore.h"
 
 #include "Initialize.h"
+#include "export/ExportFormats.h"
 #include "export/SeriesData.h"
 #include "panel/PanelExport.h"
+#include "platform/BmpWriter.h"
 #include "series/BarSeries.h"
 
 #include <gtest/gtest.h>
@@ -87,20 +89,92 @@ TEST_F(RenderTest, BarsAreWhereTheChartsLayoutPutsThem) {
 }
 
 TEST_F(RenderTest, EveryOutputKind) {
-  for (const char* name : {"out.png", "out.bmp", "out.svg", "out.pdf"}) {
+  for (const char* name : {"out.png", "out.bmp", "out.svg", "out.pdf", "out.jpg", "out.JPEG"}) {
     SCOPED_TRACE(name);
     const TRun run = RunRenderer({File, QStringLiteral("-o"), Path(name), QStringLiteral("--size"), QStringLiteral("320x200")});
     ASSERT_EQ(run.Status, 0) << qPrintable(run.Errors);
     QFile out(Path(name));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     const QByteArray head = out.read(8);
-    const QByteArray magic = QByteArray(name).endsWith("png")   ? QByteArray("\x89PNG")
-                             : QByteArray(name).endsWith("bmp") ? QByteArray("BM")
-                             : QByteArray(name).endsWith("pdf") ? QByteArray("%PDF")
-                                                                : QByteArray("<?xml");
+    const QByteArray kind = QByteArray(name).toLower();
+    const QByteArray magic = kind.endsWith("png")   ? QByteArray("\x89PNG")
+                             : kind.endsWith("bmp") ? QByteArray("BM")
+                             : kind.endsWith("pdf") ? QByteArray("%PDF")
+                             : kind.endsWith("svg") ? QByteArray("<?xml")
+                                                    : QByteArray("\xFF\xD8\xFF");
     EXPECT_TRUE(head.startsWith(magic)) << head.toHex().constData();
   }
   EXPECT_EQ(QImage(Path("out.bmp")).size(), QSize(320, 200));
+  EXPECT_EQ(QImage(Path("out.JPEG"), "JPEG").size(), QSize(320, 200));
+}
+
+// The metafile kinds are written by the library's metafile format, enhanced or old-style
+// by the extension: the same bytes as that format gives for the chart in this process.
+TEST_F(RenderTest, MetafilesByTheirExtension) {
+  TChart laidOut(&Form);
+  ReadChartFromFile(&laidOut, File);
+  laidOut.SetCanvasName(QStringLiteral("TGDIPlusCanvas"));
+  laidOut.SetBounds(0, 0, 320, 200);
+  for (const bool enhanced : {true, false}) {
+    SCOPED_TRACE(enhanced ? "emf" : "wmf");
+    const QString out = Path(enhanced ? "out.emf" : "out.WMF");
+    const TRun run = RunRenderer({File, QStringLiteral("-o"), out, QStringLiteral("--size"), QStringLiteral("320x200")});
+    ASSERT_EQ(run.Status, 0) << qPrintable(run.Errors);
+    TEMFExportFormat format;
+    format.SetPanel(&laidOut);
+    format.SetEnhanced(enhanced);
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), format.SaveToBytes());
+  }
+}
+
+TEST_F(RenderTest, HelpPrintsTheUsageAndTheExitStatuses) {
+  const TRun run = RunRenderer({QStringLiteral("--help")});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_FALSE(run.Errors.contains(QStringLiteral("plotwise-render:"))) << qPrintable(run.Errors);
+  const QString usage = QString::fromUtf8(run.Output);
+  for (const char* part : {"usage: plotwise-render FILE -o OUTPUT", "--scale S", "--dpi D", "--filter NAME[:Prop=Value,...]",
+                           ".jpg", ".emf", ".wmf", "TBlurFilter", "exit status: 0 done, 1 ", "2 a wrong command line"})
+    EXPECT_TRUE(usage.contains(QLatin1String(part))) << part;
+}
+
+// Pictures of pixels: the resolution in the file, the supersampled drawing and the filter
+// chain, each against the picture made without it.
+TEST_F(RenderTest, ScaleResolutionAndFilters) {
+  const QStringList common{File, QStringLiteral("--size"), QStringLiteral("320x200"), QStringLiteral("--canvas"),
+                           QStringLiteral("plain")};
+  ASSERT_EQ(RunRenderer(common + QStringList{QStringLiteral("-o"), Path("plain.bmp")}).Status, 0);
+  const QImage plain(Path("plain.bmp"));
+  const struct {
+    const char* Name;
+    QStringList Options;
+    bool Changed;  // the pixels differ from the plain picture's
+    int PixelsPerMeter;  // 0: not checked
+  } cases[] = {
+      {"300 dpi", {QStringLiteral("--dpi"), QStringLiteral("300")}, false, 11811},
+      {"scale 2", {QStringLiteral("--scale"), QStringLiteral("2")}, true, 0},
+      {"scale 1", {QStringLiteral("--scale"), QStringLiteral("1")}, false, 0},
+      {"a blur", {QStringLiteral("--filter"), QStringLiteral("TBlurFilter:Amount=2")}, true, 0},
+      {"a chain of two blurs",
+       {QStringLiteral("--filter"), QStringLiteral("TBlurFilter"), QStringLiteral("--filter"),
+        QStringLiteral("tblurfilter:Amount=1,Steps=2")},
+       true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString out = Path("option.bmp");
+    const TRun run = RunRenderer(common + QStringList{QStringLiteral("-o"), out} + c.Options);
+    ASSERT_EQ(run.Status, 0) << qPrintable(run.Errors);
+    const QImage picture(out);
+    ASSERT_EQ(picture.size(), QSize(320, 200));
+    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32) != plain.convertToFormat(QImage::Format_RGB32), c.Changed);
+    if (c.PixelsPerMeter) {
+      QFile file(out);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(BMPPixelsPerMeterX(file.readAll()), c.PixelsPerMeter);
+    }
+  }
 }
 
 // The file drawn is the one named; the native extension is added only to a name without
@@ -180,7 +254,26 @@ TEST_F(RenderTest, ErrorsGiveAMessageAndAStatus) {
       {"not a chart", {Path("corrupt.plo"), QStringLiteral("-o"), out}, 1, QStringLiteral("Wrong *.plo file format")},
       {"truncated", {Path("truncated.plo"), QStringLiteral("-o"), out}, 1, QStringLiteral("truncated.plo: ")},
       {"no output", {File}, 2, QStringLiteral("no output file")},
-      {"unknown kind", {File, QStringLiteral("-o"), Path("x.gif")}, 2, QStringLiteral(".png, .bmp, .svg or .pdf")},
+      {"unknown kind", {File, QStringLiteral("-o"), Path("x.gif")}, 2,
+       QStringLiteral("the output must end in .bmp, .emf, .wmf, .png, .jpg, .jpeg, .svg, .pdf")},
+      {"resolution too high", {File, QStringLiteral("-o"), out, QStringLiteral("--dpi"), QStringLiteral("3001")}, 2,
+       QStringLiteral("DPI: 3001 is not between 0 and 3000")},
+      {"resolution not a number", {File, QStringLiteral("-o"), out, QStringLiteral("--dpi"), QStringLiteral("high")}, 2,
+       QStringLiteral("--dpi wants a whole number, not high")},
+      {"scale 0", {File, QStringLiteral("-o"), out, QStringLiteral("--scale"), QStringLiteral("0")}, 2,
+       QStringLiteral("--scale wants a number above 0")},
+      {"unknown filter", {File, QStringLiteral("-o"), out, QStringLiteral("--filter"), QStringLiteral("TNoSuchFilter")}, 2,
+       QStringLiteral("unknown filter TNoSuchFilter; the filters are: ")},
+      {"not a filter class", {File, QStringLiteral("-o"), out, QStringLiteral("--filter"), QStringLiteral("TBarSeries")}, 2,
+       QStringLiteral("unknown filter TBarSeries")},
+      {"unknown filter property",
+       {File, QStringLiteral("-o"), out, QStringLiteral("--filter"), QStringLiteral("TBlurFilter:Radius=3")}, 2,
+       QStringLiteral("--filter TBlurFilter: ")},
+      {"filter setting without a value",
+       {File, QStringLiteral("-o"), out, QStringLiteral("--filter"), QStringLiteral("TBlurFilter:Amount")}, 2,
+       QStringLiteral("Amount is not Property=Value")},
+      {"resolution of a vector picture", {File, QStringLiteral("-o"), Path("never.svg"), QStringLiteral("--dpi"), QStringLiteral("300")},
+       2, QStringLiteral("apply to pictures of pixels, not .svg")},
       {"bad size", {File, QStringLiteral("-o"), out, QStringLiteral("--size"), QStringLiteral("0x5")}, 2,
        QStringLiteral("--size")},
       {"bad canvas", {File, QStringLiteral("-o"), out, QStringLiteral("--canvas"), QStringLiteral("fancy")}, 2,
