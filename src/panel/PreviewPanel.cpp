@@ -30,16 +30,20 @@ QImage ResampleImage(const QImage& image, int width, int height) {
   return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// The panel's Printing switch on for a scope, off again afterwards (also after an error).
+// The panel's Printing switch on for a scope, back as it was afterwards (also after an
+// error), so that marks may nest.
 class TPrintingMark {
 public:
-  explicit TPrintingMark(TCustomPloPanel& panel) : FPanel(panel) { FPanel.SetPrinting(true); }
-  ~TPrintingMark() { FPanel.SetPrinting(false); }
+  explicit TPrintingMark(TCustomPloPanel& panel) : FPanel(panel), FWas(panel.Printing()) {
+    FPanel.SetPrinting(true);
+  }
+  ~TPrintingMark() { FPanel.SetPrinting(FWas); }
   TPrintingMark(const TPrintingMark&) = delete;
   TPrintingMark& operator=(const TPrintingMark&) = delete;
 
 private:
   TCustomPloPanel& FPanel;
+  bool FWas;
 };
 
 // The screen's cursor for a scope, the default one again afterwards (also after an error).
@@ -51,7 +55,11 @@ public:
   TScreenCursor& operator=(const TScreenCursor&) = delete;
 };
 
-bool IsNear(int a, int b) { return std::abs(a - b) < TPloPreviewPanel::GrabDistance; }
+// Whether v lies less than the grab distance from a, or from the span a .. b.
+bool IsNear(int v, int a) { return std::abs(v - a) < TPloPreviewPanel::GrabDistance; }
+bool IsNearSpan(int v, int a, int b) {
+  return v > a - TPloPreviewPanel::GrabDistance && v < b + TPloPreviewPanel::GrabDistance;
+}
 
 }  // namespace
 
@@ -357,9 +365,11 @@ void TPloPreviewPanel::DrawOverlay(TCanvas& canvas) {
 // ---- the mouse -----------------------------------------------------------------------------
 
 int TPloPreviewPanel::HitTest(int x, int y) const {
+  // Near an edge: less than the grab distance from it, beside it or beyond its ends.
   const TRect& r = FImageRect;
-  const bool nearLeft = IsNear(x, r.Left), nearRight = IsNear(x, r.Right);
-  const bool nearTop = IsNear(y, r.Top), nearBottom = IsNear(y, r.Bottom);
+  const bool alongX = IsNearSpan(x, r.Left, r.Right), alongY = IsNearSpan(y, r.Top, r.Bottom);
+  const bool nearLeft = alongY && IsNear(x, r.Left), nearRight = alongY && IsNear(x, r.Right);
+  const bool nearTop = alongX && IsNear(y, r.Top), nearBottom = alongX && IsNear(y, r.Bottom);
   int drag = pdNone;
   if (nearLeft && nearTop) drag = pdTopLeft;
   else if (nearLeft && nearBottom) drag = pdBottomLeft;

@@ -225,6 +225,9 @@ TEST_F(PreviewTest, HitTestFindsEdgesAndCornersWithinFivePixels) {
       {"bottom-right corner", 281, 247, pdBottomRight, crSizeNWSE, pdNone, pdBottomRight},
       {"the middle", 216, 156, pdMove, crPloHand, pdMove, pdNone},
       {"paper outside the picture", 140, 40, pdNone, crDefault, pdNone, pdNone},
+      // An edge is grabbed beside it, not anywhere in line with it.
+      {"in line with the left edge, 20 above the picture", 154, 48, pdNone, crDefault, pdNone, pdNone},
+      {"in line with the bottom edge, 20 right of the picture", 298, 244, pdNone, crDefault, pdNone, pdNone},
   };
   Preview->SetOrientation(ppoPortrait);
   Render();
