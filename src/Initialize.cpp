@@ -27,6 +27,7 @@
 #include "functions/SmoothingFunctions.h"
 #include "import/SeriesSourceFile.h"
 #include "panel/PloPanel.h"
+#include "panel/PreviewPanel.h"
 #include "panel/Shapes.h"
 #include "panel/Zoom.h"
 #include "platform/Component.h"
@@ -77,6 +78,7 @@ void PloInitialize() {
   RegisterVisualBlock();
   RegisterZoomClasses();
   RegisterPanelClasses();
+  RegisterPreviewPanel();
   RegisterShapes();
   RegisterTextShapes();
   RegisterSelected();

@@ -57,6 +57,7 @@
 #include "panel/PanelPrint.h"
 #include "panel/PloPanel.h"
 #include "panel/PloConst.h"
+#include "panel/PreviewPanel.h"
 #include "panel/Shapes.h"
 #include "panel/Zoom.h"
 #include "platform/BmpWriter.h"

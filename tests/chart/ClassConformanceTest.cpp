@@ -174,6 +174,7 @@ const std::map<QString, QStringList>& StoredAtDefaults() {
       {QStringLiteral("TChartGrid"), bounds},
       {QStringLiteral("TCustomPloPanel"), chartPanel},
       {QStringLiteral("TCustomPloPanelExtended"), chartPanel},
+      {QStringLiteral("TPloPreviewPanel"), chartPanel},
       {QStringLiteral("TCustomAxisPanel"), chartPanel},
       // A chart stores the palette it starts with (13 without a user setting).
       {QStringLiteral("TCustomChart"), chartPanel + QStringList{QStringLiteral("ColorPaletteIndex")}},
