@@ -1501,7 +1501,7 @@ void TChartSeries::SetCustomVertAxis(TChartAxis* axis) {
   Repaint();
 }
 void TChartSeries::SetTransparency(int value) {
-  value = std::clamp(value, 0, 100);
+  value = std::clamp(CheckedInteger("Transparency", value), 0, 100);
   if (FTransparency == value) return;
   FTransparency = value;
   Repaint();
