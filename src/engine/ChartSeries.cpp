@@ -1381,6 +1381,7 @@ void TChartSeries::Notification(TComponent* component, TOperation operation) {
 
 void TChartSeries::Loaded() {
   TCustomChartSeries::Loaded();
+  FReadOrder.clear();
   ResolveStoredCustomAxes();
   CheckDataSource();
 }
