@@ -53,7 +53,9 @@ TPenJoinStyle TPloPen::JoinStyle() const { return FJoin == pjRound ? jsRound : F
 void TPloPen::SetJoinStyle(TPenJoinStyle value) { SetJoin(JoinOf(value)); }
 
 void TPloPen::SetSmallDots(bool value) { SetAndNotify(FSmallDots, value, [this] { Changed(); }); }
-void TPloPen::SetSmallSpace(int value) { SetAndNotify(FSmallSpace, value, [this] { Changed(); }); }
+void TPloPen::SetSmallSpace(int value) {
+  SetAndNotify(FSmallSpace, CheckedInteger("SmallSpace", value), [this] { Changed(); });
+}
 void TPloPen::SetWidth(int value) { TPen::SetWidth(value); }
 
 void TPloPen::SetDefaultEndStyle(TPenEndStyle value) {
@@ -127,14 +129,14 @@ void TPloGradientColor::SetColor(TColor value) { SetAndNotify(FColor, value, [th
 
 void TPloGradientColor::SetOffset(double value) { SetAndNotify(FOffset, value, [this] { Changed(false); }); }
 
-void TPloGradientColor::SetTransparency(TPloTransparency value) {
-  SetAndNotify(FTransparency, value, [this] { Changed(false); });
+void TPloGradientColor::SetTransparency(int value) {
+  SetAndNotify(FTransparency, TPloTransparency(CheckedInteger("Transparency", value)), [this] { Changed(false); });
 }
 
 PLO_PUBLISH(TPloGradientColor, TCollectionItem, table) {
   table.Color("Color", &TPloGradientColor::Color, &TPloGradientColor::SetColor, 0);
   table.Float("Offset", &TPloGradientColor::Offset, &TPloGradientColor::SetOffset, std::nullopt);
-  table.Integer("Transparency", &TPloGradientColor::Transparency, &TPloGradientColor::SetTransparency, 0);
+  table.Integer("Transparency", &TPloGradientColor::Transparency, &TPloGradientColor::SetTransparency, 0).Range(0, 100);
 }
 
 TPloGradientColors::TPloGradientColors(TCustomPloGradient* gradient)
@@ -186,10 +188,18 @@ void TCustomPloGradient::SetVisible(bool value) { SetAndNotify(FVisible, value, 
 void TCustomPloGradient::SetDirection(TGradientDirection value) {
   SetAndNotify(FDirection, value, [this] { Changed(); });
 }
-void TCustomPloGradient::SetBalance(int value) { SetAndNotify(FBalance, value, [this] { Changed(); }); }
-void TCustomPloGradient::SetAngle(int value) { SetAndNotify(FAngle, value, [this] { Changed(); }); }
-void TCustomPloGradient::SetRadialX(int value) { SetAndNotify(FRadialX, value, [this] { Changed(); }); }
-void TCustomPloGradient::SetRadialY(int value) { SetAndNotify(FRadialY, value, [this] { Changed(); }); }
+void TCustomPloGradient::SetBalance(int value) {
+  SetAndNotify(FBalance, CheckedInteger("Balance", value), [this] { Changed(); });
+}
+void TCustomPloGradient::SetAngle(int value) {
+  SetAndNotify(FAngle, CheckedInteger("Angle", value), [this] { Changed(); });
+}
+void TCustomPloGradient::SetRadialX(int value) {
+  SetAndNotify(FRadialX, CheckedInteger("RadialX", value), [this] { Changed(); });
+}
+void TCustomPloGradient::SetRadialY(int value) {
+  SetAndNotify(FRadialY, CheckedInteger("RadialY", value), [this] { Changed(); });
+}
 
 TPloGradientColors* TCustomPloGradient::EnsureColors() {
   if (!FColors) {
@@ -367,8 +377,8 @@ PLO_PUBLISH(TPloGradient, TCustomPloGradient, table) {}
 
 TSubGradient::TSubGradient(TNotifyEvent onChange) : TCustomPloGradient(std::move(onChange)) {}
 
-void TSubGradient::SetTransparency(TPloTransparency value) {
-  SetAndNotify(FTransparency, value, [this] { Changed(); });
+void TSubGradient::SetTransparency(int value) {
+  SetAndNotify(FTransparency, TPloTransparency(CheckedInteger("Transparency", value)), [this] { Changed(); });
 }
 
 void TSubGradient::Assign(const TPersistent& source) {
@@ -377,7 +387,7 @@ void TSubGradient::Assign(const TPersistent& source) {
 }
 
 PLO_PUBLISH(TSubGradient, TCustomPloGradient, table) {
-  table.Integer("Transparency", &TSubGradient::Transparency, &TSubGradient::SetTransparency, 50);
+  table.Integer("Transparency", &TSubGradient::Transparency, &TSubGradient::SetTransparency, 50).Range(0, 100);
 }
 
 // ---- pictures ------------------------------------------------------------------------------
@@ -537,12 +547,20 @@ void TPloShadow::Changed() {
 
 void TPloShadow::SetVisible(bool value) { SetAndNotify(FVisible, value, [this] { Changed(); }); }
 void TPloShadow::SetColor(TColor value) { SetAndNotify(FColor, value, [this] { Changed(); }); }
-void TPloShadow::SetHorizSize(int value) { SetAndNotify(FHorizSize, value, [this] { Changed(); }); }
-void TPloShadow::SetVertSize(int value) { SetAndNotify(FVertSize, value, [this] { Changed(); }); }
+void TPloShadow::SetHorizSize(int value) {
+  SetAndNotify(FHorizSize, CheckedInteger("HorizSize", value), [this] { Changed(); });
+}
+void TPloShadow::SetVertSize(int value) {
+  SetAndNotify(FVertSize, CheckedInteger("VertSize", value), [this] { Changed(); });
+}
 void TPloShadow::SetDirection(TShadowDirection value) { SetAndNotify(FDirection, value, [this] { Changed(); }); }
 void TPloShadow::SetSmooth(bool value) { SetAndNotify(FSmooth, value, [this] { Changed(); }); }
-void TPloShadow::SetSmoothBlur(int value) { SetAndNotify(FSmoothBlur, value, [this] { Changed(); }); }
-void TPloShadow::SetTransparency(TPloTransparency value) { SetAndNotify(FTransparency, value, [this] { Changed(); }); }
+void TPloShadow::SetSmoothBlur(int value) {
+  SetAndNotify(FSmoothBlur, CheckedInteger("SmoothBlur", value), [this] { Changed(); });
+}
+void TPloShadow::SetTransparency(int value) {
+  SetAndNotify(FTransparency, TPloTransparency(CheckedInteger("Transparency", value)), [this] { Changed(); });
+}
 void TPloShadow::SetClip(bool value) { SetAndNotify(FClip, value, [this] { Changed(); }); }
 
 int TPloShadow::Size() const { return std::max(std::abs(FHorizSize), std::abs(FVertSize)); }
@@ -580,7 +598,7 @@ PLO_PUBLISH(TPloShadow, TPersistent, table) {
   table.Enum("Direction", &S::Direction, &S::SetDirection, sdRightBottom);
   table.Bool("Smooth", &S::Smooth, &S::SetSmooth, true);
   table.Integer("SmoothBlur", &S::SmoothBlur, &S::SetSmoothBlur, 0).Range(0, IntegerPropertyLimit);
-  table.Integer("Transparency", &S::Transparency, &S::SetTransparency, 50);
+  table.Integer("Transparency", &S::Transparency, &S::SetTransparency, 50).Range(0, 100);
   table.Bool("Clip", &S::Clip, &S::SetClip, false);
 }
 

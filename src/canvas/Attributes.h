@@ -135,7 +135,7 @@ public:
   double Offset() const { return FOffset; }
   void SetOffset(double value);
   TPloTransparency Transparency() const { return FTransparency; }
-  void SetTransparency(TPloTransparency value);
+  void SetTransparency(int value);  // percent, 0 to 100
 
 private:
   TColor FColor = 0;
@@ -264,7 +264,7 @@ class TSubGradient : public TCustomPloGradient {
 public:
   explicit TSubGradient(TNotifyEvent onChange = {});
   TPloTransparency Transparency() const { return FTransparency; }
-  void SetTransparency(TPloTransparency value);
+  void SetTransparency(int value);  // percent, 0 to 100
   void Assign(const TPersistent& source) override;
 
 private:
@@ -348,7 +348,7 @@ public:
   int SmoothBlur() const { return FSmoothBlur; }
   void SetSmoothBlur(int value);
   TPloTransparency Transparency() const { return FTransparency; }
-  void SetTransparency(TPloTransparency value);
+  void SetTransparency(int value);  // percent, 0 to 100
   bool Clip() const { return FClip; }
   void SetClip(bool value);
 
@@ -433,7 +433,7 @@ public:
   double Depth() const { return FDepth; }
   void SetDepth(double value);
   int InterCharSize() const { return FCharacterExtra; }
-  void SetInterCharSize(int value) { SetCharacterExtra(value); }
+  void SetInterCharSize(int value) { SetCharacterExtra(CheckedInteger("InterCharSize", value)); }
   // Size plus the stored fraction.
   double SizeFloat() const { return Size() + FSizeFraction; }
   void SetSizeFloat(double value);

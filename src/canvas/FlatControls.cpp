@@ -84,7 +84,7 @@ void TPloButton::SetSymbolVisible(bool value) {
 }
 
 void TPloButton::SetSymbolWidth(int value) {
-  if (value == FSymbolWidth) return;
+  if (CheckedInteger("SymbolWidth", value) == FSymbolWidth) return;
   FSymbolWidth = value;
   Invalidate();
 }

@@ -7,6 +7,7 @@
 #include <QStyleOptionButton>
 #include <QApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -202,7 +203,9 @@ void TPloCanvas3D::SelectBrushObjects() {
 
 void TPloCanvas3D::CopyFontTo(TFont& device) const {
   device.SetName(FFont->Name());
-  device.SetHeight(FFont->Height());
+  // A zoomed font may be taller than a font property can be set to: the device draws it at
+  // the tallest height a font takes, which is far beyond any picture.
+  device.SetHeight(std::clamp(FFont->Height(), -IntegerPropertyLimit, IntegerPropertyLimit));
   device.SetStyle(FFont->Style());
   device.SetColor(DeviceColor(FFont->Color()));
   device.SetCharacterExtra(FFont->InterCharSize());

@@ -60,7 +60,7 @@ void TView3DOptions::SetRotationFloat(double value) { SetAndNotify(FRotation, va
 void TView3DOptions::SetTiltFloat(double value) { SetAndNotify(FTilt, value, [this] { Repaint(); }); }
 
 void TView3DOptions::SetPerspective(int value) {
-  value = std::min(value, 100);
+  value = std::min(CheckedInteger("Perspective", value), 100);
   if (FPerspective == value) return;
   FPerspective = value;
   Repaint();
@@ -96,9 +96,13 @@ void TView3DOptions::SetZOffset(double value) {
 
 void TView3DOptions::SetOrthogonal(bool value) { SetAndNotify(FOrthogonal, value, [this] { Repaint(); }); }
 
-void TView3DOptions::SetOrthoAngle(int value) { SetAndNotify(FOrthoAngle, value, [this] { Repaint(); }); }
+void TView3DOptions::SetOrthoAngle(int value) {
+  SetAndNotify(FOrthoAngle, CheckedInteger("OrthoAngle", value), [this] { Repaint(); });
+}
 
-void TView3DOptions::SetFontZoom(int value) { SetAndNotify(FFontZoom, value, [this] { Repaint(); }); }
+void TView3DOptions::SetFontZoom(int value) {
+  SetAndNotify(FFontZoom, CheckedInteger("FontZoom", value), [this] { Repaint(); });
+}
 
 void TView3DOptions::SetZoomText(TCanvasZoomText value) {
   // 255 is the "no value" marker of older stored charts.

@@ -21,22 +21,22 @@ public:
 
   // Angles in degrees; the integer forms read the rounded float values.
   int Elevation() const;
-  void SetElevation(int value) { SetElevationFloat(value); }
+  void SetElevation(int value) { SetElevationFloat(CheckedInteger("Elevation", value)); }
   int Rotation() const;
-  void SetRotation(int value) { SetRotationFloat(value); }
+  void SetRotation(int value) { SetRotationFloat(CheckedInteger("Rotation", value)); }
   int Tilt() const;
-  void SetTilt(int value) { SetTiltFloat(value); }
+  void SetTilt(int value) { SetTiltFloat(CheckedInteger("Tilt", value)); }
   // Percent; values above 100 are kept as 100.
   int Perspective() const { return FPerspective; }
   void SetPerspective(int value);
   // Percent.
   int Zoom() const;
-  void SetZoom(int value) { SetZoomFloat(value); }
+  void SetZoom(int value) { SetZoomFloat(CheckedInteger("Zoom", value)); }
   // Pixels.
   int HorizOffset() const;
-  void SetHorizOffset(int value) { SetHorizOffsetFloat(value); }
+  void SetHorizOffset(int value) { SetHorizOffsetFloat(CheckedInteger("HorizOffset", value)); }
   int VertOffset() const;
-  void SetVertOffset(int value) { SetVertOffsetFloat(value); }
+  void SetVertOffset(int value) { SetVertOffsetFloat(CheckedInteger("VertOffset", value)); }
   bool Orthogonal() const { return FOrthogonal; }
   void SetOrthogonal(bool value);
   int OrthoAngle() const { return FOrthoAngle; }

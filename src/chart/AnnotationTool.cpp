@@ -41,9 +41,15 @@ TAnnotationCallout::TAnnotationCallout(TAnnotationTool* tool) : TCallout(nullptr
   Arrow()->SetDefaultVisible(false);
 }
 
-void TAnnotationCallout::SetXPosition(int value) { SetAndNotify(FXPosition, value, [this] { Repaint(); }); }
-void TAnnotationCallout::SetYPosition(int value) { SetAndNotify(FYPosition, value, [this] { Repaint(); }); }
-void TAnnotationCallout::SetZPosition(int value) { SetAndNotify(FZPosition, value, [this] { Repaint(); }); }
+void TAnnotationCallout::SetXPosition(int value) {
+  SetAndNotify(FXPosition, CheckedInteger("XPosition", value), [this] { Repaint(); });
+}
+void TAnnotationCallout::SetYPosition(int value) {
+  SetAndNotify(FYPosition, CheckedInteger("YPosition", value), [this] { Repaint(); });
+}
+void TAnnotationCallout::SetZPosition(int value) {
+  SetAndNotify(FZPosition, CheckedInteger("ZPosition", value), [this] { Repaint(); });
+}
 
 void TAnnotationCallout::Repaint() {
   if (FTool) FTool->Repaint();
@@ -110,19 +116,21 @@ void TAnnotationTool::SetPositionUnits(TPloUnits value) {
 }
 
 void TAnnotationTool::SetWidth(int value) {
+  CheckedInteger("Width", value);
   FShape->SetAutoSize(false);
   FShape->SetWidth(value);
   Repaint();
 }
 
 void TAnnotationTool::SetHeight(int value) {
+  CheckedInteger("Height", value);
   FShape->SetAutoSize(false);
   FShape->SetHeight(value);
   Repaint();
 }
 
 void TAnnotationTool::SetDraw3D(bool value) { SetAndNotify(FDraw3D, value, [this] { Repaint(); }); }
-void TAnnotationTool::SetZ(int value) { SetAndNotify(FZ, value, [this] { Repaint(); }); }
+void TAnnotationTool::SetZ(int value) { SetAndNotify(FZ, CheckedInteger("Z", value), [this] { Repaint(); }); }
 
 // ---- geometry --------------------------------------------------------------------------------
 

@@ -32,12 +32,14 @@ void TLegendSymbol::Changed() {
 
 void TLegendSymbol::SetContinuous(bool value) { SetAndNotify(FContinuous, value, [this] { Changed(); }); }
 void TLegendSymbol::SetDefaultPen(bool value) { SetAndNotify(FDefaultPen, value, [this] { Changed(); }); }
-void TLegendSymbol::SetHeight(int value) { SetAndNotify(FHeight, value, [this] { Changed(); }); }
+void TLegendSymbol::SetHeight(int value) {
+  SetAndNotify(FHeight, CheckedInteger("Height", value), [this] { Changed(); });
+}
 void TLegendSymbol::SetHeightUnits(TLegendSymbolSize value) { SetAndNotify(FHeightUnits, value, [this] { Changed(); }); }
 void TLegendSymbol::SetPosition(TLegendSymbolPosition value) { SetAndNotify(FPosition, value, [this] { Changed(); }); }
 void TLegendSymbol::SetSquared(bool value) { SetAndNotify(FSquared, value, [this] { Changed(); }); }
 void TLegendSymbol::SetVisible(bool value) { SetAndNotify(FVisible, value, [this] { Changed(); }); }
-void TLegendSymbol::SetWidth(int value) { SetAndNotify(FWidth, value, [this] { Changed(); }); }
+void TLegendSymbol::SetWidth(int value) { SetAndNotify(FWidth, CheckedInteger("Width", value), [this] { Changed(); }); }
 void TLegendSymbol::SetWidthUnits(TLegendSymbolSize value) { SetAndNotify(FWidthUnits, value, [this] { Changed(); }); }
 
 void TLegendSymbol::Draw(TCanvas3D& canvas, const TRect& rect, TColor legendColor) const {
@@ -151,7 +153,7 @@ TCustomChartLegend::~TCustomChartLegend() = default;
 
 void TCustomChartLegend::SetFirstValue(int value) {
   if (value < 0) throw LegendException(PloConst::PloMsgLegendFirstValue);
-  Set(FFirstValue, value);
+  Set(FFirstValue, CheckedInteger("FirstValue", value));
 }
 
 // The chart learns through free-notification when the series is freed, also a series of
@@ -965,9 +967,10 @@ PLO_PUBLISH(TChartLegend, TCustomChartLegend, table) {
   table.Bool("CurrentPage", &L::CurrentPage, &L::SetCurrentPage, true);
   table.Object("DividingLines", [](L& l) -> TPersistent* { return l.DividingLines(); });
   table.Bool("DrawBehind", &L::DrawBehind, &L::SetDrawBehind, false);
-  table.Integer("FirstValue", &L::FirstValue, &L::SetFirstValue, 0).Range(0, IndexPropertyLimit);
+  // A negative first value is refused by the setter with the legend's own message.
+  table.Integer("FirstValue", &L::FirstValue, &L::SetFirstValue, 0).Range(INT32_MIN, IndexPropertyLimit);
   table.Bool("FontSeriesColor", &L::FontSeriesColor, &L::SetFontSeriesColor, false);
-  table.Integer("GlobalTransparency", &L::GlobalTransparency, &L::SetGlobalTransparency, 0);
+  table.Integer("GlobalTransparency", &L::GlobalTransparency, &L::SetGlobalTransparency, 0).Range(0, 100);
   table.Enum("HorizJustify", &L::HorizJustify, &L::SetHorizJustify, ljAutomatic);
   table.Integer("HorizMargin", &L::HorizMargin, &L::SetHorizMargin, 0);
   table.Bool("Inverted", &L::Inverted, &L::SetInverted, false);

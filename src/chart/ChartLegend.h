@@ -205,19 +205,22 @@ public:
   bool FontSeriesColor() const { return FFontSeriesColor; }
   void SetFontSeriesColor(bool value) { Set(FFontSeriesColor, value); }
   TPloTransparency GlobalTransparency() const { return FGlobalTransp; }
-  void SetGlobalTransparency(TPloTransparency value) { Set(FGlobalTransp, value); }
+  // Percent, 0 to 100.
+  void SetGlobalTransparency(int value) {
+    Set(FGlobalTransp, TPloTransparency(CheckedInteger("GlobalTransparency", value)));
+  }
   TLegendJustify HorizJustify() const { return FHorizJustify; }
   void SetHorizJustify(TLegendJustify value) { Set(FHorizJustify, value); }
   int HorizMargin() const { return FHorizMargin; }
-  void SetHorizMargin(int value) { Set(FHorizMargin, value); }
+  void SetHorizMargin(int value) { Set(FHorizMargin, CheckedInteger("HorizMargin", value)); }
   bool Inverted() const { return FInverted; }
   void SetInverted(bool value) { Set(FInverted, value); }
   int LeftPercent() const { return FLeftPercent; }
-  void SetLeftPercent(int value) { Set(FLeftPercent, value); }
+  void SetLeftPercent(int value) { Set(FLeftPercent, CheckedInteger("LeftPercent", value)); }
   TLegendStyle LegendStyle() const { return FLegendStyle; }
   void SetLegendStyle(TLegendStyle value) { Set(FLegendStyle, value); }
   int MaxNumRows() const { return FMaxNumRows; }
-  void SetMaxNumRows(int value) { Set(FMaxNumRows, value); }
+  void SetMaxNumRows(int value) { Set(FMaxNumRows, CheckedInteger("MaxNumRows", value)); }
   TPloUnits PositionUnits() const { return FPosUnits; }
   void SetPositionUnits(TPloUnits value) { Set(FPosUnits, value); }
   // The legend takes its room from the plot.
@@ -235,19 +238,19 @@ public:
   void SetTitle(const TLegendTitle* value);
   bool HasTitle() const { return FTitle != nullptr; }
   int TextSymbolGap() const { return FTextSymbolGap; }
-  void SetTextSymbolGap(int value) { Set(FTextSymbolGap, value); }
+  void SetTextSymbolGap(int value) { Set(FTextSymbolGap, CheckedInteger("TextSymbolGap", value)); }
   // Percent of the plot height (vertical legends) or width (horizontal ones) from its start.
   int TopPos() const { return FTopLeftPos; }
-  void SetTopPos(int value) { Set(FTopLeftPos, value); }
+  void SetTopPos(int value) { Set(FTopLeftPos, CheckedInteger("TopPos", value)); }
   int TopPercent() const { return FTopPercent; }
-  void SetTopPercent(int value) { Set(FTopPercent, value); }
+  void SetTopPercent(int value) { Set(FTopPercent, CheckedInteger("TopPercent", value)); }
   int VertMargin() const { return FVertMargin; }
-  void SetVertMargin(int value) { Set(FVertMargin, value); }
+  void SetVertMargin(int value) { Set(FVertMargin, CheckedInteger("VertMargin", value)); }
   int VertSpacing() const { return FVertSpacing; }
-  void SetVertSpacing(int value) { Set(FVertSpacing, value); }
+  void SetVertSpacing(int value) { Set(FVertSpacing, CheckedInteger("VertSpacing", value)); }
   // The symbol's width (Symbol.Width).
   int ColorWidth() const { return FSymbol->Width(); }
-  void SetColorWidth(int value) { FSymbol->SetWidth(value); }
+  void SetColorWidth(int value) { FSymbol->SetWidth(CheckedInteger("ColorWidth", value)); }
   TLegendCalcSizeEvent OnCalcSize;
   TLegendItems* Items() { return &FItems; }
   // The selection and hover highlight: ItemIndex is the item last clicked, HoverIndex the

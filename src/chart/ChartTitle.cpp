@@ -89,7 +89,9 @@ TChartTitle::TChartTitle(TCustomPloPanel* parent, bool onTop) : TStringsShape(pa
 }
 
 void TChartTitle::SetAdjustFrame(bool value) { SetAndNotify(FAdjustFrame, value, [this] { Repaint(); }); }
-void TChartTitle::SetVertMargin(int value) { SetAndNotify(FVertMargin, value, [this] { Repaint(); }); }
+void TChartTitle::SetVertMargin(int value) {
+  SetAndNotify(FVertMargin, CheckedInteger("VertMargin", value), [this] { Repaint(); });
+}
 
 void TChartTitle::PlaceBox(int halfFrame) {
   TCustomPloPanel& panel = *FParentChart;

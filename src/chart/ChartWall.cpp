@@ -45,9 +45,13 @@ TCustomChartWall::TCustomChartWall(TCustomPloPanel* parent) : TPloCustomShape(pa
 
 void TCustomChartWall::SetAutoHide(bool value) { SetAndNotify(FAutoHide, value, [this] { Repaint(); }); }
 void TCustomChartWall::SetDark3D(bool value) { SetAndNotify(FDark3D, value, [this] { Repaint(); }); }
-void TCustomChartWall::SetStartPosition(int value) { SetAndNotify(FStart, value, [this] { Repaint(); }); }
-void TCustomChartWall::SetEndPosition(int value) { SetAndNotify(FEnd, value, [this] { Repaint(); }); }
-void TCustomChartWall::SetSize(int value) { SetAndNotify(FSize, value, [this] { Repaint(); }); }
+void TCustomChartWall::SetStartPosition(int value) {
+  SetAndNotify(FStart, CheckedInteger("StartPosition", value), [this] { Repaint(); });
+}
+void TCustomChartWall::SetEndPosition(int value) {
+  SetAndNotify(FEnd, CheckedInteger("EndPosition", value), [this] { Repaint(); });
+}
+void TCustomChartWall::SetSize(int value) { SetAndNotify(FSize, CheckedInteger("Size", value), [this] { Repaint(); }); }
 
 void TCustomChartWall::PrepareCanvas(TCustomPloPanel& chart, TCanvas3D& canvas) const {
   canvas.AssignVisiblePen(*FFrame);
@@ -127,7 +131,7 @@ void PublishWallProperties(TPropTable<C>& table) {
   table.Object("Picture", [](C& c) -> TPersistent* { return PictureObject(c); }, &W::HasPicture);
   table.Integer("Size", &W::Size, &W::SetSize, 0);
   table.Integer("StartPosition", &W::StartPosition, &W::SetStartPosition, 0);
-  table.Integer("Transparency", &W::Transparency, &W::SetTransparency, 0);
+  table.Integer("Transparency", &W::Transparency, &W::SetTransparency, 0).Range(0, 100);
   table.Bool("Visible", &W::Visible, &W::SetVisible, true).InstanceDefault(&W::DefaultVisible);
 }
 

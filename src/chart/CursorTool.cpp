@@ -93,19 +93,19 @@ void TCursorTool::SetFullRepaint(bool value) {
 }
 
 void TCursorTool::SetHorizSize(int value) {
-  if (FHorizSize == value) return;
+  if (FHorizSize == CheckedInteger("HorizSize", value)) return;
   FHorizSize = value;
   Repaint();
 }
 
 void TCursorTool::SetVertSize(int value) {
-  if (FVertSize == value) return;
+  if (FVertSize == CheckedInteger("VertSize", value)) return;
   FVertSize = value;
   Repaint();
 }
 
 void TCursorTool::SetScopeSize(int value) {
-  if (FScopeSize == value) return;
+  if (FScopeSize == CheckedInteger("ScopeSize", value)) return;
   FScopeSize = value;
   Repaint();
 }

@@ -55,7 +55,7 @@ public:
   TCursorToolStyle Style() const { return FStyle; }
   void SetStyle(TCursorToolStyle value);
   int ClickTolerance() const { return FClickTolerance; }
-  void SetClickTolerance(int value) { FClickTolerance = value; }
+  void SetClickTolerance(int value) { FClickTolerance = CheckedInteger("ClickTolerance", value); }
   bool FollowMouse() const { return FFollowMouse; }
   void SetFollowMouse(bool value) { FFollowMouse = value; }
   // The whole chart is drawn again at each move, and the lines in the tool's own pen

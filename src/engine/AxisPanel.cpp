@@ -499,7 +499,7 @@ bool TCustomAxisPanel::GetNextAxisLabel(TChartAxis& axis, int index, double& val
 // ---- settings --------------------------------------------------------------------------------
 
 void TCustomAxisPanel::SetChart3DPercent(int value) {
-  value = std::clamp(value, 1, 100);
+  value = std::clamp(CheckedInteger("Chart3DPercent", value), 1, 100);
   if (F3DPercent == value) return;
   F3DPercent = value;
   Invalidate();

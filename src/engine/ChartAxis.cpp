@@ -164,7 +164,9 @@ TAxisGridPen::TAxisGridPen(TNotifyEvent onChange) : TPloPen(std::move(onChange))
 
 void TAxisGridPen::SetCentered(bool value) { SetAndNotify(FCentered, value, [this] { Changed(); }); }
 void TAxisGridPen::SetDrawAlways(bool value) { SetAndNotify(FDrawAlways, value, [this] { Changed(); }); }
-void TAxisGridPen::SetDrawEvery(int value) { SetAndNotify(FDrawEvery, value, [this] { Changed(); }); }
+void TAxisGridPen::SetDrawEvery(int value) {
+  SetAndNotify(FDrawEvery, CheckedInteger("DrawEvery", value), [this] { Changed(); });
+}
 void TAxisGridPen::SetZPosition(double value) {
   SetAndNotify(FZPosition, CheckedPosition("Grid.ZPosition", value), [this] { Changed(); });
 }
@@ -445,7 +447,7 @@ void TChartAxis::SetLabels(bool value) { SetAndNotify(FLabels, value, [this] { R
 void TChartAxis::SetLabelsAlign(TAxisLabelAlign value) { SetAndNotify(FLabelsAlign, value, [this] { Repaint(); }); }
 void TChartAxis::SetLabelsAlternate(bool value) { SetAndNotify(FLabelsAlternate, value, [this] { Repaint(); }); }
 void TChartAxis::SetLabelsAngle(int value) {
-  SetAndNotify(FLabelsAngle, ((value % 360) + 360) % 360, [this] { Repaint(); });
+  SetAndNotify(FLabelsAngle, ((CheckedInteger("LabelsAngle", value) % 360) + 360) % 360, [this] { Repaint(); });
 }
 void TChartAxis::SetLabelsBehind(bool value) { SetAndNotify(FLabelsBehind, value, [this] { Repaint(); }); }
 void TChartAxis::SetLabelsExponent(bool value) { SetAndNotify(FLabelsExponent, value, [this] { Repaint(); }); }

@@ -1381,6 +1381,7 @@ void TChartSeries::Notification(TComponent* component, TOperation operation) {
 
 void TChartSeries::Loaded() {
   TCustomChartSeries::Loaded();
+  FReadOrder.clear();
   ResolveStoredCustomAxes();
   CheckDataSource();
 }
@@ -1501,7 +1502,7 @@ void TChartSeries::SetCustomVertAxis(TChartAxis* axis) {
   Repaint();
 }
 void TChartSeries::SetTransparency(int value) {
-  value = std::clamp(value, 0, 100);
+  value = std::clamp(CheckedInteger("Transparency", value), 0, 100);
   if (FTransparency == value) return;
   FTransparency = value;
   Repaint();

@@ -726,6 +726,9 @@ private:
   // the old point count (put there by the master form of Add and by ReCalculate), or an
   // empty detail when later points have details.
   void InsertPointDetail(int index, TChartSeries* detail);
+  // The details ReadDetail read, in the order of the points: the Detail block holds them in
+  // the order of the Data block, whose points ReadData may have put in another (FReadOrder).
+  std::vector<std::unique_ptr<TChartSeries>> InPointOrder(std::vector<std::unique_ptr<TChartSeries>> read);
   // Makes room for `count` points in the value lists, colours and labels, so that adding
   // points up to that count allocates nothing more.
   void ReserveForPoints(int count);
@@ -754,6 +757,12 @@ private:
   std::unique_ptr<TDataSourcesList> FDataSources;
   int FDepth = -1;
   std::unique_ptr<TSeriesDetail> FDetail;
+  // For each point, its index in the last Data block read, when reading put the points in
+  // another order (values out of the deciding list's order, a handler refusing some);
+  // empty otherwise. With the block's point count, kept for the Detail block that follows
+  // and dropped when reading ends.
+  std::vector<int> FReadOrder;
+  int FReadPoints = 0;
   TLabelsList FLabels;
   QString FLabelsSource;
   std::unique_ptr<TCustomSeriesList> FLinkedSeries;

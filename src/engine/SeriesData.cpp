@@ -612,10 +612,10 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
   // block's order would put them: sorted stably by that list, null values last. A handler
   // that may refuse points sees them one by one instead, in the block's order. Mark
   // positions stay in the block's order either way, as adding the points leaves them.
+  std::vector<int> order;  // the block's index of each point, when they are reordered
   if (!inOrder && !OnBeforeAdd) {
     const TChartValueList& decider = *NotMandatoryValueList;
-    const std::vector<int> order =
-        StableOrder(decoder.First, count, [&decider](double a, double b) { return decider.GoesBefore(a, b); });
+    order = StableOrder(decoder.First, count, [&decider](double a, double b) { return decider.GoesBefore(a, b); });
     for (TChartValues& list : values) Permute(list, order);
     Permute(colors, order);
     if (!labels.FEntries.empty()) {
@@ -636,15 +636,25 @@ void TChartSeries::ReadData(TStream& stream, bool wholeStream) {
   BeginUpdate();
   try {
     Clear();
-    if (!TakePoints(values, colors, labels, count, inOrder, decoder.Nulls)) {
+    FReadOrder.clear();
+    FReadPoints = count;
+    if (TakePoints(values, colors, labels, count, inOrder, decoder.Nulls)) {
+      FReadOrder = std::move(order);
+    } else {
       // A handler that may refuse points, or a series that is not empty after Clear (its
-      // clear handler added points): added one by one, as code adding them would.
+      // clear handler added points): added one by one, as code adding them would. Where
+      // each lands is noted, so that the details follow.
       ReserveForPoints(count);
+      std::vector<int> landed;
       for (int32_t i = 0; i < count; ++i) {
         for (int l = 2; l < FValuesList.Count(); ++l) FValuesList[l]->TempValue = values[size_t(l)][size_t(i)];
-        AddXY(values[size_t(xList)][size_t(i)], values[size_t(yList)][size_t(i)], labels.Labels(i),
-              colors.empty() ? clDefault : colors[size_t(i)]);
+        const int index = AddXY(values[size_t(xList)][size_t(i)], values[size_t(yList)][size_t(i)], labels.Labels(i),
+                                colors.empty() ? clDefault : colors[size_t(i)]);
+        if (index >= 0 && index <= int(landed.size()))
+          landed.insert(landed.begin() + index, order.empty() ? i : order[size_t(i)]);
       }
+      // Points a handler added besides these leave no order to follow.
+      if (int(landed.size()) == Count()) FReadOrder = std::move(landed);
     }
     if (!positions.empty()) {
       TSeriesMarksPositions& stored = Marks()->Positions();
@@ -762,12 +772,28 @@ void TChartSeries::ReadDetail(TStream& stream) {
     ReadComponentFromStream(series.get(), stream);
     read.push_back(std::move(series));
   }
+  read = InPointOrder(std::move(read));
   // Linked to this master only now, so that reading their points recalculated nothing.
   FDetail = std::move(details);
   for (auto& s : read) {
     if (s) s->ParentSeries = this;
     FDetail->Add(s.release());
   }
+}
+
+std::vector<std::unique_ptr<TChartSeries>> TChartSeries::InPointOrder(std::vector<std::unique_ptr<TChartSeries>> read) {
+  const std::vector<int> order = std::exchange(FReadOrder, {});
+  if (order.empty() || int(order.size()) != Count()) return read;
+  // Point i takes the entry stored for the block's point order[i]; a point the block has
+  // no entry for has no detail, and entries beyond the block's points (waiting for the
+  // next point) keep their places after the points. The details of points a handler
+  // refused are freed with the entries not taken.
+  std::vector<std::unique_ptr<TChartSeries>> placed(order.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    if (size_t(order[i]) < read.size()) placed[i] = std::move(read[size_t(order[i])]);
+  while (!placed.empty() && !placed.back()) placed.pop_back();
+  for (size_t k = size_t(FReadPoints); k < read.size(); ++k) placed.push_back(std::move(read[k]));
+  return placed;
 }
 
 }  // namespace plo

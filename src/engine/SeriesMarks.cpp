@@ -226,7 +226,7 @@ PLO_PUBLISH(TMarksItem, TCustomTextShape, table) {
   table.Enum("ShapeStyle", &S::ShapeStyle, &S::SetShapeStyle, fosRectangle);
   // Only a text of the item's own is stored: a copied text would become its own on reading.
   table.Object("Text", [](I& c) -> TPersistent* { return c.Text(); }, &I::HasCustomText);
-  table.Integer("Transparency", &S::Transparency, &S::SetTransparency, 0);
+  table.Integer("Transparency", &S::Transparency, &S::SetTransparency, 0).Range(0, 100);
   table.Bool("Transparent", &S::Transparent, &S::SetTransparent, false).InstanceDefault(&S::DefaultTransparent);
 }
 
@@ -278,8 +278,12 @@ void TCallout::SetArrow(const TPen* value) {
   if (value) FArrow->Assign(*value);
 }
 void TCallout::SetArrowHead(TArrowHeadStyle value) { SetAndNotify(FArrowHead, value, [this] { Repaint(); }); }
-void TCallout::SetArrowHeadSize(int value) { SetAndNotify(FArrowHeadSize, value, [this] { Repaint(); }); }
-void TCallout::SetDistance(int value) { SetAndNotify(FDistance, value, [this] { Repaint(); }); }
+void TCallout::SetArrowHeadSize(int value) {
+  SetAndNotify(FArrowHeadSize, CheckedInteger("ArrowHeadSize", value), [this] { Repaint(); });
+}
+void TCallout::SetDistance(int value) {
+  SetAndNotify(FDistance, CheckedInteger("Distance", value), [this] { Repaint(); });
+}
 
 void TCallout::DrawCallout(TCanvas3D& canvas, bool view3D, TColor color, TPoint arrowFrom, TPoint midPoint,
                            bool hasMid, int z, TPoint arrowTo) {
@@ -332,7 +336,9 @@ PLO_PUBLISH(TCallout, TSeriesPointer, table) {
 
 TMarksCallout::TMarksCallout(TChartSeries* series) : TCallout(series) { SetDefaultVisible(false); }
 
-void TMarksCallout::SetLength(int value) { SetAndNotify(FLength, value, [this] { Repaint(); }); }
+void TMarksCallout::SetLength(int value) {
+  SetAndNotify(FLength, CheckedInteger("Length", value), [this] { Repaint(); });
+}
 
 void TMarksCallout::ApplyLength(TSeriesMarkPosition& position) const {
   const int lift = FLength + Distance();
@@ -380,7 +386,7 @@ PLO_PUBLISH(TSeriesMarksSymbol, TPloCustomShape, table) {
   table.Object("Shadow", [](Y& c) -> TPersistent* { return c.Shadow(); });
   table.Object("ShapeCallout", [](Y& c) -> TPersistent* { return c.ShapeCallout(); }, &S::HasShapeCallout);
   table.Enum("ShapeStyle", &S::ShapeStyle, &S::SetShapeStyle, fosRectangle);
-  table.Integer("Transparency", &S::Transparency, &S::SetTransparency, 0);
+  table.Integer("Transparency", &S::Transparency, &S::SetTransparency, 0).Range(0, 100);
   table.Bool("Visible", &S::Visible, &S::SetVisible, false).InstanceDefault(&S::DefaultVisible);
 }
 
@@ -493,7 +499,9 @@ void TSeriesMarks::SetSymbol(const TSeriesMarksSymbol* value) {
 }
 
 void TSeriesMarks::SetClip(bool value) { SetAndNotify(FClip, value, [this] { Repaint(); }); }
-void TSeriesMarks::SetDrawEvery(int value) { SetAndNotify(FDrawEvery, value, [this] { Repaint(); }); }
+void TSeriesMarks::SetDrawEvery(int value) {
+  SetAndNotify(FDrawEvery, CheckedInteger("DrawEvery", value), [this] { Repaint(); });
+}
 void TSeriesMarks::SetFontSeriesColor(bool value) { SetAndNotify(FFontSeriesColor, value, [this] { Repaint(); }); }
 void TSeriesMarks::SetMultiLine(bool value) { SetAndNotify(FMultiLine, value, [this] { Repaint(); }); }
 void TSeriesMarks::SetOnTop(bool value) { SetAndNotify(FOnTop, value, [this] { Repaint(); }); }

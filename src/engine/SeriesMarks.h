@@ -266,7 +266,7 @@ public:
   TWhitePen* Arrow() { return Callout()->Arrow(); }
   void SetArrow(const TPen* value) { Callout()->SetArrow(value); }
   int ArrowLength() { return Callout()->Length(); }
-  void SetArrowLength(int value) { Callout()->SetLength(value); }
+  void SetArrowLength(int value) { Callout()->SetLength(CheckedInteger("ArrowLength", value)); }
   TColor BackColor() const { return Color(); }
   void SetBackColor(TColor value) { SetColor(value); }
   bool Clip() const { return FClip; }

@@ -46,18 +46,22 @@ void TSeriesPointer::Repaint() {
 }
 
 void TSeriesPointer::SetDark3D(bool value) { SetAndNotify(FDark3D, value, [this] { Repaint(); }); }
-void TSeriesPointer::SetDarkPen(int value) { SetAndNotify(FDarkPen, value, [this] { Repaint(); }); }
-void TSeriesPointer::SetDepth(int value) { SetAndNotify(FDepth, value, [this] { Repaint(); }); }
+void TSeriesPointer::SetDarkPen(int value) {
+  SetAndNotify(FDarkPen, CheckedInteger("DarkPen", value), [this] { Repaint(); });
+}
+void TSeriesPointer::SetDepth(int value) {
+  SetAndNotify(FDepth, CheckedInteger("Depth", value), [this] { Repaint(); });
+}
 void TSeriesPointer::SetDraw3D(bool value) { SetAndNotify(FDraw3D, value, [this] { Repaint(); }); }
 void TSeriesPointer::SetFullGradient(bool value) { SetAndNotify(FFullGradient, value, [this] { Repaint(); }); }
 void TSeriesPointer::SetHorizSize(int value) {
-  value = std::max(1, value);
+  value = std::max(1, CheckedInteger("HorizSize", value));
   if (FHorizSize == value) return;
   FHorizSize = value;
   Repaint();
 }
 void TSeriesPointer::SetVertSize(int value) {
-  value = std::max(1, value);
+  value = std::max(1, CheckedInteger("VertSize", value));
   if (FVertSize == value) return;
   FVertSize = value;
   Repaint();
@@ -72,8 +76,8 @@ void TSeriesPointer::SetInflateMargins(bool value) { SetAndNotify(FInflate, valu
 void TSeriesPointer::SetSizeFloat(double value) { SetAndNotify(FSizeFloat, value, [this] { Repaint(); }); }
 void TSeriesPointer::SetSizeUnits(TPointerSizeUnits value) { SetAndNotify(FSizeUnits, value, [this] { Repaint(); }); }
 void TSeriesPointer::SetStyle(TSeriesPointerStyle value) { SetAndNotify(FStyle, value, [this] { Repaint(); }); }
-void TSeriesPointer::SetTransparency(TPloTransparency value) {
-  SetAndNotify(FTransparency, value, [this] { Repaint(); });
+void TSeriesPointer::SetTransparency(int value) {
+  SetAndNotify(FTransparency, TPloTransparency(CheckedInteger("Transparency", value)), [this] { Repaint(); });
 }
 
 TPloEmboss* TSeriesPointer::Emboss() {
@@ -446,7 +450,7 @@ PLO_PUBLISH(TSeriesPointer, TPloCustomShapeBrushPen, table) {
   table.Float("SizeFloat", &P::SizeFloat, &P::SetSizeFloat, 0.0);
   table.Enum("SizeUnits", &P::SizeUnits, &P::SetSizeUnits, suPixels);
   table.Enum("Style", &P::Style, &P::SetStyle, psRectangle);
-  table.Integer("Transparency", &P::Transparency, &P::SetTransparency, 0);
+  table.Integer("Transparency", &P::Transparency, &P::SetTransparency, 0).Range(0, 100);
   table.Integer("VertSize", &P::VertSize, &P::SetVertSize, 4);
   table.Bool("Visible", &P::Visible, &P::SetVisible, true).InstanceDefault(&P::DefaultVisible);
 }

@@ -85,7 +85,7 @@ public:
   TSeriesPointerStyle Style() const { return FStyle; }
   void SetStyle(TSeriesPointerStyle value);
   TPloTransparency Transparency() const { return FTransparency; }
-  void SetTransparency(TPloTransparency value);
+  void SetTransparency(int value);  // percent, 0 to 100
 
   bool AllowChangeSize = true;
   // The depth used without an owner series.

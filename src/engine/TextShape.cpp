@@ -25,10 +25,10 @@ void TMargins::Changed() {
   if (FShape) FShape->Repaint();
 }
 
-void TMargins::SetLeft(int value) { SetAndNotify(FLeft, value, [this] { Changed(); }); }
-void TMargins::SetTop(int value) { SetAndNotify(FTop, value, [this] { Changed(); }); }
-void TMargins::SetRight(int value) { SetAndNotify(FRight, value, [this] { Changed(); }); }
-void TMargins::SetBottom(int value) { SetAndNotify(FBottom, value, [this] { Changed(); }); }
+void TMargins::SetLeft(int value) { SetAndNotify(FLeft, CheckedInteger("Left", value), [this] { Changed(); }); }
+void TMargins::SetTop(int value) { SetAndNotify(FTop, CheckedInteger("Top", value), [this] { Changed(); }); }
+void TMargins::SetRight(int value) { SetAndNotify(FRight, CheckedInteger("Right", value), [this] { Changed(); }); }
+void TMargins::SetBottom(int value) { SetAndNotify(FBottom, CheckedInteger("Bottom", value), [this] { Changed(); }); }
 void TMargins::SetUnits(TMarginUnits value) { SetAndNotify(FUnits, value, [this] { Changed(); }); }
 
 void TMargins::SetDefaults(int left, int top, int right, int bottom) {
@@ -249,8 +249,8 @@ void TPloCustomShapePosition::SetCustomPosition(bool value) {
   SetAndNotify(FCustomPosition, value, [this] { Repaint(); });
 }
 
-void TPloCustomShapePosition::SetLeft(int value) { MoveToCustom(value, FShapeBounds.Top); }
-void TPloCustomShapePosition::SetTop(int value) { MoveToCustom(FShapeBounds.Left, value); }
+void TPloCustomShapePosition::SetLeft(int value) { MoveToCustom(CheckedInteger("Left", value), FShapeBounds.Top); }
+void TPloCustomShapePosition::SetTop(int value) { MoveToCustom(FShapeBounds.Left, CheckedInteger("Top", value)); }
 
 void TPloCustomShapePosition::MoveToCustom(int x, int y) {
   if (FCustomPosition && FShapeBounds.Left == x && FShapeBounds.Top == y) return;

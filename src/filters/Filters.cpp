@@ -159,9 +159,9 @@ void TConvolveFilter::Apply(TBitmap& bitmap, const TRect& r) {
 
 PLO_PUBLISH(TConvolveFilter, TPloFilter, table) {}
 
-void TBlurFilter::SetAmount(int v) { SetAndNotify(FAmount, v, [this] { Changed(false); }); }
+void TBlurFilter::SetAmount(int v) { SetAndNotify(FAmount, CheckedInteger("Amount", v), [this] { Changed(false); }); }
 
-void TBlurFilter::SetSteps(int v) { SetAndNotify(FSteps, v, [this] { Changed(false); }); }
+void TBlurFilter::SetSteps(int v) { SetAndNotify(FSteps, CheckedInteger("Steps", v), [this] { Changed(false); }); }
 
 QString TBlurFilter::Description() const { return QStringLiteral("Blur"); }
 

@@ -14,13 +14,13 @@ class TFilterRegion : public TPersistent {
   PLO_CLASS(TFilterRegion)
 public:
   int Left() const { return FLeft; }
-  void SetLeft(int v) { FLeft = v; }
+  void SetLeft(int v) { FLeft = CheckedInteger("Left", v); }
   int Top() const { return FTop; }
-  void SetTop(int v) { FTop = v; }
+  void SetTop(int v) { FTop = CheckedInteger("Top", v); }
   int Width() const { return FWidth; }
-  void SetWidth(int v) { FWidth = v; }
+  void SetWidth(int v) { FWidth = CheckedInteger("Width", v); }
   int Height() const { return FHeight; }
-  void SetHeight(int v) { FHeight = v; }
+  void SetHeight(int v) { FHeight = CheckedInteger("Height", v); }
   TRect Rectangle() const { return TRect(FLeft, FTop, FLeft + FWidth, FTop + FHeight); }
 
 private:

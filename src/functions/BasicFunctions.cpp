@@ -184,7 +184,7 @@ TCustomPloFunction::TCustomPloFunction(TComponent* owner) : TPloFunction(owner) 
 }
 
 void TCustomPloFunction::SetNumPoints(int value) {
-  SetSetting(FNumPoints, std::max(value, 0));
+  SetSetting(FNumPoints, std::max(CheckedInteger("NumPoints", value), 0));
 }
 
 void TCustomPloFunction::SetStartX(double value) { SetSetting(FStartX, value); }

@@ -73,7 +73,9 @@ PLO_PUBLISH(TCustomFittingFunction, TPloFunction, table) {
   table.Integer("LastPoint", &TCustomFittingFunction::LastPoint, &TCustomFittingFunction::SetLastPoint, -1)
       .Range(-1, IndexPropertyLimit);
   table.Float("Period", &TCustomFittingFunction::Period, &TCustomFittingFunction::SetPeriod, 1.0);
-  table.Integer("PolyDegree", &TCustomFittingFunction::PolyDegree, &TCustomFittingFunction::SetPolyDegree, 5);
+  // The setter refuses every degree outside 1 .. MaxPolyDegree with the library's message.
+  table.Integer("PolyDegree", &TCustomFittingFunction::PolyDegree, &TCustomFittingFunction::SetPolyDegree, 5)
+      .AnyInteger();
   table.Enum("TypeFitting", &TCustomFittingFunction::TypeFitting, &TCustomFittingFunction::SetTypeFitting,
              cfPolynomial);
 }

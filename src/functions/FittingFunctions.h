@@ -40,16 +40,16 @@ public:
   void SetTypeFitting(TTypeFitting value) { SetSetting(FTypeFitting, value); }
   // -1: from the first (to the last) source point.
   int FirstPoint() const { return FFirstPoint; }
-  void SetFirstPoint(int value) { SetSetting(FFirstPoint, value); }
+  void SetFirstPoint(int value) { SetSetting(FFirstPoint, CheckedInteger("FirstPoint", value)); }
   int LastPoint() const { return FLastPoint; }
-  void SetLastPoint(int value) { SetSetting(FLastPoint, value); }
+  void SetLastPoint(int value) { SetSetting(FLastPoint, CheckedInteger("LastPoint", value)); }
   int FirstCalcPoint() const { return FFirstCalcPoint; }
-  void SetFirstCalcPoint(int value) { SetSetting(FFirstCalcPoint, value); }
+  void SetFirstCalcPoint(int value) { SetSetting(FFirstCalcPoint, CheckedInteger("FirstCalcPoint", value)); }
   int LastCalcPoint() const { return FLastCalcPoint; }
-  void SetLastCalcPoint(int value) { SetSetting(FLastCalcPoint, value); }
+  void SetLastCalcPoint(int value) { SetSetting(FLastCalcPoint, CheckedInteger("LastCalcPoint", value)); }
   // Curve points per source interval; below 1 stored as 1.
   int Factor() const { return FFactor; }
-  void SetFactor(int value) { SetSetting(FFactor, std::max(value, 1)); }
+  void SetFactor(int value) { SetSetting(FFactor, std::max(CheckedInteger("Factor", value), 1)); }
 
   QString EditorClassName() const override { return QStringLiteral("TCurveFittingEditor"); }
 

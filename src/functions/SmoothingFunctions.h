@@ -19,7 +19,7 @@ public:
   void SetInterpolate(bool value) { SetSetting(FInterpolate, value); }
   // Fragments per source point; below 1 stored as 1.
   int Factor() const { return FFactor; }
-  void SetFactor(int value) { SetSetting(FFactor, std::max(value, 1)); }
+  void SetFactor(int value) { SetSetting(FFactor, std::max(CheckedInteger("Factor", value), 1)); }
 
 private:
   bool FInterpolate = true;
@@ -49,7 +49,7 @@ public:
   // Above 0: the groups hold count / (DisplayedPointCount / 4) points each. Stored without
   // recalculating.
   int DisplayedPointCount() const { return FDisplayedPointCount; }
-  void SetDisplayedPointCount(int value) { FDisplayedPointCount = value; }
+  void SetDisplayedPointCount(int value) { FDisplayedPointCount = CheckedInteger("DisplayedPointCount", value); }
   // The number of points of the last reduction.
   int ReducedSize() const { return FReducedSize; }
 

@@ -30,7 +30,8 @@ PLO_PUBLISH(TPloSeriesSourceFile, TPloSeriesSource, table) {
   table.String("FileName", &TPloSeriesSourceFile::FileName, &TPloSeriesSourceFile::SetFileName);
   table.Bool("UseCache", &TPloSeriesSourceFile::UseCache, &TPloSeriesSourceFile::SetUseCache, false);
   table.Integer("Timeout", &TPloSeriesSourceFile::Timeout, &TPloSeriesSourceFile::SetTimeout,
-            TPloSeriesSourceFile::DefaultTimeout);
+                TPloSeriesSourceFile::DefaultTimeout)
+      .Range(0, TPloSeriesSourceFile::LongestTimeout);
 }
 
 namespace {

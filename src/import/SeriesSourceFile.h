@@ -26,8 +26,9 @@ public:
   void SetUseCache(bool value) { FUseCache = value; }
   // How long a download may take, in milliseconds.
   int Timeout() const { return FTimeout; }
-  void SetTimeout(int value) { FTimeout = value; }
+  void SetTimeout(int value) { FTimeout = CheckedInteger("Timeout", value); }
   static constexpr int DefaultTimeout = 30000;
+  static constexpr int LongestTimeout = 3'600'000;  // an hour
 
   // Reads FileName (ChartException when it is empty, unreadable or malformed), then hands
   // the points to the series; nothing without a series.

@@ -156,22 +156,22 @@ void TBackImage::SetInside(bool value) {
   Notify();
 }
 void TBackImage::SetLeft(int value) {
-  if (FLeft == value) return;
+  if (FLeft == CheckedInteger("Left", value)) return;
   FLeft = value;
   Notify();
 }
 void TBackImage::SetTop(int value) {
-  if (FTop == value) return;
+  if (FTop == CheckedInteger("Top", value)) return;
   FTop = value;
   Notify();
 }
 void TBackImage::SetRight(int value) {
-  if (FRight == value) return;
+  if (FRight == CheckedInteger("Right", value)) return;
   FRight = value;
   Notify();
 }
 void TBackImage::SetBottom(int value) {
-  if (FBottom == value) return;
+  if (FBottom == CheckedInteger("Bottom", value)) return;
   FBottom = value;
   Notify();
 }
@@ -358,7 +358,7 @@ void TCustomPloPanel::SetView3D(bool value) {
 
 void TCustomPloPanel::SetMargin(int index, int value) {
   static const char* const names[] = {"MarginLeft", "MarginTop", "MarginRight", "MarginBottom"};
-  CheckedInteger(names[index & 3], value);  // a margin in pixels or percent times the panel's size
+  CheckedInteger(names[index & 3], value);
   int& m = FMargins[index & 3];
   if (m == value) return;
   m = value;
@@ -372,7 +372,7 @@ void TCustomPloPanel::SetMarginUnits(TPloUnits value) {
 }
 
 void TCustomPloPanel::SetBorderRound(int value) {
-  if (FBorderRound == value) return;
+  if (FBorderRound == CheckedInteger("BorderRound", value)) return;
   FBorderRound = value;
   ApplyBorderRound();
   Invalidate();

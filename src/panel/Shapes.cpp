@@ -58,10 +58,14 @@ void TShapeCallout::Changed() {
 }
 
 void TShapeCallout::SetSide(TShapeCalloutSide value) { SetAndNotify(FSide, value, [this] { Changed(); }); }
-void TShapeCallout::SetPosition(int value) { SetAndNotify(FPosition, value, [this] { Changed(); }); }
-void TShapeCallout::SetPointPosition(int value) { SetAndNotify(FPointPosition, value, [this] { Changed(); }); }
-void TShapeCallout::SetSize(int value) { SetAndNotify(FSize, value, [this] { Changed(); }); }
-void TShapeCallout::SetWidth(int value) { SetAndNotify(FWidth, value, [this] { Changed(); }); }
+void TShapeCallout::SetPosition(int value) {
+  SetAndNotify(FPosition, CheckedInteger("Position", value), [this] { Changed(); });
+}
+void TShapeCallout::SetPointPosition(int value) {
+  SetAndNotify(FPointPosition, CheckedInteger("PointPosition", value), [this] { Changed(); });
+}
+void TShapeCallout::SetSize(int value) { SetAndNotify(FSize, CheckedInteger("Size", value), [this] { Changed(); }); }
+void TShapeCallout::SetWidth(int value) { SetAndNotify(FWidth, CheckedInteger("Width", value), [this] { Changed(); }); }
 
 PLO_PUBLISH(TShapeCallout, TPersistent, table) {
   using C = TShapeCallout;
@@ -86,10 +90,14 @@ TPloCustomShape::TPloCustomShape(TCustomPloPanel* parent) : TPloCustomShapeBrush
 TPloCustomShape::~TPloCustomShape() = default;
 
 void TPloCustomShape::SetAlignment(TAlignment value) { SetAndNotify(FAlignment, value, [this] { Repaint(); }); }
-void TPloCustomShape::SetAngle(int value) { SetAndNotify(FAngle, value, [this] { Repaint(); }); }
+void TPloCustomShape::SetAngle(int value) {
+  SetAndNotify(FAngle, CheckedInteger("Angle", value), [this] { Repaint(); });
+}
 void TPloCustomShape::SetAutoSize(bool value) { SetAndNotify(FAutoSize, value, [this] { Repaint(); }); }
 void TPloCustomShape::SetBevel(TBevelCut value) { SetAndNotify(FBevel, value, [this] { Repaint(); }); }
-void TPloCustomShape::SetBevelWidth(int value) { SetAndNotify(FBevelWidth, value, [this] { Repaint(); }); }
+void TPloCustomShape::SetBevelWidth(int value) {
+  SetAndNotify(FBevelWidth, CheckedInteger("BevelWidth", value), [this] { Repaint(); });
+}
 void TPloCustomShape::SetChildLayout(TPloShapeLayout value) {
   SetAndNotify(FChildLayout, value, [this] { Repaint(); });
 }
@@ -124,7 +132,7 @@ TBackImage* TPloCustomShape::Picture() {
 }
 
 void TPloCustomShape::SetRoundSize(int value) {
-  if (FRoundSize == value) return;
+  if (FRoundSize == CheckedInteger("RoundSize", value)) return;
   FRoundSize = value;
   if (value > 0) FShapeStyle = fosRoundRectangle;
   Repaint();
@@ -142,8 +150,8 @@ TShapeCallout* TPloCustomShape::ShapeCallout() {
 void TPloCustomShape::SetShapeStyle(TChartObjectShapeStyle value) {
   SetAndNotify(FShapeStyle, value, [this] { Repaint(); });
 }
-void TPloCustomShape::SetTransparency(TPloTransparency value) {
-  SetAndNotify(FTransparency, value, [this] { Repaint(); });
+void TPloCustomShape::SetTransparency(int value) {
+  SetAndNotify(FTransparency, TPloTransparency(CheckedInteger("Transparency", value)), [this] { Repaint(); });
 }
 void TPloCustomShape::SetTransparent(bool value) { SetAndNotify(FTransparent, value, [this] { Repaint(); }); }
 

@@ -147,7 +147,7 @@ public:
   TChartObjectShapeStyle ShapeStyle() const { return FShapeStyle; }
   void SetShapeStyle(TChartObjectShapeStyle value);
   TPloTransparency Transparency() const { return FTransparency; }
-  void SetTransparency(TPloTransparency value);
+  void SetTransparency(int value);  // percent, 0 to 100
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool value);
   bool DefaultTransparent() const { return FDefaultTransparent; }
@@ -303,7 +303,7 @@ void PublishShapeProperties(TPropTable<C>& table) {
   table.Object("Shadow", [](C& c) -> TPersistent* { return c.Shadow(); });
   table.Object("ShapeCallout", [](C& c) -> TPersistent* { return c.ShapeCallout(); }, &S::HasShapeCallout);
   table.Enum("ShapeStyle", &S::ShapeStyle, &S::SetShapeStyle, fosRectangle);
-  table.Integer("Transparency", &S::Transparency, &S::SetTransparency, 0);
+  table.Integer("Transparency", &S::Transparency, &S::SetTransparency, 0).Range(0, 100);
   table.Bool("Transparent", &S::Transparent, &S::SetTransparent, false).InstanceDefault(&S::DefaultTransparent);
   table.Bool("Visible", &S::Visible, &S::SetVisible, true).InstanceDefault(&S::DefaultVisible);
 }

@@ -112,7 +112,7 @@ public:
   bool Animated() const { return FAnimated; }
   void SetAnimated(bool value) { FAnimated = value; }
   int AnimatedSteps() const { return FAnimatedSteps; }
-  void SetAnimatedSteps(int value) { FAnimatedSteps = value; }
+  void SetAnimatedSteps(int value) { FAnimatedSteps = CheckedInteger("AnimatedSteps", value); }
   // Created on first read.
   TPloZoomBrush* Brush();
   bool HasBrush() const { return FBrush != nullptr; }
@@ -130,7 +130,7 @@ public:
   TShiftState KeyShift() const { return FKeyShift; }
   void SetKeyShift(TShiftState value) { FKeyShift = value; }
   int MinimumPixels() const { return FMinimumPixels; }
-  void SetMinimumPixels(int value) { FMinimumPixels = value; }
+  void SetMinimumPixels(int value) { FMinimumPixels = CheckedInteger("MinimumPixels", value); }
   TMouseButton MouseButton() const { return FMouseButton; }
   void SetMouseButton(TMouseButton value) { FMouseButton = value; }
   TMouseWheelStyle MouseWheel() const { return FMouseWheel; }

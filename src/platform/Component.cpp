@@ -31,6 +31,15 @@ void TPersistent::AssignTo(TPersistent& dest) const {
 
 void TPersistent::DefineProperties(TFiler&) {}
 
+int TPersistent::CheckedInteger(const char* name, int value) const {
+  const QString property = QString::fromLatin1(name);
+  const TPropInfo* info = ClassType().FindProperty(property);
+  PloAssert(!info || (info->Kind == TPropKind::Integer && info->Range),
+            QStringLiteral("%1.%2 is not an integer property").arg(ClassName(), property));
+  CheckPropertyRange(value, info ? *info->Range : DefaultIntegerRange, property);
+  return value;
+}
+
 QString TPersistent::GetNamePath() const {
   QString path = ClassName();
   if (TPersistent* owner = GetOwner()) {

@@ -51,6 +51,13 @@ protected:
   virtual void AssignTo(TPersistent& dest) const;
   // The object that owns this one, for name paths; null for none.
   virtual TPersistent* GetOwner() const { return nullptr; }
+  // `value` for this object's published integer property `name`, checked against the range
+  // the class's table gives it: beyond it, EPropertyError naming the property, as the reader
+  // and SetPropValue raise. Every setter of a published integer property starts with it, so
+  // a direct call cannot store what a file cannot. A class that has the setter without
+  // publishing the property (a plain panel's margins, published by charts) keeps the default
+  // range of integer properties.
+  int CheckedInteger(const char* name, int value) const;
 
 private:
   static void Publish(TPropTable<TPersistent>&) {}

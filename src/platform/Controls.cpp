@@ -798,6 +798,7 @@ int TWinControl::TabOrder() const {
 }
 
 void TWinControl::SetTabOrder(int value) {
+  CheckedInteger("TabOrder", value);
   if (!Parent()) {
     FPendingTabOrder = value;
     return;
@@ -1132,7 +1133,7 @@ void TCustomPanel::SetBevelOuter(TBevelCut value) {
 }
 
 void TCustomPanel::SetBevelWidth(int value) {
-  value = std::max(1, value);
+  value = std::max(1, CheckedInteger("BevelWidth", value));
   if (value == FBevelWidth) return;
   FBevelWidth = value;
   FrameChanged();

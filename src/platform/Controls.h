@@ -205,10 +205,10 @@ public:
   int Top() const { return FTop; }
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
-  void SetLeft(int v) { SetBounds(v, FTop, FWidth, FHeight); }
-  void SetTop(int v) { SetBounds(FLeft, v, FWidth, FHeight); }
-  void SetWidth(int v) { SetBounds(FLeft, FTop, v, FHeight); }
-  void SetHeight(int v) { SetBounds(FLeft, FTop, FWidth, v); }
+  void SetLeft(int v) { SetBounds(CheckedInteger("Left", v), FTop, FWidth, FHeight); }
+  void SetTop(int v) { SetBounds(FLeft, CheckedInteger("Top", v), FWidth, FHeight); }
+  void SetWidth(int v) { SetBounds(FLeft, FTop, CheckedInteger("Width", v), FHeight); }
+  void SetHeight(int v) { SetBounds(FLeft, FTop, FWidth, CheckedInteger("Height", v)); }
   // Negative sizes become 0. A size change calls Resize (not while loading).
   virtual void SetBounds(int left, int top, int width, int height);
   TRect BoundsRect() const { return TRect(FLeft, FTop, FLeft + FWidth, FTop + FHeight); }

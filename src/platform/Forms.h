@@ -76,8 +76,8 @@ public:
   // The client area's size under the names a stored form description uses. A form's
   // Width and Height are its client size already (the frame is the window system's), so
   // these set the same values; the writer stores these, not Width and Height.
-  void SetClientWidth(int value) { SetWidth(value); }
-  void SetClientHeight(int value) { SetHeight(value); }
+  void SetClientWidth(int value) { SetWidth(CheckedInteger("ClientWidth", value)); }
+  void SetClientHeight(int value) { SetHeight(CheckedInteger("ClientHeight", value)); }
 
   // Fired by DoCreate once the form has been made (read from its description).
   TNotifyEv OnCreate;

@@ -51,7 +51,7 @@ void TGraphicsObject::Changed() {
 void TPen::SetColor(TColor value) { SetAndNotify(FColor, value, [this] { Changed(); }); }
 void TPen::SetMode(TPenMode value) { SetAndNotify(FMode, value, [this] { Changed(); }); }
 void TPen::SetStyle(TPenStyle value) { SetAndNotify(FStyle, value, [this] { Changed(); }); }
-void TPen::SetWidth(int value) { SetAndNotify(FWidth, value, [this] { Changed(); }); }
+void TPen::SetWidth(int value) { SetAndNotify(FWidth, CheckedInteger("Width", value), [this] { Changed(); }); }
 void TPen::SetCap(TPenCap value) { SetAndNotify(FCap, value, [this] { Changed(); }); }
 void TPen::SetJoin(TPenJoin value) { SetAndNotify(FJoin, value, [this] { Changed(); }); }
 void TPen::SetUserDashes(std::vector<int> dashes) {
@@ -131,14 +131,16 @@ int FontSizeToHeight(int points) {
 TFont::TFont() = default;
 
 void TFont::SetColor(TColor value) { SetAndNotify(FColor, value, [this] { Changed(); }); }
-void TFont::SetHeight(int value) { SetAndNotify(FHeight, value, [this] { Changed(); }); }
+void TFont::SetHeight(int value) { SetAndNotify(FHeight, CheckedInteger("Height", value), [this] { Changed(); }); }
 int TFont::Size() const { return -int(Round(FHeight * 72.0 / PixelsPerInch)); }
 void TFont::SetSize(int points) { SetHeight(FontSizeToHeight(points)); }
 void TFont::SetName(const QString& value) { SetAndNotify(FName, value, [this] { Changed(); }); }
 void TFont::SetStyle(TFontStyles value) { SetAndNotify(FStyle, value, [this] { Changed(); }); }
-void TFont::SetCharset(int value) { SetAndNotify(FCharset, value, [this] { Changed(); }); }
+void TFont::SetCharset(int value) { SetAndNotify(FCharset, CheckedInteger("Charset", value), [this] { Changed(); }); }
 void TFont::SetPitch(TFontPitch value) { SetAndNotify(FPitch, value, [this] { Changed(); }); }
-void TFont::SetOrientation(int value) { SetAndNotify(FOrientation, value, [this] { Changed(); }); }
+void TFont::SetOrientation(int value) {
+  SetAndNotify(FOrientation, CheckedInteger("Orientation", value), [this] { Changed(); });
+}
 void TFont::SetQuality(TFontQuality value) { SetAndNotify(FQuality, value, [this] { Changed(); }); }
 void TFont::SetCharacterExtra(int value) { SetAndNotify(FCharacterExtra, value, [this] { Changed(); }); }
 

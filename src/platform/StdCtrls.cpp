@@ -299,7 +299,7 @@ void TCustomComboBox::ItemsChanged() {
 }
 
 void TCustomComboBox::SetItemIndex(int value) {
-  if (value < -1 || value >= FItems->Count()) value = -1;
+  if (CheckedInteger("ItemIndex", value) < -1 || value >= FItems->Count()) value = -1;
   if (value == FItemIndex) return;
   FItemIndex = value;
   if (FStyle == csDropDown) FEditText = value >= 0 ? FItems->Strings(value) : QString();
@@ -331,7 +331,7 @@ void TCustomComboBox::SetStyle(TComboBoxStyle value) {
 }
 
 void TCustomComboBox::SetDropDownCount(int value) {
-  value = std::max(1, value);
+  value = std::max(1, CheckedInteger("DropDownCount", value));
   if (value == FDropDownCount) return;
   FDropDownCount = value;
   UpdateWidget();
@@ -340,7 +340,7 @@ void TCustomComboBox::SetDropDownCount(int value) {
 int TCustomComboBox::DropDownWidth() const { return std::max(FDropDownWidth, Width()); }
 
 void TCustomComboBox::SetDropDownWidth(int value) {
-  if (value == DropDownWidth()) return;
+  if (CheckedInteger("DropDownWidth", value) == DropDownWidth()) return;
   FDropDownWidth = value;
   UpdateWidget();
 }
@@ -460,14 +460,14 @@ void TRadioGroup::UpdateChecked() {
 }
 
 void TRadioGroup::SetItemIndex(int value) {
-  if (value < -1 || value >= FItems->Count()) value = -1;
+  if (CheckedInteger("ItemIndex", value) < -1 || value >= FItems->Count()) value = -1;
   if (value == FItemIndex) return;
   FItemIndex = value;
   UpdateChecked();
 }
 
 void TRadioGroup::SetColumns(int value) {
-  value = std::clamp(value, 1, 16);
+  value = std::clamp(CheckedInteger("Columns", value), 1, 16);
   if (value == FColumns) return;
   FColumns = value;
   PlaceButtons();

@@ -163,7 +163,7 @@ public:
   // Height of one item in the open list, in pixels; kept for the form description (the
   // list sizes its rows from the font).
   int ItemHeight() const { return FItemHeight; }
-  void SetItemHeight(int value) { FItemHeight = value; }
+  void SetItemHeight(int value) { FItemHeight = CheckedInteger("ItemHeight", value); }
   // Width of the open list: never less than the control's own width.
   int DropDownWidth() const;
   void SetDropDownWidth(int value);

@@ -64,15 +64,16 @@ QString RangeNumber(double value) {
                                                                                       : QString::number(value);
 }
 
-void CheckInRange(double value, double lowest, double highest, const QString& path) {
+}  // namespace
+
+void CheckPropertyRange(double value, const std::pair<double, double>& range, const QString& path) {
+  const auto [lowest, highest] = range;
   if (!(std::isfinite(value) && value >= lowest && value <= highest))
     throw EPropertyError(SPropertyOutOfRange.arg(path, RangeNumber(value), RangeNumber(lowest), RangeNumber(highest)));
 }
 
-}  // namespace
-
 void TPropInfo::CheckRange(double value, const QString& path) const {
-  if (Range) CheckInRange(value, Range->first, Range->second, path);
+  if (Range) CheckPropertyRange(value, *Range, path);
 }
 
 TPropDefault TPropInfo::CurrentValue(const TPersistent& instance) const {
@@ -291,11 +292,6 @@ QVariant GetPropValue(TPersistent& instance, const QString& path) {
     case TPropKind::Collection: break;
   }
   throw EPropertyError(SPropertyKindMismatch.arg(path));
-}
-
-int CheckedInteger(const char* name, int value) {
-  CheckInRange(value, -IntegerPropertyLimit, IntegerPropertyLimit, QString::fromLatin1(name));
-  return value;
 }
 
 void SetPropValue(TPersistent& instance, const QString& path, const QVariant& value) {

@@ -166,6 +166,7 @@ using TPropDefault = std::variant<std::monostate, int64_t, double, QString>;
 // percentages and counts in pixels or items. A hundred times a large chart, so that such a
 // value times a chart's pixels, or times another such value, still fits an int.
 inline constexpr int IntegerPropertyLimit = 10000;
+inline constexpr std::pair<double, double> DefaultIntegerRange{-IntegerPropertyLimit, IntegerPropertyLimit};
 // The highest index or count of points or items an integer property takes: beyond any list
 // a chart draws, and far enough from the int's end that an index plus a count still fits.
 inline constexpr int IndexPropertyLimit = 100'000'000;
@@ -179,8 +180,9 @@ struct TPropInfo {
   // The lowest and highest values a float or integer property accepts (those a paint can
   // use): a stored value outside them, or one that is not finite, is refused by the reader
   // like a value of the wrong type, and by SetPropValue, with the property's name. Every
-  // integer property has one (IntegerPropertyLimit unless its table says otherwise); a
-  // float property without one takes any value.
+  // integer property has one (IntegerPropertyLimit unless its table says otherwise), which
+  // its setter also keeps (TPersistent::CheckedInteger); a float property without one takes
+  // any value.
   std::optional<std::pair<double, double>> Range;
 
   std::function<int64_t(const TPersistent&)> GetOrd;
@@ -348,7 +350,7 @@ public:
     TPropInfo& p = Add(name, TPropKind::Integer);
     BindOrd(p, get, set);
     if (def) p.Default = *def;
-    p.Range = std::make_pair(-double(IntegerPropertyLimit), double(IntegerPropertyLimit));
+    p.Range = DefaultIntegerRange;
     return TRef(p);
   }
   template <class G, class S>
@@ -481,7 +483,10 @@ private:
     p.GetOrd = [get](const TPersistent& o) { return int64_t(std::invoke(get, static_cast<const C&>(o))); };
     if constexpr (!std::is_same_v<S, std::nullptr_t>) {
       p.SetOrd = [set](TPersistent& o, int64_t v) {
-        using Arg = std::remove_cvref_t<decltype(std::invoke(std::declval<G>(), std::declval<const C&>()))>;
+        using Value = std::remove_cvref_t<decltype(std::invoke(std::declval<G>(), std::declval<const C&>()))>;
+        // An integer narrower than an int (a transparency's byte) reaches its setter as an
+        // int, so that the setter sees, and refuses, a value the narrow type would wrap.
+        using Arg = std::conditional_t<std::is_integral_v<Value> && sizeof(Value) < sizeof(int), int, Value>;
         std::invoke(set, static_cast<C&>(o), static_cast<Arg>(v));
       };
     }
@@ -541,10 +546,8 @@ const TClassInfo& FindClass(const QString& name);
 // name. Raises EPropertyError for an unknown path.
 QVariant GetPropValue(TPersistent& instance, const QString& path);
 void SetPropValue(TPersistent& instance, const QString& path, const QVariant& value);
-// `value` for the integer property `name`, checked against the default range of integer
-// properties (EPropertyError with the property's name when beyond it, as the reader and
-// SetPropValue raise): how a setter called directly keeps the range of its table.
-int CheckedInteger(const char* name, int value);
+// Raises EPropertyError naming `path` when `value` is not finite or lies outside `range`.
+void CheckPropertyRange(double value, const std::pair<double, double>& range, const QString& path);
 // Resolves all but the last part of a path; null when a part does not exist.
 TPersistent* ResolvePropPath(TPersistent& instance, const QString& path, const TPropInfo** prop);
 

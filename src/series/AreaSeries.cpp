@@ -47,7 +47,7 @@ void TAreaSeries::SetMultiArea(TMultiArea value) {
 }
 
 void TAreaSeries::SetStackGroup(int value) {
-  if (!SetAndRepaint(FStackGroup, value)) return;
+  if (!SetAndRepaint(FStackGroup, CheckedInteger("StackGroup", value))) return;
   if (ISeriesChart* chart = ParentChart()) chart->SeriesValuesChanged(*this);
 }
 

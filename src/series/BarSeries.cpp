@@ -105,14 +105,18 @@ void TCustomBarSeries::SetBarStyle(TBarStyle value) {
   if (value == bsRectangle) FGradient->SetVisible(false);
 }
 void TCustomBarSeries::SetBarWidthPercent(int value) {
-  SetAndRepaint(FBarWidthPercent, value);
+  SetAndRepaint(FBarWidthPercent, CheckedInteger("BarWidthPercent", value));
 }
-void TCustomBarSeries::SetBevelSize(int value) { SetAndRepaint(FBevelSize, value); }
-void TCustomBarSeries::SetConePercent(int value) { SetAndRepaint(FConePercent, value); }
-void TCustomBarSeries::SetCustomBarWidth(int value) { SetAndRepaint(FCustomBarSize, value); }
+void TCustomBarSeries::SetBevelSize(int value) { SetAndRepaint(FBevelSize, CheckedInteger("BevelSize", value)); }
+void TCustomBarSeries::SetConePercent(int value) { SetAndRepaint(FConePercent, CheckedInteger("ConePercent", value)); }
+void TCustomBarSeries::SetCustomBarWidth(int value) {
+  SetAndRepaint(FCustomBarSize, CheckedInteger("CustomBarWidth", value));
+}
 void TCustomBarSeries::SetDark3D(bool value) { SetAndRepaint(FDark3D, value); }
-void TCustomBarSeries::SetDarkPen(int value) { SetAndRepaint(FDarkPen, value); }
-void TCustomBarSeries::SetDepthPercent(int value) { SetAndRepaint(FDepthPercent, value); }
+void TCustomBarSeries::SetDarkPen(int value) { SetAndRepaint(FDarkPen, CheckedInteger("DarkPen", value)); }
+void TCustomBarSeries::SetDepthPercent(int value) {
+  SetAndRepaint(FDepthPercent, CheckedInteger("DepthPercent", value));
+}
 void TCustomBarSeries::SetGradientRelative(bool value) {
   SetAndRepaint(FGradientRelative, value);
 }
@@ -120,10 +124,12 @@ void TCustomBarSeries::SetMarksLocation(TMarksLocation value) {
   SetAndRepaint(FMarksLocation, value);
 }
 void TCustomBarSeries::SetMarksOnBar(bool value) { SetAndRepaint(FMarksOnBar, value); }
-void TCustomBarSeries::SetOffsetPercent(int value) { SetAndRepaint(FOffsetPercent, value); }
-void TCustomBarSeries::SetRoundSize(int value) { SetAndRepaint(FRoundSize, value); }
-void TCustomBarSeries::SetSides(int value) { SetAndRepaint(FSides, value); }
-void TCustomBarSeries::SetStackGroup(int value) { SetAndRepaint(FStackGroup, value); }
+void TCustomBarSeries::SetOffsetPercent(int value) {
+  SetAndRepaint(FOffsetPercent, CheckedInteger("OffsetPercent", value));
+}
+void TCustomBarSeries::SetRoundSize(int value) { SetAndRepaint(FRoundSize, CheckedInteger("RoundSize", value)); }
+void TCustomBarSeries::SetSides(int value) { SetAndRepaint(FSides, CheckedInteger("Sides", value)); }
+void TCustomBarSeries::SetStackGroup(int value) { SetAndRepaint(FStackGroup, CheckedInteger("StackGroup", value)); }
 void TCustomBarSeries::SetYOrigin(double value) { SetAndRepaint(FOrigin, value); }
 void TCustomBarSeries::SetUseYOrigin(bool value) { SetAndRepaint(FUseOrigin, value); }
 
@@ -1042,7 +1048,7 @@ PLO_PUBLISH(TBarSeries, TCustomBarSeries, table) {
 }
 
 PLO_PUBLISH(THorizBarSeries, TCustomBarSeries, table) {
-  table.Integer("CustomBarHeight", &THorizBarSeries::CustomBarWidth, &THorizBarSeries::SetCustomBarWidth, 0);
+  table.Integer("CustomBarHeight", &THorizBarSeries::CustomBarHeight, &THorizBarSeries::SetCustomBarHeight, 0);
 }
 
 bool TCustomBarSeries::HoverBounds(int valueIndex, TRect& bounds) const {

@@ -299,6 +299,9 @@ class THorizBarSeries : public TCustomBarSeries {
   PLO_CLASS(THorizBarSeries)
 public:
   explicit THorizBarSeries(TComponent* owner);
+  // The fixed bar size under the name horizontal bars publish it.
+  int CustomBarHeight() const { return CustomBarWidth(); }
+  void SetCustomBarHeight(int value) { SetCustomBarWidth(CheckedInteger("CustomBarHeight", value)); }
 };
 
 // Registers the bar series classes for streaming and as series types.

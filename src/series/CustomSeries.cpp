@@ -92,7 +92,9 @@ TBrushStyle TCustomSeries::AreaBrushStyle() const { return FAreaBrush->Style(); 
 void TCustomSeries::SetAreaBrushStyle(TBrushStyle value) { FAreaBrush->SetStyle(value); }
 void TCustomSeries::SetAreaColor(TColor value) { SetAndRepaint(FAreaColor, value); }
 void TCustomSeries::SetClickableLine(bool value) { SetAndRepaint(FClickableLine, value); }
-void TCustomSeries::SetClickTolerance(int value) { SetAndRepaint(FClickTolerance, std::max(0, value)); }
+void TCustomSeries::SetClickTolerance(int value) {
+  SetAndRepaint(FClickTolerance, std::max(0, CheckedInteger("ClickTolerance", value)));
+}
 void TCustomSeries::SetColorEachLine(bool value) { SetAndRepaint(FColorEachLine, value); }
 void TCustomSeries::SetDark3D(bool value) { SetAndRepaint(FDark3D, value); }
 void TCustomSeries::SetDrawArea(bool value) { SetAndRepaint(FDrawArea, value); }
@@ -100,7 +102,9 @@ void TCustomSeries::SetDrawLine(bool value) { SetAndRepaint(FDrawLine, value); }
 void TCustomSeries::SetDrawStyle(TCustomSeriesDrawStyle value) { SetAndRepaint(FDrawStyle, value); }
 void TCustomSeries::SetInflateMargins(bool value) { SetAndRepaint(FInflateMargins, value); }
 void TCustomSeries::SetInvertedStairs(bool value) { SetAndRepaint(FInvertedStairs, value); }
-void TCustomSeries::SetLineHeight(int value) { SetAndRepaint(FLineHeight, std::max(0, value)); }
+void TCustomSeries::SetLineHeight(int value) {
+  SetAndRepaint(FLineHeight, std::max(0, CheckedInteger("LineHeight", value)));
+}
 void TCustomSeries::SetLineBrush(TBrushStyle value) { Brush()->SetStyle(value); }
 void TCustomSeries::SetPointerBehind(bool value) { SetAndRepaint(FPointerBehind, value); }
 void TCustomSeries::SetStairs(bool value) { SetAndRepaint(FStairs, value); }

@@ -37,7 +37,7 @@ public:
   void SetAutoRepaint(bool value) { FAutoRepaint = value; }
   // Extra pixels around the line that still count as a click on it.
   int ClickTolerance() const { return FClickTolerance; }
-  void SetClickTolerance(int value) { FClickTolerance = value; }
+  void SetClickTolerance(int value) { FClickTolerance = CheckedInteger("ClickTolerance", value); }
   TDrawAllPointsStyle DrawAllPointsStyle() const { return FDAPStyle; }
   void SetDrawAllPointsStyle(TDrawAllPointsStyle value);
   // False: points sharing a screen column are thinned (DrawAllPointsStyle).

@@ -98,7 +98,7 @@ void TCircledSeries::SetCircled(bool value) {
 }
 
 void TCircledSeries::SetCustomXRadius(int value) {
-  const int radius = std::max(0, value);
+  const int radius = std::max(0, CheckedInteger("CustomXRadius", value));
   if (FUniqueCustomRadius)
     ForSharingSeries([&](TCircledSeries& s) { s.FCustomXRadius = radius; });
   else
@@ -107,7 +107,7 @@ void TCircledSeries::SetCustomXRadius(int value) {
 }
 
 void TCircledSeries::SetCustomYRadius(int value) {
-  const int radius = std::max(0, value);
+  const int radius = std::max(0, CheckedInteger("CustomYRadius", value));
   if (FUniqueCustomRadius)
     ForSharingSeries([&](TCircledSeries& s) { s.FCustomYRadius = radius; });
   else
@@ -120,7 +120,7 @@ void TCircledSeries::SetUniqueCustomRadius(bool value) {
 }
 
 void TCircledSeries::SetRotationAngle(int value) {
-  const int angle = ((value % 360) + 360) % 360;
+  const int angle = ((CheckedInteger("RotationAngle", value) % 360) + 360) % 360;
   SetAndNotify(FRotationAngle, angle, [this] {
     IRotDegree = FRotationAngle * Pi / 180;
     Repaint();
@@ -357,21 +357,23 @@ TPieSeries::TPieSeries(TComponent* owner)
 TPieSeries::~TPieSeries() { RestoreView(); }
 
 void TPieSeries::SetAngleSize(int value) {
-  SetAndNotify(FAngleSize, value, [this] {
+  SetAndNotify(FAngleSize, CheckedInteger("AngleSize", value), [this] {
     FAnglesStale = true;
     Repaint();
   });
 }
 void TPieSeries::SetDark3D(bool value) { SetAndNotify(FDark3D, value, [this] { Repaint(); }); }
-void TPieSeries::SetDarkPen(int value) { SetAndNotify(FDarkPen, std::clamp(value, 0, 255), [this] { Repaint(); }); }
+void TPieSeries::SetDarkPen(int value) {
+  SetAndNotify(FDarkPen, std::clamp(CheckedInteger("DarkPen", value), 0, 255), [this] { Repaint(); });
+}
 void TPieSeries::SetDonutPercent(int value) {
-  SetAndNotify(FDonutPercent, std::clamp(value, 0, 100), [this] {
+  SetAndNotify(FDonutPercent, std::clamp(CheckedInteger("DonutPercent", value), 0, 100), [this] {
     FLayoutDonut = FDonutPercent;
     Repaint();
   });
 }
 void TPieSeries::SetExplodeBiggest(int value) {
-  SetAndNotify(FExplodeBiggest, std::max(0, value), [this] {
+  SetAndNotify(FExplodeBiggest, std::max(0, CheckedInteger("ExplodeBiggest", value)), [this] {
     ApplyExplodeBiggest();
     Repaint();
   });

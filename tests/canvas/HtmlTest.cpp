@@ -531,7 +531,10 @@ TEST_F(HtmlText, HugeFontSizesAreClampedAndNonFiniteOnesRefused) {
 }
 
 TEST_F(HtmlText, AFontOfTheLargestStoredHeightIsUsedAndGivenBack) {
-  Canvas.Font()->SetHeight(std::numeric_limits<int>::min());
+  // The tallest font a canvas holds: a zoomed size at the end of the int range (the Height
+  // property itself refuses a height beyond its range).
+  Canvas.Font()->SetSizeFloat(std::numeric_limits<int>::max());
+  ASSERT_EQ(Canvas.Font()->Height(), std::numeric_limits<int>::min());
   const QString text = QStringLiteral("a<BIG>b</BIG><SUB>c</SUB><FONT size=-1>d</FONT>e");
   const auto& runs = Draw(text);
   ASSERT_EQ(runs.size(), 5u);

@@ -317,7 +317,9 @@ TEST_P(ClassConformance, StoresStreamsAndCopiesByItsTable) {
 }
 
 // A stored value and a set value an integer property cannot take (one beyond its range)
-// are refused with the range in the message, and the property keeps its value.
+// are refused with the range in the message, and the property keeps its value: by the
+// reader, by SetPropValue, and by the C++ setter called directly (the table's setter is a
+// call of it), which names the property alone.
 TEST_P(ClassConformance, IntegersBeyondTheirRangeAreRefusedByTheReaderAndTheSetter) {
   const TClassInfo& info = FindClass(GetParam());
   TSubject probe(info);
@@ -333,11 +335,14 @@ TEST_P(ClassConformance, IntegersBeyondTheirRangeAreRefusedByTheReaderAndTheSett
     for (const int64_t value : ExtremeIntegers) {
       if (value >= lowest && value <= highest) continue;  // a code or a colour: any value
       SCOPED_TRACE(value);
-      const QString message = QStringLiteral("Invalid property value for %1: %2 is not between %3 and %4")
-                                  .arg(v.Path)
-                                  .arg(value)
-                                  .arg(int64_t(lowest))
-                                  .arg(int64_t(highest));
+      const auto outOfRange = [&](const QString& name) {
+        return QStringLiteral("Invalid property value for %1: %2 is not between %3 and %4")
+            .arg(name)
+            .arg(value)
+            .arg(int64_t(lowest))
+            .arg(int64_t(highest));
+      };
+      const QString message = outOfRange(v.Path);
 
       TSubject set(info);
       const QVariant before = GetPropValue(*set.Object(), v.Path);
@@ -348,6 +353,18 @@ TEST_P(ClassConformance, IntegersBeyondTheirRangeAreRefusedByTheReaderAndTheSett
         EXPECT_EQ(e.Message(), message);
       }
       EXPECT_EQ(GetPropValue(*set.Object(), v.Path), before) << "the setter keeps the old value";
+
+      TSubject direct(info);
+      const TPropInfo* prop = nullptr;
+      TPersistent* owner = ResolvePropPath(*direct.Object(), v.Path, &prop);
+      ASSERT_NE(owner, nullptr);
+      try {
+        prop->SetOrd(*owner, value);
+        ADD_FAILURE() << "the C++ setter took it";
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), outOfRange(prop->Name));
+      }
+      EXPECT_EQ(GetPropValue(*direct.Object(), v.Path), before) << "the C++ setter keeps the old value";
 
       TSubject read(info);
       QStringList refused;

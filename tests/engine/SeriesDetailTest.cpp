@@ -228,6 +228,48 @@ TEST_F(MasterFixture, PlainPointInsertedBetweenHasNoDetailAndKeepsItsValue) {
   EXPECT_EQ(Values(*copy.YValues()), (std::vector<double>{4, 4, 3, 4}));
 }
 
+// Points of a Data block out of X's order are put in X's order when read: in bulk, or one
+// by one when a handler may refuse them (in the block's order, each where X puts it). The
+// Detail block read after it gives each point the detail stored for it, and the detail of
+// a refused point goes with it.
+struct ReorderedReadCase {
+  const char* Name;
+  bool Handler;
+  int Refused;  // the how-manieth point the handler refuses; 0 for none
+  QStringList Labels;
+};
+
+TEST_F(MasterFixture, DetailsFollowThePointsTheirDataBlockReordered) {
+  Master->YValues()->SetOrder(loAscending);
+  Master->YValues()->Sort();  // Lamps 42, Tables 55, Cars 102: X 1, 2, 0
+  TMemoryStream data, details;
+  Master->WriteData(data);
+  Master->WriteDetail(details);
+  const ReorderedReadCase cases[] = {
+      {"in bulk", false, 0, {QStringLiteral("Cars"), QStringLiteral("Lamps"), QStringLiteral("Tables")}},
+      {"one by one", true, 0, {QStringLiteral("Cars"), QStringLiteral("Lamps"), QStringLiteral("Tables")}},
+      {"one by one, Tables refused", true, 2, {QStringLiteral("Cars"), QStringLiteral("Lamps")}},
+  };
+  for (const ReorderedReadCase& c : cases) {
+    TChartSeries copy(nullptr);
+    int offered = 0;
+    if (c.Handler) copy.OnBeforeAdd = [&](TChartSeries*, bool& accept) { accept = ++offered != c.Refused; };
+    data.SetPosition(0);
+    copy.ReadData(data);
+    details.SetPosition(0);
+    copy.ReadDetail(details);
+    ASSERT_EQ(copy.Count(), int(c.Labels.size())) << c.Name;
+    ASSERT_EQ(copy.Detail()->Count(), copy.Count()) << c.Name;
+    for (int i = 0; i < copy.Count(); ++i) {
+      EXPECT_EQ(copy.Labels()[i], c.Labels[i]) << c.Name;
+      EXPECT_EQ(copy.Detail()->Items(i)->Title(), c.Labels[i]) << c.Name;
+    }
+    copy.Detail()->Items(0)->Add(1000);  // Cars: 102 becomes 1102
+    EXPECT_EQ((*copy.YValues())[0], 1102) << c.Name;
+    EXPECT_EQ((*copy.YValues())[1], 42) << c.Name;
+  }
+}
+
 struct NullAggregateCase {
   TDetailAggregate Aggregate;
   double Expected;

@@ -795,6 +795,33 @@ TEST(ChartFile, MasterDetailComesBackLinkedWithoutRecalculation) {
   }
 }
 
+// A master sorted by its values keeps X values out of X's order: reading its Data block puts
+// the points in X's order, and each point takes the detail stored for it, not the one stored
+// at its new index. A detail changed after the load then changes its own point.
+TEST(ChartFile, ADetailStaysWithItsPointWhenTheLoadReordersThePoints) {
+  for (const bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text form" : "binary form");
+    TForm f;
+    auto* master = f.AddSeries(QStringLiteral("Sales"));
+    master->Add(std::vector<double>{1, 2}, QStringLiteral("A"));    // X 0, Y 3
+    master->Add(std::vector<double>{100}, QStringLiteral("B"));     // X 1, Y 100
+    master->Add(std::vector<double>{20, 30}, QStringLiteral("C"));  // X 2, Y 50
+    master->YValues()->SetOrder(loDescending);
+    master->YValues()->Sort();  // B, C, A: X 1, 2, 0
+    ASSERT_EQ(master->Labels()[0], QStringLiteral("B"));
+
+    TForm other;
+    Load(other.Chart, Save(f.Chart, true, text));
+    TChartSeries* m = other.Chart->Series(0);
+    ASSERT_EQ(m->Count(), 3);
+    EXPECT_EQ(Values(*m->XValues()), (std::vector<double>{0, 1, 2}));
+    ASSERT_EQ(m->Detail()->Count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(m->Detail()->Items(i)->Title(), m->Labels()[i]) << i;
+    m->Detail()->Items(m->Labels().IndexOfLabel(QStringLiteral("A")))->Add(30);  // A: 3 becomes 33
+    EXPECT_EQ(Values(*m->YValues()), (std::vector<double>{33, 100, 50}));
+  }
+}
+
 // A detail series shown in its master's chart is stored inside its master only.
 TEST(ChartFile, ADetailShownInTheChartIsWrittenOnce) {
   TForm f;
