@@ -45,6 +45,14 @@ QByteArray Exported(TPloExportData& exporter) {
   return m.Data();
 }
 
+// The exporter's bytes written into a memory stream and left there, as WriteRaw leaves the
+// baseline's: no copy out of the stream is measured on either side.
+void Save(TPloExportData& exporter) {
+  TMemoryStream m;
+  exporter.SaveToStream(m);
+  benchmark::DoNotOptimize(m.Memory());
+}
+
 void AppendNumber(std::string& out, double v) {
   char buffer[32];
   out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
@@ -99,7 +107,7 @@ bool SameBytes(benchmark::State& state, const QByteArray& exported, const std::s
 
 void Export_Text(benchmark::State& state) {
   TSeriesDataText text(nullptr, &Points());
-  for (auto _ : state) benchmark::DoNotOptimize(Exported(text));
+  for (auto _ : state) Save(text);
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(Export_Text)->Unit(benchmark::kMillisecond);
@@ -114,7 +122,7 @@ BENCHMARK(Baseline_TextBytes)->Unit(benchmark::kMillisecond);
 
 void Export_JSON(benchmark::State& state) {
   TSeriesDataJSON json(nullptr, &Points());
-  for (auto _ : state) benchmark::DoNotOptimize(Exported(json));
+  for (auto _ : state) Save(json);
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(Export_JSON)->Unit(benchmark::kMillisecond);
@@ -162,7 +170,7 @@ std::string SheetBytes() {
 void Export_Spreadsheet(benchmark::State& state) {
   TSeriesDataXLS xls(nullptr, &SheetPoints());
   for (auto _ : state)
-    for (int r = 0; r < kSheetRepeats; ++r) benchmark::DoNotOptimize(Exported(xls));
+    for (int r = 0; r < kSheetRepeats; ++r) Save(xls);
   state.SetItemsProcessed(state.iterations() * kSheetRows * kSheetRepeats);
 }
 BENCHMARK(Export_Spreadsheet)->Unit(benchmark::kMillisecond);

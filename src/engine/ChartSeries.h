@@ -300,6 +300,14 @@ public:
   virtual int AddNullXY(double x, double y, const QString& label = QString());
   int AddArray(const std::vector<double>& values);
   int AddArray(const std::vector<double>& xValues, const std::vector<double>& yValues);
+  // Appends points in bulk, leaving the series as AddXY would for each point in turn (with
+  // the further lists' values), in one update bracket. `values` holds one array per value
+  // list, in list order, all of the same length; `labels` is empty or holds one label a
+  // point. An empty series without an OnBeforeAdd handler, given values in its deciding
+  // list's order, takes the arrays whole (moved from, no copy); any other series adds them
+  // one by one. Arrays that do not fit the lists raise ChartException and change nothing.
+  // Returns the number of points given.
+  int AddPoints(std::vector<TChartValues>&& values, const std::vector<QString>& labels = {});
 
   virtual void Delete(int valueIndex);
   virtual void Delete(int start, int quantity, bool removeGap = false);

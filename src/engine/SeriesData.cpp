@@ -13,7 +13,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <numeric>
 #include <span>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -700,6 +702,62 @@ bool TChartSeries::TakePoints(std::vector<TChartValues>& values, std::vector<TCo
     list.SetModified(true);
   }
   return true;
+}
+
+int TChartSeries::AddPoints(std::vector<TChartValues>&& values, const std::vector<QString>& labels) {
+  // Checked before anything changes: one array per list, every array of the same length.
+  const int lists = FValuesList.Count();
+  if (int64_t(values.size()) != lists)
+    throw ChartException(Format(PloConst::PloMsgAddPointsLists, {int64_t(values.size()), lists}));
+  const size_t given = values[0].size();
+  if (given > size_t(std::numeric_limits<int>::max() - Count()))
+    throw ChartException(Format(PloConst::PloMsgPointsOutOfMemory, Count()));
+  for (int l = 1; l < lists; ++l)
+    if (values[size_t(l)].size() != given)
+      throw ChartException(Format(PloConst::PloMsgAddPointsLength,
+                                  {FValuesList[l]->Name(), int64_t(values[size_t(l)].size()), int64_t(given)}));
+  if (!labels.empty() && labels.size() != given)
+    throw ChartException(Format(PloConst::PloMsgAddPointsLength,
+                                {QStringLiteral("Labels"), int64_t(labels.size()), int64_t(given)}));
+  const int count = int(given);
+  if (count == 0) return 0;
+
+  const int xList = FValuesList.IndexOf(FX), yList = FValuesList.IndexOf(FY);
+  const TChartValueList& decider = *NotMandatoryValueList;
+  const TChartValues& deciding = values[size_t(FValuesList.IndexOf(NotMandatoryValueList))];
+  bool inOrder = true;
+  if (decider.Order() != loNone)
+    for (int i = 1; i < count && inOrder; ++i) inOrder = !decider.GoesBefore(deciding[size_t(i)], deciding[size_t(i - 1)]);
+  const bool anyNull = std::any_of(values.begin(), values.end(), [](const TChartValues& list) {
+    return std::any_of(list.begin(), list.end(), [](double v) { return IsNullValue(v); });
+  });
+
+  BeginUpdate();
+  try {
+    // The labels as the series holds them: one shared text, an entry a point.
+    TLabelsList taken(nullptr, FLabels.FMaxTextChars);
+    const int64_t chars = std::accumulate(labels.begin(), labels.end(), int64_t(0),
+                                          [](int64_t sum, const QString& label) { return sum + label.size(); });
+    if (chars > 0) {
+      taken.MakeRoom(count, chars, 0);
+      taken.FEntries.resize(size_t(count), TLabelsList::TEntry{});
+      for (int i = 0; i < count; ++i) taken.Store(taken.FEntries[size_t(i)], labels[size_t(i)]);
+    }
+    std::vector<TColor> colors;
+    if (!TakePoints(values, colors, taken, count, inOrder, anyNull)) {
+      ReserveForPoints(Count() + count);
+      for (int i = 0; i < count; ++i) {
+        for (int l = 0; l < lists; ++l) FValuesList[l]->TempValue = values[size_t(l)][size_t(i)];
+        AddXY(values[size_t(xList)][size_t(i)], values[size_t(yList)][size_t(i)],
+              labels.empty() ? QString() : labels[size_t(i)]);
+      }
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  return count;
 }
 
 namespace {

@@ -9,11 +9,13 @@
 #include "platform/SysUtils.h"
 
 #include <QHash>
+#include <QtEndian>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace plo {
 namespace {
@@ -108,10 +110,21 @@ QString StoredOrderColorText(int color) {
   return QLatin1String(buffer);
 }
 
-// The binary spreadsheet's records, little-endian, each written in place into room made
-// for it (the buffer grows geometrically).
+// The bytes of a number cell's record, and of the records around the cells (beginning of
+// file, dimensions, end of file).
+constexpr int64_t NumberCellBytes = 19;
+constexpr int64_t SheetFrameBytes = 12 + 14 + 4;
+
+// The binary spreadsheet's records, little-endian, written into a block of fixed size that
+// goes to the stream whenever the next record does not fit: each byte is copied once, from
+// the block to the stream, and no record asks for memory.
 class TCellWriter {
 public:
+  explicit TCellWriter(TStream& stream) : FStream(stream), FBlock(new char[BlockBytes]) {}
+  ~TCellWriter() = default;
+  TCellWriter(const TCellWriter&) = delete;
+  TCellWriter& operator=(const TCellWriter&) = delete;
+
   void Record(uint16_t type, uint16_t length) {
     char* p = Room(4);
     Put(p, type);
@@ -124,7 +137,8 @@ public:
   void Blank(int row, int column) { Cell(1, row, column, 0); }
   void Number(int row, int column, double value) {
     char* p = Cell(3, row, column, 8);
-    std::memcpy(p, &value, 8);
+    const double stored = qToLittleEndian(value);
+    std::memcpy(p, &stored, 8);
   }
   void Label(int row, int column, QStringView text) {
     const QByteArray bytes = EncodeWindows1252(text.left(255));
@@ -132,19 +146,16 @@ public:
     *p++ = char(uint8_t(bytes.size()));
     std::memcpy(p, bytes.constData(), size_t(bytes.size()));
   }
-  // Room for `bytes` bytes of records before the buffer grows.
-  void Reserve(qsizetype bytes) {
-    if (bytes > FSize) Resize(bytes);
-  }
-  // The records written.
-  QByteArray Take() {
-    FBytes.resize(FUsed);
-    FData = nullptr;
-    FSize = FUsed = 0;
-    return std::move(FBytes);
+  // Writes what the block holds; the writer's last call.
+  void Flush() {
+    FStream.WriteBuffer(FBlock.get(), FUsed);
+    FUsed = 0;
   }
 
 private:
+  // Larger than any record (a label cell takes at most 11 + 256 bytes).
+  static constexpr qsizetype BlockBytes = 64 * 1024;
+
   static void Put(char*& p, uint16_t value) {
     p[0] = char(value & 0xFF);
     p[1] = char(value >> 8);
@@ -154,28 +165,22 @@ private:
   // its `dataLength` bytes of data go.
   char* Cell(uint16_t type, int row, int column, int dataLength) {
     char* p = Room(11 + dataLength);
-    Put(p, type);
-    Put(p, uint16_t(dataLength + 7));
-    Put(p, uint16_t(row));
-    Put(p, uint16_t(column));
-    p[0] = p[1] = p[2] = 0;
-    return p + 3;
+    const uint64_t head = uint64_t(type) | uint64_t(uint16_t(dataLength + 7)) << 16 |
+                          uint64_t(uint16_t(row)) << 32 | uint64_t(uint16_t(column)) << 48;
+    const uint64_t stored = qToLittleEndian(head);
+    std::memcpy(p, &stored, 8);
+    p[8] = p[9] = p[10] = 0;
+    return p + 11;
   }
   char* Room(qsizetype bytes) {
-    if (FUsed + bytes > FSize) Resize(std::max(FUsed + bytes, FSize * 2));
-    char* p = FData + FUsed;
+    if (FUsed + bytes > BlockBytes) Flush();
+    char* p = FBlock.get() + FUsed;
     FUsed += bytes;
     return p;
   }
-  void Resize(qsizetype size) {
-    FBytes.resize(size);
-    FData = FBytes.data();
-    FSize = size;
-  }
-  QByteArray FBytes;
-  // FBytes' data and size, kept apart so that a cell costs no call into the array.
-  char* FData = nullptr;
-  qsizetype FSize = 0;
+
+  TStream& FStream;
+  std::unique_ptr<char[]> FBlock;
   qsizetype FUsed = 0;
 };
 
@@ -197,6 +202,55 @@ QString XMLAttributeName(const QString& name, QStringList& taken) {
 }  // namespace
 
 // ---- TSeriesData ---------------------------------------------------------------------
+
+PLO_PUBLISH(TSeriesData, TPloExportData, table) {
+  using D = TSeriesData;
+  table.Component("Chart", [](const D& d) { return d.Chart; }, [](D& d, TCustomChart* c) { d.Chart = c; });
+  table.Component("Series", [](const D& d) { return d.Series; }, [](D& d, TChartSeries* s) { d.Series = s; });
+  table.Bool("IncludeIndex", [](const D& d) { return d.IncludeIndex; }, [](D& d, bool v) { d.IncludeIndex = v; }, false);
+  table.Bool("IncludeHeader", [](const D& d) { return d.IncludeHeader; }, [](D& d, bool v) { d.IncludeHeader = v; },
+             false);
+  table.Bool("IncludeLabels", [](const D& d) { return d.IncludeLabels; }, [](D& d, bool v) { d.IncludeLabels = v; },
+             true);
+  table.Bool("IncludeColors", [](const D& d) { return d.IncludeColors; }, [](D& d, bool v) { d.IncludeColors = v; },
+             false);
+  table.Bool("UseSeriesFormat", [](const D& d) { return d.UseSeriesFormat; },
+             [](D& d, bool v) { d.UseSeriesFormat = v; }, false);
+  table.String("ValueFormat", [](const D& d) { return d.ValueFormat; },
+               [](D& d, const QString& v) { d.ValueFormat = v; });
+}
+
+PLO_PUBLISH(TSeriesDataText, TSeriesData, table) {
+  using D = TSeriesDataText;
+  // The delimiter's UTF-16 code (Tab is 9).
+  table.Integer("TextDelimiter", [](const D& d) { return int(d.TextDelimiter.unicode()); },
+                [](D& d, int v) { d.TextDelimiter = QChar(char16_t(v)); }, 9)
+      .Range(0, 0xFFFF);
+  table.String("TextQuotes", [](const D& d) { return d.TextQuotes; }, [](D& d, const QString& v) { d.TextQuotes = v; });
+}
+
+PLO_PUBLISH(TSeriesDataXML, TSeriesData, table) {
+  using D = TSeriesDataXML;
+  // Published again with the XML exporter's default: its declaration is on.
+  table.Bool("IncludeHeader", [](const D& d) { return d.IncludeHeader; }, [](D& d, bool v) { d.IncludeHeader = v; },
+             true);
+  table.String("Encoding", [](const D& d) { return d.Encoding; }, [](D& d, const QString& v) { d.Encoding = v; },
+               D::DefaultEncoding);
+}
+
+PLO_PUBLISH(TSeriesDataHTML, TSeriesData, table) {
+  using D = TSeriesDataHTML;
+  table.Bool("FirstSeriesLabels", [](const D& d) { return d.FirstSeriesLabels; },
+             [](D& d, bool v) { d.FirstSeriesLabels = v; }, false);
+}
+
+PLO_PUBLISH(TSeriesDataXLS, TSeriesData, table) {}
+
+PLO_PUBLISH(TSeriesDataJSON, TSeriesData, table) {
+  using D = TSeriesDataJSON;
+  table.Enum("DateTimeFormat", [](const D& d) { return d.DateTimeFormat; },
+             [](D& d, TJSONDateTimeFormat v) { d.DateTimeFormat = v; }, jdTimeStamp);
+}
 
 TSeriesData::TSeriesData(TCustomChart* chart, TChartSeries* series) : Chart(chart), Series(series) {}
 
@@ -366,8 +420,10 @@ QString TSeriesDataText::AsString() {
 
 // ---- XML -----------------------------------------------------------------------------
 
+const QString TSeriesDataXML::DefaultEncoding = QStringLiteral("UTF-16");
+
 TSeriesDataXML::TSeriesDataXML(TCustomChart* chart, TChartSeries* series)
-    : TSeriesData(chart, series), Encoding(QStringLiteral("UTF-16")) {
+    : TSeriesData(chart, series), Encoding(DefaultEncoding) {
   IncludeHeader = true;
 }
 
@@ -515,7 +571,7 @@ QString TSeriesDataHTML::AsString() {
 
 // ---- spreadsheet ---------------------------------------------------------------------
 
-QByteArray TSeriesDataXLS::AsBytes() {
+void TSeriesDataXLS::SaveToStream(TStream& stream) {
   // Row and column numbers are 16-bit words.
   constexpr int MaxCells = 65535;
   const std::vector<TChartSeries*> series = ExportedSeries();
@@ -530,8 +586,9 @@ QByteArray TSeriesDataXLS::AsBytes() {
   if (sheetRows > MaxCells || columns > MaxCells)
     throw ChartException(Format(PloConst::PloMsgSpreadsheetTooLarge, {sheetRows, columns, MaxCells}));
 
-  TCellWriter w;
-  w.Reserve(qsizetype(sheetRows) * qsizetype(std::max(columns, 1)) * 19 + 64);
+  // Most sheets hold numbers: room for a number cell in every cell at once.
+  stream.ExpectWrite(sheetRows * std::max(columns, 1) * NumberCellBytes + SheetFrameBytes);
+  TCellWriter w(stream);
   w.Record(0x0809, 8);
   for (uint16_t word : {0x0500, 0x0010, 0, 0}) w.Word(word);
   w.Record(0x0200, 10);
@@ -591,12 +648,13 @@ QByteArray TSeriesDataXLS::AsBytes() {
     }
   }
   w.Record(0x000A, 0);
-  return w.Take();
+  w.Flush();
 }
 
-void TSeriesDataXLS::SaveToStream(TStream& stream) {
-  const QByteArray bytes = AsBytes();
-  stream.WriteBuffer(bytes.constData(), bytes.size());
+QByteArray TSeriesDataXLS::AsBytes() {
+  TMemoryStream bytes;
+  SaveToStream(bytes);
+  return bytes.Data();
 }
 
 // ---- JSON ----------------------------------------------------------------------------

@@ -2,6 +2,9 @@
 // The points of one series, or of the series of a chart, written out as delimited text,
 // XML, an HTML table, a binary spreadsheet of cell records, or JSON.
 //
+// The settings (all but SeriesList, a list no property kind holds) are published
+// properties, so an exporter's choices can be stored, copied and edited by name.
+//
 // Every export first picks a reference series (the one series, else the chart's first
 // valid series with points) and takes its point-data flags as the native format computes
 // them, over every point: an X column when its X values are not 0, 1, 2, ..., labels when
@@ -18,6 +21,7 @@ class TChartValueList;
 class TCustomChart;
 
 class TSeriesData : public TPloExportData {
+  PLO_CLASS(TSeriesData)
 public:
   // Either may be null: no series exports the chart's (valid) series, no chart and no
   // series exports nothing but the format's framing.
@@ -74,6 +78,7 @@ protected:
 // header fields are put between TextQuotes (a quote inside is doubled); numbers and
 // colours are not, date-times are, as the current date-and-time text.
 class TSeriesDataText : public TSeriesData {
+  PLO_CLASS(TSeriesDataText)
 public:
   TSeriesDataText(TCustomChart* chart, TChartSeries* series) : TSeriesData(chart, series) {}
   QChar TextDelimiter = QLatin1Char('\t');
@@ -87,12 +92,15 @@ private:
 // Each series as a <series> element of <point> elements (in a <chart> element for several),
 // after an XML declaration with IncludeHeader. Text is escaped for attribute values.
 class TSeriesDataXML : public TSeriesData {
+  PLO_CLASS(TSeriesDataXML)
 public:
   TSeriesDataXML(TCustomChart* chart, TChartSeries* series);
   // The encoding the file is written in when FileEncoding is none ("UTF-16", "UTF-8",
   // "windows-1252", "ISO-8859-1", "US-ASCII", "UTF-7"; another name writes UTF-8). The
-  // declaration always names the encoding of the bytes written.
+  // declaration always names the encoding of the bytes written. Stored when it differs
+  // from DefaultEncoding.
   QString Encoding;
+  static const QString DefaultEncoding;
   QString AsString() override;
 
 protected:
@@ -104,6 +112,7 @@ private:
 
 // An HTML table, one row per point index, with a header row with IncludeHeader.
 class TSeriesDataHTML : public TSeriesData {
+  PLO_CLASS(TSeriesDataHTML)
 public:
   TSeriesDataHTML(TCustomChart* chart, TChartSeries* series) : TSeriesData(chart, series) {}
   // Only the first exported series has a label column.
@@ -116,6 +125,7 @@ public:
 // the end-of-file record. Rows and columns are 16-bit: a sheet of more than 65,535 of
 // either is refused with ChartException before a byte is written.
 class TSeriesDataXLS : public TSeriesData {
+  PLO_CLASS(TSeriesDataXLS)
 public:
   TSeriesDataXLS(TCustomChart* chart, TChartSeries* series) : TSeriesData(chart, series) {}
   // The records.
@@ -123,12 +133,13 @@ public:
   void SaveToStream(TStream& stream) override;
 };
 
-enum TJSONDateTimeFormat { jdTimeStamp, jdJavaScript };
+PLO_ENUM(TJSONDateTimeFormat, jdTimeStamp, jdJavaScript)
 
 // {"chart": [ one block per series with its name, colour and points ]}. Numbers always
 // use '.', text is escaped, values that are not finite are null. The colours keep the
 // stored order of their bytes: blue high, red low ("#0000ff" is red).
 class TSeriesDataJSON : public TSeriesData {
+  PLO_CLASS(TSeriesDataJSON)
 public:
   TSeriesDataJSON(TCustomChart* chart, TChartSeries* series) : TSeriesData(chart, series) {}
   // jdJavaScript writes date-time values as whole milliseconds since 1970-01-01.

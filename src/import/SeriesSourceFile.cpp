@@ -119,16 +119,16 @@ void TPloSeriesSourceFile::Malformed(const QString& where, const QString& what) 
   throw ChartException(Format(PloConst::PloMsgDataSourceAt, {FFileName.trimmed(), where, what}));
 }
 
-void TPloSeriesSourceFile::ApplyPoints(std::vector<std::vector<double>>& values, std::vector<QString>& labels) {
+void TPloSeriesSourceFile::ApplyPoints(std::vector<TChartValues>& values, const std::vector<QString>& labels) {
   TChartSeries* s = Series();
   if (!s || values.empty()) return;
-  const size_t count = values[0].size();
-  TChartValueLists& lists = s->ValuesList();
   s->BeginUpdate();
-  if (LoadMode() == lmClear) s->Clear();
-  for (size_t i = 0; i < count; ++i) {
-    const int index = s->AddXY(values[0][i], values[1][i], labels.empty() ? QString() : std::move(labels[i]));
-    for (int l = 2; l < lists.Count() && size_t(l) < values.size(); ++l) lists[l]->SetValue(index, values[size_t(l)][i]);
+  try {
+    if (LoadMode() == lmClear) s->Clear();
+    s->AddPoints(std::move(values), labels);
+  } catch (...) {
+    s->EndUpdate();
+    throw;
   }
   s->EndUpdate();
 }
@@ -256,7 +256,7 @@ void TPloSeriesSourceText::LoadFromBytes(const QByteArray& bytes) {
   const TChartValueLists& lists = s->ValuesList();
   const int mandatory = lists.IndexOf(s->MandatoryValueList);
   const int notMandatory = lists.IndexOf(s->NotMandatoryValueList);
-  std::vector<std::vector<double>> values(size_t(lists.Count()));
+  std::vector<TChartValues> values(size_t(lists.Count()));
   std::vector<QString> labels;
   // Each value list's field: the mandatory one, X, then the further lists after ValueField.
   std::vector<int> fieldOf(size_t(lists.Count()), -1);

@@ -47,10 +47,11 @@ public:
 protected:
   // The whole input as read from the file or the address.
   QByteArray ReadAll() const;
-  // Replaces (lmClear) or extends (lmAppend) the series' points with these; every vector
-  // but Labels has one entry per point (Labels is empty or the same length), `values`
-  // one vector per value list of the series, in list order.
-  void ApplyPoints(std::vector<std::vector<double>>& values, std::vector<QString>& labels);
+  // Replaces (lmClear) or extends (lmAppend) the series' points with these, in one update
+  // bracket (TChartSeries::AddPoints, which may take the arrays whole): `values` holds one
+  // array per value list of the series, in list order, each with an entry per point;
+  // `labels` is empty or the same length.
+  void ApplyPoints(std::vector<TChartValues>& values, const std::vector<QString>& labels);
   // ChartException with "FileName, where: what".
   [[noreturn]] void Malformed(const QString& where, const QString& what) const;
 

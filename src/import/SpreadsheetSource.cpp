@@ -302,11 +302,11 @@ void TPloSpreadsheetSource::LoadFromBytes(const QByteArray& bytes) {
   };
   const std::vector<std::pair<int, int>> mandatoryCells = rangeOf(s->MandatoryValueList);
   const size_t count = mandatoryCells.size();
-  std::vector<std::vector<double>> values(size_t(lists.Count()));
+  std::vector<TChartValues> values(size_t(lists.Count()));
   for (int l = 0; l < lists.Count(); ++l) {
     const TChartValueList* list = lists[l];
     const std::vector<std::pair<int, int>> cells = list == s->MandatoryValueList ? mandatoryCells : rangeOf(list);
-    std::vector<double>& out = values[size_t(l)];
+    TChartValues& out = values[size_t(l)];
     out.resize(count);
     for (size_t i = 0; i < count; ++i) {
       if (i >= cells.size()) {

@@ -12,6 +12,8 @@ QString PloMsgDeleteQuantityTooBig = QStringLiteral("Quantity of data to delete 
 QString PloMsgDeleteQuantityPositive = QStringLiteral("Quantity of data points to delete must be greater than zero.");
 QString PloMsgSeriesDeleteBounds = QStringLiteral("Series Delete: ValueIndex %d out of bounds (0 to %d).");
 QString PloMsgAddArrayLengths = QStringLiteral("Series AddArray: %d X values but %d Y values.");
+QString PloMsgAddPointsLists = QStringLiteral("Series AddPoints: %d arrays of values for %d value lists.");
+QString PloMsgAddPointsLength = QStringLiteral("Series AddPoints: %s holds %d entries, not %d.");
 QString PloMsgPointIndexNegative = QStringLiteral("Series point index %d must not be negative.");
 QString PloMsgMultiplierObsolete =
     QStringLiteral("Error: Multiplier property is obsolete.\rModify PloDefs (enable Multiplier) and recompile.");

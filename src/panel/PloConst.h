@@ -19,6 +19,8 @@ extern QString PloMsgDeleteQuantityTooBig;     // "Quantity of data to delete mu
 extern QString PloMsgDeleteQuantityPositive;   // "Quantity of data points to delete must be greater than zero."
 extern QString PloMsgSeriesDeleteBounds;       // "Series Delete: ValueIndex %d out of bounds (0 to %d)."
 extern QString PloMsgAddArrayLengths;          // "Series AddArray: %d X values but %d Y values."
+extern QString PloMsgAddPointsLists;           // "Series AddPoints: %d arrays of values for %d value lists."
+extern QString PloMsgAddPointsLength;          // "Series AddPoints: %s holds %d entries, not %d."
 extern QString PloMsgPointIndexNegative;       // "Series point index %d must not be negative."
 extern QString PloMsgMultiplierObsolete;
 extern QString PloMsgInvalidDataSource;        // "No valid DataSource: %s"

@@ -202,6 +202,10 @@ void TMemoryStream::Reserve(int64_t size) {
   SetCapacity(capacity);
 }
 
+void TMemoryStream::ExpectWrite(int64_t bytes) {
+  if (bytes > 0 && bytes <= kMaxMemorySize - FPosition) Reserve(FPosition + bytes);
+}
+
 void TMemoryStream::SetCapacity(int64_t capacity) {
   if (capacity <= FCapacity || capacity < FSize) return;
   std::unique_ptr<char[]> memory = Allocate(capacity);

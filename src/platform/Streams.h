@@ -48,6 +48,9 @@ public:
   // the next write or resize), else null: readers take large blocks from it in place
   // instead of copying them out.
   virtual const char* InMemory() const { return nullptr; }
+  // A hint that about `bytes` bytes are about to be written from the position on: a stream
+  // that grows makes room for them at once instead of step by step. Changes no content.
+  virtual void ExpectWrite(int64_t bytes) { (void)bytes; }
 
   // Exactly `count` bytes or EReadError naming `what`, the offset and the bytes left.
   // On failure the position is where it was before the call.
@@ -98,6 +101,8 @@ public:
   int64_t Size() override { return FSize; }
   // Growth is zero-filled; shrinking moves a position beyond the new end to the end.
   void SetSize(int64_t newSize) override;
+  // Reserves room up to the position plus `bytes` (within the stream's limit).
+  void ExpectWrite(int64_t bytes) override;
 
   // The first byte of the content, valid until the next write or resize; null when empty.
   char* Memory() { return FSize > 0 ? FMemory.get() : nullptr; }

@@ -435,6 +435,113 @@ TEST(ChartSeries, AddArrayAddsEveryValueAndReportsOnce) {
   EXPECT_EQ(s.CountOf(vcRefresh), 2);
 }
 
+// What a series holds, list by list, with labels, stored colours and null points; NaN values
+// compare equal (as their text).
+struct TPointsState {
+  std::vector<QString> Lists;
+  std::vector<QString> Labels;
+  std::vector<TColor> Colors;
+  std::vector<bool> Nulls;
+  int LabelEntries = 0;
+  bool HasColors = false;
+  bool operator==(const TPointsState&) const = default;
+};
+
+TPointsState StateOf(const TChartSeries& s) {
+  TPointsState state;
+  for (const TChartValueList* l : s.ValuesList()) {
+    QString text;
+    for (int i = 0; i < l->Count(); ++i) text += QString::number((*l)[i]) + u' ';
+    state.Lists.push_back(text);
+  }
+  state.Labels = LabelsOf(s);
+  for (int i = 0; i < s.Count(); ++i) {
+    state.Colors.push_back(s.StoredPointColor(i));
+    state.Nulls.push_back(s.IsNull(i));
+  }
+  state.LabelEntries = s.Labels().Count();
+  state.HasColors = s.HasColors();
+  return state;
+}
+
+TEST(ChartSeries, AddPointsLeavesWhatAddingEachPointLeaves) {
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* Name;
+    std::vector<double> X, Y, Z;  // Z: a third list when not empty
+    std::vector<QString> Labels;
+    int PointsBefore;       // points added one by one first
+    bool Unordered;         // the X list keeps no order
+    bool RefuseNegativeY;   // an OnBeforeAdd handler refuses points with Y < 0
+  } cases[] = {
+      // Taken whole: an empty series, X in order.
+      {"EmptyInOrder", {0, 1, 2.5, 2.5}, {3, -1, 4, 1}, {}, {}, 0, false, false},
+      // A null value makes a null point (no colour of its own); labels from the first.
+      {"NullsAndLabels", {0, 1, 2, 3}, {3, NaN, 4, 1}, {}, {"", "b", "", "d"}, 0, false, false},
+      {"NullX", {0, 1, NaN}, {3, 2, 1}, {}, {}, 0, false, false},
+      {"EveryLabelEmpty", {0, 1}, {3, 2}, {}, {"", ""}, 0, false, false},
+      {"ThirdList", {0, 1, 2}, {3, 2, 1}, {7, NaN, 9}, {"a", "", ""}, 0, false, false},
+      // Added one by one: X out of order goes where AddXY puts it, stably.
+      {"EmptyOutOfOrder", {2, 0, 1, 0}, {1, 2, 3, 4}, {}, {"", "x", "", "y"}, 0, false, false},
+      {"UnorderedListKeepsTheGivenOrder", {2, 0, 1}, {1, 2, 3}, {}, {}, 0, true, false},
+      {"AfterPoints", {0.5, 3}, {8, 9}, {}, {"p", ""}, 3, false, false},
+      {"HandlerRefuses", {0, 1, 2}, {1, -2, 3}, {}, {"a", "b", "c"}, 0, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRecordingSeries bulk(nullptr), single(nullptr);
+    for (TChartSeries* s : {static_cast<TChartSeries*>(&bulk), static_cast<TChartSeries*>(&single)}) {
+      if (!c.Z.empty()) new TChartValueList(s, QStringLiteral("Z"));
+      if (c.Unordered) s->XValues()->SetOrder(loNone);
+      for (int i = 0; i < c.PointsBefore; ++i) s->AddXY(i, 10 + i, QStringLiteral("old"));
+      if (c.RefuseNegativeY)
+        s->OnBeforeAdd = [s](TChartSeries*, bool& accept) { accept = s->YValues()->TempValue >= 0; };
+    }
+    for (size_t i = 0; i < c.X.size(); ++i) {
+      if (!c.Z.empty()) single.ValuesList()[2]->TempValue = c.Z[i];
+      single.AddXY(c.X[i], c.Y[i], c.Labels.empty() ? QString() : c.Labels[i]);
+    }
+    std::vector<TChartValues> values{TChartValues(c.X.begin(), c.X.end()), TChartValues(c.Y.begin(), c.Y.end())};
+    if (!c.Z.empty()) values.emplace_back(c.Z.begin(), c.Z.end());
+    const size_t reportsBefore = bulk.Reports.size();
+    EXPECT_EQ(bulk.AddPoints(std::move(values), c.Labels), int(c.X.size()));
+    EXPECT_EQ(StateOf(bulk), StateOf(single));
+    // One refresh for the whole batch, no report per point.
+    EXPECT_EQ(bulk.Reports.size(), reportsBefore + 1);
+    EXPECT_EQ(bulk.CountOf(vcAdd), c.PointsBefore);
+    // The lists' cached facts follow the new points.
+    EXPECT_EQ(bulk.YValues()->MaxValue(), single.YValues()->MaxValue());
+    EXPECT_EQ(bulk.XValues()->MinValue(), single.XValues()->MinValue());
+  }
+}
+
+TEST(ChartSeries, AddPointsRefusesArraysThatDoNotFitTheLists) {
+  const struct {
+    const char* Name;
+    std::vector<std::vector<double>> Values;
+    std::vector<QString> Labels;
+    QString Message;
+  } cases[] = {
+      {"OneArray", {{1, 2}}, {}, "Series AddPoints: 1 arrays of values for 2 value lists."},
+      {"ThreeArrays", {{1}, {2}, {3}}, {}, "Series AddPoints: 3 arrays of values for 2 value lists."},
+      {"ShortY", {{1, 2}, {3}}, {}, "Series AddPoints: Y holds 1 entries, not 2."},
+      {"LongY", {{1}, {3, 4}}, {}, "Series AddPoints: Y holds 2 entries, not 1."},
+      {"ShortLabels", {{1, 2}, {3, 4}}, {"a"}, "Series AddPoints: Labels holds 1 entries, not 2."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRecordingSeries s(nullptr);
+    s.AddXY(5, 6, QStringLiteral("kept"));
+    const TPointsState before = StateOf(s);
+    const size_t reports = s.Reports.size();
+    std::vector<TChartValues> values;
+    for (const auto& v : c.Values) values.emplace_back(v.begin(), v.end());
+    EXPECT_EQ(test::ErrorOf<ChartException>([&] { s.AddPoints(std::move(values), c.Labels); }), c.Message);
+    EXPECT_EQ(StateOf(s), before);
+    EXPECT_EQ(s.Reports.size(), reports);
+  }
+}
+
 TEST(ChartSeries, ClearFiresOnClearValuesAndResetsTheVisibleRange) {
   TChartSeries s(nullptr);
   for (int i = 0; i < 3; ++i) s.Add(i, QStringLiteral("l"), clRed);

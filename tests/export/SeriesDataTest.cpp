@@ -8,7 +8,10 @@
 #include "engine/ChartException.h"
 #include "panel/PloConst.h"
 #include "platform/Clipboard.h"
+#include "platform/Exceptions.h"
+#include "platform/Streaming.h"
 #include "platform/Streams.h"
+#include "platform/TypeInfo.h"
 #include "series/BarSeries.h"
 #include "support/Errors.h"
 
@@ -20,7 +23,9 @@
 #include <QXmlStreamReader>
 
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -293,6 +298,30 @@ TEST(SeriesData, SpreadsheetCellRecords) {
   r2.Number(1, 0, 1).Label(1, 1, "").Label(1, 2, "#1fffffff").Blank(1, 3);  // a null point stores clNone
   r2.End();
   EXPECT_EQ(formatted.AsBytes().toHex(' '), r2.B.toHex(' '));
+}
+
+// Far more records than the writer holds at once, labels of every length up to and past
+// the 255 a cell keeps: the same bytes as one record after the other.
+TEST(SeriesData, SpreadsheetOfManyRecordsOfEveryLength) {
+  PloEnsureInitialized();
+  TBarSeries series(nullptr);
+  constexpr int Points = 3000;
+  TRecords r;
+  r.Begin().Dimensions(Points, 3);
+  for (int i = 0; i < Points; ++i) {
+    const QByteArray label(i * 7 % 300, char('a' + i % 26));
+    series.AddXY(i * 2, i * 0.25 - 100, QString::fromLatin1(label));
+    r.Label(i, 0, label.left(255)).Number(i, 1, i * 2).Number(i, 2, i * 0.25 - 100);
+  }
+  r.End();
+  ASSERT_GT(r.B.size(), 8 * 64 * 1024);
+  TSeriesDataXLS xls(nullptr, &series);
+  EXPECT_EQ(Bytes(xls), r.B);
+  // After other content, from the stream's position on.
+  TMemoryStream m;
+  m.WriteBuffer("head", 4);
+  xls.SaveToStream(m);
+  EXPECT_EQ(m.Data(), QByteArray("head") + r.B);
 }
 
 TEST(SeriesData, SpreadsheetRefusesMoreRowsThanItsWordsHold) {
@@ -580,6 +609,125 @@ TEST(SeriesData, SeriesListChoosesTheSeries) {
   EXPECT_TRUE(text.ValidSeries(f.B));
   EXPECT_FALSE(text.ValidSeries(f.Sales));
   EXPECT_EQ(text.AsString(), QStringLiteral("10\r\n20.25\r\n\r\n"));
+}
+
+// ---- settings as published properties --------------------------------------------------
+
+// The settings an exporter's property list holds, by name (components by their names).
+std::map<QString, QVariant> Settings(TPersistent& exporter) {
+  std::map<QString, QVariant> settings;
+  for (const TPropInfo* p : exporter.ClassType().Properties()) settings[p->Name] = GetPropValue(exporter, p->Name);
+  return settings;
+}
+
+// Each exporter's settings, set through the property table, written as a property list
+// and read into a fresh exporter of the same class: it holds the same settings and writes
+// the same bytes. Assign copies them too, chart and series included.
+TEST(SeriesData, SettingsRoundTripThroughThePropertyTable) {
+  TFixture f;
+  using TSet = std::vector<std::pair<const char*, QVariant>>;
+  const TSet common = {{"IncludeIndex", true},      {"IncludeHeader", true},     {"IncludeLabels", false},
+                       {"IncludeColors", true},     {"UseSeriesFormat", true},   {"ValueFormat", "0.00"},
+                       {"FileEncoding", "UTF-16BE"}};
+  const struct {
+    const char* Name;
+    std::function<std::unique_ptr<TSeriesData>(TCustomChart*, TChartSeries*)> Make;
+    TSet Own;  // the class's own settings, away from their defaults
+  } cases[] = {
+      {"Text", [](TCustomChart* c, TChartSeries* s) { return std::make_unique<TSeriesDataText>(c, s); },
+       {{"TextDelimiter", int(';')}, {"TextQuotes", "'"}}},
+      // The XML exporter's declaration is on by default: off is the setting it stores.
+      {"XML", [](TCustomChart* c, TChartSeries* s) { return std::make_unique<TSeriesDataXML>(c, s); },
+       {{"Encoding", "UTF-8"}, {"IncludeHeader", false}}},
+      {"HTML", [](TCustomChart* c, TChartSeries* s) { return std::make_unique<TSeriesDataHTML>(c, s); },
+       {{"FirstSeriesLabels", true}}},
+      {"Spreadsheet", [](TCustomChart* c, TChartSeries* s) { return std::make_unique<TSeriesDataXLS>(c, s); }, {}},
+      {"JSON", [](TCustomChart* c, TChartSeries* s) { return std::make_unique<TSeriesDataJSON>(c, s); },
+       {{"DateTimeFormat", "jdJavaScript"}}},
+  };
+  f.B->SetValueFormat(QStringLiteral("0.0"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::unique_ptr<TSeriesData> fresh = c.Make(nullptr, nullptr);
+    const std::map<QString, QVariant> defaults = Settings(*fresh);
+    // The class's own settings after the common ones (they may set one again).
+    std::map<QString, QVariant> wanted;
+    for (const TSet* settings : {&common, &c.Own})
+      for (const auto& [name, value] : *settings) wanted[QLatin1String(name)] = value;
+    const std::unique_ptr<TSeriesData> source = c.Make(nullptr, nullptr);
+    for (const auto& [name, value] : wanted) SetPropValue(*source, name, value);
+    for (const auto& [name, value] : wanted) EXPECT_EQ(GetPropValue(*source, name), value) << name.toStdString();
+
+    TMemoryStream block;
+    {
+      TWriter writer(block);
+      writer.WriteProperties(*source);
+      writer.WriteListEnd();
+    }
+    block.SetPosition(0);
+    const std::unique_ptr<TSeriesData> read = c.Make(nullptr, nullptr);
+    TReader(block).ReadProperties(*read);
+    EXPECT_EQ(Settings(*read), Settings(*source));
+    EXPECT_NE(Settings(*read), defaults);
+
+    // The settings drive the export: a copy of every setting (and of the chart and the
+    // series) writes the same bytes as the exporter it was copied from.
+    source->Chart = f.Chart;
+    source->Series = f.B;
+    const std::unique_ptr<TSeriesData> copy = c.Make(nullptr, nullptr);
+    copy->Assign(*source);
+    EXPECT_EQ(copy->Chart, f.Chart);
+    EXPECT_EQ(copy->Series, f.B);
+    EXPECT_EQ(Bytes(*copy), Bytes(*source));
+    EXPECT_NE(Bytes(*copy), Bytes(*c.Make(f.Chart, f.B)));
+  }
+}
+
+// Only a default away from the class's default is written: a fresh exporter's list is
+// empty; the XML exporter's encoding is written only when it is not UTF-16.
+TEST(SeriesData, FreshExportersStoreNoSettings) {
+  TSeriesDataText text(nullptr, nullptr);
+  TSeriesDataXML xml(nullptr, nullptr);
+  TSeriesDataJSON json(nullptr, nullptr);
+  for (TPersistent* exporter : std::initializer_list<TPersistent*>{&text, &xml, &json}) {
+    TMemoryStream block;
+    TWriter writer(block);
+    writer.WriteProperties(*exporter);
+    EXPECT_EQ(block.Size(), 0) << exporter->ClassName().toStdString();
+  }
+  EXPECT_EQ(GetPropValue(xml, QStringLiteral("IncludeHeader")), QVariant(true));
+  EXPECT_EQ(GetPropValue(text, QStringLiteral("TextDelimiter")), QVariant(9));
+}
+
+TEST(SeriesData, FileEncodingNames) {
+  const struct {
+    const char* Name;
+    std::optional<TPloTextEncoding> Encoding;
+    QString Stored;
+  } cases[] = {
+      {"", std::nullopt, ""},
+      {"utf-8", TPloTextEncoding::UTF8, "UTF-8"},
+      {"UTF-16", TPloTextEncoding::UTF16LE, "UTF-16"},
+      {"utf-16be", TPloTextEncoding::UTF16BE, "UTF-16BE"},
+      {"cp1252", TPloTextEncoding::Ansi, "windows-1252"},
+      {"latin1", TPloTextEncoding::Latin1, "ISO-8859-1"},
+      {"ascii", TPloTextEncoding::Ascii, "US-ASCII"},
+      {"UTF-7", TPloTextEncoding::UTF7, "UTF-7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSeriesDataText text(nullptr, nullptr);
+    text.FileEncoding = TPloTextEncoding::UTF7;
+    SetPropValue(text, QStringLiteral("FileEncoding"), QString::fromLatin1(c.Name));
+    EXPECT_EQ(text.FileEncoding, c.Encoding);
+    EXPECT_EQ(GetPropValue(text, QStringLiteral("FileEncoding")).toString(), c.Stored);
+  }
+  // A name of no encoding of ours is refused and changes nothing.
+  TSeriesDataText text(nullptr, nullptr);
+  text.FileEncoding = TPloTextEncoding::UTF8;
+  EXPECT_EQ(test::ErrorOf<EPropertyError>([&] { SetPropValue(text, QStringLiteral("FileEncoding"), "koi8-r"); }),
+            QStringLiteral("Invalid property value"));
+  EXPECT_EQ(text.FileEncoding, TPloTextEncoding::UTF8);
 }
 
 }  // namespace

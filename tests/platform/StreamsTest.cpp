@@ -305,6 +305,27 @@ TEST(MemoryStream, ClearAndCapacity) {
   EXPECT_EQ(s.Capacity(), 0);
 }
 
+// The hint makes room from the position on, once, and changes nothing else; an impossible
+// or negative hint is ignored (the writes that follow report what fails).
+TEST(MemoryStream, ExpectWriteMakesRoomFromThePosition) {
+  TMemoryStream s;
+  s.WriteBuffer("abcd", 4);
+  s.SetPosition(1);
+  s.ExpectWrite(100000);
+  EXPECT_GE(s.Capacity(), 100001);
+  EXPECT_EQ(s.Data(), QByteArray("abcd"));
+  EXPECT_EQ(s.Position(), 1);
+  const char* memory = s.Memory();
+  for (int i = 0; i < 100000; ++i) s.WriteByte(uint8_t('x'));
+  EXPECT_EQ(s.Memory(), memory);  // no reallocation on the way
+  EXPECT_EQ(s.Size(), 100001);
+  const int64_t capacity = s.Capacity();
+  s.ExpectWrite(-5);
+  s.ExpectWrite(std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(s.Capacity(), capacity);
+  EXPECT_EQ(s.Size(), 100001);
+}
+
 TEST(MemoryStream, LoadFromStreamTakesWholeSourceAndRewinds) {
   TBytesStream source(QByteArray("payload"));
   source.SetPosition(4);
