@@ -168,6 +168,11 @@ QString TCustomChart::FormattedValueLegend(const TChartSeries* series, int value
 
 void TCustomChart::PaintLegendSymbol(const TRect& rect) { FLegend->Symbol()->Draw(*Canvas(), rect, FLegend->Color()); }
 
+ISeriesChart::TLegendSymbolLook TCustomChart::LegendSymbolLook() const {
+  const TLegendSymbol& symbol = *FLegend->Symbol();
+  return {symbol.DefaultPen(), symbol.Continuous(), symbol.Pen()};
+}
+
 // ---- series ----------------------------------------------------------------------------------
 
 void TCustomChart::RemoveAllSeries() {

@@ -142,6 +142,7 @@ public:
   }
   // The legend's symbol settings draw it (TLegendSymbol::Draw).
   void PaintLegendSymbol(const TRect& rect) override;
+  TLegendSymbolLook LegendSymbolLook() const override;
 
   // ---- series
   // Takes every series out of the chart, without freeing it.

@@ -275,6 +275,15 @@ public:
   // One legend symbol in `rect` with the canvas's current pen and brush colour; a chart
   // with a legend draws it by its legend's symbol settings.
   virtual void PaintLegendSymbol(const TRect& rect) { ChartPanel().Canvas()->Rectangle(rect); }
+  // How the legend wants the symbols a series draws itself: outlined by the series' own
+  // pens (DefaultPen) or by the legend's `Pen`; Continuous symbols touch those of the items
+  // above and below, so they fill their box whatever the series' proportions.
+  struct TLegendSymbolLook {
+    bool DefaultPen = true;
+    bool Continuous = false;
+    const TPloPen* Pen = nullptr;
+  };
+  virtual TLegendSymbolLook LegendSymbolLook() const { return {}; }
 
   // ---- pages and clipping
   // Points shown per page (0: no pages), and the current page (1 for the first).

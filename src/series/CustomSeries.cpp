@@ -478,19 +478,26 @@ void TCustomSeries::DrawStamped(TCanvas3D& canvas) {
   };
   const QImage onWhite = render(clWhite), onBlack = render(clBlack);
   QImage stamp(size.cx, size.cy, QImage::Format_ARGB32_Premultiplied);
+  // The covered pixels' bounds: only they are stamped, as the rest would blend nothing in
+  // at full cost.
+  QRect covered;
   for (int y = 0; y < size.cy; ++y)
     for (int x = 0; x < size.cx; ++x) {
       const QRgb w = onWhite.pixel(x, y), b = onBlack.pixel(x, y);
       // Coverage from the green channel's spread (every channel spreads alike).
-      const int alpha = 255 - (qGreen(w) - qGreen(b));
+      const int alpha = std::clamp(255 - (qGreen(w) - qGreen(b)), 0, 255);
       // Premultiplied: the colour over black is the colour times the coverage.
-      stamp.setPixel(x, y, qRgba(qRed(b), qGreen(b), qBlue(b), std::clamp(alpha, 0, 255)));
+      stamp.setPixel(x, y, qRgba(qRed(b), qGreen(b), qBlue(b), alpha));
+      if (alpha > 0) covered |= QRect(x, y, 1, 1);
     }
+  if (covered.isEmpty()) return;
   TBitmap stampBitmap;
-  stampBitmap.SetImage(stamp);
+  stampBitmap.SetImage(stamp.copy(covered));
+  // From a point to the stamp's top left corner.
+  const int dx = covered.left() - cx, dy = covered.top() - cy;
   const int step = IFirstDisplayed <= ILastDisplayed ? 1 : -1;
   for (int i = IFirstDisplayed;; i += step) {
-    if (!Omitted(i)) canvas.Draw(CalcXPos(i) - cx, CalcYPos(i) - cy, stampBitmap);
+    if (!Omitted(i)) canvas.Draw(CalcXPos(i) + dx, CalcYPos(i) + dy, stampBitmap);
     if (i == ILastDisplayed) break;
   }
 }
@@ -528,6 +535,10 @@ void TCustomSeries::DrawAllValues() {
     DrawReduced(canvas);
   } else if (CanStamp(canvas)) {
     DrawStamped(canvas);
+  } else if (DrawsSmoothRibbons()) {
+    if (FPointerBehind) DrawPointers(canvas);
+    DrawSmoothRibbons(canvas);
+    if (!FPointerBehind) DrawPointers(canvas);
   } else if (!IWholeSeries) {
     if (!Is3D()) DrawLineShadows(canvas);
     TCustomLineSeries::DrawAllValues();
@@ -592,12 +603,19 @@ void TCustomSeries::DrawValue(int valueIndex) {
     IPendingPointer = -1;
     // The slope above which a ribbon's top faces the light less: the depth's own slope.
     ISlopeThreshold = 1;
+    const int before = forward ? valueIndex - 1 : valueIndex + 1;
+    IStartsAfterBreak = before >= 0 && before < Count() && BreaksLine(before);
+    IHasSegment = false;
   }
   const bool last = valueIndex == ILastDisplayed;
   if (BreaksLine(valueIndex) || Omitted(valueIndex)) {
     if (BreaksLine(valueIndex)) {
+      // A 3D area that reached this point ends with its side face.
+      if (IHasSegment && FDrawArea && Is3D()) DrawAreaSideFace(canvas, OldX, OldY, OldBottomPos);
       FlushPointer(canvas);
       IHasPrevious = false;
+      IHasSegment = false;
+      IStartsAfterBreak = true;
     }
     if (last) FlushPointer(canvas);
     return;
@@ -612,7 +630,10 @@ void TCustomSeries::DrawValue(int valueIndex) {
   if (!IHasPrevious && valueIndex == IFirstDisplayed) DrawIncoming(valueIndex, x, y, color);
   if (IHasPrevious) {
     if (FPointerBehind) FlushPointer(canvas);
-    if (x != OldX || y != OldY) DrawSegment(canvas, valueIndex, x, y, color);
+    if (x != OldX || y != OldY) {
+      DrawSegment(canvas, valueIndex, x, y, color);
+      IHasSegment = true;
+    }
     FlushPointer(canvas);
   } else {
     FlushPointer(canvas);
@@ -671,14 +692,17 @@ void TCustomSeries::DrawIncoming(int valueIndex, int x, int y, TColor color) {
     }
     OldBottomPos = GetOriginPos(previous);
   }
-  if (x != OldX || y != OldY) DrawSegment(*ParentChart()->ChartPanel().Canvas(), valueIndex, x, y, color);
+  if (x != OldX || y != OldY) {
+    DrawSegment(*ParentChart()->ChartPanel().Canvas(), valueIndex, x, y, color);
+    IHasSegment = true;
+  }
 }
 
 // The segment from (OldX, OldY) to (x, y): a 3D ribbon or area piece, or the 2D area piece
 // and line.
 void TCustomSeries::DrawSegment(TCanvas3D& canvas, int valueIndex, int x, int y, TColor color) {
   if (Is3D()) {
-    DrawRibbon3D(canvas, valueIndex, x, y, color);
+    DrawRibbon3D(canvas, x, y, color, valueIndex == ILastDisplayed);
     return;
   }
   if (FDrawArea) DrawAreaSegment(canvas, x, y, color);
@@ -701,13 +725,18 @@ void TCustomSeries::DrawLineSegment2D(TCanvas3D& canvas, int x, int y, TColor co
   canvas.Brush()->SetStyle(bsClear);
   if (FOutLine && FOutLine->Visible()) {
     TPloPen outline;
-    outline.Assign(*FOutLine);
-    outline.SetWidth(FOutLine->Width() + LinePen()->Width());
+    MakeOutlinePen(outline);
     canvas.AssignVisiblePenColor(outline, FOutLine->Color());
     stroke();
   }
   canvas.AssignVisiblePenColor(*LinePen(), LineStrokeColor(color));
   stroke();
+}
+
+// The outline shows its width on both sides of the line (a hidden line pen counts as 1).
+void TCustomSeries::MakeOutlinePen(TPloPen& outline) const {
+  outline.Assign(*FOutLine);
+  outline.SetWidth(2 * FOutLine->Width() + (LinePen()->Visible() ? LinePen()->Width() : 1));
 }
 
 void TCustomSeries::DrawAreaSegment(TCanvas3D& canvas, int x, int y, TColor color) {
@@ -739,7 +768,18 @@ void TCustomSeries::DrawAreaSegment(TCanvas3D& canvas, int x, int y, TColor colo
   }
 }
 
-void TCustomSeries::DrawRibbon3D(TCanvas3D& canvas, int valueIndex, int x, int y, TColor color) {
+// The side face of a 3D area at x, from the top y down to the origin, running back from
+// StartZ to EndZ: where the area starts or ends.
+void TCustomSeries::DrawAreaSideFace(TCanvas3D& canvas, int x, int y, int origin) {
+  if (Vertical())
+    canvas.Plane3D(TPoint(x, y), TPoint(x, origin), StartZ, EndZ);
+  else
+    canvas.Plane3D(TPoint(x, y), TPoint(origin, y), StartZ, EndZ);
+}
+
+// The piece from (OldX, OldY) to (x, y). An area that starts after a break (IStartsAfterBreak)
+// shows its start face first; `endFace` closes it at (x, y).
+void TCustomSeries::DrawRibbon3D(TCanvas3D& canvas, int x, int y, TColor color, bool endFace) {
   TColor fill = Brush()->Color() == clDefault ? color : Brush()->Color();
   if (FAreaColor != clDefault && !ColorEachPoint()) fill = FAreaColor;
   if (!FDrawArea && !FColorEachLine) fill = SeriesColor();
@@ -761,15 +801,11 @@ void TCustomSeries::DrawRibbon3D(TCanvas3D& canvas, int valueIndex, int x, int y
       front.emplace_back(BottomPos, y);
       front.emplace_back(OldBottomPos, OldY);
     }
+    if (IStartsAfterBreak) DrawAreaSideFace(canvas, OldX, OldY, OldBottomPos);
     canvas.PolygonWithZ(front, StartZ);
-    if (valueIndex == ILastDisplayed) {
-      // The end face, where the area stops.
-      if (Vertical())
-        canvas.Plane3D(TPoint(x, y), TPoint(x, BottomPos), StartZ, EndZ);
-      else
-        canvas.Plane3D(TPoint(x, y), TPoint(BottomPos, y), StartZ, EndZ);
-    }
+    if (endFace) DrawAreaSideFace(canvas, x, y, BottomPos);
   }
+  IStartsAfterBreak = false;
   canvas.AssignBrush(*Brush(), steep ? ApplyDark(fill, SlopeDarkening) : fill, clWhite);
   pen();
   if (FStairs) {
@@ -788,11 +824,24 @@ void TCustomSeries::DrawRibbon3D(TCanvas3D& canvas, int valueIndex, int x, int y
 
 // ---- the whole-series path -----------------------------------------------------------------
 
-// The line breaks where a point ends it (a value that is not finite, or a null point under
-// tnDontPaint): each run between breaks is one path. Skipped null points (tnSkip) join their
-// neighbours; under tnIgnore a null point is drawn at its value.
+// The indexes the path joins, from the point before the first displayed one to `last`, in
+// runs: the line breaks where a point ends it (a value that is not finite, or a null point
+// under tnDontPaint). Skipped null points (tnSkip) join their neighbours; under tnIgnore a
+// null point is drawn at its value.
+std::vector<std::vector<int>> TCustomSeries::RunsOfIndexes(int last) const {
+  std::vector<std::vector<int>> runs(1);
+  for (int i = std::max(0, std::min(IFirstDisplayed, ILastDisplayed) - 1); i <= last; ++i) {
+    if (BreaksLine(i)) {
+      if (!runs.back().empty()) runs.emplace_back();
+      continue;
+    }
+    if (!Omitted(i)) runs.back().push_back(i);
+  }
+  if (runs.back().empty()) runs.pop_back();
+  return runs;
+}
+
 std::vector<std::vector<TPoint>> TCustomSeries::WholeSeriesRuns(bool displayLast) const {
-  std::vector<std::vector<TPoint>> runs(1);
   const int first = std::max(0, std::min(IFirstDisplayed, ILastDisplayed) - 1);
   int last = std::max(IFirstDisplayed, ILastDisplayed);
   const int count = Count();
@@ -803,22 +852,23 @@ std::vector<std::vector<TPoint>> TCustomSeries::WholeSeriesRuns(bool displayLast
     last = std::max(first, std::min(count - 1, int(Trunc(shown))));
     fraction = shown - Trunc(shown);
   }
-  for (int i = first; i <= last; ++i) {
-    if (BreaksLine(i)) {
-      if (!runs.back().empty()) runs.emplace_back();
-      continue;
+  const std::vector<std::vector<int>> indexes = RunsOfIndexes(last);
+  std::vector<std::vector<TPoint>> runs;
+  for (const std::vector<int>& run : indexes) {
+    std::vector<TPoint>& points = runs.emplace_back();
+    for (const int i : run) {
+      const TPoint p(CalcXPos(i), CalcYPos(i));
+      // A smooth curve runs through the points themselves, never along steps.
+      if (FStairs && !FSmoothed && !points.empty()) {
+        const TPoint q = points.back();
+        points.push_back(FInvertedStairs == Vertical() ? TPoint(q.X, p.Y) : TPoint(p.X, q.Y));
+      }
+      points.push_back(p);
     }
-    if (Omitted(i)) continue;
-    std::vector<TPoint>& points = runs.back();
-    const TPoint p(CalcXPos(i), CalcYPos(i));
-    // A smooth curve runs through the points themselves, never along steps.
-    if (FStairs && !FSmoothed && !points.empty()) {
-      const TPoint q = points.back();
-      points.push_back(FInvertedStairs == Vertical() ? TPoint(q.X, p.Y) : TPoint(p.X, q.Y));
-    }
-    points.push_back(p);
   }
-  if (partial && last < count - 1 && fraction > 0 && !runs.back().empty() && !Omitted(last + 1)) {
+  // The part of the segment after the last point only continues a run that reaches it.
+  const bool reachesLast = !indexes.empty() && indexes.back().back() == last;
+  if (partial && last < count - 1 && fraction > 0 && reachesLast && !Omitted(last + 1)) {
     // A part of the segment to the next point, as far as the fraction goes along the
     // category axis.
     const TChartValueList& category = *NotMandatoryValueList;
@@ -841,7 +891,6 @@ std::vector<std::vector<TPoint>> TCustomSeries::WholeSeriesRuns(bool displayLast
     const int categoryPos = Vertical() ? CalcXPosValue(c) : CalcYPosValue(c);
     runs.back().push_back(Vertical() ? TPoint(categoryPos, mandatoryPos) : TPoint(mandatoryPos, categoryPos));
   }
-  if (runs.back().empty()) runs.pop_back();
   if (FSmoothed) {
     TSmoothPoints smooth;
     smooth.SetInterpolate(true);
@@ -900,8 +949,7 @@ void TCustomSeries::DrawWholeSeries(TCanvas3D& canvas) {
   for (const std::vector<TPoint>& points : WholeSeriesRuns(true)) {
     if (FOutLine && FOutLine->Visible()) {
       TPloPen outline;
-      outline.Assign(*FOutLine);
-      outline.SetWidth(FOutLine->Width() + LinePen()->Width());
+      MakeOutlinePen(outline);
       DrawWholePath(canvas, points, outline, FOutLine->Color());
     }
     DrawWholePath(canvas, points, *LinePen(), LineColor());
@@ -922,6 +970,40 @@ void TCustomSeries::DrawLineShadows(TCanvas3D& canvas) {
       if (points.size() < 2) continue;
       for (TPoint& p : points) p = TPoint(p.X + moved.Left, p.Y + moved.Top);
       canvas.Polyline(points);
+    }
+  }
+}
+
+bool TCustomSeries::DrawsSmoothRibbons() const { return Is3D() && FSmoothed && (FDrawArea || FDrawLine); }
+
+// Each run between line breaks is smoothed as the 2D path is, and its origins along with it
+// (they differ from point to point in a stack): both curves have one point per fragment, so
+// the k-th pieces of the two make one piece of the ribbon and of the area under it. Every
+// run but the last ends at a break, every run but the first starts after one.
+void TCustomSeries::DrawSmoothRibbons(TCanvas3D& canvas) {
+  TSmoothPoints smooth;
+  smooth.SetInterpolate(true);
+  smooth.SetFactor(SmoothFactor);
+  ISlopeThreshold = 1;
+  const std::vector<std::vector<int>> runs = RunsOfIndexes(std::max(IFirstDisplayed, ILastDisplayed));
+  for (size_t r = 0; r < runs.size(); ++r) {
+    std::vector<TPoint> tops, origins;
+    for (const int i : runs[r]) {
+      const TPoint p(CalcXPos(i), CalcYPos(i));
+      tops.push_back(p);
+      const int origin = GetOriginPos(i);
+      origins.push_back(Vertical() ? TPoint(p.X, origin) : TPoint(origin, p.Y));
+    }
+    const std::vector<TPoint> top = smooth.Calculate(tops.data(), int(tops.size()) - 1);
+    const std::vector<TPoint> bottom = smooth.Calculate(origins.data(), int(origins.size()) - 1);
+    auto originOf = [&](size_t k) { return Vertical() ? bottom[k].Y : bottom[k].X; };
+    IStartsAfterBreak = r > 0;
+    for (size_t k = 1; k < top.size(); ++k) {
+      OldX = top[k - 1].X;
+      OldY = top[k - 1].Y;
+      OldBottomPos = originOf(k - 1);
+      BottomPos = originOf(k);
+      if (top[k] != top[k - 1]) DrawRibbon3D(canvas, top[k].X, top[k].Y, SeriesColor(), k + 1 == top.size());
     }
   }
 }
@@ -1041,27 +1123,41 @@ void TCustomSeries::DrawMark(int valueIndex, const QString& text, TSeriesMarkPos
 
 // ---- legend --------------------------------------------------------------------------------
 
+// The line across the middle of the legend box (2D), or the box itself in the ribbon's
+// brush (3D). The series' line pen outlines it unless the legend draws its symbols with its
+// own pen; a black line pen takes the item's colour.
 void TCustomSeries::DrawLineSymbol(TCanvas3D& canvas, const TRect& rect, TColor color, bool form3D) {
   std::unique_ptr<TPloBlend> blending;
   if (Transparency() > 0) blending = canvas.BeginBlending(canvas.SupportsAlpha() ? TRect() : rect, Transparency());
-  TColor penColor = LinePen()->Color() == clBlack ? color : LineColor();
-  if (canvas.Monochrome()) penColor = clWhite;
+  const ISeriesChart::TLegendSymbolLook look = ParentChart()->LegendSymbolLook();
   TPloPen pen;
-  pen.Assign(*LinePen());
+  TColor penColor;
+  if (look.DefaultPen || !look.Pen) {
+    pen.Assign(*LinePen());
+    if (!FDrawArea && FPointer->Visible()) pen.SetVisible(true);
+    penColor = LinePen()->Color() == clBlack ? color : LineColor();
+  } else {
+    pen.Assign(*look.Pen);
+    penColor = look.Pen->Color();
+  }
+  if (canvas.Monochrome()) penColor = clWhite;
   pen.SetWidth(std::min(pen.Width(), std::max(1, rect.Height() / 2)));
-  if (!FDrawArea && FPointer->Visible()) pen.SetVisible(true);
   canvas.AssignVisiblePenColor(pen, penColor);
   if (form3D) {
     canvas.AssignBrush(*Brush(), color, clWhite);
     canvas.Rectangle(rect);
   } else {
     canvas.Brush()->SetStyle(bsClear);
-    const int y = (rect.Top + rect.Bottom) / 2;
-    canvas.DoHorizLine(rect.Left, rect.Right, y);
+    // A hidden pen draws no line.
+    if (pen.Visible()) canvas.DoHorizLine(rect.Left, rect.Right, (rect.Top + rect.Bottom) / 2);
   }
   if (blending) canvas.EndBlending(std::move(blending));
 }
 
+// The pointer's symbol in the legend box, centred. Outlined (the line pen visible, or the
+// legend's own pen when it draws symbols with it) it fills the box; otherwise it reaches a
+// pixel beyond. A shadow takes its share of the box. Unless the legend's symbols are
+// continuous, it keeps the pointer's proportion and is never larger than the pointer.
 void TCustomSeries::DrawPointerSymbol(TCanvas3D& canvas, int valueIndex, const TRect& rect, TColor color) {
   TSeriesPointer& p = *PointerOf(valueIndex);
   TSeriesPointerStyle style = p.Style();
@@ -1071,15 +1167,21 @@ void TCustomSeries::DrawPointerSymbol(TCanvas3D& canvas, int valueIndex, const T
   }
   if (style == psVisual) return;
   p.PrepareCanvas(canvas, color);
-  const int w = p.Pen()->Visible() ? p.Pen()->Width() : 0;
-  const bool outlined = LinePen()->Visible();
+  const ISeriesChart::TLegendSymbolLook look = ParentChart()->LegendSymbolLook();
+  int w = p.Pen()->Visible() ? p.Pen()->Width() : 0;
+  bool outlined = LinePen()->Visible();
+  if (!look.DefaultPen && look.Pen) {
+    canvas.AssignVisiblePen(*look.Pen);
+    w = look.Pen->Width();
+    outlined = look.Pen->Visible();
+  }
   int halfW, halfH;
   if (outlined) {
     halfW = rect.Width() / 2;
     halfH = rect.Height() / 2;
     if (rect.Width() < 2 * w || rect.Height() < 2 * w) {
       TPloPen thinner;
-      thinner.Assign(*p.Pen());
+      thinner.Assign(*canvas.Pen());
       thinner.SetWidth(std::max(1, std::min(rect.Width(), rect.Height()) / 2));
       canvas.AssignVisiblePenColor(thinner, canvas.Pen()->Color());
     }
@@ -1087,16 +1189,25 @@ void TCustomSeries::DrawPointerSymbol(TCanvas3D& canvas, int valueIndex, const T
     halfW = rect.Width() / 2 + 1;
     halfH = rect.Height() / 2 + 1;
   }
-  // Keep the symbol's proportion, and never larger than the symbol itself.
-  const double r = p.HorizSize() == 0 ? 1 : double(p.VertSize()) / p.HorizSize();
-  if (halfW >= halfH * r)
-    halfW = std::min(halfW, int(Round(halfH / r)));
-  else
-    halfH = std::min(halfH, int(Round(halfW * r)));
-  halfW = std::min(halfW, p.HorizSize());
-  halfH = std::min(halfH, p.VertSize());
-  p.DrawPointer(canvas, false, (rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2, halfW, halfH, color,
-                style);
+  int x = (rect.Left + rect.Right) / 2, y = (rect.Top + rect.Bottom) / 2;
+  if (p.HasShadow() && p.Shadow()->ShouldDraw()) {
+    // The symbol and its shadow share the box: the symbol moves away from the shadow's side.
+    const TPloShadow& shadow = *p.Shadow();
+    x -= shadow.HorizSize() / 2;
+    y -= shadow.VertSize() / 2;
+    halfW -= std::abs(shadow.HorizSize()) / 2;
+  }
+  if (!look.Continuous) {
+    // Keep the symbol's proportion, and never larger than the symbol itself.
+    const double r = p.HorizSize() == 0 ? 1 : double(p.VertSize()) / p.HorizSize();
+    if (halfW >= halfH * r)
+      halfW = std::min(halfW, int(Round(halfH / r)));
+    else
+      halfH = std::min(halfH, int(Round(halfW * r)));
+    halfW = std::min(halfW, p.HorizSize());
+    halfH = std::min(halfH, p.VertSize());
+  }
+  p.DrawPointer(canvas, false, x, y, std::max(halfW, 1), std::max(halfH, 1), color, style);
 }
 
 void TCustomSeries::DrawLegendShape(int valueIndex, const TRect& rect) {

@@ -91,8 +91,9 @@ public:
   void SetStairs(bool value);
   // Draws the line and the area as a smooth curve: an interpolating B-spline through the
   // drawn points (TSmoothPoints, SmoothFactor fragments per point, at most 601 points),
-  // joined straight, in 2D. The series' own points stay as they are, and so do its
-  // pointers, marks and clicks, so switching it off draws the original line again.
+  // joined straight; in 3D the ribbon and the area follow it. The series' own points stay
+  // as they are, and so do its pointers, marks and clicks, so switching it off draws the
+  // original line again.
   bool Smoothed() const { return FSmoothed; }
   void SetSmoothed(bool value);
   static constexpr int SmoothFactor = 8;
@@ -186,8 +187,15 @@ private:
   void FlushPointer(TCanvas3D& canvas);
   void DrawSegment(TCanvas3D& canvas, int valueIndex, int x, int y, TColor color);
   void DrawLineSegment2D(TCanvas3D& canvas, int x, int y, TColor color);
+  // The pen of the outline drawn under the line: OutLine, as wide as the line and its
+  // width on each side.
+  void MakeOutlinePen(TPloPen& outline) const;
   void DrawAreaSegment(TCanvas3D& canvas, int x, int y, TColor color);
-  void DrawRibbon3D(TCanvas3D& canvas, int valueIndex, int x, int y, TColor color);
+  void DrawRibbon3D(TCanvas3D& canvas, int x, int y, TColor color, bool endFace);
+  void DrawAreaSideFace(TCanvas3D& canvas, int x, int y, int origin);
+  // Whether the pass draws the 3D ribbon (and area) along the smoothed path.
+  bool DrawsSmoothRibbons() const;
+  void DrawSmoothRibbons(TCanvas3D& canvas);
   // The line coming in from the point before the first displayed one.
   void DrawIncoming(int valueIndex, int x, int y, TColor color);
   bool DrawsWholeSeries() const;
@@ -197,6 +205,9 @@ private:
   // Whether the pass stamps one picture of the symbol at every point.
   bool CanStamp(const TCanvas3D& canvas) const;
   void DrawStamped(TCanvas3D& canvas);
+  // The indexes of the displayed points up to `last` that the path joins, one run between
+  // line breaks each.
+  std::vector<std::vector<int>> RunsOfIndexes(int last) const;
   // The paths of the whole-series drawing: one per run of points between line breaks;
   // `displayLast` cuts them at the DisplayLast fraction.
   std::vector<std::vector<TPoint>> WholeSeriesRuns(bool displayLast) const;
@@ -242,6 +253,9 @@ private:
   int OldX = 0, OldY = 0, OldBottomPos = 0, BottomPos = 0;
   // A previous point that the next segment joins.
   bool IHasPrevious = false;
+  // The line since the last break has a segment; it started right after a break.
+  bool IHasSegment = false;
+  bool IStartsAfterBreak = false;
   int IPendingPointer = -1;
   TColor IPendingColor = clNone;
   TPoint IPendingPos;

@@ -481,6 +481,42 @@ TEST_F(CustomSeriesTest, OutlineIsDrawnUnderTheLineWiderByItsWidth) {
   EXPECT_GE(blue, 2);
 }
 
+// Across a level line the outline shows its width on each side of the line, in the segment
+// pass and in the whole-series path alike.
+TEST_F(CustomSeriesTest, OutlineShowsItsWidthOnEachSideOfTheLine) {
+  struct TRow {
+    const char* name;
+    int lineWidth, outlineWidth;
+    TCustomSeriesDrawStyle style;
+  };
+  const TRow rows[] = {
+      {"segments, 2 and 3", 2, 3, dsSegments},
+      {"segments, 1 and 1", 1, 1, dsSegments},
+      {"whole path, 2 and 3", 2, 3, dsAll},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Chart->FreeAllSeries();
+    auto* s = Add<TLineSeries>({2, 2, 2});
+    s->SetSeriesColor(clRed);
+    s->SetDrawStyle(row.style);
+    s->LinePen()->SetWidth(row.lineWidth);
+    s->OutLine()->SetVisible(true);
+    s->OutLine()->SetWidth(row.outlineWidth);
+    s->OutLine()->SetColor(clBlue);
+    const QImage image = Render(*Chart);
+    const int x = (s->CalcXPos(0) + s->CalcXPos(1)) / 2, y = s->CalcYPos(0);
+    int red = 0, blue = 0;
+    for (int dy = -20; dy <= 20; ++dy) {
+      const QRgb p = image.pixel(x, y + dy);
+      red += p == qRgb(255, 0, 0);
+      blue += p == qRgb(0, 0, 255);
+    }
+    EXPECT_EQ(red, row.lineWidth);
+    EXPECT_EQ(blue, 2 * row.outlineWidth);
+  }
+}
+
 // ---- areas: pixels at the places the layout gives ------------------------------------------
 
 TEST_F(CustomSeriesTest, AreaFillsBetweenTheLineAndTheOrigin) {
@@ -892,6 +928,211 @@ TEST(CustomSeriesStampTest, StampedSymbolsAreTheDrawnSymbols) {
     ::testing::Test::RecordProperty(std::string("largest_difference_") + row.name, largest);
     EXPECT_LE(largest, row.largestDifference);
     chart.reset();
+  }
+}
+
+}  // namespace
+}  // namespace plo
+
+namespace plo {
+namespace {
+
+// ---- 3D ribbons and areas --------------------------------------------------------------------
+
+// The recording canvas that also logs the 3D planes as asked, before projection:
+// "Plane3D(ax,ay,bx,by)". Side faces of an area are the vertical ones (ax = bx).
+class TPlaneRecordingCanvas : public test::TRecordingCanvas {
+public:
+  QStringList Planes;
+  void Plane3D(TPoint a, TPoint b, int z0, int z1) override {
+    Planes << QStringLiteral("Plane3D(%1,%2,%3,%4)").arg(a.X).arg(a.Y).arg(b.X).arg(b.Y);
+    test::TRecordingCanvas::Plane3D(a, b, z0, z1);
+  }
+};
+
+class CustomSeries3DTest : public ::testing::Test {
+public:
+  void SetUp() override {
+    auto canvas = std::make_unique<TPlaneRecordingCanvas>();
+    Canvas = canvas.get();
+    Chart = test::NewBareChart(420, 320, std::move(canvas));
+    Chart->SetAxisVisible(false);
+    Chart->SetView3D(true);
+  }
+  template <class S>
+  S* Add(const std::vector<double>& ys) {
+    auto* s = new S(&Owner);
+    for (size_t i = 0; i < ys.size(); ++i) s->AddXY(double(i), ys[i]);
+    Chart->AddSeries(s);
+    return s;
+  }
+  QStringList PaintPlanes() {
+    Canvas->Planes.clear();
+    Render(*Chart);
+    return Canvas->Planes;
+  }
+  static QString Plane(TPoint a, TPoint b) {
+    return QStringLiteral("Plane3D(%1,%2,%3,%4)").arg(a.X).arg(a.Y).arg(b.X).arg(b.Y);
+  }
+  static TPoint At(const TChartSeries& s, int i) { return TPoint(s.CalcXPos(i), s.CalcYPos(i)); }
+  // The side face of area `s` at point i: from the point down to its origin.
+  static QString SideFace(const TCustomSeries& s, int i) {
+    return Plane(At(s, i), TPoint(s.CalcXPos(i), s.GetOriginPos(i)));
+  }
+
+  TComponent Owner{nullptr};
+  TPlaneRecordingCanvas* Canvas = nullptr;
+  std::unique_ptr<test::TTestAxisPanel> Chart;
+};
+
+// Point 2 of five is null. Under tnDontPaint the area stops at point 1 with a side face and
+// starts again at point 3 with one; joined across the null (skip) or through it (ignore)
+// it has only its end face.
+TEST_F(CustomSeries3DTest, AreaShowsSideFacesNextToNullPoints) {
+  struct TRow {
+    const char* name;
+    TTreatNullsStyle nulls;
+    std::vector<std::pair<int, int>> tops;  // the top faces, from point to point
+    std::vector<int> sideFaces;             // the points with a side face, in drawing order
+  };
+  const TRow rows[] = {
+      {"dont paint", tnDontPaint, {{0, 1}, {3, 4}}, {1, 3, 4}},
+      {"skip", tnSkip, {{0, 1}, {1, 3}, {3, 4}}, {4}},
+      {"ignore", tnIgnore, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}, {4}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Chart->FreeAllSeries();
+    auto* s = Add<TAreaSeries>({3, 4, 5, 4, 3});
+    s->SetNull(2);
+    s->SetTreatNulls(row.nulls);
+    const QStringList planes = PaintPlanes();
+    QStringList tops, sides;
+    for (const QString& p : planes) {
+      const QStringList n = p.mid(8, p.size() - 9).split(',');
+      (n[0] == n[2] ? sides : tops) << p;
+    }
+    QStringList expectedTops, expectedSides;
+    for (const auto& [from, to] : row.tops) expectedTops << Plane(At(*s, from), At(*s, to));
+    for (int i : row.sideFaces) expectedSides << SideFace(*s, i);
+    EXPECT_EQ(tops, expectedTops);
+    EXPECT_EQ(sides, expectedSides);
+  }
+}
+
+// Smoothed in 3D, the ribbon (and the area under it) runs along the smoothed path of each
+// run between breaks, one piece per fragment; the pointers stay at the points.
+TEST_F(CustomSeries3DTest, SmoothedRibbonFollowsTheSmoothedPathOfEachRun) {
+  struct TRow {
+    const char* name;
+    bool area;
+    int nullPoint;  // -1: none
+  };
+  const TRow rows[] = {{"line", false, -1}, {"area", true, -1}, {"area broken at a null", true, 4}};
+  const std::vector<double> ys{0, 2, 1, 3, 2, 4, 8, 5, 6, 7};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Chart->FreeAllSeries();
+    TCustomSeries* s = row.area ? static_cast<TCustomSeries*>(Add<TAreaSeries>(ys))
+                                : static_cast<TCustomSeries*>(Add<TLineSeries>(ys));
+    if (row.nullPoint >= 0) s->SetNull(row.nullPoint);
+    s->SetSmoothed(true);
+    const QStringList planes = PaintPlanes();
+    std::vector<std::vector<int>> runs(1);
+    for (int i = 0; i < 10; ++i)
+      if (i == row.nullPoint)
+        runs.emplace_back();
+      else
+        runs.back().push_back(i);
+    TSmoothPoints smooth;
+    smooth.SetInterpolate(true);
+    smooth.SetFactor(8);
+    QStringList expected;
+    for (size_t r = 0; r < runs.size(); ++r) {
+      std::vector<TPoint> tops, origins;
+      for (int i : runs[r]) {
+        tops.push_back(At(*s, i));
+        origins.emplace_back(s->CalcXPos(i), s->GetOriginPos(i));
+      }
+      const std::vector<TPoint> curve = smooth.Calculate(tops.data(), int(tops.size()) - 1);
+      const std::vector<TPoint> bottom = smooth.Calculate(origins.data(), int(origins.size()) - 1);
+      ASSERT_EQ(curve.size(), tops.size() * 8 + 1);
+      for (size_t k = 1; k < curve.size(); ++k) {
+        if (curve[k] == curve[k - 1]) continue;
+        if (row.area && k == 1 && r > 0) expected << Plane(curve[0], bottom[0]);
+        if (row.area && k + 1 == curve.size()) expected << Plane(curve[k], bottom[k]);
+        expected << Plane(curve[k - 1], curve[k]);
+      }
+    }
+    EXPECT_EQ(planes, expected);
+  }
+}
+
+}  // namespace
+}  // namespace plo
+
+namespace plo {
+namespace {
+
+// ---- the legend's symbol settings --------------------------------------------------------------
+
+// A line series' legend symbol in a 40 x 20 box centred at (120, 110), with a 30 x 30
+// rectangle pointer, as the chart's legend asks for it.
+TEST(CustomSeriesLegendTest, LegendSymbolFollowsTheLegendsPenContinuityAndThePointersShadow) {
+  struct TRow {
+    const char* name;
+    std::function<void(TChart&, TLineSeries&)> setup;
+    QString pointer;  // the pointer's rectangle (right and bottom + 1)
+    bool line;        // the line across the middle is drawn
+  };
+  const TRow rows[] = {
+      // Outlined by the line pen: halves 20 x 10, kept square: 10 x 10.
+      {"series pens", [](TChart&, TLineSeries&) {}, QStringLiteral("Rectangle(110,100,131,121)"), true},
+      // The legend's hidden pen outlines nothing: halves a pixel larger, 21 x 11, then 11 x 11;
+      // and there is no line to draw.
+      {"legend pen hidden",
+       [](TChart& c, TLineSeries&) {
+         c.Legend()->Symbol()->SetDefaultPen(false);
+         c.Legend()->Symbol()->Pen()->SetVisible(false);
+       },
+       QStringLiteral("Rectangle(109,99,132,122)"), false},
+      // Continuous symbols fill the box: the proportion and the pointer's size do not apply.
+      {"continuous", [](TChart& c, TLineSeries&) { c.Legend()->Symbol()->SetContinuous(true); },
+       QStringLiteral("Rectangle(100,100,141,121)"), true},
+      // A 4 x 4 shadow: the centre moves to (118, 108) and the half width loses 2 (18 x 10, then 10 x 10).
+      {"pointer shadow",
+       [](TChart&, TLineSeries& s) {
+         s.Pointer()->Shadow()->SetVisible(true);
+         s.Pointer()->Shadow()->SetHorizSize(4);
+         s.Pointer()->Shadow()->SetVertSize(4);
+       },
+       QStringLiteral("Rectangle(108,98,129,119)"), true},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    TChart chart(nullptr);
+    auto canvas = std::make_unique<test::TRecordingCanvas>();
+    test::TRecordingCanvas* recording = canvas.get();
+    chart.SetCanvas(std::move(canvas));
+    chart.SetBounds(0, 0, 400, 300);
+    chart.SetView3D(false);
+    auto* s = new TLineSeries(&chart);
+    s->AddXY(0, 1);
+    s->AddXY(1, 2);
+    s->SetSeriesColor(clRed);
+    s->Pointer()->SetVisible(true);
+    s->Pointer()->SetHorizSize(30);
+    s->Pointer()->SetVertSize(30);
+    chart.AddSeries(s);
+    row.setup(chart, *s);
+    recording->Log.clear();
+    s->DrawLegend(-1, TRect(100, 100, 140, 120));
+    const QStringList calls =
+        recording->Log.filter(QRegularExpression(QStringLiteral("^(Rectangle|LineTo|MoveTo|Line)\\(")));
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_EQ(calls.last(), row.pointer) << calls.join(' ').toStdString();
+    const bool line = calls.indexOf(QRegularExpression(QStringLiteral("^(LineTo|Line)\\(.*110\\)$"))) >= 0;
+    EXPECT_EQ(line, row.line) << calls.join(' ').toStdString();
   }
 }
 
