@@ -1142,8 +1142,13 @@ double TChartSeries::YScreenToValue(int y) const { return ChartOf(*this).YScreen
 
 // ---- text ----
 
+void TChartSeries::CheckMarkIndex(int valueIndex) const {
+  if (valueIndex < 0 || valueIndex >= MarkIndexCount())
+    throw ChartException(Format(PloConst::PloMsgPointIndexBounds, valueIndex, MarkIndexCount() - 1));
+}
+
 QString TChartSeries::MarkPercent(int valueIndex, bool addTotal) const {
-  MandatoryValueList->CheckIndex(valueIndex);
+  CheckMarkIndex(valueIndex);
   const double total = MandatoryValueList->TotalABS();
   const double p = total != 0 ? std::fabs(GetMarkValue(valueIndex)) * 100.0 / total : 100.0;
   QString result = FormatFloat(FPercentFormat, p);
@@ -1176,8 +1181,11 @@ void TChartSeries::DrawLegendShape(int valueIndex, const TRect& rect) {
 QString TChartSeries::LegendString(int legendIndex, TLegendTextStyle style) const {
   if (legendIndex < 0 || legendIndex >= CountLegendItems())
     throw ChartException(Format(PloConst::PloMsgPointIndexBounds, legendIndex, CountLegendItems() - 1));
+  // A legend item may be a marked index past the points (a pie's other slice): its label
+  // and value come from the type, its x is 0.
   const int i = LegendToValueIndex(legendIndex);
-  const QString label = FLabels.Labels(i);
+  const QString label = MarkLabel(i);
+  const double x = i < Count() ? (*FX)[i] : 0.0;
   const QString sep(ColumnSeparator);
   const double value = GetMarkValue(i);
   auto valueText = [&] {
@@ -1191,7 +1199,7 @@ QString TChartSeries::LegendString(int legendIndex, TLegendTextStyle style) cons
   // The horizontal axis formats X as its labels; without one, ValueFormat.
   auto xText = [&] {
     const TChartAxis* axis = FParent ? FParent->SeriesHorizAxis(*this) : nullptr;
-    return axis ? axis->FormatValue((*FX)[i], FX->DateTime()) : FormatFloat(FValueFormat, (*FX)[i]);
+    return axis ? axis->FormatValue(x, FX->DateTime()) : FormatFloat(FValueFormat, x);
   };
   auto withLabel = [&](const QString& v, bool left) {
     if (left) return label.isEmpty() ? v : v + sep + label;
@@ -1215,7 +1223,8 @@ QString TChartSeries::LegendString(int legendIndex, TLegendTextStyle style) cons
 }
 
 QString TChartSeries::XValueText(int valueIndex) const {
-  const double x = (*NotMandatoryValueList)[valueIndex];
+  // A marked index past the points (a pie's other slice) has no x of its own: 0.
+  const double x = valueIndex < Count() ? (*NotMandatoryValueList)[valueIndex] : 0.0;
   const TChartAxis* axis = NotMandatoryAxis();
   return axis ? axis->FormatValue(x, NotMandatoryValueList->DateTime()) : FormatFloat(FValueFormat, x);
 }

@@ -456,6 +456,11 @@ public:
   // OnGetMarkText may change it (empty: no mark).
   QString GetMarkText(int valueIndex);
   QString MarkTextForStyle(bool multiLine, int valueIndex, TSeriesMarksStyle style) const;
+  // The indices that carry marks, 0 … MarkIndexCount() - 1: the points, and a point the
+  // type shows beyond them (a pie's other slice).
+  virtual int MarkIndexCount() const { return Count(); }
+  // The label a mark shows for index `valueIndex` (below MarkIndexCount()).
+  virtual QString MarkLabel(int valueIndex) const { return FLabels.Labels(valueIndex); }
   // The widest mark text over the points whose mark shape is visible, measured with the
   // font the chart's canvas holds; 0 when none.
   int MaxMarkWidth();
@@ -470,11 +475,16 @@ public:
   // How far a mark in `r` moves to stop covering the mark in `otherR`: along the value
   // axis, to touch the other from the side it started on.
   virtual void MarkOverlapOffset(int valueIndex, const TRect& r, const TRect& otherR, TPoint& offset) const;
+  // Whether a mark moved off an earlier mark is checked against every earlier mark again
+  // (types whose offset always moves one way, so that crowded marks form a column), or only
+  // against those before the one it moved off.
+  virtual bool RecheckMarkOverlaps() const { return false; }
   TEvent<TChartSeries*, int, QString&> OnGetMarkText;
 
   // ---- text of values ----
   // GetMarkValue, MarkPercent, LegendString and MarkTextForStyle raise the point-index
-  // error (ChartException) for an index outside the points (the legend items).
+  // error (ChartException) for an index outside the points (the legend items; the marks'
+  // indices for MarkPercent and MarkTextForStyle).
   virtual double GetMarkValue(int valueIndex) const {
     MandatoryValueList->CheckIndex(valueIndex);
     return (*MandatoryValueList)[valueIndex];
@@ -652,6 +662,12 @@ public:
     (void)valueIndex, (void)bounds;
     return false;
   }
+  // The closed outline (client pixels) the hover highlight of point `valueIndex` follows
+  // when the point's shape is not a rectangle (a pie's slice); empty: HoverBounds' frame.
+  virtual std::vector<TPoint> HoverOutline(int valueIndex) const {
+    (void)valueIndex;
+    return {};
+  }
 
   // ---- events ----
   TEvent<TChartSeries*, int> OnAfterAdd;
@@ -756,6 +772,8 @@ private:
   // The point's not-mandatory value as text: as its axis formats labels (a date-time when
   // the list holds date-times); without a chart, with ValueFormat.
   QString XValueText(int valueIndex) const;
+  // Raises the point-index error for an index outside 0 … MarkIndexCount() - 1.
+  void CheckMarkIndex(int valueIndex) const;
 
   TColor FColor = clDefault;
   TColor ISeriesColor = clDefault;

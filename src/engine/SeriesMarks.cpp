@@ -18,6 +18,9 @@ constexpr TColor MarksGradientStart = TColor(0xC0C0C0);
 constexpr TColor MarksGradientEnd = TColor(0xFFFFFF);
 constexpr TColor MarksShadowColor = TColor(0x808080);
 constexpr int MarksShadowSize = 3;
+// The most moves a mark makes to clear the marks before it when every move is checked
+// against all of them again; one still covering some after them is not drawn.
+constexpr int MaxMarkMoves = 16;
 
 // Rectangles with the right and bottom edges outside: touching edges do not overlap.
 bool Overlap(const TRect& a, const TRect& b) {
@@ -601,7 +604,11 @@ bool TSeriesMarks::AvoidOverlap(int first, int index, TSeriesMarkPosition& posit
   }
   const TMarkOverlapIndex& overlaps = single ? *single : *FOverlapIndex;
   TRect r = OverlapBounds(index, position);
-  for (int j = overlaps.LastOverlapping(r, first, index); j >= 0; j = overlaps.LastOverlapping(r, first, j)) {
+  const bool recheck = FSeries->RecheckMarkOverlaps();
+  int moves = 0;
+  for (int j = overlaps.LastOverlapping(r, first, index); j >= 0;
+       j = overlaps.LastOverlapping(r, first, recheck ? index : j)) {
+    if (recheck && ++moves > MaxMarkMoves) return false;
     const TRect r2 = OverlapBounds(j, *FPositions.Position(j));
     TPoint offset(0, 0);
     FSeries->MarkOverlapOffset(index, r, r2, offset);
@@ -812,9 +819,9 @@ QString TChartSeries::GetMarkText(int valueIndex) {
 }
 
 QString TChartSeries::MarkTextForStyle(bool multiLine, int valueIndex, TSeriesMarksStyle style) const {
-  MandatoryValueList->CheckIndex(valueIndex);
+  CheckMarkIndex(valueIndex);
   const QString sep = multiLine ? QString(LabelLineBreak) : QStringLiteral(" ");
-  const QString label = FLabels.Labels(valueIndex);
+  const QString label = MarkLabel(valueIndex);
   auto value = [&] { return FormatFloat(FValueFormat, GetMarkValue(valueIndex)); };
   auto labelOrValue = [&] { return label.isEmpty() ? value() : label; };
   switch (style) {
@@ -854,7 +861,7 @@ int TChartSeries::MaxMarkWidth() {
   if (!FParent) return 0;
   TSeriesMarks& marks = *Marks();
   int width = 0;
-  for (int i = 0; i < Count(); ++i)
+  for (int i = 0; i < MarkIndexCount(); ++i)
     if (marks.MarkShape(i).Visible()) width = std::max(width, marks.MarkTextWidth(i));
   return width;
 }
@@ -904,7 +911,9 @@ void TChartSeries::MarkOverlapOffset(int, const TRect& r, const TRect& otherR, T
 void TChartSeries::DrawMarks() {
   if (!FMarks || !FMarks->Visible() || Count() == 0 || !FParent) return;
   TSeriesMarks& marks = *FMarks;
-  const int first = FirstValueIndex(), last = LastValueIndex();
+  const int first = FirstValueIndex();
+  // Indices past the points (a pie's other slice) follow the last visible point.
+  const int last = LastValueIndex() + (MarkIndexCount() - Count());
   if (first < 0) {
     marks.BeginPass();
     marks.EndPass();
@@ -923,11 +932,11 @@ void TChartSeries::DrawMarks() {
     marks.BeginPass();
     const int every = std::max(1, marks.DrawEvery());
     // The text handler (user code) may delete points: the count is read at every step.
-    for (int i = first; i <= last && i < Count(); ++i) {
+    for (int i = first; i <= last && i < MarkIndexCount(); ++i) {
       if (i % every != 0 || IsNull(i)) continue;
       if (marks.SoftClip() && !PointInChartRect(i)) continue;
       const QString text = GetMarkText(i);
-      if (text.isEmpty() || i >= Count()) continue;
+      if (text.isEmpty() || i >= MarkIndexCount()) continue;
       TCustomTextShape& shape = marks.MarkShape(i);
       if (!shape.Visible()) continue;
       if (marks.HasChildren())

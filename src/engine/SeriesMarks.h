@@ -334,6 +334,8 @@ private:
   std::optional<TRect> StoredOverlapBounds(int index);
   // Moves the mark off the marks placed for earlier points, from index - 1 down to first:
   // each one it covers moves it (MarkOverlapOffset); false when it still covers that one.
+  // With the series' RecheckMarkOverlaps every move looks at all earlier marks again (up
+  // to MaxMarkMoves moves; false beyond).
   bool AvoidOverlap(int first, int index, TSeriesMarkPosition& position);
   // `p` moved as its anchor moves when projected at ZPosition, on a 3D canvas that draws
   // text flat.

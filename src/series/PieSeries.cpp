@@ -22,6 +22,13 @@ constexpr double TwoPi = 2 * std::numbers::pi;
 // Points along the outer (and the hole's) edge of a slice's click polygon.
 constexpr int ClickArcPoints = 32;
 constexpr TColor CircleShadowColor = TColor(0xA0A0A0);
+// Ring brushes' colours: a dark outer band, a light line, a middle-grey face.
+constexpr TColor FrameOuterColor = TColor(0x404040);
+constexpr TColor FrameMiddleColor = TColor(0xE0E0E0);
+constexpr TColor FrameInnerColor = TColor(0x808080);
+// The rings' shares of the frame's width, from the outside in, in percent.
+constexpr int FrameOuterShare = 20, FrameMiddleShare = 10;
+
 constexpr TBrushStyle SlicePatterns[] = {bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross};
 
 // The library's rounding (halves to even), as every pixel of the charts takes.
@@ -67,14 +74,18 @@ PLO_PUBLISH(TCircledSeries, TChartSeries, table) {
   table.Integer("CustomXRadius", &S::CustomXRadius, &S::SetCustomXRadius, 0);
   table.Integer("CustomYRadius", &S::CustomYRadius, &S::SetCustomYRadius, 0);
   table.Integer("RotationAngle", &S::RotationAngle, &S::SetRotationAngle, 0);
+  table.Object("Emboss", [](S& s) -> TPersistent* { return s.Emboss(); });
   table.Object("Shadow", [](S& s) -> TPersistent* { return s.Shadow(); });
   table.Bool("UniqueCustomRadius", &S::UniqueCustomRadius, &S::SetUniqueCustomRadius, true);
 }
 
 TCircledSeries::TCircledSeries(TComponent* owner)
-    : TChartSeries(owner), FShadow(std::make_unique<TPloShadow>([this](TPersistent*) { Repaint(); })) {
+    : TChartSeries(owner),
+      FShadow(std::make_unique<TPloShadow>([this](TPersistent*) { Repaint(); })),
+      FEmboss(std::make_unique<TPloEmboss>([this](TPersistent*) { Repaint(); })) {
   CalcVisiblePoints = false;
   FShadow->InitDefaults(false, CircleShadowColor, 3);
+  FEmboss->InitDefaults(false, CircleShadowColor, 3);
 }
 
 template <class F>
@@ -136,6 +147,7 @@ void TCircledSeries::Assign(const TPersistent& source) {
     FRotationAngle = s->FRotationAngle;
     IRotDegree = s->IRotDegree;
     FShadow->Assign(*s->FShadow);
+    FEmboss->Assign(*s->FEmboss);
   }
   TChartSeries::Assign(source);
 }
@@ -303,6 +315,9 @@ void TPieOtherSlice::Assign(const TPersistent& source) {
 PLO_PUBLISH(TPieMarks, TPersistent, table) {
   table.Bool("EmptySlice", &TPieMarks::EmptySlice, &TPieMarks::SetEmptySlice, false);
   table.Bool("InsideSlice", &TPieMarks::InsideSlice, &TPieMarks::SetInsideSlice, false);
+  table.Integer("LegSize", &TPieMarks::LegSize, &TPieMarks::SetLegSize, 0);
+  table.Bool("Rotated", &TPieMarks::Rotated, &TPieMarks::SetRotated, false);
+  table.Bool("VertCenter", &TPieMarks::VertCenter, &TPieMarks::SetVertCenter, false);
 }
 
 void TPieMarks::SetEmptySlice(bool value) {
@@ -311,10 +326,124 @@ void TPieMarks::SetEmptySlice(bool value) {
 void TPieMarks::SetInsideSlice(bool value) {
   SetAndNotify(FInsideSlice, value, [this] { Notify(); });
 }
+void TPieMarks::SetLegSize(int value) {
+  SetAndNotify(FLegSize, std::max(0, value), [this] { Notify(); });
+}
+void TPieMarks::SetRotated(bool value) {
+  SetAndNotify(FRotated, value, [this] { Notify(); });
+}
+void TPieMarks::SetVertCenter(bool value) {
+  SetAndNotify(FVertCenter, value, [this] { Notify(); });
+}
 void TPieMarks::Assign(const TPersistent& source) {
   if (auto* s = dynamic_cast<const TPieMarks*>(&source)) {
     FEmptySlice = s->FEmptySlice;
     FInsideSlice = s->FInsideSlice;
+    FLegSize = s->FLegSize;
+    FRotated = s->FRotated;
+    FVertCenter = s->FVertCenter;
+    Notify();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+PLO_PUBLISH(TPieBevel, TPersistent, table) {
+  table.Integer("Bright", &TPieBevel::Bright, &TPieBevel::SetBright, 32);
+  table.Integer("Percent", &TPieBevel::Percent, &TPieBevel::SetPercent, 0);
+  table.Bool("UseBorder", &TPieBevel::UseBorder, &TPieBevel::SetUseBorder, true);
+}
+
+void TPieBevel::SetBright(int value) {
+  SetAndNotify(FBright, value, [this] { Notify(); });
+}
+void TPieBevel::SetPercent(int value) {
+  SetAndNotify(FPercent, std::clamp(value, 0, 100), [this] { Notify(); });
+}
+void TPieBevel::SetUseBorder(bool value) {
+  SetAndNotify(FUseBorder, value, [this] { Notify(); });
+}
+void TPieBevel::Assign(const TPersistent& source) {
+  if (auto* s = dynamic_cast<const TPieBevel*>(&source)) {
+    FBright = s->FBright;
+    FPercent = s->FPercent;
+    FUseBorder = s->FUseBorder;
+    Notify();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+PLO_PUBLISH(TFramedBorder, TPersistent, table) {
+  using F = TFramedBorder;
+  table.Object("InnerBrush", [](F& f) -> TPersistent* { return f.InnerBrush(); });
+  table.Object("MiddleBrush", [](F& f) -> TPersistent* { return f.MiddleBrush(); });
+  table.Object("OuterBrush", [](F& f) -> TPersistent* { return f.OuterBrush(); });
+  table.Object("Pen", [](F& f) -> TPersistent* { return f.Pen(); });
+  table.Object("Shadow", [](F& f) -> TPersistent* { return f.Shadow(); });
+  table.Bool("Visible", &F::Visible, &F::SetVisible, false);
+  table.Integer("Width", &F::Width, &F::SetWidth, 10);
+}
+
+TFramedBorder::TFramedBorder(TNotifyEvent onChange) : FOnChange(std::move(onChange)) {
+  auto changed = [this](TPersistent*) { Notify(); };
+  FOuter = std::make_unique<TPloBrush>(changed);
+  FMiddle = std::make_unique<TPloBrush>(changed);
+  FInner = std::make_unique<TPloBrush>(changed);
+  FPen = std::make_unique<TPloPen>(changed);
+  FShadow = std::make_unique<TPloShadow>(changed);
+  FOuter->SetDefaultColor(FrameOuterColor);
+  FMiddle->SetDefaultColor(FrameMiddleColor);
+  FInner->SetDefaultColor(FrameInnerColor);
+  FShadow->InitDefaults(true, CircleShadowColor, 3);
+}
+
+TFramedBorder::~TFramedBorder() = default;
+
+void TFramedBorder::SetVisible(bool value) {
+  SetAndNotify(FVisible, value, [this] { Notify(); });
+}
+void TFramedBorder::SetWidth(int value) {
+  SetAndNotify(FWidth, std::clamp(value, 0, 50), [this] { Notify(); });
+}
+
+int TFramedBorder::PixelWidth(const TRect& circle) const {
+  return RoundInt(FWidth * std::min(circle.Width(), circle.Height()) / 100.0);
+}
+
+void TFramedBorder::Draw(TCanvas3D& canvas, const TRect& circle) const {
+  FShadow->DrawEllipse(canvas, circle);
+  const int width = PixelWidth(circle);
+  const int outer = RoundInt(width * FrameOuterShare / 100.0);
+  const int middle = outer + RoundInt(width * FrameMiddleShare / 100.0);
+  // Each ring is an ellipse over the next one out: outer, then middle, then inner.
+  const struct {
+    const TPloBrush* Brush;
+    int Inset;
+  } rings[] = {{FOuter.get(), 0}, {FMiddle.get(), outer}, {FInner.get(), middle}};
+  canvas.Pen()->SetStyle(psClear);
+  for (const auto& ring : rings) {
+    canvas.AssignBrush(*ring.Brush, ring.Brush->Color(), clWhite);
+    const TRect r(circle.Left + ring.Inset, circle.Top + ring.Inset, circle.Right - ring.Inset,
+                  circle.Bottom - ring.Inset);
+    canvas.Ellipse(r);
+  }
+  if (FPen->Visible()) {
+    canvas.AssignVisiblePen(*FPen);
+    canvas.Brush()->SetStyle(bsClear);
+    canvas.Ellipse(circle);
+  }
+}
+
+void TFramedBorder::Assign(const TPersistent& source) {
+  if (auto* s = dynamic_cast<const TFramedBorder*>(&source)) {
+    FVisible = s->FVisible;
+    FWidth = s->FWidth;
+    FOuter->Assign(*s->FOuter);
+    FMiddle->Assign(*s->FMiddle);
+    FInner->Assign(*s->FInner);
+    FPen->Assign(*s->FPen);
+    FShadow->Assign(*s->FShadow);
     Notify();
     return;
   }
@@ -326,12 +455,17 @@ void TPieMarks::Assign(const TPersistent& source) {
 PLO_PUBLISH(TPieSeries, TCircledSeries, table) {
   using P = TPieSeries;
   table.Integer("AngleSize", &P::AngleSize, &P::SetAngleSize, 360);
+  table.Object("Bevel", [](P& p) -> TPersistent* { return p.Bevel(); });
   // Each slice takes its own colour.
   table.Bool("ColorEachPoint", &P::ColorEachPoint, &P::SetColorEachPoint, true);
   table.Bool("Dark3D", &P::Dark3D, &P::SetDark3D, true);
   table.Integer("DarkPen", &P::DarkPen, &P::SetDarkPen, 0);
   table.Integer("DonutPercent", &P::DonutPercent, &P::SetDonutPercent, 0);
+  table.Enum("EdgeStyle", &P::EdgeStyle, &P::SetEdgeStyle, edNone);
   table.Integer("ExplodeBiggest", &P::ExplodeBiggest, &P::SetExplodeBiggest, 0);
+  table.Object("Frame", [](P& p) -> TPersistent* { return p.Frame(); });
+  table.Object("Gradient", [](P& p) -> TPersistent* { return p.Gradient(); });
+  table.Integer("GradientBright", &P::GradientBright, &P::SetGradientBright, 0);
   table.Enum("MultiPie", &P::MultiPie, &P::SetMultiPie, mpAutomatic);
   table.Object("OtherSlice", [](P& p) -> TPersistent* { return p.OtherSlice(); });
   table.Object("PieMarks", [](P& p) -> TPersistent* { return p.PieMarks(); });
@@ -341,6 +475,7 @@ PLO_PUBLISH(TPieSeries, TCircledSeries, table) {
 
 TPieSeries::TPieSeries(TComponent* owner)
     : TCircledSeries(owner),
+      FBevel(std::make_unique<TPieBevel>([this](TPersistent*) { Repaint(); })),
       FOtherSlice(std::make_unique<TPieOtherSlice>([this](TPersistent*) {
         FGroupingStale = true;
         Repaint();
@@ -352,6 +487,8 @@ TPieSeries::TPieSeries(TComponent* owner)
   XValues()->SetOrder(loNone);
   Marks()->SetDefaultVisible(true);
   Marks()->Callout()->SetDefaultLength(8);
+  Gradient()->SetDefaultDirection(gdRadial);
+  Gradient()->SetDefaultStartColor(clWhite);
 }
 
 TPieSeries::~TPieSeries() { RestoreView(); }
@@ -362,6 +499,16 @@ void TPieSeries::SetAngleSize(int value) {
     Repaint();
   });
 }
+TFramedBorder* TPieSeries::Frame() {
+  if (!FFrame) FFrame = std::make_unique<TFramedBorder>([this](TPersistent*) { Repaint(); });
+  return FFrame.get();
+}
+
+void TPieSeries::SetCustomBounds(const TRect& value) {
+  SetAndNotify(FCustomBounds, value, [this] { Repaint(); });
+}
+void TPieSeries::SetEdgeStyle(TEdgeStyle value) { SetAndNotify(FEdgeStyle, value, [this] { Repaint(); }); }
+void TPieSeries::SetGradientBright(int value) { SetAndNotify(FGradientBright, value, [this] { Repaint(); }); }
 void TPieSeries::SetDark3D(bool value) { SetAndNotify(FDark3D, value, [this] { Repaint(); }); }
 void TPieSeries::SetDarkPen(int value) {
   SetAndNotify(FDarkPen, std::clamp(CheckedInteger("DarkPen", value), 0, 255), [this] { Repaint(); });
@@ -394,6 +541,14 @@ void TPieSeries::SetSliceHeight(int valueIndex, int value) { SetEntry(FSliceHeig
 void TPieSeries::Assign(const TPersistent& source) {
   if (auto* s = dynamic_cast<const TPieSeries*>(&source)) {
     FAngleSize = s->FAngleSize;
+    FBevel->Assign(*s->FBevel);
+    if (s->FFrame)
+      Frame()->Assign(*s->FFrame);
+    else
+      FFrame.reset();
+    FEdgeStyle = s->FEdgeStyle;
+    FCustomBounds = s->FCustomBounds;
+    FGradientBright = s->FGradientBright;
     FDark3D = s->FDark3D;
     FDarkPen = s->FDarkPen;
     FDonutPercent = s->FDonutPercent;
@@ -499,13 +654,6 @@ int TPieSeries::LegendToValueIndex(int legendIndex) const {
   }
   if (HasOtherSlice() && j == legendIndex) return OtherSliceIndex();
   return legendIndex;
-}
-
-QString TPieSeries::LegendString(int legendIndex, TLegendTextStyle style) const {
-  const int index = LegendToValueIndex(legendIndex);
-  if (index != OtherSliceIndex() || !HasOtherSlice()) return TCircledSeries::LegendString(index, style);
-  if (style == ltsPlain) return OtherSliceText();
-  return FormatFloat(ValueFormat(), FOtherValue) + ColumnSeparator + OtherSliceText();
 }
 
 TColor TPieSeries::PointColor(int index) const {
@@ -659,6 +807,17 @@ void TPieSeries::ApplyConcentric() {
   }
 }
 
+bool TPieSeries::ShowsFrame() const {
+  return FFrame && FFrame->Visible() && ParentChart() && !ParentChart()->ChartPanel().View3D();
+}
+
+void TPieSeries::ApplyFrame() {
+  FFrameRect = CircleRect();
+  if (!ShowsFrame()) return;
+  const int width = FFrame->PixelWidth(FFrameRect);
+  SetRadii(std::max(0, XRadius() - width), std::max(0, YRadius() - width));
+}
+
 bool TPieSeries::AdjustCircleForMarks() const { return !FPieMarks->InsideSlice(); }
 
 void TPieSeries::DoBeforeDrawChart() {
@@ -666,7 +825,8 @@ void TPieSeries::DoBeforeDrawChart() {
   GroupOtherSlice();
   ApplyExplodeBiggest();
   if (!ParentChart()) return;
-  CalcCircleRect(MultiPieBounds());
+  CalcCircleRect(FCustomBounds.IsEmpty() ? MultiPieBounds() : FCustomBounds);
+  ApplyFrame();
   ApplyConcentric();
 }
 
@@ -707,31 +867,50 @@ std::vector<int> TPieSeries::SortedSlices() const {
   return order;
 }
 
-void TPieSeries::DrawShadow() {
-  if (!Shadow()->Visible() || FMultiPie == mpConcentric) return;
+void TPieSeries::DrawShadows() {
+  if (FMultiPie == mpConcentric) return;
   TCanvas3D& canvas = *ParentChart()->ChartPanel().Canvas();
-  const TRect r = CircleRect();
-  canvas.Brush()->SetStyle(bsSolid);
-  canvas.Brush()->SetColor(Shadow()->Color());
-  canvas.Pen()->SetStyle(psClear);
-  const TRect shadow = OffsetRect(r, Shadow()->HorizSize(), Shadow()->VertSize());
-  canvas.Pie(shadow, RotationAngle(), RotationAngle() + FAngleSize);
+  for (const TPloShadow* shadow : {static_cast<const TPloShadow*>(Shadow()), static_cast<const TPloShadow*>(Emboss())}) {
+    if (!shadow->ShouldDraw()) continue;
+    if (!IsExploded()) {
+      shadow->DrawEllipse(canvas, CircleRect(), RotationAngle(), RotationAngle() + FAngleSize, FLayoutDonut);
+      continue;
+    }
+    // Each slice casts its own, from where its explode offset moved it; the circle grows
+    // by the pen so that the outline is inside the shadow too.
+    const int grow = Pen()->Visible() ? 2 * Pen()->Width() : 0;
+    for (int i = 0; i <= Count(); ++i) {
+      if (i == Count() ? !HasOtherSlice() : BelongsToOtherSlice(i)) continue;
+      const TPieAngle& a = FAngles[size_t(i)];
+      if (a.EndAngle == a.StartAngle) continue;
+      const TPoint offset = SliceOffset(i);
+      const TRect r(CircleRect().Left - grow + offset.X, CircleRect().Top - grow - offset.Y,
+                    CircleRect().Right + grow + offset.X, CircleRect().Bottom + grow - offset.Y);
+      shadow->DrawEllipse(canvas, r, RotationAngle() + a.StartAngle * 180 / Pi,
+                          RotationAngle() + a.EndAngle * 180 / Pi, FLayoutDonut);
+    }
+  }
 }
 
 void TPieSeries::DrawAllValues() {
   if (!ParentChart()) return;
   TCustomPloPanel& panel = ParentChart()->ChartPanel();
   const bool byProjection = panel.View3D() && !panel.Canvas()->SupportsFullRotation();
-  if (!panel.View3D()) DrawShadow();
+  if (ShowsFrame())
+    FFrame->Draw(*panel.Canvas(), FFrameRect);
+  else if (!panel.View3D() && FAngleTotal != 0)
+    DrawShadows();
   if (!byProjection) {
     for (int i = 0; i < Count(); ++i) DrawSlice(i, IsExploded());
     if (HasOtherSlice()) DrawSlice(OtherSliceIndex(), IsExploded());
-    return;
+  } else {
+    const std::vector<int> order = SortedSlices();
+    const int first = order.empty() ? -1 : *std::min_element(order.begin(), order.end());
+    const int last = order.empty() ? -1 : *std::max_element(order.begin(), order.end());
+    for (int i : order) DrawSlice(i, IsExploded() || (FAngleSize != 360 && (i == first || i == last)));
   }
-  const std::vector<int> order = SortedSlices();
-  const int first = order.empty() ? -1 : *std::min_element(order.begin(), order.end());
-  const int last = order.empty() ? -1 : *std::max_element(order.begin(), order.end());
-  for (int i : order) DrawSlice(i, IsExploded() || (FAngleSize != 360 && (i == first || i == last)));
+  // The slices' gradient is theirs alone.
+  if (panel.Canvas()->Brush()->HasGradient()) panel.Canvas()->Gradient()->SetVisible(false);
 }
 
 void TPieSeries::DrawValue(int valueIndex) { DrawSlice(valueIndex, IsExploded()); }
@@ -756,19 +935,17 @@ void TPieSeries::DrawSlice(int valueIndex, bool drawSides) {
     canvas.Brush()->SetColor(color);
     canvas.SetBackColor(monochrome ? clWhite : panel.Color());
   }
-  if (ShowsHover() && HasSelected() && Selected()->HoverIndex() == valueIndex) {
-    canvas.AssignVisiblePen(*Selected()->Hover()->Pen());
-  } else {
-    canvas.AssignVisiblePen(*Pen());
-    if (FDarkPen > 0 && color != clNone) canvas.Pen()->SetColor(ApplyDark(color, 255 - FDarkPen));
-  }
+  const TCustomPloGradient* gradient = PrepareGradient(canvas, color);
+  canvas.AssignVisiblePen(*Pen());
+  if (FDarkPen > 0 && color != clNone) canvas.Pen()->SetColor(ApplyDark(color, 255 - FDarkPen));
   if (Pen()->Style() != psSolid) canvas.SetBackMode(cbmTransparent);
   const TPoint offset = SliceOffset(valueIndex);
   const int cx = CircleXCenter() + offset.X, cy = CircleYCenter() - offset.Y;
   const double start = a.StartAngle + IRotDegree, end = a.EndAngle + IRotDegree;
   if (panel.View3D()) {
     canvas.Pie3D(cx, cy, XRadius(), YRadius(), StartZ, SliceZ(valueIndex), start, end, FDark3D, drawSides,
-                 FLayoutDonut, nullptr, 0, edNone, Transparency(), 0, false, FHideSides);
+                 FLayoutDonut, gradient, FBevel->Percent(), FEdgeStyle, Transparency(), FBevel->Bright(),
+                 FBevel->UseBorder(), FHideSides);
     return;
   }
   std::unique_ptr<TPloBlend> blending;
@@ -779,15 +956,54 @@ void TPieSeries::DrawSlice(int valueIndex, bool drawSides) {
   } else {
     canvas.Donut(cx, cy, XRadius(), YRadius(), start, end, FLayoutDonut);
   }
+  if (FBevel->Percent() != 0 && color != clNone) {
+    // The rim band over the slice, flat in the brightened colour.
+    if (canvas.Brush()->HasGradient()) canvas.Gradient()->SetVisible(false);
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.Brush()->SetColor(ApplyBright(color, FBevel->Bright()));
+    if (!FBevel->UseBorder()) canvas.Pen()->SetStyle(psClear);
+    canvas.Donut(cx, cy, XRadius(), YRadius(), start, end, 100 - FBevel->Percent());
+  }
   if (blending) canvas.EndBlending(std::move(blending));
+}
+
+const TCustomPloGradient* TPieSeries::PrepareGradient(TCanvas3D& canvas, TColor color) {
+  if (!Gradient()->Visible() || color == clNone) {
+    if (canvas.Brush()->HasGradient()) canvas.Gradient()->SetVisible(false);
+    return nullptr;
+  }
+  TPloGradient& g = *canvas.Gradient();
+  g.Assign(*Gradient());
+  g.SetEndColor(color);
+  if (FGradientBright > 0)
+    g.SetStartColor(ApplyBright(color, FGradientBright));
+  else if (FGradientBright < 0)
+    g.SetStartColor(ApplyDark(color, -FGradientBright));
+  return &g;
 }
 
 // ---- marks -----------------------------------------------------------------------------------
 
+QString TPieSeries::MarkLabel(int valueIndex) const {
+  if (valueIndex == OtherSliceIndex() && HasOtherSlice()) return OtherSliceText();
+  return TCircledSeries::MarkLabel(valueIndex);
+}
+
+double TPieSeries::GetMarkValue(int valueIndex) const {
+  if (valueIndex == OtherSliceIndex() && HasOtherSlice()) return FOtherValue;
+  return TCircledSeries::GetMarkValue(valueIndex);
+}
+
+TPoint TPieSeries::SlicePosition(int valueIndex) const {
+  const int e = valueIndex < Count() ? ExplodedSlice(valueIndex) : 0;
+  return AngleToPos(Angle(valueIndex).MidAngle, RoundInt(XRadius() * (1 + e / 100.0)),
+                    RoundInt(YRadius() * (1 + e / 100.0)));
+}
+
 void TPieSeries::DrawMark(int valueIndex, const QString& text, TSeriesMarkPosition& position) {
   // No mark for grouped points, nor for zero values unless asked for.
   if (BelongsToOtherSlice(valueIndex)) return;
-  if ((*YValues())[valueIndex] == 0 && !FPieMarks->EmptySlice()) return;
+  if (GetMarkValue(valueIndex) == 0 && !FPieMarks->EmptySlice()) return;
   if (ParentChart() && ParentChart()->ChartPanel().View3D()) {
     const bool fullRotation = ParentChart()->ChartPanel().Canvas()->SupportsFullRotation();
     Marks()->SetZPosition(fullRotation ? EndZ - SliceZ(valueIndex) : SliceZ(valueIndex));
@@ -796,25 +1012,79 @@ void TPieSeries::DrawMark(int valueIndex, const QString& text, TSeriesMarkPositi
   const double angle = (Count() == 1 && a.MidAngle == Pi) ? 0 : a.MidAngle;
   const int e = ExplodedSlice(valueIndex);
   const double rx = RoundInt(XRadius() * (1 + e / 100.0)), ry = RoundInt(YRadius() * (1 + e / 100.0));
-  if (FPieMarks->InsideSlice()) {
-    const TPoint p = AngleToPos(angle, rx / 2, ry / 2);
-    position.ArrowFrom = position.ArrowTo = p;
-    position.LeftTop = TPoint(p.X - position.Width / 2, p.Y - position.Height / 2);
-    const bool arrowVisible = Marks()->Arrow()->Visible();
-    Marks()->Arrow()->SetVisible(false);
-    TCircledSeries::DrawMark(valueIndex, text, position);
-    Marks()->Arrow()->SetVisible(arrowVisible);
-    return;
+  TSeriesMarks& marks = *Marks();
+  // A rotated mark is placed where it is, without moving off others, and turned.
+  const int oldAngle = marks.Angle();
+  const bool oldAuto = marks.AutoPosition();
+  if (FPieMarks->Rotated()) {
+    marks.SetAngle(RotatedMarkAngle(angle));
+    marks.SetAutoPosition(false);
   }
-  const int callout = Marks()->ArrowLength();
-  const int distance = Marks()->Callout()->Distance();
+  const auto restore = [&] {
+    if (!FPieMarks->Rotated()) return;
+    marks.SetAngle(oldAngle);
+    marks.SetAutoPosition(oldAuto);
+  };
+  try {
+    if (FPieMarks->InsideSlice()) {
+      const TPoint p = AngleToPos(angle, rx / 2, ry / 2);
+      position.ArrowFrom = position.ArrowTo = p;
+      position.LeftTop = TPoint(p.X - position.Width / 2, p.Y - position.Height / 2);
+      const bool arrowVisible = marks.Arrow()->Visible();
+      marks.Arrow()->SetVisible(false);
+      TCircledSeries::DrawMark(valueIndex, text, position);
+      marks.Arrow()->SetVisible(arrowVisible);
+    } else {
+      PlaceOutsideMark(angle, rx, ry, position);
+      TCircledSeries::DrawMark(valueIndex, text, position);
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TPieSeries::MarkOverlapOffset(int, const TRect& r, const TRect& otherR, TPoint& offset) const {
+  const bool right = r.Left + r.Right >= 2 * CircleXCenter();
+  const bool up = right == (FAngleSize >= 0);
+  offset = TPoint(0, up ? otherR.Top - r.Bottom : otherR.Bottom - r.Top);
+}
+
+int TPieSeries::RotatedMarkAngle(double midAngle) const {
+  // Along the slice's middle, turned half round where the text would read upside down.
+  const int degrees = ((RotationAngle() + RoundInt(midAngle * 180 / Pi)) % 360 + 360) % 360;
+  if (degrees <= 90 || degrees >= 270) return degrees;
+  return degrees + 180 > 360 ? degrees - 180 : degrees + 180;
+}
+
+void TPieSeries::PlaceOutsideMark(double angle, double rx, double ry, TSeriesMarkPosition& position) {
+  TSeriesMarks& marks = *Marks();
+  const int callout = marks.ArrowLength();
+  const int distance = marks.Callout()->Distance();
   position.ArrowFix = true;
   position.ArrowFrom = AngleToPos(angle, rx + distance, ry + distance);
   position.ArrowTo = AngleToPos(angle, rx + callout + distance, ry + callout + distance);
-  const TPoint& to = position.ArrowTo;
-  position.LeftTop.X = to.X > CircleXCenter() ? to.X : to.X - position.Width;
-  position.LeftTop.Y = to.Y > CircleYCenter() ? to.Y : to.Y - position.Height;
-  TCircledSeries::DrawMark(valueIndex, text, position);
+  TPoint& to = position.ArrowTo;
+  const bool right = to.X > CircleXCenter(), below = to.Y > CircleYCenter();
+  position.LeftTop.X = right ? to.X : to.X - position.Width;
+  position.LeftTop.Y = below ? to.Y : to.Y - position.Height;
+  if (FPieMarks->VertCenter()) to.Y += below ? position.Height / 2 : -(position.Height / 2);
+  position.HasMid = false;
+  const int leg = FPieMarks->LegSize();
+  if (leg <= 0) return;
+  // The leg runs level into the mark; when the callout is too short for it, the callout
+  // bends right away and the mark moves out by the leg.
+  const int from = position.ArrowFrom.X;
+  int midX = right ? to.X - leg : to.X + leg;
+  if (right ? midX < from : midX > from) {
+    midX = from;
+    const int shift = right ? leg : -leg;
+    to.X += shift;
+    position.LeftTop.X += shift;
+  }
+  position.MidPoint = TPoint(midX, to.Y);
+  position.HasMid = true;
 }
 
 // ---- click -----------------------------------------------------------------------------------
@@ -839,6 +1109,11 @@ std::vector<TPoint> TPieSeries::SlicePolygon(int valueIndex) const {
     for (int k = ClickArcPoints - 1; k >= 0; --k) place(AngleToPos(a.StartAngle + k * step, hx, hy));
   }
   return poly;
+}
+
+std::vector<TPoint> TPieSeries::HoverOutline(int valueIndex) const {
+  if (!ParentChart() || valueIndex < 0 || valueIndex > Count()) return {};
+  return SlicePolygon(valueIndex);
 }
 
 int TPieSeries::CalcClickedPie(int x, int y) const {

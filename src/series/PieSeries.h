@@ -44,7 +44,9 @@ public:
   int RotationAngle() const { return FRotationAngle; }
   void SetRotationAngle(int value);
   void Rotate(int angle) { SetRotationAngle(angle + FRotationAngle); }
+  // The circle's shadow (down and right) and emboss (up and left), both hidden at first.
   TPloShadow* Shadow() const { return FShadow.get(); }
+  TPloEmboss* Emboss() const { return FEmboss.get(); }
 
   // ---- the circle of the last layout
   int XRadius() const { return FXRadius; }
@@ -92,6 +94,7 @@ private:
   void CalcRadius();
 
   std::unique_ptr<TPloShadow> FShadow;
+  std::unique_ptr<TPloEmboss> FEmboss;
   bool FCircled = false;
   int FCustomXRadius = 0;
   int FCustomYRadius = 0;
@@ -141,6 +144,15 @@ public:
   // Marks centred inside their slices, at half the radius, without arrows.
   bool InsideSlice() const { return FInsideSlice; }
   void SetInsideSlice(bool value);
+  // Above 0: the callout ends in a horizontal leg of this many pixels towards its mark.
+  int LegSize() const { return FLegSize; }
+  void SetLegSize(int value);
+  // Each mark turned along its slice's middle (never upside down).
+  bool Rotated() const { return FRotated; }
+  void SetRotated(bool value);
+  // The callout ends at the mark's vertical middle instead of its top or bottom edge.
+  bool VertCenter() const { return FVertCenter; }
+  void SetVertCenter(bool value);
   void Assign(const TPersistent& source) override;
 
 private:
@@ -150,6 +162,72 @@ private:
   TNotifyEvent FOnChange;
   bool FEmptySlice = false;
   bool FInsideSlice = false;
+  int FLegSize = 0;
+  bool FRotated = false;
+  bool FVertCenter = false;
+};
+
+// A band along the rim of each slice in the slice's colour brightened by Bright: Percent of
+// the radius wide (0: none), outlined by the slice's pen when UseBorder.
+class TPieBevel : public TPersistent {
+  PLO_CLASS(TPieBevel)
+public:
+  explicit TPieBevel(TNotifyEvent onChange = {}) : FOnChange(std::move(onChange)) {}
+  int Bright() const { return FBright; }
+  void SetBright(int value);
+  // 0 … 100.
+  int Percent() const { return FPercent; }
+  void SetPercent(int value);
+  bool UseBorder() const { return FUseBorder; }
+  void SetUseBorder(bool value);
+  void Assign(const TPersistent& source) override;
+
+private:
+  void Notify() {
+    if (FOnChange) FOnChange(this);
+  }
+  TNotifyEvent FOnChange;
+  int FBright = 32;
+  int FPercent = 0;
+  bool FUseBorder = true;
+};
+
+// A decorative round border drawn around a flat pie, inside the circle's rectangle: its
+// Width is a percentage of the rectangle's smaller side, the pie shrinks by it. From the
+// outside in, rings of 20, 10 and 70 percent of that width in OuterBrush, MiddleBrush and
+// InnerBrush; the outer edge in Pen, its Shadow under it (the pie's own shadow is left out
+// while the frame shows). Hidden at first.
+class TFramedBorder : public TPersistent {
+  PLO_CLASS(TFramedBorder)
+public:
+  explicit TFramedBorder(TNotifyEvent onChange = {});
+  ~TFramedBorder() override;
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value);
+  // Percent, 0 … 50.
+  int Width() const { return FWidth; }
+  void SetWidth(int value);
+  TPloBrush* OuterBrush() const { return FOuter.get(); }
+  TPloBrush* MiddleBrush() const { return FMiddle.get(); }
+  TPloBrush* InnerBrush() const { return FInner.get(); }
+  TPloPen* Pen() const { return FPen.get(); }
+  TPloShadow* Shadow() const { return FShadow.get(); }
+  // The frame's width in pixels around `circle`.
+  int PixelWidth(const TRect& circle) const;
+  // The rings inside `circle` (the frame's outer edge).
+  void Draw(TCanvas3D& canvas, const TRect& circle) const;
+  void Assign(const TPersistent& source) override;
+
+private:
+  void Notify() {
+    if (FOnChange) FOnChange(this);
+  }
+  TNotifyEvent FOnChange;
+  bool FVisible = false;
+  int FWidth = 10;
+  std::unique_ptr<TPloBrush> FOuter, FMiddle, FInner;
+  std::unique_ptr<TPloPen> FPen;
+  std::unique_ptr<TPloShadow> FShadow;
 };
 
 class TPieSeries : public TCircledSeries {
@@ -167,6 +245,19 @@ public:
   // circle; beyond it the slices overlap, below 0 they run clockwise).
   int AngleSize() const { return FAngleSize; }
   void SetAngleSize(int value);
+  TPieBevel* Bevel() const { return FBevel.get(); }
+  // Created on first read.
+  TFramedBorder* Frame();
+  bool HasFrame() const { return FFrame != nullptr; }
+  // The rim of a 3D slice's top face: none, flat or curved.
+  TEdgeStyle EdgeStyle() const { return FEdgeStyle; }
+  void SetEdgeStyle(TEdgeStyle value);
+  // The slices' gradient (the series brush's; hidden at first, radial from white): each
+  // slice ends it in its own colour. GradientBright above 0 starts it at the slice
+  // colour brightened by that much, below 0 darkened; 0 keeps the gradient's start colour.
+  TPloGradient* Gradient() const { return Brush()->Gradient(); }
+  int GradientBright() const { return FGradientBright; }
+  void SetGradientBright(int value);
   bool Dark3D() const { return FDark3D; }
   void SetDark3D(bool value);
   // Above 0: the outline is the slice colour darkened by 255 - DarkPen.
@@ -180,6 +271,10 @@ public:
   // Above 0: the point with the largest value is exploded by this percentage.
   int ExplodeBiggest() const { return FExplodeBiggest; }
   void SetExplodeBiggest(int value);
+  // The rectangle (client pixels) the circle is laid out in instead of the chart
+  // rectangle or its multi-pie cell; empty: none.
+  const TRect& CustomBounds() const { return FCustomBounds; }
+  void SetCustomBounds(const TRect& value);
   TMultiPie MultiPie() const { return FMultiPie; }
   void SetMultiPie(TMultiPie value);
   TPieOtherSlice* OtherSlice() const { return FOtherSlice.get(); }
@@ -227,14 +322,29 @@ public:
   void DrawAllValues() override;
   void DrawValue(int valueIndex) override;
   void DrawMark(int valueIndex, const QString& text, TSeriesMarkPosition& position) override;
+  // Slices run counter-clockwise (clockwise for a negative AngleSize): up the right side
+  // of the pie, down the left. A mark that covers another moves vertically on the way its
+  // slices go, until it just clears it, so a fan of thin slices gives a column of marks.
+  void MarkOverlapOffset(int valueIndex, const TRect& r, const TRect& otherR, TPoint& offset) const override;
+  bool RecheckMarkOverlaps() const override { return true; }
+  // The angle (degrees) a Rotated mark of a slice whose middle is `midAngle` takes.
+  int RotatedMarkAngle(double midAngle) const;
+  // The other slice carries a mark too: its text, value and percentage of the whole.
+  int MarkIndexCount() const override { return Count() + (HasOtherSlice() ? 1 : 0); }
+  QString MarkLabel(int valueIndex) const override;
+  double GetMarkValue(int valueIndex) const override;
+  // A slice's position for marks and tools: its mid angle on the exploded radii.
+  int CalcXPos(int valueIndex) const override { return SlicePosition(valueIndex).X; }
+  int CalcYPos(int valueIndex) const override { return SlicePosition(valueIndex).Y; }
+  TPoint SlicePosition(int valueIndex) const;
   void CalcZOrder(int& maxZOrder) override;
   bool MoreSameZOrder() const override { return false; }
-  // The slice under the mouse is outlined with the hover pen.
-  bool DrawsHover() const override { return ShowsHover(); }
+  // The slice under the mouse is outlined with the hover pen, along its click polygon.
+  bool DrawsHover() const override { return true; }
+  std::vector<TPoint> HoverOutline(int valueIndex) const override;
   int CountLegendItems() const override;
   int LegendToValueIndex(int legendIndex) const override;
   TColor LegendItemColor(int legendIndex) const override { return PointColor(LegendToValueIndex(legendIndex)); }
-  QString LegendString(int legendIndex, TLegendTextStyle style) const override;
   TColor PointColor(int index) const override;
   int NumSampleValues() const override { return 8; }
   double MinXValue() const override { return 0; }
@@ -266,18 +376,34 @@ private:
   // The multi-pie cell (or the whole chart rectangle) the circle is laid out in.
   TRect MultiPieBounds() const;
   void ApplyConcentric();
+  // A flat pie with a visible frame: the circle moves in by the frame's width.
+  void ApplyFrame();
+  bool ShowsFrame() const;
   void ApplyExplodeBiggest();
   void ShrinkForExplode();
   bool IsExploded() const;
   int SliceZ(int valueIndex) const;
   void DrawSlice(int valueIndex, bool drawSides);
-  void DrawShadow();
+  // Places the mark outside the slice at `angle` on radii rx × ry, with its callout.
+  void PlaceOutsideMark(double angle, double rx, double ry, TSeriesMarkPosition& position);
+  // Gives the canvas the slice's gradient (or switches the canvas's off); the gradient
+  // to pass on, null when hidden.
+  const TCustomPloGradient* PrepareGradient(TCanvas3D& canvas, TColor color);
+  // The shadow and the emboss: of the whole circle, or of each slice when some are exploded.
+  void DrawShadows();
   // Sets the chart's 3D view for a pie (saving the chart's own once) or gives it back.
   void ForceView();
   void RestoreView();
   std::vector<TPieSeries*> ActivePies(TMultiPie kind) const;
 
   int FAngleSize = 360;
+  std::unique_ptr<TPieBevel> FBevel;
+  std::unique_ptr<TFramedBorder> FFrame;
+  // The frame's outer edge in the last layout (the circle lies inside it).
+  TRect FFrameRect;
+  TEdgeStyle FEdgeStyle = edNone;
+  TRect FCustomBounds;
+  int FGradientBright = 0;
   bool FDark3D = true;
   int FDarkPen = 0;
   int FDonutPercent = 0;

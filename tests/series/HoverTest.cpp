@@ -1,10 +1,11 @@
-// The hover highlight of bars, fast lines and the line, area and point series on a shown
-// chart: moving the mouse from one point to another paints only the old and the new frame
-// over the kept picture, and the frame shows in the hover pen's colour.
+// The hover highlight of bars, fast lines, the line, area and point series and pie slices on
+// a shown chart: moving the mouse from one point to another paints only the old and the new
+// frame (a slice's outline) over the kept picture, and it shows in the hover pen's colour.
 #include "series/AreaSeries.h"
 #include "series/BarSeries.h"
 #include "series/FastLineSeries.h"
 #include "series/LineSeries.h"
+#include "series/PieSeries.h"
 #include "series/PointSeries.h"
 
 #include "canvas/PloCanvas3D.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <functional>
+#include <numbers>
 
 namespace plo {
 namespace {
@@ -100,6 +102,65 @@ INSTANTIATE_TEST_SUITE_P(
                       THoverCase{"Point", [](TComponent& o) -> TChartSeries* { return new TPointSeries(&o); }},
                       THoverCase{"Area", [](TComponent& o) -> TChartSeries* { return new TAreaSeries(&o); }}),
     [](const ::testing::TestParamInfo<THoverCase>& info) { return std::string(info.param.name); });
+
+TEST(PieHover, MovingToAnotherSliceRepaintsOnlyTheOutlines) {
+  TForm form(nullptr);
+  TChart* chart = test::PlaceChart(form);
+  chart->SetColor(clWhite);
+  auto* pie = new TPieSeries(&form);
+  pie->Marks()->SetVisible(false);
+  pie->AddPie(1, QString(), clLime);
+  pie->AddPie(1, QString(), clBlue);
+  pie->AddPie(2, QString(), clYellow);
+  pie->Pen()->SetColor(clBlack);
+  pie->Selected()->Hover()->SetVisible(true);
+  pie->Selected()->Hover()->Pen()->SetColor(clRed);
+  chart->AddSeries(pie);
+  test::ShowActive(form);
+  chart->Repaint();
+  QApplication::processEvents();
+
+  // Slices 0 and 1 are the upper quarters, slice 2 the lower half.
+  auto at = [&](double degrees, double part) {
+    const TPoint p = pie->AngleToPos(degrees * std::numbers::pi / 180, pie->XRadius() * part, pie->YRadius() * part);
+    return QPoint(p.X, p.Y);
+  };
+  QWidget* window = chart->Handle();
+  QTest::mouseMove(window, at(45, 0.5));
+  QApplication::processEvents();
+  ASSERT_EQ(pie->Selected()->HoverIndex(), 0);
+  EXPECT_EQ(window->grab().toImage().pixelColor(at(90, 0.5)), QColor(Qt::red));
+  int fullDraws = 0;
+  chart->OnAfterDraw = [&](TPersistent*) { ++fullDraws; };
+  TPaintRegions regions;
+  window->installEventFilter(&regions);
+  QTest::mouseMove(window, at(270, 0.5));
+  QApplication::processEvents();
+  window->removeEventFilter(&regions);
+  EXPECT_EQ(pie->Selected()->HoverIndex(), 2);
+  EXPECT_EQ(fullDraws, 0) << "the picture is kept; only the outlines are painted over it";
+  // Slice 0's outline (its upright edge) and slice 2's (its edges along the centre line
+  // and its rim) were painted; no slice's inside was.
+  for (QPoint p : {at(90, 0.5), at(0, 0.5), at(180, 0.5), at(270, 1), at(30, 1)})
+    EXPECT_TRUE(regions.Painted.contains(p)) << p.x() << ", " << p.y();
+  for (QPoint p : {at(135, 0.6), at(270, 0.5), at(45, 0.5)})
+    EXPECT_FALSE(regions.Painted.contains(p)) << p.x() << ", " << p.y();
+  int area = 0;
+  for (const QRect& r : regions.Painted) area += r.width() * r.height();
+  const int halfBoxes = (2 * pie->XRadius() * pie->YRadius() + pie->XRadius() * pie->YRadius()) / 2;
+  EXPECT_LT(area, halfBoxes);
+  // The new outline shows in the hover pen's colour, the old one is gone.
+  QImage shown = window->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(at(180, 0.5)), QColor(Qt::red));
+  EXPECT_EQ(shown.pixelColor(at(0, 0.5)), QColor(Qt::red));
+  EXPECT_NE(shown.pixelColor(at(90, 0.5)), QColor(Qt::red));
+  // Leaving the chart takes the outline away.
+  QTest::mouseMove(window, QPoint(chart->Width() - 2, chart->Height() - 2));
+  QApplication::processEvents();
+  EXPECT_EQ(pie->Selected()->HoverIndex(), -1);
+  shown = window->grab().toImage();
+  EXPECT_NE(shown.pixelColor(at(180, 0.5)), QColor(Qt::red));
+}
 
 }  // namespace
 }  // namespace plo

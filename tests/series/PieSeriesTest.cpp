@@ -482,5 +482,309 @@ TEST(PieSettings, ListsPaddedAndKeptWithThePoints) {
   EXPECT_EQ(GetClass("TPieSeries"), &TPieSeries::StaticClass());
 }
 
+TEST(PieOtherSlice, LegendRowsAndMarkTextsShowTheGroup) {
+  TComponent owner(nullptr);
+  auto* pie = new TPieSeries(&owner);
+  // A grouped point before the kept ones: legend rows and points differ from the start.
+  const std::pair<double, const char*> points[] = {{3, "a"}, {50, "b"}, {45, "c"}, {2, "d"}};
+  for (const auto& [value, label] : points) pie->AddPie(value, label);
+  pie->OtherSlice()->SetStyle(poBelowPercent);
+  pie->OtherSlice()->SetValue(10);
+  ASSERT_EQ(pie->CountLegendItems(), 3);
+  const QString sep(ColumnSeparator);
+  const QString fivePercent = FormatFloat(pie->PercentFormat(), 5.0);
+  struct LegendRow {
+    const char* name;
+    int item;
+    TLegendTextStyle style;
+    QString expected;
+  };
+  const LegendRow legendRows[] = {
+      {"first row is the first kept point", 0, ltsPlain, "b"},
+      {"second row", 1, ltsRightValue, "c" + sep + "45"},
+      {"other slice, plain", 2, ltsPlain, "Other"},
+      {"other slice, value on the left", 2, ltsLeftValue, "5" + sep + "Other"},
+      {"other slice, percent on the right", 2, ltsRightPercent, "Other" + sep + fivePercent},
+      {"other slice, value alone", 2, ltsValue, "5"},
+  };
+  for (const LegendRow& row : legendRows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(pie->LegendString(row.item, row.style), row.expected);
+  }
+  EXPECT_THROW(pie->LegendString(3, ltsPlain), ChartException);
+
+  struct MarkRow {
+    const char* name;
+    TSeriesMarksStyle style;
+    QString expected;
+  };
+  const MarkRow markRows[] = {
+      {"label", smsLabel, "Other"},
+      {"value", smsValue, "5"},
+      {"label and value", smsLabelValue, "Other 5"},
+      {"percent of the whole", smsPercent, fivePercent},
+  };
+  ASSERT_EQ(pie->MarkIndexCount(), 5);
+  for (const MarkRow& row : markRows) {
+    SCOPED_TRACE(row.name);
+    pie->Marks()->SetStyle(row.style);
+    EXPECT_EQ(pie->GetMarkText(pie->OtherSliceIndex()), row.expected);
+  }
+  EXPECT_THROW(pie->MarkTextForStyle(false, 5, smsValue), ChartException);
+  pie->OtherSlice()->SetStyle(poNone);
+  EXPECT_EQ(pie->MarkIndexCount(), 4);
+  EXPECT_THROW(pie->GetMarkText(4), ChartException);
+}
+
+TEST(PieMarks, OtherSliceIsMarkedAtItsMiddle) {
+  auto chart = NewChart(320, 320);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {50, 45, 3, 2});
+  pie->OtherSlice()->SetStyle(poBelowPercent);
+  pie->OtherSlice()->SetValue(10);
+  pie->Marks()->SetVisible(true);
+  pie->Marks()->SetColor(clYellow);
+  const QImage image = Render(*chart);
+  const int other = pie->OtherSliceIndex();
+  const TSeriesMarksPositions& positions = pie->Marks()->Positions();
+  ASSERT_TRUE(positions.DrawnInLastPass(other));
+  EXPECT_FALSE(positions.DrawnInLastPass(2));
+  EXPECT_FALSE(positions.DrawnInLastPass(3));
+  EXPECT_TRUE(positions.DrawnInLastPass(0));
+  // The arrow leaves the circle at the other slice's middle, 351 degrees.
+  const TSeriesMarkPosition& p = *positions.Position(other);
+  const double mid = pie->Angle(other).MidAngle;
+  EXPECT_NEAR(Degrees(mid), 351, 1e-9);
+  const int distance = pie->Marks()->Callout()->Distance();
+  EXPECT_EQ(p.ArrowFrom, pie->AngleToPos(mid, pie->XRadius() + distance, pie->YRadius() + distance));
+  EXPECT_EQ(TPoint(pie->CalcXPos(other), pie->CalcYPos(other)), pie->AngleToPos(mid, pie->XRadius(), pie->YRadius()));
+  // Right of the centre and below it: the box hangs right of and below the arrow's end.
+  EXPECT_EQ(p.LeftTop, p.ArrowTo);
+  EXPECT_EQ(QColor(image.pixel(p.LeftTop.X + 2, p.LeftTop.Y + 2)), QColor(Qt::yellow));
+  const TPoint inBox(p.LeftTop.X + p.Width / 2, p.LeftTop.Y + p.Height / 2);
+  EXPECT_EQ(pie->Marks()->Clicked(inBox), other);
+}
+
+TEST(PieMarks, AutomaticMarksDoNotOverlap) {
+  auto chart = NewChart(420, 420);
+  TComponent owner(nullptr);
+  // Six thin slices side by side: their marks would pile up at the right of the pie.
+  auto* pie = AddPie(*chart, owner, {100, 1, 1, 1, 1, 1, 1});
+  pie->Marks()->SetVisible(true);
+  pie->Marks()->SetStyle(smsValue);
+  ASSERT_TRUE(pie->Marks()->AutoPosition());
+  Render(*chart);
+  const TSeriesMarksPositions& positions = pie->Marks()->Positions();
+  for (int i = 1; i < pie->Count(); ++i) {
+    ASSERT_TRUE(positions.DrawnInLastPass(i)) << i;
+    const TSeriesMarkPosition& p = *positions.Position(i);
+    for (int j = 0; j < i; ++j) {
+      const TRect a = p.Bounds(), b = positions.Position(j)->Bounds();
+      const bool overlap = a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+      EXPECT_FALSE(overlap) << "marks " << j << " and " << i;
+    }
+    // A moved mark moves vertically only; its arrow still starts at its slice.
+    const double mid = pie->Angle(i).MidAngle;
+    const int distance = pie->Marks()->Callout()->Distance();
+    EXPECT_EQ(p.ArrowFrom, pie->AngleToPos(mid, pie->XRadius() + distance, pie->YRadius() + distance));
+    EXPECT_EQ(p.LeftTop.X, p.ArrowTo.X) << i;
+  }
+}
+
+TEST(PieLayout, CustomBoundsTakeThePlaceOfTheChartRectangle) {
+  auto chart = NewChart(320, 320);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {1});
+  pie->SetCustomBounds(TRect(20, 30, 120, 110));
+  const QImage image = Render(*chart);
+  EXPECT_EQ(pie->CircleRect(), TRect(20, 30, 120, 110));
+  EXPECT_EQ(pie->XRadius(), 50);
+  EXPECT_EQ(pie->YRadius(), 40);
+  EXPECT_EQ(QColor(image.pixel(70, 70)), QColor(Qt::red));
+  EXPECT_EQ(QColor(image.pixel(200, 200)), QColor(Qt::white));
+  EXPECT_EQ(pie->Clicked(200, 200), -1);
+  pie->SetCustomBounds(TRect());
+  Render(*chart);
+  EXPECT_EQ(pie->CircleRect(), TRect(10, 10, 310, 310));
+}
+
+TEST(PieDrawing, FrameRingsSurroundAShrunkPie) {
+  // The chart rectangle is 200 x 200: a frame of 10 % is 20 pixels, its rings 4, 2 and
+  // 14 pixels from the outside in; the pie keeps a radius of 80.
+  auto chart = NewChart(220, 220);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {1});
+  pie->Frame()->SetVisible(true);
+  pie->Frame()->Pen()->SetVisible(false);
+  pie->Frame()->Shadow()->SetVisible(false);
+  pie->Frame()->OuterBrush()->SetColor(clBlack);
+  pie->Frame()->MiddleBrush()->SetColor(clWhite);
+  pie->Frame()->InnerBrush()->SetColor(clBlue);
+  const QImage image = Render(*chart);
+  EXPECT_EQ(pie->XRadius(), 80);
+  EXPECT_EQ(pie->YRadius(), 80);
+  const int cx = pie->CircleXCenter(), cy = pie->CircleYCenter();
+  struct Row {
+    const char* name;
+    int dx;  // right of the centre
+    QColor expected;
+  };
+  const Row rows[] = {
+      {"outer ring", 98, Qt::black}, {"middle ring", 95, Qt::white}, {"inner ring", 85, Qt::blue},
+      {"the pie", 75, Qt::red},      {"outside", 105, Qt::white},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(QColor(image.pixel(cx + row.dx, cy)), row.expected);
+    EXPECT_EQ(QColor(image.pixel(cx, cy - row.dx)), row.expected);
+  }
+  // In 3D the frame is not drawn and takes no room.
+  chart->SetView3D(true);
+  Render(*chart);
+  EXPECT_GT(pie->XRadius(), 80);
+}
+
+TEST(PieDrawing, BevelAndGradientFollowTheSliceColour) {
+  auto chart = NewChart(220, 220);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {1});
+  pie->Pen()->SetVisible(false);
+  pie->Bevel()->SetPercent(20);
+  pie->Bevel()->SetBright(64);
+  QImage image = Render(*chart);
+  const int cx = pie->CircleXCenter(), cy = pie->CircleYCenter();
+  ASSERT_EQ(pie->XRadius(), 100);
+  // The band is the outer 20 pixels, in red brightened by 64.
+  EXPECT_EQ(QColor(image.pixel(cx + 90, cy)), QColor(255, 64, 64));
+  EXPECT_EQ(QColor(image.pixel(cx, cy + 90)), QColor(255, 64, 64));
+  EXPECT_EQ(QColor(image.pixel(cx + 70, cy)), QColor(Qt::red));
+  pie->Bevel()->SetPercent(0);
+
+  // A radial gradient from its start colour in the middle to the slice colour at the rim.
+  pie->Gradient()->SetVisible(true);
+  struct Row {
+    const char* name;
+    int bright;
+    QColor middle;
+  };
+  const Row rows[] = {
+      {"the gradient's own start colour", 0, Qt::white},
+      {"brightened", 100, QColor(255, 100, 100)},
+      {"darkened", -100, QColor(155, 0, 0)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    pie->SetGradientBright(row.bright);
+    image = Render(*chart);
+    const QColor middle(image.pixel(cx, cy)), rim(image.pixel(cx + 97, cy));
+    for (auto [got, want] : {std::pair{middle.red(), row.middle.red()}, std::pair{middle.green(), row.middle.green()},
+                             std::pair{middle.blue(), row.middle.blue()}})
+      EXPECT_NEAR(got, want, 12);
+    EXPECT_GT(rim.red(), 240);
+    EXPECT_LT(rim.green(), 40);
+  }
+}
+
+TEST(PieDrawing, ExplodedSlicesCastTheirOwnShadows) {
+  auto chart = NewChart(320, 320);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {1, 1});
+  pie->Shadow()->SetVisible(true);
+  pie->Shadow()->SetSmooth(false);
+  pie->Shadow()->SetTransparency(0);
+  pie->Shadow()->SetColor(clGray);
+  pie->SetExplodedSlice(0, 20);
+  const QImage image = Render(*chart);
+  // Slice 0 (the upper half) moved up by dy; its shadow is its half disc 3 pixels right
+  // and down, grown by the pen. Just right of its rim, above the centre line, only that
+  // shadow lies: the shadow of a whole circle would not reach there.
+  const TPoint up = pie->SliceOffset(0);
+  ASSERT_EQ(up.X, 0);
+  ASSERT_GT(up.Y, 10);
+  const int cx = pie->CircleXCenter(), cy = pie->CircleYCenter() - up.Y;
+  const QColor gray(128, 128, 128);
+  EXPECT_EQ(QColor(image.pixel(cx + pie->XRadius() + 3, cy + 1)), gray);
+  // Below the centre line the lower slice's shadow follows its own rim.
+  const int lowY = pie->CircleYCenter() + 5;
+  EXPECT_EQ(QColor(image.pixel(cx + pie->XRadius() + 3, lowY)), gray);
+  EXPECT_EQ(QColor(image.pixel(cx + pie->XRadius() + 8, lowY)), QColor(Qt::white));
+}
+
+TEST(PieMarks, LegsCentresAndRotation) {
+  auto chart = NewChart(420, 420);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {1, 1, 2});
+  pie->Marks()->SetVisible(true);
+  const int callout = pie->Marks()->ArrowLength();
+  const int distance = pie->Marks()->Callout()->Distance();
+  ASSERT_EQ(callout, 8);
+  // Slice 0's mark: its middle at 45 degrees, right of and above the centre.
+  auto mark = [&] {
+    Render(*chart);
+    return *pie->Marks()->Positions().Position(0);
+  };
+  TSeriesMarkPosition p = mark();
+  const double mid = Pi / 4;
+  const TPoint from = pie->AngleToPos(mid, pie->XRadius() + distance, pie->YRadius() + distance);
+  const TPoint to = pie->AngleToPos(mid, pie->XRadius() + callout + distance, pie->YRadius() + callout + distance);
+  EXPECT_FALSE(p.HasMid);
+  EXPECT_EQ(p.ArrowTo, to);
+  EXPECT_EQ(p.LeftTop.Y + p.Height, to.Y) << "above the centre the mark ends at the callout";
+
+  pie->PieMarks()->SetVertCenter(true);
+  p = mark();
+  EXPECT_EQ(p.ArrowTo.Y, to.Y - p.Height / 2);
+  EXPECT_EQ(p.LeftTop.Y + p.Height, to.Y) << "the mark stays; the callout ends at its middle";
+  pie->PieMarks()->SetVertCenter(false);
+
+  struct LegRow {
+    const char* name;
+    int leg;
+    int midX, toX;
+  };
+  // The callout spans about 6 pixels across at 45 degrees.
+  ASSERT_LT(to.X - from.X, 10);
+  ASSERT_GT(to.X - from.X, 3);
+  const LegRow legRows[] = {
+      {"a short leg fits the callout", 3, to.X - 3, to.X},
+      {"a long leg bends at once and pushes the mark out", 10, from.X, to.X + 10},
+  };
+  for (const LegRow& row : legRows) {
+    SCOPED_TRACE(row.name);
+    pie->PieMarks()->SetLegSize(row.leg);
+    p = mark();
+    ASSERT_TRUE(p.HasMid);
+    EXPECT_EQ(p.MidPoint, TPoint(row.midX, p.ArrowTo.Y));
+    EXPECT_EQ(p.ArrowTo.X, row.toX);
+    EXPECT_EQ(p.LeftTop.X, row.toX);
+  }
+  pie->PieMarks()->SetLegSize(0);
+
+  struct AngleRow {
+    const char* name;
+    int rotation;
+    double midDegrees;
+    int expected;
+  };
+  const AngleRow angleRows[] = {
+      {"right half reads as it is", 0, 45, 45},
+      {"upper left turns half round", 0, 135, 315},
+      {"lower left turns back", 0, 225, 45},
+      {"straight down", 0, 270, 270},
+      {"with the series' rotation, past a turn", 300, 100, 40},
+  };
+  for (const AngleRow& row : angleRows) {
+    SCOPED_TRACE(row.name);
+    pie->SetRotationAngle(row.rotation);
+    EXPECT_EQ(pie->RotatedMarkAngle(row.midDegrees * Pi / 180), row.expected);
+  }
+  pie->SetRotationAngle(0);
+  pie->PieMarks()->SetRotated(true);
+  Render(*chart);
+  // The marks' own angle and automatic placement come back after the pass.
+  EXPECT_EQ(pie->Marks()->Angle(), 0);
+  EXPECT_TRUE(pie->Marks()->AutoPosition());
+}
+
 }  // namespace
 }  // namespace plo
