@@ -21,6 +21,8 @@
 #include "engine/SeriesPointer.h"
 #include "engine/TextShape.h"
 #include "filters/Filters.h"
+#include "filters/ImageFiltered.h"
+#include "filters/ImageFilters.h"
 #include "functions/BasicFunctions.h"
 #include "functions/FittingFunctions.h"
 #include "functions/SmoothingFunctions.h"
@@ -71,6 +73,8 @@ void PloInitialize() {
   RegisterDialogs();
   RegisterAttributes();
   RegisterBaseFilters();
+  RegisterImageFilters();
+  RegisterImageFiltered();
   RegisterCanvases();
   RegisterFlatControls();
   RegisterVisualBlock();

@@ -45,6 +45,8 @@
 #include "export/SeriesData.h"
 #include "export/TextEncodings.h"
 #include "filters/Filters.h"
+#include "filters/ImageFilters.h"
+#include "filters/ImageFiltered.h"
 #include "import/SeriesSourceFile.h"
 #include "import/SpreadsheetSource.h"
 #include "functions/BasicFunctions.h"
