@@ -20,8 +20,10 @@
 #include "engine/Selected.h"
 #include "engine/SeriesPointer.h"
 #include "engine/TextShape.h"
-#include "filters/Filters.h"
 #include "export/ExportFormats.h"
+#include "filters/Filters.h"
+#include "filters/ImageFiltered.h"
+#include "filters/ImageFilters.h"
 #include "functions/BasicFunctions.h"
 #include "functions/FittingFunctions.h"
 #include "functions/SmoothingFunctions.h"
@@ -73,6 +75,8 @@ void PloInitialize() {
   RegisterDialogs();
   RegisterAttributes();
   RegisterBaseFilters();
+  RegisterImageFilters();
+  RegisterImageFiltered();
   RegisterCanvases();
   RegisterFlatControls();
   RegisterVisualBlock();

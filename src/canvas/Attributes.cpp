@@ -428,35 +428,7 @@ void TPloPicture::DefineProperties(TFiler& filer) {
   TPicture::DefineProperties(filer);
   filer.DefineProperty(
       QStringLiteral("FilterItems"),
-      [this](TReader& r) {
-        // A collection value: per filter a list naming its class, then its properties.
-        TFilterItems* items = Filters();
-        if (r.ReadValue() != vaCollection) throw EValueTypeError(PlatformConsts::SInvalidPropertyValue);
-        items->Clear();
-        while (!r.EndOfList()) {
-          if (r.NextValue() == vaInt8 || r.NextValue() == vaInt16 || r.NextValue() == vaInt32) r.ReadInteger();
-          r.ReadListBegin();
-          const QString prop = r.ReadStr();
-          if (prop.compare(QLatin1String("ItemClass"), Qt::CaseInsensitive) != 0)
-            throw EReadError(PlatformConsts::SUnknownProperty.arg(prop));
-          const TClassInfo& cls = FindClass(r.ReadString());
-          TPloFilter* f = items->Add(cls);
-          r.ReadProperties(*f);  // up to and including the item's end marker
-        }
-        r.ReadListEnd();
-      },
-      [this](TWriter& w) {
-        w.WriteValue(vaCollection);
-        for (int i = 0; i < FFilters->Count(); ++i) {
-          TPloFilter* f = FFilters->Item(i);
-          w.WriteListBegin();
-          w.WriteStr(QStringLiteral("ItemClass"));
-          w.WriteString(f->ClassName());
-          w.WriteProperties(*f);
-          w.WriteListEnd();
-        }
-        w.WriteListEnd();
-      },
+      [this](TReader& r) { Filters()->ReadItems(r); }, [this](TWriter& w) { FFilters->WriteItems(w); },
       HasFilters());
 }
 

@@ -1,5 +1,10 @@
 #include "filters/Filters.h"
 
+#include "canvas/CanvasConst.h"
+#include "platform/PlatformConsts.h"
+#include "platform/PloCPU.h"
+#include "platform/Streaming.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -57,6 +62,29 @@ void TPloFilter::Apply(TBitmap& bitmap, const TRect&) {
   if (!ReuseLines) BuildLines(bitmap);
 }
 
+TRect ClipToBitmap(const TBitmap& bitmap, const TRect& r) {
+  return TRect(std::max(0, r.Left), std::max(0, r.Top), std::min(bitmap.Width() - 1, r.Right),
+               std::min(bitmap.Height() - 1, r.Bottom));
+}
+
+bool TPloFilter::PrepareWork(TBitmap& bitmap, const TRect& inclusive, TRect& work) {
+  TPloFilter::Apply(bitmap, inclusive);
+  if (Lines.empty()) return false;
+  work = ClipToBitmap(bitmap, inclusive);
+  return work.Left <= work.Right && work.Top <= work.Bottom;
+}
+
+void TPloFilter::ForEachRow(int first, int last, int rowPixels, const std::function<void(int)>& perRow) {
+  if (last < first) return;
+  const int64_t pixels = int64_t(last - first + 1) * rowPixels;
+  const int threads = FThreads > 0 ? FThreads : TPloCPU::NumberOfProcessors();
+  if (threads <= 1 || pixels < ParallelPixels) {
+    for (int y = first; y <= last; ++y) perRow(y);
+    return;
+  }
+  TPloCPU::ParallelFor(first, last, tpNormal, perRow, threads);
+}
+
 bool TPloFilter::BuildLines(TBitmap& bitmap) {
   Lines.clear();
   if (bitmap.Height() <= 0 || bitmap.Width() <= 0) return false;
@@ -92,12 +120,70 @@ TPloFilter* TFilterItems::Add(const TClassInfo& filterClass) {
     delete item;
     throw EConvertError(QStringLiteral("%1 is not an image filter").arg(filterClass.Name()));
   }
+  Changed();
   return filter;
 }
 
 void TFilterItems::ApplyTo(TBitmap& bitmap) {
   for (int i = 0; i < Count(); ++i)
     if (Item(i)->Enabled()) Item(i)->Apply(bitmap);
+}
+
+void TFilterItems::Assign(const TPersistent& source) {
+  const auto* other = dynamic_cast<const TFilterItems*>(&source);
+  if (!other) {
+    TCollection::Assign(source);
+    return;
+  }
+  if (other == this) return;
+  std::vector<std::unique_ptr<TCollectionItem>> copies;
+  for (int i = 0; i < other->Count(); ++i) {
+    copies.emplace_back(other->Item(i)->ClassType().CreateItem(nullptr));
+    copies.back()->Assign(*other->Item(i));
+  }
+  ReplaceItems(copies);
+}
+
+void TFilterItems::ReplaceItems(std::vector<std::unique_ptr<TCollectionItem>>& items) {
+  BeginUpdate();
+  Clear();
+  for (auto& item : items) item.release()->SetCollection(this);
+  EndUpdate();
+}
+
+void TFilterItems::ReadItems(TReader& r) {
+  if (r.ReadValue() != vaCollection) throw EValueTypeError(PlatformConsts::SInvalidPropertyValue);
+  // Read aside: a stream that fails half-way leaves the chain as it was.
+  std::vector<std::unique_ptr<TCollectionItem>> read;
+  while (!r.EndOfList()) {
+    // An optional order value before each item.
+    if (r.NextValue() == vaInt8 || r.NextValue() == vaInt16 || r.NextValue() == vaInt32) r.ReadInteger();
+    r.ReadListBegin();
+    const QString prop = r.ReadStr();
+    if (prop.compare(QLatin1String("ItemClass"), Qt::CaseInsensitive) != 0)
+      throw EReadError(PlatformConsts::SUnknownProperty.arg(prop));
+    const TClassInfo& cls = FindClass(r.ReadString());
+    std::unique_ptr<TCollectionItem> item(cls.CreateItem(nullptr));
+    if (!dynamic_cast<TPloFilter*>(item.get()))
+      throw EReadError(QStringLiteral("%1 is not an image filter").arg(cls.Name()));
+    r.ReadProperties(*item);  // up to and including the item's end marker
+    read.push_back(std::move(item));
+  }
+  r.ReadListEnd();
+  ReplaceItems(read);
+}
+
+void TFilterItems::WriteItems(TWriter& w) const {
+  w.WriteValue(vaCollection);
+  for (int i = 0; i < Count(); ++i) {
+    TPloFilter* filter = Item(i);
+    w.WriteListBegin();
+    w.WriteStr(QStringLiteral("ItemClass"));
+    w.WriteString(filter->ClassName());
+    w.WriteProperties(*filter);
+    w.WriteListEnd();
+  }
+  w.WriteListEnd();
 }
 
 void TFilterItems::Update(TCollectionItem* item) {
@@ -111,12 +197,11 @@ PLO_PUBLISH(TFilterItems, TCollection, table) {}
 // ---- convolution ---------------------------------------------------------------------------
 
 void TConvolveFilter::Apply(TBitmap& bitmap, const TRect& r) {
-  TPloFilter::Apply(bitmap, r);
-  if (Lines.empty()) return;
-  const int left = std::max(0, r.Left), top = std::max(0, r.Top);
-  const int right = std::min(bitmap.Width() - 1, r.Right), bottom = std::min(bitmap.Height() - 1, r.Bottom);
+  TRect work;
+  if (!PrepareWork(bitmap, r, work)) return;
+  const int left = work.Left, top = work.Top, right = work.Right, bottom = work.Bottom;
   if (right - left < 2 || bottom - top < 2) return;  // no interior
-  const int bpp = Use32Bit ? 4 : 3;
+  const int bpp = PixelBytes();
   const int w = right - left + 1;
   const int h = bottom - top + 1;
   const size_t rowBytes = size_t(w) * size_t(bpp);
@@ -125,9 +210,10 @@ void TConvolveFilter::Apply(TBitmap& bitmap, const TRect& r) {
   const bool allOnes = std::all_of(Weights.begin(), Weights.end(), [](float v) { return v == 1.0f; });
   double sumW = 0;
   for (float v : Weights) sumW += v;
-  if (!allOnes && sumW == 0) sumW = 1;
+  if (sumW == 0) sumW = 1;  // a kernel whose weights cancel out (edges) is not divided by 0
 
-  for (int y = top + 1; y < bottom; ++y) {
+  // Every output row goes to the scratch buffer first, so each reads unfiltered neighbours.
+  ForEachRow(top + 1, bottom - 1, w, [&](int y) {
     const uint8_t* above = Lines[size_t(y - 1)];
     const uint8_t* row = Lines[size_t(y)];
     const uint8_t* below = Lines[size_t(y + 1)];
@@ -148,13 +234,13 @@ void TConvolveFilter::Apply(TBitmap& bitmap, const TRect& r) {
         }
       }
     }
-  }
+  });
   // Copy the interior back.
-  for (int y = top + 1; y < bottom; ++y) {
+  ForEachRow(top + 1, bottom - 1, w, [&](int y) {
     uint8_t* dst = Lines[size_t(y)] + (left + 1) * bpp;
     const uint8_t* src = FScratch.data() + size_t(y - top) * rowBytes + size_t(bpp);
     for (int x = 0; x < w - 2; ++x) std::memcpy(dst + x * bpp, src + x * bpp, 3);
-  }
+  });
 }
 
 PLO_PUBLISH(TConvolveFilter, TPloFilter, table) {}
@@ -163,7 +249,7 @@ void TBlurFilter::SetAmount(int v) { SetAndNotify(FAmount, CheckedInteger("Amoun
 
 void TBlurFilter::SetSteps(int v) { SetAndNotify(FSteps, CheckedInteger("Steps", v), [this] { Changed(false); }); }
 
-QString TBlurFilter::Description() const { return QStringLiteral("Blur"); }
+QString TBlurFilter::Description() const { return CanvasConst::PloMsgFilterBlur; }
 
 void TBlurFilter::Apply(TBitmap& bitmap, const TRect& r) {
   Weights = {1, 1, 1, 1, float(FAmount), 1, 1, 1, 1};
@@ -184,5 +270,23 @@ PLO_PUBLISH(TBlurFilter, TConvolveFilter, table) {
 }
 
 void RegisterBaseFilters() { RegisterClasses({&TBlurFilter::StaticClass()}); }
+
+namespace {
+std::vector<const TClassInfo*>& FilterClassList() {
+  static std::vector<const TClassInfo*> list;
+  return list;
+}
+}  // namespace
+
+const std::vector<const TClassInfo*>& FilterClasses() { return FilterClassList(); }
+
+void RegisterFilters(std::initializer_list<const TClassInfo*> classes) {
+  std::vector<const TClassInfo*>& list = FilterClassList();
+  for (const TClassInfo* c : classes) {
+    if (std::find(list.begin(), list.end(), c) != list.end()) continue;
+    RegisterClass(*c);
+    list.push_back(c);
+  }
+}
 
 }  // namespace plo

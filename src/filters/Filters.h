@@ -5,9 +5,15 @@
 #include "platform/Component.h"
 #include "platform/Graphics.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <initializer_list>
 
 namespace plo {
+
+class TReader;
+class TWriter;
 
 // A sub-rectangle of the bitmap a filter works on: (Left, Top, Left+Width, Top+Height).
 class TFilterRegion : public TPersistent {
@@ -42,9 +48,24 @@ public:
 
   // Applies the filter to the working rectangle: the region, or the whole bitmap.
   void Apply(TBitmap& bitmap);
-  // The working rectangle, right and bottom inclusive.
+  // The working rectangle, right and bottom inclusive. Filters work only on the part of it
+  // inside the bitmap: a rectangle reaching outside, or one of negative or zero size, never
+  // reads or writes outside the pixels.
   virtual void Apply(TBitmap& bitmap, const TRect& inclusive);
   virtual QString Description() const { return ClassName(); }
+  // Settings that make a visible thumbnail in a gallery of filters.
+  virtual void PrepareForGallery() {}
+
+  // Row-wise work of a large bitmap is split across this many threads (0: one per
+  // processor; 1: everything on the calling thread). For all filters of the process; set
+  // it from the GUI thread only, while no filter runs.
+  static int Threads() { return FThreads; }
+  static void SetThreads(int value) { FThreads = std::max(0, value); }
+  // A bitmap part of at least this many pixels is worked on by several threads.
+  static constexpr int64_t ParallelPixels = 1 << 16;
+  // perRow(y) for every y in first..last, on several threads when the rows hold at least
+  // ParallelPixels pixels (rowPixels each). perRow must write only its own row's outputs.
+  static void ForEachRow(int first, int last, int rowPixels, const std::function<void(int)>& perRow);
 
   // Row addresses of the working bitmap (24 or 32 bits per pixel).
   std::vector<uint8_t*> Lines;
@@ -55,12 +76,36 @@ public:
 protected:
   // Converts the bitmap to 24 (or 32) bits and fills Lines. False when it has no rows.
   bool BuildLines(TBitmap& bitmap);
+  // The base Apply (the line array unless ReuseLines), then `inclusive` intersected with
+  // the bitmap into `work`; false when nothing of the bitmap is left to work on.
+  bool PrepareWork(TBitmap& bitmap, const TRect& inclusive, TRect& work);
+  // The bytes of one pixel in Lines: 3, or 4 for 32 bits.
+  int PixelBytes() const { return Use32Bit ? 4 : 3; }
+  // perPixel(p) for every pixel of `work` (p: its bytes blue, green, red), row by row.
+  template <class F>
+  void ForEachPixel(const TRect& work, F&& perPixel) {
+    const int bpp = PixelBytes();
+    ForEachRow(work.Top, work.Bottom, work.Right - work.Left + 1, [&](int y) {
+      uint8_t* p = Lines[size_t(y)] + size_t(work.Left) * size_t(bpp);
+      for (int x = work.Left; x <= work.Right; ++x, p += bpp) perPixel(p);
+    });
+  }
+  // Changed(false) for a published setting: the owner's chain is told.
+  template <class T, class V>
+  void SetSetting(T& field, V value) {
+    SetAndNotify(field, T(value), [this] { Changed(false); });
+  }
   bool FAllowRegion = true;
 
 private:
   bool FEnabled = true;
   std::unique_ptr<TFilterRegion> FRegion;
+  static inline int FThreads = 0;
 };
+
+// The part of an inclusive rectangle (right and bottom inside it) that lies on the bitmap;
+// Right < Left or Bottom < Top when nothing does.
+TRect ClipToBitmap(const TBitmap& bitmap, const TRect& inclusive);
 
 // An ordered chain of filters.
 class TFilterItems : public TCollection {
@@ -72,14 +117,25 @@ public:
   TPloFilter* Item(int index) const { return ItemAs<TPloFilter>(index); }
   // Applies every enabled filter in order.
   void ApplyTo(TBitmap& bitmap);
+  // Copies another chain filter by filter, each of its own class; when a copy fails the
+  // chain stays as it was.
+  void Assign(const TPersistent& source) override;
   bool IsChanged() const { return FChanged; }
   void SetChanged(bool value) { FChanged = value; }
+  // The chain as the stream property "FilterItems" holds it: a collection; per filter a
+  // list whose first property "ItemClass" names the filter's class, then its published
+  // properties. Reading replaces the chain; an unknown class fails with the class
+  // registry's error and leaves the chain as it was.
+  void ReadItems(TReader& reader);
+  void WriteItems(TWriter& writer) const;
   TNotifyEvent OnChange;
 
 protected:
   void Update(TCollectionItem* item) override;
 
 private:
+  // The chain becomes `items` (taken over), with one change notification.
+  void ReplaceItems(std::vector<std::unique_ptr<TCollectionItem>>& items);
   bool FChanged = false;
 };
 
@@ -118,5 +174,11 @@ private:
 // Registers the filter classes of this unit (the blur; the others arrive with the image
 // filters module).
 void RegisterBaseFilters();
+
+// The filter classes a gallery offers, in its order; each class once.
+const std::vector<const TClassInfo*>& FilterClasses();
+// Appends to FilterClasses what it does not hold yet and registers the classes for
+// stream loading.
+void RegisterFilters(std::initializer_list<const TClassInfo*> classes);
 
 }  // namespace plo

@@ -1745,7 +1745,13 @@ void TPicture::DefineProperties(TFiler& filer) {
   filer.DefineBinaryProperty(
       QStringLiteral("Data"),
       [this](TStream& s) {
-        // A short string with the class name, then the graphic's own file bytes.
+        // A short string with the class name, then the graphic's own file bytes. No bytes
+        // at all: no graphic (what the writer keeps of an empty picture, so that a read
+        // that fails can put the picture back as it was).
+        if (s.Remaining() == 0) {
+          TakeGraphic(nullptr);
+          return;
+        }
         uint8_t len = 0;
         s.ReadBuffer(&len, 1, "graphic class name");
         QByteArray name(len, Qt::Uninitialized);
@@ -1756,6 +1762,7 @@ void TPicture::DefineProperties(TFiler& filer) {
         TakeGraphic(std::move(g));
       },
       [this](TStream& s) {
+        if (!FGraphic) return;
         const QByteArray name = FGraphic->ClassName().toLatin1();
         const uint8_t len = uint8_t(std::min<qsizetype>(name.size(), 255));
         s.WriteBuffer(&len, 1);

@@ -161,6 +161,7 @@ const std::map<QString, QStringList>& StoredAtDefaults() {
       {QStringLiteral("TWinControl"), bounds},
       {QStringLiteral("TCustomControl"), bounds},
       {QStringLiteral("TCustomPanel"), bounds},
+      {QStringLiteral("TImageFiltered"), bounds},
       // A form stores its client size in place of Width and Height (the same values).
       {QStringLiteral("TCustomForm"), {QStringLiteral("ClientWidth"), QStringLiteral("ClientHeight")}},
       {QStringLiteral("TForm"), {QStringLiteral("ClientWidth"), QStringLiteral("ClientHeight")}},
