@@ -1,5 +1,6 @@
 #include "panel/PreviewPanel.h"
 
+#include "filters/GeometryFilters.h"
 #include "panel/PanelExport.h"
 #include "platform/Forms.h"
 #include "platform/Printers.h"
@@ -23,12 +24,6 @@ const QString PaperStage = QStringLiteral("Paper");
 // A printer, or a file chosen as the print target: something whose page the preview shows
 // and whose orientation it may turn.
 bool HasPrintTarget() { return Printer()->HasPrinters() || !Printer()->OutputFileName().isEmpty(); }
-
-// The one place where the bitmap picture is resampled to its size on the preview: smooth
-// scaling for now; the image filters' Lanczos resampling of radius 3 takes its place.
-QImage ResampleImage(const QImage& image, int width, int height) {
-  return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
 
 // The panel's Printing switch on for a scope, back as it was afterwards (also after an
 // error), so that marks may nest.
@@ -306,8 +301,10 @@ void TPloPreviewPanel::DrawPanelImage(TCustomPloPanel& panel, const TRect& rect)
     if (!FSmoothBitmap || (bitmap->Width() == rect.Width() && bitmap->Height() == rect.Height())) {
       c.StretchDraw(rect, *bitmap);
     } else {
+      // Lanczos resampling of radius 3 to the picture's size.
       TBitmap resampled;
-      resampled.SetImage(ResampleImage(bitmap->Image(), rect.Width(), rect.Height()));
+      resampled.SetSize(rect.Width(), rect.Height());
+      Resample(*bitmap, resampled);
       c.Draw(rect.Left, rect.Top, resampled);
     }
     return;
