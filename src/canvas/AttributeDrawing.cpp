@@ -4,11 +4,14 @@
 #include "canvas/CanvasConst.h"
 #include "platform/SysUtils.h"
 
+#include <QPaintEngine>
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace plo {
@@ -28,6 +31,15 @@ namespace {
 
 bool IsVertical(TGradientDirection d) { return d == gdTopBottom || d == gdBottomTop; }
 bool IsHorizontal(TGradientDirection d) { return d == gdLeftRight || d == gdRightLeft; }
+
+// Whether a fill with an image brush puts the image's pixels unchanged where a fill per
+// colour would: an opaque raster painter moved by whole pixels at most. A scaled or vector
+// painter (a picture, an SVG or PDF file) gets one fill per band instead.
+bool CopiesStripsExactly(const QPainter& p) {
+  if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster || p.opacity() != 1) return false;
+  const QTransform& t = p.deviceTransform();  // with the device's pixel ratio
+  return t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy());
+}
 
 // Paints the bands of one two-colour gradient straight through the painter: one colour
 // per band and no per-band objects. The painter is aliased, source-over, and clipped by
@@ -74,14 +86,35 @@ int FillTwoColors(QPainter* p, const TRect& r, TColor start, TColor end, TGradie
   if (dir != gdTopBottom && dir != gdLeftRight && dir != gdDiagonalUp && dir != gdDiagonalDown) std::swap(start, end);
 
   if (IsVertical(dir) || IsHorizontal(dir)) {
-    const int size = IsVertical(dir) ? h : w;
+    const bool vertical = IsVertical(dir);
+    const int size = vertical ? h : w;
     const int n = std::min(size, 256);
     const int m = n - 1;
     if (m < 1) return 0;
+    // Band i covers the positions [a, b) counted from the far edge (the bottom or the right).
+    auto band = [&](int i) {
+      return std::pair{int(int64_t(size) * i / n), int(int64_t(size) * (i + 1) / n)};
+    };
+    if (CopiesStripsExactly(*p)) {
+      // One pixel per position along the gradient in the band's colour, repeated across the
+      // rectangle in one fill: the pixels of a fill per band, with a single pass over the
+      // clip (a 3D box side is clipped to its own many-rectangle region) instead of one
+      // per band.
+      QImage strip(vertical ? 1 : w, vertical ? h : 1, QImage::Format_RGB32);
+      auto* px = reinterpret_cast<QRgb*>(strip.bits());
+      for (int i = 0; i < n; ++i) {
+        const TColor c = GradientStepColor(start, end, i, m, balance);
+        const auto [a, b] = band(i);
+        std::fill(px + size - b, px + size - a, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+      }
+      p->setBrushOrigin(r.Left, r.Top);
+      p->fillRect(r.ToQRect(), QBrush(strip));
+      return n;
+    }
     for (int i = 0; i < n; ++i) {
       const TColor c = GradientStepColor(start, end, i, m, balance);
-      const int a = int(int64_t(size) * i / n), b = int(int64_t(size) * (i + 1) / n);  // from the far edge
-      if (IsVertical(dir))
+      const auto [a, b] = band(i);
+      if (vertical)
         fill(QRect(r.Left, r.Bottom - b, w, b - a), c);
       else
         fill(QRect(r.Right - b, r.Top, b - a, h), c);

@@ -303,13 +303,13 @@ void TGDIPlusCanvas::FillAndStroke(const QPainterPath& fillPath, const QPainterP
   QPainter* p = BeginPaint();
   if (!p) return;
   const QRectF bounds = fillPath.boundingRect();
-  // A shape wholly inside the clip is drawn unclipped: the same pixels, without Qt cutting
-  // every span against a clip of many rectangles (a 3D chart's). The device rectangle
-  // takes in the pen's width and a pixel of anti-aliased edge on each side.
+  // The cheapest clip giving the same pixels, so that Qt does not cut every span against
+  // a clip of many rectangles (a 3D chart's). The device rectangle takes in the pen's
+  // width and a pixel of anti-aliased edge on each side.
   const int reach = std::max(1, FPen->Width()) + 1;
   const QRect reached =
       p->transform().mapRect(bounds.united(strokePath.boundingRect())).toAlignedRect().adjusted(-reach, -reach, reach, reach);
-  if (Device().ClipContainsRect(TRect::FromQRect(reached))) p->setClipping(false);
+  const TCanvas::TShapeClip clip = Device().BeginShapeClip(TRect::FromQRect(reached));
   if (FBrush->Style() != bsClear) {
     auto& brush = *FBrush;
     const bool fromCenter = brush.HasGradient() && brush.Gradient()->Visible() && !brush.HasImage() &&
@@ -334,6 +334,7 @@ void TGDIPlusCanvas::FillAndStroke(const QPainterPath& fillPath, const QPainterP
     p->setRenderHint(QPainter::Antialiasing, FAntiAlias && FPen->Width() > 0);
     p->strokePath(strokePath, pen);
   }
+  Device().EndShapeClip(clip);
   EndPaint(p);
 }
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace plo {
 
@@ -87,23 +88,40 @@ private:
   TPloPen FPen;
 };
 
-// Fills a polygon with a temporary two-colour gradient: `first` at the left (horizontal)
-// or the top, `second` at the right or the bottom; the brush is given back afterwards.
-void ShadedPolygon(TPloCanvas& canvas, std::span<const TPoint> pts, TColor first, TColor second, bool horizontal) {
-  TPloBrush* b = canvas.Brush();
-  TPloBrush saved;
-  saved.Assign(*b);
-  TPloGradient* g = b->Gradient();
-  g->Reset();
-  // The band painter puts the start colour at the right (left-right) and at the bottom
-  // (top-bottom).
-  g->SetDirection(horizontal ? gdLeftRight : gdTopBottom);
-  g->SetStartColor(second);
-  g->SetEndColor(first);
-  g->SetVisible(true);
-  canvas.Polygon(pts);
-  b->Assign(saved);
-}
+// Fills faces with temporary two-colour gradients on the canvas brush: the brush is kept
+// once, at the first face, each face then sets only its direction and colours, and the
+// brush is given back when the faces are done. Plain faces are drawn outside its life.
+class TShadedFaces {
+public:
+  explicit TShadedFaces(TPloCanvas& canvas) : FCanvas(canvas) {}
+  ~TShadedFaces() {
+    if (FSaved) FCanvas.Brush()->Assign(*FSaved);
+  }
+  TShadedFaces(const TShadedFaces&) = delete;
+  TShadedFaces& operator=(const TShadedFaces&) = delete;
+
+  // `first` at the left (horizontal) or the top, `second` at the right or the bottom.
+  void Fill(std::span<const TPoint> pts, TColor first, TColor second, bool horizontal) {
+    TPloBrush* b = FCanvas.Brush();
+    TPloGradient* g = b->Gradient();
+    if (!FSaved) {
+      FSaved.emplace();
+      FSaved->Assign(*b);
+      g->Reset();
+      g->SetVisible(true);
+    }
+    // The band painter puts the start colour at the right (left-right) and at the bottom
+    // (top-bottom).
+    g->SetDirection(horizontal ? gdLeftRight : gdTopBottom);
+    g->SetStartColor(second);
+    g->SetEndColor(first);
+    FCanvas.Polygon(pts);
+  }
+
+private:
+  TPloCanvas& FCanvas;
+  std::optional<TPloBrush> FSaved;
+};
 
 // A face filled with one temporary colour.
 void ColouredPolygon(TPloCanvas& canvas, std::span<const TPoint> pts, TColor color) {
@@ -227,22 +245,25 @@ void TCanvas3D::Cube(int left, int right, int top, int bottom, int z0, int z1, b
   const TFourPoints leftFace{c.ltf, c.lbf, c.lbk, c.ltk};
   const TFourPoints topFace{c.ltf, c.ltk, c.rtk, c.rtf};
   const TFourPoints bottomFace{c.lbf, c.rbf, c.rbk, c.lbk};
-  // Sides darken towards the back: by 128 across the left and right faces, by 64 across
-  // the top and bottom ones.
-  auto side = [&](const TFourPoints& face, bool horizontal, bool frontFirst) {
-    if (!all && Orientation(face) <= 0) return;
-    if (base == clNone) {
-      Polygon(face);
-      return;
-    }
-    const TColor dark = ApplyDark(base, horizontal ? 128 : 64);
-    if (frontFirst) ShadedPolygon(*this, face, base, dark, horizontal);
-    else ShadedPolygon(*this, face, dark, base, horizontal);
-  };
-  side(rightFace, true, true);
-  side(leftFace, true, false);
-  side(topFace, false, false);
-  side(bottomFace, false, true);
+  {
+    // Sides darken towards the back: by 128 across the left and right faces, by 64 across
+    // the top and bottom ones.
+    TShadedFaces shaded(*this);
+    auto side = [&](const TFourPoints& face, bool horizontal, bool frontFirst) {
+      if (!all && Orientation(face) <= 0) return;
+      if (base == clNone) {
+        Polygon(face);
+        return;
+      }
+      const TColor dark = ApplyDark(base, horizontal ? 128 : 64);
+      if (frontFirst) shaded.Fill(face, base, dark, horizontal);
+      else shaded.Fill(face, dark, base, horizontal);
+    };
+    side(rightFace, true, true);
+    side(leftFace, true, false);
+    side(topFace, false, false);
+    side(bottomFace, false, true);
+  }
   if (round > 0 && drawFront) flat(front, z0);
 }
 
@@ -337,8 +358,8 @@ void TCanvas3D::Cone(bool vertical, int left, int top, int right, int bottom, in
   const TColor base = ShadeBase(*Brush());
   if (outline.size() >= 3) {
     if (base == clNone) Polygon(outline);
-    else if (dark3D) ShadedPolygon(*this, outline, ApplyBright(base, 64), ApplyDark(base, 128), vertical);
-    else ShadedPolygon(*this, outline, base, ApplyDark(base, 64), vertical);
+    else if (dark3D) TShadedFaces(*this).Fill(outline, ApplyBright(base, 64), ApplyDark(base, 128), vertical);
+    else TShadedFaces(*this).Fill(outline, base, ApplyDark(base, 64), vertical);
   }
   if (facesViewer(capEnd, baseEnd, capScale)) Polygon(capRing);
   else if (facesViewer(baseEnd, capEnd, 1)) Polygon(baseRing);
@@ -360,7 +381,7 @@ void TCanvas3D::Pyramid(bool vertical, int left, int top, int right, int bottom,
   auto face = [&](std::span<const TPoint> pts, int darken, bool horizontal) {
     if (!all && Orientation(pts) <= 0) return;
     if (base == clNone || darken == 0) Polygon(pts);
-    else ShadedPolygon(*this, pts, base, ApplyDark(base, darken), horizontal);
+    else TShadedFaces(*this).Fill(pts, base, ApplyDark(base, darken), horizontal);
   };
   if (vertical) {
     // A base on the bottom side pointing up, or on the top side pointing down.

@@ -343,6 +343,12 @@ bool TRegion::ContainsRect(const TRect& r) const {
   return true;
 }
 
+std::optional<TRect> TRegion::PartInsideAsRect(const TRect& r) const {
+  const QRegion part = FRegion.intersected(NormalizeRect(r).ToQRect());
+  if (part.rectCount() != 1) return std::nullopt;
+  return TRect::FromQRect(part.boundingRect());
+}
+
 TRegion TRegion::Combine(const TRegion& other, TRegionMode mode) const {
   switch (mode) {
     case rgnAnd: return TRegion(FRegion.intersected(other.FRegion));
@@ -917,16 +923,37 @@ void TCanvas::Polygon(std::span<const TPoint> points) {
     least = QPoint(std::min(least.x(), points[i].X), std::min(least.y(), points[i].Y));
     most = QPoint(std::max(most.x(), points[i].X), std::max(most.y(), points[i].Y));
   }
-  // A polygon wholly inside the clip is drawn unclipped: the same pixels, without Qt
-  // cutting every span against a clip of many rectangles (a 3D chart's box sides). The
-  // device rectangle takes in the pen's width and a pixel of anti-aliased edge.
+  // Qt cuts every span against a clip of many rectangles (a 3D chart's box sides): a
+  // polygon gets the cheapest clip that gives the same pixels. The device rectangle takes
+  // in the pen's width and a pixel of anti-aliased edge.
   const int reach = std::max(1, FPen.Width()) + 1;
   const QRect device = FTransform.mapRect(QRect(least, most)).adjusted(-reach, -reach, reach, reach);
-  const bool unclipped = ClipContainsRect(TRect::FromQRect(device));
-  if (unclipped) FPainter->setClipping(false);
+  const TShapeClip clip = BeginShapeClip(TRect::FromQRect(device));
   FPainter->drawPolygon(FPointBuffer.data(), int(FPointBuffer.size()),
                         FPolyFillMode == pfmWinding ? Qt::WindingFill : Qt::OddEvenFill);
-  if (unclipped) FPainter->setClipping(true);
+  EndShapeClip(clip);
+}
+
+TCanvas::TShapeClip TCanvas::BeginShapeClip(const TRect& reach) {
+  if (!FClip || !FPainter) return TShapeClip::Kept;
+  if (FClip->ContainsRect(reach)) {
+    FPainter->setClipping(false);
+    return TShapeClip::Off;
+  }
+  const std::optional<TRect> part = FClip->PartInsideAsRect(reach);
+  if (!part) return TShapeClip::Kept;
+  FPainter->save();
+  // Clip rectangles are in device pixels: set under the identity transform.
+  const QTransform t = FPainter->transform();
+  FPainter->resetTransform();
+  FPainter->setClipRect(part->ToQRect(), Qt::ReplaceClip);
+  FPainter->setTransform(t);
+  return TShapeClip::Narrowed;
+}
+
+void TCanvas::EndShapeClip(TShapeClip clip) {
+  if (clip == TShapeClip::Off) FPainter->setClipping(true);
+  else if (clip == TShapeClip::Narrowed) FPainter->restore();
 }
 
 void TCanvas::PolyPolygon(std::span<const TPoint> points, std::span<const int> counts) {

@@ -274,6 +274,9 @@ public:
   bool Contains(int x, int y) const { return FRegion.contains(QPoint(x, y)); }
   // Whether every pixel of `r` is in the region (an empty rectangle always is).
   bool ContainsRect(const TRect& r) const;
+  // The region's part inside `r` when that part is one rectangle; nothing when it is
+  // empty or several rectangles.
+  std::optional<TRect> PartInsideAsRect(const TRect& r) const;
   TRect Bounds() const { return TRect::FromQRect(FRegion.boundingRect()); }
   TRegion Offset(int dx, int dy) const { return TRegion(FRegion.translated(dx, dy)); }
   const QRegion& ToQRegion() const { return FRegion; }
@@ -487,9 +490,13 @@ public:
   // The visible part of the device.
   TRect ClipRect() const;
   bool PtVisible(int x, int y) const;
-  // Whether a clip is set and leaves every pixel of `r` visible: drawing inside `r` then
-  // needs no clipping.
-  bool ClipContainsRect(const TRect& r) const { return FClip && FClip->ContainsRect(r); }
+  // Starts drawing a shape whose pixels all lie in `reach` (device pixels) with the
+  // cheapest clip giving the same pixels: none when the clip leaves all of `reach`
+  // visible, the one rectangle it leaves otherwise (a bar standing on the edge of a 3D
+  // chart's clip of many rectangles). EndShapeClip puts the clip back.
+  enum class TShapeClip { Kept, Off, Narrowed };
+  TShapeClip BeginShapeClip(const TRect& reach);
+  void EndShapeClip(TShapeClip clip);
   TRect DeviceRect() const;
 
   // ---- paths: between BeginPath and EndPath the primitives record instead of drawing

@@ -9,6 +9,7 @@
 #include "platform/Streaming.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
+#include "support/ImageCompare.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -393,6 +394,71 @@ TEST(GradientFillTest, MiddleColourMeetsAtTheSplitLine) {
   EXPECT_EQ(b.Canvas().Pixel(5, 0), clWhite);
   EXPECT_EQ(b.Canvas().Pixel(5, 50), clRed) << "the bottom half ends in red at the split";
   EXPECT_EQ(b.Canvas().Pixel(5, 49), clRed) << "the top half starts in red at the split";
+}
+
+// Vertical and horizontal gradients as one fill per band (up to 256 of them, counted from
+// the far edge), painted with QPainter directly under the same clip and transform: the
+// canvas must put exactly these pixels, whatever way it fills them.
+QImage BandsOneFillEach(QSize size, const TRect& r, TColor start, TColor end, TGradientDirection dir, int balance,
+                        const QRegion& clip, const QTransform& transform) {
+  QImage img(size, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  if (!clip.isEmpty()) p.setClipRegion(clip);
+  p.setTransform(transform);
+  if (dir == gdBottomTop || dir == gdRightLeft) std::swap(start, end);
+  const bool vertical = dir == gdTopBottom || dir == gdBottomTop;
+  const int w = r.Width(), h = r.Height(), length = vertical ? h : w;
+  const int n = std::min(length, 256);
+  for (int i = 0; i < n; ++i) {
+    const TColor c = GradientStepColor(start, end, i, n - 1, balance);
+    const int a = length * i / n, b = length * (i + 1) / n;
+    const QRect band = vertical ? QRect(r.Left, r.Bottom - b, w, b - a) : QRect(r.Right - b, r.Top, b - a, h);
+    p.fillRect(band, QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+  }
+  return img;
+}
+
+TEST(GradientFillTest, BandsArePaintedExactlyUnderClipsAndTransforms) {
+  struct Case {
+    const char* Name;
+    TRect Rect;
+    TGradientDirection Dir;
+    int Balance;
+    bool ClipToSlantedFace;  // the clip region of a 3D box side (a parallelogram)
+    QTransform Transform;
+  };
+  const Case cases[] = {
+      {"top-bottom, fewer rows than bands", TRect(4, 6, 50, 90), gdTopBottom, 50, false, {}},
+      {"bottom-top, more rows than bands", TRect(0, 0, 9, 300), gdBottomTop, 50, false, {}},
+      {"left-right", TRect(3, 2, 77, 40), gdLeftRight, 50, false, {}},
+      {"right-left with a balance", TRect(3, 2, 77, 40), gdRightLeft, 80, false, {}},
+      {"two rows", TRect(10, 10, 30, 12), gdTopBottom, 50, false, {}},
+      {"two columns", TRect(10, 10, 12, 60), gdLeftRight, 50, false, {}},
+      {"wider than the bands", TRect(0, 20, 299, 60), gdLeftRight, 30, false, {}},
+      {"side face, left-right", TRect(20, 10, 60, 200), gdLeftRight, 50, true, {}},
+      {"side face, top-bottom", TRect(20, 10, 60, 200), gdTopBottom, 50, true, {}},
+      {"moved by whole pixels", TRect(0, 0, 40, 80), gdLeftRight, 50, true, QTransform::fromTranslate(7, 11)},
+      {"moved by half a pixel", TRect(0, 0, 40, 80), gdTopBottom, 50, false, QTransform::fromTranslate(7.5, 3)},
+      {"scaled", TRect(0, 0, 40, 80), gdLeftRight, 50, true, QTransform::fromScale(2, 1.5)},
+  };
+  const QSize size(320, 320);
+  const QPolygon face({QPoint(20, 40), QPoint(60, 10), QPoint(60, 170), QPoint(20, 200)});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    const QRegion clip = k.ClipToSlantedFace ? QRegion(face, Qt::WindingFill) : QRegion();
+    TBitmap b(size.width(), size.height());
+    TCanvas& c = b.Canvas();
+    c.Brush()->SetColor(clWhite);
+    c.FillRect(TRect(0, 0, size.width(), size.height()));
+    if (k.ClipToSlantedFace) c.PushClip(TRegion(clip));
+    c.SetWorldTransform(k.Transform);
+    GradientFill(c, k.Rect, RGB(200, 30, 10), RGB(20, 90, 250), k.Dir, k.Balance);
+    const QImage expected = BandsOneFillEach(size, k.Rect, RGB(200, 30, 10), RGB(20, 90, 250), k.Dir, k.Balance, clip,
+                                             k.Transform);
+    EXPECT_TRUE(test::ImagesMatch(b.Image().convertToFormat(QImage::Format_RGB32), expected,
+                                  QStringLiteral("gradient-bands")));
+  }
 }
 
 TEST(GradientFillTest, RadialOffsetMovesTheCentre) {

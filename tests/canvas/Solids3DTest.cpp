@@ -502,6 +502,7 @@ TEST_P(SolidsUnderTheCubeClip, AreTheUnclippedSolidsCutToTheClip) {
     c.Cube(150, 190, 120, 190, 0, Depth, true);  // across the bottom, the whole depth
     c.Cube(45, 90, 25, 50, 5, 55, true);       // across the top left corner
     for (int x = 130; x < 140; ++x) c.Cube(x, x + 1, 40 + 5 * (x - 130), 170, 0, 10, true);  // a pixel wide
+    for (int x = 200; x < 224; x += 3) c.Cube(x, x + 2, 90 + 2 * (x - 200), 170, 20, 30, true);  // bars on the floor
     c.Brush()->SetColor(clBlue);
     c.Cube(270, 290, 175, 195, 0, 10, true);   // outside
     c.Rectangle(60, 60, 70, 70);               // flat, inside
@@ -553,6 +554,109 @@ TEST_P(SolidsUnderTheCubeClip, AreTheUnclippedSolidsCutToTheClip) {
 }
 
 PLO_INSTANTIATE_FOR_EACH_CANVAS(SolidsUnderTheCubeClip);
+
+// A box's shaded sides are each a polygon filled with a two-colour gradient on the canvas
+// brush (reset, left-right across the left and right sides, top-bottom across the top and
+// bottom ones, darker towards the back), and the brush is the caller's again afterwards.
+// The reference sets up the gradient for one side at a time and gives the brush back after
+// each: the box must put exactly the same pixels, and so must what is drawn after it.
+class ShadedBoxSides : public test::EachCanvas {};
+
+int64_t Clockwise(std::span<const TPoint> p) {
+  int64_t a = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const TPoint& u = p[i];
+    const TPoint& v = p[(i + 1) % p.size()];
+    a += int64_t(u.X) * v.Y - int64_t(v.X) * u.Y;
+  }
+  return a;
+}
+
+// Left < right, top < bottom, z0 < z1; the front is flat unless `round`.
+void BoxOneSideAtATime(TCanvas3D& c, int l, int r, int t, int b, int z0, int z1, int round) {
+  auto P = [&](int x, int y, int z) { return c.Calculate3DPosition(x, y, z); };
+  const TFourPoints front{P(l, t, z0), P(r, t, z0), P(r, b, z0), P(l, b, z0)};
+  const TFourPoints back{P(l, t, z1), P(l, b, z1), P(r, b, z1), P(r, t, z1)};
+  const bool frontShows = Clockwise(front) > 0;
+  if (round == 0 && frontShows) c.Polygon(front);
+  if (!frontShows && Clockwise(back) > 0) c.Polygon(back);
+  const TColor base = c.Brush()->Color();
+  auto side = [&](const TFourPoints& face, bool horizontal, bool frontFirst) {
+    if (Clockwise(face) <= 0) return;
+    const TColor dark = ApplyDark(base, horizontal ? 128 : 64);
+    TPloBrush saved;
+    saved.Assign(*c.Brush());
+    TPloGradient* g = c.Brush()->Gradient();
+    g->Reset();
+    g->SetDirection(horizontal ? gdLeftRight : gdTopBottom);
+    g->SetStartColor(frontFirst ? dark : base);  // at the right, or at the bottom
+    g->SetEndColor(frontFirst ? base : dark);
+    g->SetVisible(true);
+    c.Polygon(face);
+    c.Brush()->Assign(saved);
+  };
+  side({P(r, t, z0), P(r, t, z1), P(r, b, z1), P(r, b, z0)}, true, true);
+  side({P(l, t, z0), P(l, b, z0), P(l, b, z1), P(l, t, z1)}, true, false);
+  side({P(l, t, z0), P(l, t, z1), P(r, t, z1), P(r, t, z0)}, false, false);
+  side({P(l, b, z0), P(r, b, z0), P(r, b, z1), P(l, b, z1)}, false, true);
+  if (round > 0 && frontShows) c.RoundRectWithZ(TRect(l, t, r, b), round, round, z0);
+}
+
+TEST_P(ShadedBoxSides, AreOneGradientPerSideAndLeaveTheBrushAsItWas) {
+  struct TBox {
+    const char* Name;
+    TRect Front;
+    int Z0, Z1, Round;
+    TColor Color;
+    bool OwnGradient;  // the caller's brush has a visible gradient of its own
+  };
+  const TBox boxes[] = {
+      {"box", TRect(40, 60, 90, 170), 10, 50, 0, clRed, false},
+      {"dark colour", TRect(100, 40, 150, 170), 0, 60, 0, RGB(30, 60, 20), false},
+      {"a pixel wide", TRect(160, 50, 161, 170), 20, 40, 0, clTeal, false},
+      {"a pixel tall", TRect(170, 120, 230, 121), 0, 30, 0, clOlive, false},
+      {"thin depth", TRect(240, 30, 280, 170), 30, 32, 0, clBlue, false},
+      {"rounded front", TRect(40, 20, 120, 50), 5, 25, 6, clFuchsia, false},
+      {"brush with its own gradient", TRect(130, 20, 200, 45), 0, 40, 0, clYellow, true},
+  };
+  struct TView {
+    const char* Name;
+    bool Orthogonal;
+  };
+  for (const TView& view : {TView{"orthogonal", true}, TView{"perspective", false}})
+    for (const TBox& k : boxes) {
+      SCOPED_TRACE(view.Name);
+      SCOPED_TRACE(k.Name);
+      TView3DOptions options;
+      options.SetOrthogonal(view.Orthogonal);
+      if (!view.Orthogonal) {
+        options.SetRotation(340);
+        options.SetElevation(350);
+        options.SetPerspective(30);
+      }
+      const auto render = [&](bool oneSideAtATime) {
+        return test::RenderOffscreen({300, 200}, CanvasClass(), [&](TCanvas3D& c) {
+          c.Pen()->SetColor(clBlack);
+          c.Brush()->SetStyle(bsSolid);
+          c.Brush()->SetColor(k.Color);
+          if (k.OwnGradient) {
+            c.Brush()->Gradient()->SetDirection(gdRightLeft);
+            c.Brush()->Gradient()->SetStartColor(clGreen);
+            c.Brush()->Gradient()->SetEndColor(clWhite);
+            c.Brush()->Gradient()->SetBalance(70);
+            c.Brush()->Gradient()->SetVisible(true);
+          }
+          const TRect& f = k.Front;
+          if (oneSideAtATime) BoxOneSideAtATime(c, f.Left, f.Right, f.Top, f.Bottom, k.Z0, k.Z1, k.Round);
+          else c.Cube(f, k.Z0, k.Z1, true, k.Round);
+          c.Rectangle(250, 175, 290, 195);  // with the caller's brush
+        }, &options, true, 60);
+      };
+      EXPECT_TRUE(test::ImagesMatch(render(false), render(true), QStringLiteral("shaded-box")));
+    }
+}
+
+PLO_INSTANTIATE_FOR_EACH_CANVAS(ShadedBoxSides);
 
 }  // namespace
 }  // namespace plo
