@@ -72,22 +72,17 @@ std::vector<const TClassInfo*>& FormatClasses() {
 // ---- the format base -------------------------------------------------------------------------
 
 PLO_PUBLISH(TPloExportFormat, TPersistent, table) {
-  table.Integer("Width", &TPloExportFormat::Width, &TPloExportFormat::SetWidth, 0);
-  table.Integer("Height", &TPloExportFormat::Height, &TPloExportFormat::SetHeight, 0);
+  // 0 takes the panel's size at each export; a side beyond the range cannot be a bitmap.
+  table.Integer("Width", &TPloExportFormat::Width, &TPloExportFormat::SetWidth, 0).Range(0, TPloExportFormat::MaxSide);
+  table.Integer("Height", &TPloExportFormat::Height, &TPloExportFormat::SetHeight, 0).Range(0, TPloExportFormat::MaxSide);
   table.Float("Scale", &TPloExportFormat::Scale, &TPloExportFormat::SetScale, 1.0);
 }
 
 TPloExportFormat::~TPloExportFormat() = default;
 
-void TPloExportFormat::SetWidth(int value) {
-  if (value < 0) RaiseOutOfRange("Width", value, 0, INT_MAX);
-  FWidth = value;
-}
+void TPloExportFormat::SetWidth(int value) { FWidth = CheckedInteger("Width", value); }
 
-void TPloExportFormat::SetHeight(int value) {
-  if (value < 0) RaiseOutOfRange("Height", value, 0, INT_MAX);
-  FHeight = value;
-}
+void TPloExportFormat::SetHeight(int value) { FHeight = CheckedInteger("Height", value); }
 
 TCustomPloPanel& TPloExportFormat::CheckedPanel() const {
   if (!FPanel) throw EExportError(PloConst::PloMsgExportNoPanel);
@@ -160,10 +155,7 @@ PLO_PUBLISH(TRasterExportFormat, TPloExportFormat, table) {
 TRasterExportFormat::TRasterExportFormat() : FFilters(std::make_unique<TFilterItems>(this)) {}
 TRasterExportFormat::~TRasterExportFormat() = default;
 
-void TRasterExportFormat::SetDPI(int value) {
-  if (value < 0 || value > MaxDPI) RaiseOutOfRange("DPI", value, 0, MaxDPI);
-  FDPI = value;
-}
+void TRasterExportFormat::SetDPI(int value) { FDPI = CheckedInteger("DPI", value); }
 
 std::unique_ptr<TBitmap> TRasterExportFormat::CreateBitmap() {
   TCustomPloPanel& panel = CheckedPanel();
@@ -240,10 +232,7 @@ PLO_PUBLISH(TJPEGExportFormat, TRasterExportFormat, table) {
   table.Integer("Quality", &TJPEGExportFormat::Quality, &TJPEGExportFormat::SetQuality, 95).Range(1, 100);
 }
 
-void TJPEGExportFormat::SetQuality(int value) {
-  if (value < 1 || value > 100) RaiseOutOfRange("Quality", value, 1, 100);
-  FQuality = value;
-}
+void TJPEGExportFormat::SetQuality(int value) { FQuality = CheckedInteger("Quality", value); }
 
 QString TJPEGExportFormat::Description() const { return PloConst::PloMsgAsJPEG; }
 QString TJPEGExportFormat::FileFilter() const { return PloConst::PloMsgJPEGFilter; }

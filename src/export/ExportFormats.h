@@ -33,6 +33,8 @@ public:
   void SetPanel(TCustomPloPanel* panel) { FPanel = panel; }
   // The picture's size in pixels; 0 follows the panel's width or height at each export.
   // Negative sizes raise EPropertyError.
+  // The longest side a format takes, in pixels.
+  static constexpr int MaxSide = 100000;
   int Width() const { return FWidth; }
   void SetWidth(int value);
   int Height() const { return FHeight; }

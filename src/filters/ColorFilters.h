@@ -23,7 +23,7 @@ public:
   explicit TAmountFilter(TCollection* collection = nullptr, int amount = 5, bool percent = true,
                          bool onlyPositive = false);
   int Amount() const { return FAmount; }
-  void SetAmount(int value) { SetSetting(FAmount, value); }
+  void SetAmount(int value) { SetSetting(FAmount, CheckedInteger("Amount", value)); }
   bool Percent() const { return FPercent; }
   void SetPercent(bool value) { SetSetting(FPercent, value); }
   // An editor offers 0.. only (else −100..100 as a percentage, −255..255 otherwise).
@@ -103,11 +103,11 @@ class TColorFilter : public TPloFilter {
 public:
   using TPloFilter::TPloFilter;
   int Red() const { return FRed; }
-  void SetRed(int value) { SetSetting(FRed, value); }
+  void SetRed(int value) { SetSetting(FRed, CheckedInteger("Red", value)); }
   int Green() const { return FGreen; }
-  void SetGreen(int value) { SetSetting(FGreen, value); }
+  void SetGreen(int value) { SetSetting(FGreen, CheckedInteger("Green", value)); }
   int Blue() const { return FBlue; }
-  void SetBlue(int value) { SetSetting(FBlue, value); }
+  void SetBlue(int value) { SetSetting(FBlue, CheckedInteger("Blue", value)); }
   void Apply(TBitmap& bitmap, const TRect& inclusive) override;
   using TPloFilter::Apply;
   QString Description() const override;
@@ -122,11 +122,11 @@ class THueLumSatFilter : public TPloFilter {
 public:
   using TPloFilter::TPloFilter;
   int Hue() const { return FHue; }
-  void SetHue(int value) { SetSetting(FHue, value); }
+  void SetHue(int value) { SetSetting(FHue, CheckedInteger("Hue", value)); }
   int Luminance() const { return FLuminance; }
-  void SetLuminance(int value) { SetSetting(FLuminance, value); }
+  void SetLuminance(int value) { SetSetting(FLuminance, CheckedInteger("Luminance", value)); }
   int Saturation() const { return FSaturation; }
-  void SetSaturation(int value) { SetSetting(FSaturation, value); }
+  void SetSaturation(int value) { SetSetting(FSaturation, CheckedInteger("Saturation", value)); }
   void Apply(TBitmap& bitmap, const TRect& inclusive) override;
   using TPloFilter::Apply;
   QString Description() const override;
@@ -148,9 +148,9 @@ public:
   TColorMethod Method() const { return FMethod; }
   void SetMethod(TColorMethod value) { SetSetting(FMethod, value); }
   uint8_t FromValue() const { return FFromValue; }
-  void SetFromValue(int value) { SetSetting(FFromValue, std::clamp(value, 0, 255)); }
+  void SetFromValue(int value) { SetSetting(FFromValue, std::clamp(CheckedInteger("FromValue", value), 0, 255)); }
   uint8_t ToValue() const { return FToValue; }
-  void SetToValue(int value) { SetSetting(FToValue, std::clamp(value, 0, 255)); }
+  void SetToValue(int value) { SetSetting(FToValue, std::clamp(CheckedInteger("ToValue", value), 0, 255)); }
   void Apply(TBitmap& bitmap, const TRect& inclusive) override;
   using TPloFilter::Apply;
   QString Description() const override;

@@ -59,9 +59,9 @@ class TBevelFilter : public TPloFilter {
 public:
   using TPloFilter::TPloFilter;
   int Bright() const { return FBright; }
-  void SetBright(int value) { SetSetting(FBright, value); }
+  void SetBright(int value) { SetSetting(FBright, CheckedInteger("Bright", value)); }
   int Size() const { return FSize; }
-  void SetSize(int value) { SetSetting(FSize, value); }
+  void SetSize(int value) { SetSetting(FSize, CheckedInteger("Size", value)); }
   void Apply(TBitmap& bitmap, const TRect& inclusive) override;
   using TPloFilter::Apply;
   QString Description() const override;

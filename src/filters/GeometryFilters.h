@@ -86,9 +86,9 @@ class TResizeFilter : public TPloFilter {
 public:
   using TPloFilter::TPloFilter;
   int Width() const { return FWidth; }
-  void SetWidth(int value) { SetSetting(FWidth, value); }
+  void SetWidth(int value) { SetSetting(FWidth, CheckedInteger("Width", value)); }
   int Height() const { return FHeight; }
-  void SetHeight(int value) { SetSetting(FHeight, value); }
+  void SetHeight(int value) { SetSetting(FHeight, CheckedInteger("Height", value)); }
   void Apply(TBitmap& bitmap, const TRect& inclusive) override;
   using TPloFilter::Apply;
   QString Description() const override;
@@ -106,9 +106,9 @@ class TCropFilter : public TResizeFilter {
 public:
   using TResizeFilter::TResizeFilter;
   int Left() const { return FLeft; }
-  void SetLeft(int value) { SetSetting(FLeft, value); }
+  void SetLeft(int value) { SetSetting(FLeft, CheckedInteger("Left", value)); }
   int Top() const { return FTop; }
-  void SetTop(int value) { SetSetting(FTop, value); }
+  void SetTop(int value) { SetSetting(FTop, CheckedInteger("Top", value)); }
   bool Smooth() const { return FSmooth; }
   void SetSmooth(bool value) { SetSetting(FSmooth, value); }
   void Apply(TBitmap& bitmap, const TRect& inclusive) override;
@@ -148,9 +148,9 @@ class TTileFilter : public TPloFilter {
 public:
   using TPloFilter::TPloFilter;
   int NumCols() const { return FNumCols; }
-  void SetNumCols(int value) { SetSetting(FNumCols, value); }
+  void SetNumCols(int value) { SetSetting(FNumCols, CheckedInteger("NumCols", value)); }
   int NumRows() const { return FNumRows; }
-  void SetNumRows(int value) { SetSetting(FNumRows, value); }
+  void SetNumRows(int value) { SetSetting(FNumRows, CheckedInteger("NumRows", value)); }
   void Apply(TBitmap& bitmap, const TRect& inclusive) override;
   using TPloFilter::Apply;
   QString Description() const override;

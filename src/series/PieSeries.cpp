@@ -327,7 +327,7 @@ void TPieMarks::SetInsideSlice(bool value) {
   SetAndNotify(FInsideSlice, value, [this] { Notify(); });
 }
 void TPieMarks::SetLegSize(int value) {
-  SetAndNotify(FLegSize, std::max(0, value), [this] { Notify(); });
+  SetAndNotify(FLegSize, std::max(0, CheckedInteger("LegSize", value)), [this] { Notify(); });
 }
 void TPieMarks::SetRotated(bool value) {
   SetAndNotify(FRotated, value, [this] { Notify(); });
@@ -355,10 +355,10 @@ PLO_PUBLISH(TPieBevel, TPersistent, table) {
 }
 
 void TPieBevel::SetBright(int value) {
-  SetAndNotify(FBright, value, [this] { Notify(); });
+  SetAndNotify(FBright, CheckedInteger("Bright", value), [this] { Notify(); });
 }
 void TPieBevel::SetPercent(int value) {
-  SetAndNotify(FPercent, std::clamp(value, 0, 100), [this] { Notify(); });
+  SetAndNotify(FPercent, std::clamp(CheckedInteger("Percent", value), 0, 100), [this] { Notify(); });
 }
 void TPieBevel::SetUseBorder(bool value) {
   SetAndNotify(FUseBorder, value, [this] { Notify(); });
@@ -404,7 +404,7 @@ void TFramedBorder::SetVisible(bool value) {
   SetAndNotify(FVisible, value, [this] { Notify(); });
 }
 void TFramedBorder::SetWidth(int value) {
-  SetAndNotify(FWidth, std::clamp(value, 0, 50), [this] { Notify(); });
+  SetAndNotify(FWidth, std::clamp(CheckedInteger("Width", value), 0, 50), [this] { Notify(); });
 }
 
 int TFramedBorder::PixelWidth(const TRect& circle) const {
@@ -508,7 +508,7 @@ void TPieSeries::SetCustomBounds(const TRect& value) {
   SetAndNotify(FCustomBounds, value, [this] { Repaint(); });
 }
 void TPieSeries::SetEdgeStyle(TEdgeStyle value) { SetAndNotify(FEdgeStyle, value, [this] { Repaint(); }); }
-void TPieSeries::SetGradientBright(int value) { SetAndNotify(FGradientBright, value, [this] { Repaint(); }); }
+void TPieSeries::SetGradientBright(int value) { SetAndNotify(FGradientBright, CheckedInteger("GradientBright", value), [this] { Repaint(); }); }
 void TPieSeries::SetDark3D(bool value) { SetAndNotify(FDark3D, value, [this] { Repaint(); }); }
 void TPieSeries::SetDarkPen(int value) {
   SetAndNotify(FDarkPen, std::clamp(CheckedInteger("DarkPen", value), 0, 255), [this] { Repaint(); });

@@ -343,7 +343,12 @@ TEST(GeometryFilters, TileRepeatsTheResampledBitmap) {
     }
 }
 
-TEST(GeometryFilters, SizesTheLibraryCannotHoldAreRefused) {
+// A size no bitmap could take is refused by the filter's setter, before any pixel is
+// touched; the filter's setting and the picture stay as they were.
+TEST(GeometryFilters, SizesBeyondTheirRangeAreRefused) {
+  const auto outOfRange = [](const char* name, int value) {
+    return PlatformConsts::SPropertyOutOfRange.arg(QLatin1String(name)).arg(value).arg(-10000).arg(10000);
+  };
   const struct {
     const char* Name;
     std::function<void(TBitmap&)> Apply;
@@ -352,19 +357,25 @@ TEST(GeometryFilters, SizesTheLibraryCannotHoldAreRefused) {
       {"resize",
        [](TBitmap& b) {
          TResizeFilter r;
-         r.SetWidth(100000);
-         r.SetHeight(100000);
+         r.SetHeight(7);
+         try {
+           r.SetWidth(100000);
+         } catch (const Exception&) {
+           EXPECT_EQ(r.Width(), 0);
+           EXPECT_EQ(r.Height(), 7);
+           throw;
+         }
          r.Apply(b);
        },
-       PlatformConsts::SInvalidBitmapSize.arg(100000).arg(100000)},
+       outOfRange("Width", 100000)},
       {"crop",
        [](TBitmap& b) {
          TCropFilter c;
-         c.SetWidth(2000000000);
          c.SetHeight(3);
+         c.SetWidth(2000000000);
          c.Apply(b);
        },
-       PlatformConsts::SInvalidBitmapSize.arg(2000000000).arg(3)},
+       outOfRange("Width", 2000000000)},
   };
   for (const auto& c : cases) {
     TBitmap b;
@@ -372,7 +383,7 @@ TEST(GeometryFilters, SizesTheLibraryCannotHoldAreRefused) {
     test::SetRandomPixels(b, 5, 4, 8);
     b.SetPixelFormat(pf32bit);
     const QImage before = b.Image().copy();
-    EXPECT_EQ(test::ErrorOf<EInvalidGraphic>([&] { c.Apply(b); }), c.Message) << c.Name;
+    EXPECT_EQ(test::ErrorOf<EPropertyError>([&] { c.Apply(b); }), c.Message) << c.Name;
     EXPECT_EQ(b.PixelFormat(), pf32bit) << c.Name;
     EXPECT_EQ(b.Image(), before) << c.Name;
   }
