@@ -165,8 +165,8 @@ TPoint TCircledSeries::AngleToPos(double angle, double xRadius, double yRadius) 
 }
 
 TPointFloat TCircledSeries::AngleToPosF(double angle, double xRadius, double yRadius) const {
-  return TPointFloat(float(FCircleXCenter + xRadius * std::cos(angle + IRotDegree)),
-                     float(FCircleYCenter - yRadius * std::sin(angle + IRotDegree)));
+  return TPointFloat{float(FCircleXCenter + xRadius * std::cos(angle + IRotDegree)),
+                     float(FCircleYCenter - yRadius * std::sin(angle + IRotDegree))};
 }
 
 double TCircledSeries::PointToAngle(int x, int y) const {
