@@ -71,10 +71,9 @@ double ReduceAngle(double a) {
 PLO_PUBLISH(TCircledSeries, TChartSeries, table) {
   using S = TCircledSeries;
   table.Object("CircleBrush", [](S& s) -> TPersistent* { return s.CircleBrush(); });
-  // A view of the brush's colour, stored and copied with the brush.
+  // A view of the brush's colour, stored with the brush.
   table.Color("CircleBackColor", &S::CircleBackColor, &S::SetCircleBackColor, clDefault)
-      .Stored([](const S&) { return false; })
-      .NotCopied();
+      .Stored([](const S&) { return false; });
   table.Bool("Circled", &S::Circled, &S::SetCircled, false);
   table.Integer("CustomXRadius", &S::CustomXRadius, &S::SetCustomXRadius, 0);
   table.Integer("CustomYRadius", &S::CustomYRadius, &S::SetCustomYRadius, 0);
@@ -353,6 +352,7 @@ void TPieOtherSlice::SetValue(double value) {
   if (!std::isfinite(value)) throw ChartException(PloConst::PloMsgPieOtherValue);
   SetAndNotify(FValue, value, [this] { Notify(); });
 }
+
 PLO_PUBLISH(TPieMarks, TPersistent, table) {
   table.Bool("EmptySlice", &TPieMarks::EmptySlice, &TPieMarks::SetEmptySlice, false);
   table.Bool("InsideSlice", &TPieMarks::InsideSlice, &TPieMarks::SetInsideSlice, false);
@@ -376,6 +376,7 @@ void TPieMarks::SetRotated(bool value) {
 void TPieMarks::SetVertCenter(bool value) {
   SetAndNotify(FVertCenter, value, [this] { Notify(); });
 }
+
 PLO_PUBLISH(TPieBevel, TPersistent, table) {
   table.Integer("Bright", &TPieBevel::Bright, &TPieBevel::SetBright, 32);
   table.Integer("Percent", &TPieBevel::Percent, &TPieBevel::SetPercent, 0);
@@ -391,6 +392,7 @@ void TPieBevel::SetPercent(int value) {
 void TPieBevel::SetUseBorder(bool value) {
   SetAndNotify(FUseBorder, value, [this] { Notify(); });
 }
+
 PLO_PUBLISH(TFramedBorder, TPersistent, table) {
   using F = TFramedBorder;
   table.Object("InnerBrush", [](F& f) -> TPersistent* { return f.InnerBrush(); });
@@ -997,8 +999,11 @@ void TPieSeries::DrawSlice(int valueIndex, bool drawSides) {
   if (color == clNone) {
     canvas.Brush()->SetStyle(bsClear);
   } else {
-    // The series brush in the slice's colour, its hatch lines over the circle's background.
-    canvas.AssignBrush(*Brush(), color, monochrome ? clWhite : CircleBackground());
+    // The series brush in the slice's colour, its hatch lines over the circle's background
+    // (the brush's back colour on the plain canvas, the canvas's on the anti-aliased one).
+    const TColor back = monochrome ? clWhite : CircleBackground();
+    canvas.AssignBrush(*Brush(), color, back);
+    canvas.SetBackColor(back);
     canvas.Brush()->SetStyle((FUsePatterns || monochrome) ? SlicePatterns[valueIndex % 6] : bsSolid);
     canvas.Brush()->SetColor(color);
   }

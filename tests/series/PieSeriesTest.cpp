@@ -6,6 +6,7 @@
 
 #include "Initialize.h"
 
+#include "canvas/GDIPlusCanvas.h"
 #include "canvas/PloCanvas3D.h"
 #include "canvas/View3DOptions.h"
 #include "chart/SeriesTypes.h"
@@ -1008,22 +1009,29 @@ TEST(PieDrawing, CircleBrushFillsBehindAndUnderPatterns) {
   EXPECT_EQ(QColor(image.pixel(below.X, below.Y)), QColor(Qt::white));
 
   // Patterned slices: their lines in the slice colour over the circle's colour, or over
-  // the chart's background while it is clDefault.
+  // the chart's background while it is clDefault, on both canvases (the anti-aliased one
+  // blends the lines' edges, so only the plain one is all lines and background).
   pie->SetUsePatterns(true);
   struct Row {
     const char* name;
     TColor back;
-    QColor expected;
+    QColor expected, absent;
   };
-  const Row rows[] = {{"the circle's colour", clYellow, Qt::yellow}, {"the chart's background", clDefault, Qt::white}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    pie->SetCircleBackColor(row.back);
-    image = Render(*chart);
-    const TRect area(inside.X - 8, inside.Y - 8, inside.X + 8, inside.Y + 8);
-    EXPECT_GT(CountColor(image, area, Qt::red), 10);
-    EXPECT_GT(CountColor(image, area, row.expected), 10);
-    EXPECT_EQ(CountColor(image, area, Qt::red) + CountColor(image, area, row.expected), 16 * 16);
+  const Row rows[] = {{"the circle's colour", clYellow, Qt::yellow, Qt::white},
+                      {"the chart's background", clDefault, Qt::white, Qt::yellow}};
+  for (bool antiAliased : {false, true}) {
+    if (antiAliased) chart->SetCanvas(std::make_unique<TGDIPlusCanvas>());
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.name << (antiAliased ? ", anti-aliased" : ", plain"));
+      pie->SetCircleBackColor(row.back);
+      image = Render(*chart);
+      const TRect area(inside.X - 8, inside.Y - 8, inside.X + 8, inside.Y + 8);
+      EXPECT_GT(CountColor(image, area, Qt::red), 10);
+      EXPECT_GT(CountColor(image, area, row.expected), 10);
+      EXPECT_EQ(CountColor(image, area, row.absent), 0);
+      if (!antiAliased)
+        EXPECT_EQ(CountColor(image, area, Qt::red) + CountColor(image, area, row.expected), 16 * 16);
+    }
   }
 }
 
