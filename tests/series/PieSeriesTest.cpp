@@ -1029,8 +1029,9 @@ TEST(PieDrawing, CircleBrushFillsBehindAndUnderPatterns) {
       EXPECT_GT(CountColor(image, area, Qt::red), 10);
       EXPECT_GT(CountColor(image, area, row.expected), 10);
       EXPECT_EQ(CountColor(image, area, row.absent), 0);
-      if (!antiAliased)
+      if (!antiAliased) {
         EXPECT_EQ(CountColor(image, area, Qt::red) + CountColor(image, area, row.expected), 16 * 16);
+      }
     }
   }
 }
