@@ -999,11 +999,8 @@ void TPieSeries::DrawSlice(int valueIndex, bool drawSides) {
   if (color == clNone) {
     canvas.Brush()->SetStyle(bsClear);
   } else {
-    // The series brush in the slice's colour, its hatch lines over the circle's background
-    // (the brush's back colour on the plain canvas, the canvas's on the anti-aliased one).
-    const TColor back = monochrome ? clWhite : CircleBackground();
-    canvas.AssignBrush(*Brush(), color, back);
-    canvas.SetBackColor(back);
+    // The series brush in the slice's colour, its hatch lines over the circle's background.
+    canvas.AssignBrush(*Brush(), color, monochrome ? clWhite : CircleBackground());
     canvas.Brush()->SetStyle((FUsePatterns || monochrome) ? SlicePatterns[valueIndex % 6] : bsSolid);
     canvas.Brush()->SetColor(color);
   }
