@@ -325,7 +325,12 @@ void TGDIPlusCanvas::FillAndStroke(const QPainterPath& fillPath, const QPainterP
       p->drawImage(r.topLeft(), img);
       p->restore();
     } else {
+      // A hatch's gaps show its back colour, filled above, or what is there: never the
+      // painter's background, which an opaque mode left by text would paint into them.
+      const Qt::BGMode mode = p->backgroundMode();
+      if (hatch) p->setBackgroundMode(Qt::TransparentMode);
       p->fillPath(fillPath, MakeBrush(bounds));
+      p->setBackgroundMode(mode);
     }
     if (!brush.HasImage() && brush.HasGradient() && brush.Gradient()->Visible()) FillSubGradient(p, fillPath, *brush.Gradient());
   }

@@ -504,6 +504,8 @@ public:
   QString LegendString(int legendIndex, TLegendTextStyle style) const override;
   int CountLegendItems() const override { return Count(); }
   int LegendToValueIndex(int legendIndex) const override { return legendIndex; }
+  // The legend item that shows point `valueIndex` (-1 when no item does).
+  virtual int ValueToLegendIndex(int valueIndex) const { return valueIndex; }
   TColor LegendItemColor(int legendIndex) const override { return PointColor(legendIndex); }
   // Draws the legend's symbol of point `valueIndex` (-1: of the series as a whole) into
   // `rect` on the chart's canvas: the canvas prepared in the point's (series') colour,

@@ -831,8 +831,10 @@ QString TChartSeries::MarkTextForStyle(bool multiLine, int valueIndex, TSeriesMa
     case smsLabelPercent: return labelOrValue() + sep + MarkPercent(valueIndex, false);
     case smsLabelValue: return label.isEmpty() ? value() : label + sep + value();
     case smsLegend: {
-      // The text the chart's legend shows for the point.
-      QString text = FParent ? FParent->FormattedValueLegend(*this, valueIndex) : LegendString(valueIndex, ltsLeftValue);
+      // The text of the chart's legend row that shows the point (none: no text).
+      const int item = ValueToLegendIndex(valueIndex);
+      if (item < 0) return QString();
+      QString text = FParent ? FParent->FormattedValueLegend(*this, item) : LegendString(item, ltsLeftValue);
       if (!multiLine) text.replace(ColumnSeparator, QLatin1Char(' '));
       return text;
     }

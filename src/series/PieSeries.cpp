@@ -70,6 +70,10 @@ double ReduceAngle(double a) {
 
 PLO_PUBLISH(TCircledSeries, TChartSeries, table) {
   using S = TCircledSeries;
+  table.Object("CircleBrush", [](S& s) -> TPersistent* { return s.CircleBrush(); });
+  // A view of the brush's colour, stored with the brush.
+  table.Color("CircleBackColor", &S::CircleBackColor, &S::SetCircleBackColor, clDefault)
+      .Stored([](const S&) { return false; });
   table.Bool("Circled", &S::Circled, &S::SetCircled, false);
   table.Integer("CustomXRadius", &S::CustomXRadius, &S::SetCustomXRadius, 0);
   table.Integer("CustomYRadius", &S::CustomYRadius, &S::SetCustomYRadius, 0);
@@ -82,7 +86,8 @@ PLO_PUBLISH(TCircledSeries, TChartSeries, table) {
 TCircledSeries::TCircledSeries(TComponent* owner)
     : TChartSeries(owner),
       FShadow(std::make_unique<TPloShadow>([this](TPersistent*) { Repaint(); })),
-      FEmboss(std::make_unique<TPloEmboss>([this](TPersistent*) { Repaint(); })) {
+      FEmboss(std::make_unique<TPloEmboss>([this](TPersistent*) { Repaint(); })),
+      FCircleBrush(std::make_unique<TPloBrush>([this](TPersistent*) { Repaint(); })) {
   CalcVisiblePoints = false;
   FShadow->InitDefaults(false, CircleShadowColor, 3);
   FEmboss->InitDefaults(false, CircleShadowColor, 3);
@@ -138,18 +143,19 @@ void TCircledSeries::SetRotationAngle(int value) {
   });
 }
 
-void TCircledSeries::Assign(const TPersistent& source) {
-  if (auto* s = dynamic_cast<const TCircledSeries*>(&source)) {
-    FCircled = s->FCircled;
-    FCustomXRadius = s->FCustomXRadius;
-    FCustomYRadius = s->FCustomYRadius;
-    FUniqueCustomRadius = s->FUniqueCustomRadius;
-    FRotationAngle = s->FRotationAngle;
-    IRotDegree = s->IRotDegree;
-    FShadow->Assign(*s->FShadow);
-    FEmboss->Assign(*s->FEmboss);
-  }
-  TChartSeries::Assign(source);
+TColor TCircledSeries::CircleBackground() const {
+  if (CircleBackColor() != clDefault) return CircleBackColor();
+  if (!ParentChart()) return clWhite;
+  const TCustomPloPanel& panel = ParentChart()->ChartPanel();
+  return panel.Printing() ? clWhite : panel.GetBackColor();
+}
+
+void TCircledSeries::DrawCircleBackground() {
+  if (!ParentChart() || CircleBackColor() == clDefault || FCircleBrush->Style() == bsClear) return;
+  TCanvas3D& canvas = *ParentChart()->ChartPanel().Canvas();
+  canvas.AssignBrush(*FCircleBrush, CircleBackColor(), ParentChart()->ChartPanel().GetBackColor());
+  canvas.Pen()->SetStyle(psClear);
+  canvas.Ellipse(FCircleRect);
 }
 
 void TCircledSeries::CalcFirstLastVisibleIndex() {
@@ -285,6 +291,52 @@ PLO_PUBLISH(TPieOtherSlice, TPersistent, table) {
   table.Enum("Style", &O::Style, &O::SetStyle, poNone);
   table.String("Text", &O::Text, &O::SetText);
   table.Float("Value", &O::Value, &O::SetValue, 0.0);
+  table.Object("Legend", &O::Legend, &O::HasLegend).Release([](O& o) { o.SetLegend(nullptr); });
+}
+
+TPieOtherSlice::~TPieOtherSlice() {
+  if (FLegend) FLegend->SetSeries(nullptr);
+}
+
+std::unique_ptr<TChartLegend> TPieOtherSlice::NewLegend() const {
+  auto legend = std::make_unique<TChartLegend>(FChart);
+  legend->SetDefaultVisible(false);
+  // It lists the grouped points whatever the chart's own legend shows, and all of them:
+  // the grouping ignores the chart's pages.
+  legend->SetLegendStyle(lsValues);
+  legend->SetCurrentPage(false);
+  legend->SetSeries(FChart ? FSeries : nullptr);
+  return legend;
+}
+
+TChartLegend* TPieOtherSlice::Legend() {
+  if (!FLegend) FLegend = NewLegend();
+  return FLegend.get();
+}
+
+void TPieOtherSlice::SetLegend(const TChartLegend* value) {
+  if (!value) {
+    if (FLegend) FLegend->SetSeries(nullptr);
+    FLegend.reset();
+  } else {
+    Legend()->Assign(*value);
+  }
+  Notify();
+}
+
+void TPieOtherSlice::Attach(TChartSeries* series, TCustomAxisPanel* chart) {
+  if (FLegend && FChart != chart) {
+    // The legend belongs to its chart for good: a new one there takes over the settings.
+    FLegend->SetSeries(nullptr);
+    std::unique_ptr<TChartLegend> old = std::move(FLegend);
+    FSeries = series;
+    FChart = chart;
+    FLegend = NewLegend();
+    FLegend->Assign(*old);
+    return;
+  }
+  FSeries = series;
+  FChart = chart;
 }
 
 void TPieOtherSlice::SetColor(TColor value) {
@@ -299,17 +351,6 @@ void TPieOtherSlice::SetText(const QString& value) {
 void TPieOtherSlice::SetValue(double value) {
   if (!std::isfinite(value)) throw ChartException(PloConst::PloMsgPieOtherValue);
   SetAndNotify(FValue, value, [this] { Notify(); });
-}
-void TPieOtherSlice::Assign(const TPersistent& source) {
-  if (auto* s = dynamic_cast<const TPieOtherSlice*>(&source)) {
-    FColor = s->FColor;
-    FStyle = s->FStyle;
-    FText = s->FText;
-    FValue = s->FValue;
-    Notify();
-    return;
-  }
-  TPersistent::Assign(source);
 }
 
 PLO_PUBLISH(TPieMarks, TPersistent, table) {
@@ -335,18 +376,6 @@ void TPieMarks::SetRotated(bool value) {
 void TPieMarks::SetVertCenter(bool value) {
   SetAndNotify(FVertCenter, value, [this] { Notify(); });
 }
-void TPieMarks::Assign(const TPersistent& source) {
-  if (auto* s = dynamic_cast<const TPieMarks*>(&source)) {
-    FEmptySlice = s->FEmptySlice;
-    FInsideSlice = s->FInsideSlice;
-    FLegSize = s->FLegSize;
-    FRotated = s->FRotated;
-    FVertCenter = s->FVertCenter;
-    Notify();
-    return;
-  }
-  TPersistent::Assign(source);
-}
 
 PLO_PUBLISH(TPieBevel, TPersistent, table) {
   table.Integer("Bright", &TPieBevel::Bright, &TPieBevel::SetBright, 32);
@@ -362,16 +391,6 @@ void TPieBevel::SetPercent(int value) {
 }
 void TPieBevel::SetUseBorder(bool value) {
   SetAndNotify(FUseBorder, value, [this] { Notify(); });
-}
-void TPieBevel::Assign(const TPersistent& source) {
-  if (auto* s = dynamic_cast<const TPieBevel*>(&source)) {
-    FBright = s->FBright;
-    FPercent = s->FPercent;
-    FUseBorder = s->FUseBorder;
-    Notify();
-    return;
-  }
-  TPersistent::Assign(source);
 }
 
 PLO_PUBLISH(TFramedBorder, TPersistent, table) {
@@ -435,21 +454,6 @@ void TFramedBorder::Draw(TCanvas3D& canvas, const TRect& circle) const {
   }
 }
 
-void TFramedBorder::Assign(const TPersistent& source) {
-  if (auto* s = dynamic_cast<const TFramedBorder*>(&source)) {
-    FVisible = s->FVisible;
-    FWidth = s->FWidth;
-    FOuter->Assign(*s->FOuter);
-    FMiddle->Assign(*s->FMiddle);
-    FInner->Assign(*s->FInner);
-    FPen->Assign(*s->FPen);
-    FShadow->Assign(*s->FShadow);
-    Notify();
-    return;
-  }
-  TPersistent::Assign(source);
-}
-
 // ---- TPieSeries: settings -----------------------------------------------------------------
 
 PLO_PUBLISH(TPieSeries, TCircledSeries, table) {
@@ -463,7 +467,7 @@ PLO_PUBLISH(TPieSeries, TCircledSeries, table) {
   table.Integer("DonutPercent", &P::DonutPercent, &P::SetDonutPercent, 0);
   table.Enum("EdgeStyle", &P::EdgeStyle, &P::SetEdgeStyle, edNone);
   table.Integer("ExplodeBiggest", &P::ExplodeBiggest, &P::SetExplodeBiggest, 0);
-  table.Object("Frame", [](P& p) -> TPersistent* { return p.Frame(); });
+  table.Object("Frame", &P::Frame, &P::HasFrame).Release([](P& p) { p.SetFrame(nullptr); });
   table.Object("Gradient", [](P& p) -> TPersistent* { return p.Gradient(); });
   table.Integer("GradientBright", &P::GradientBright, &P::SetGradientBright, 0);
   table.Enum("MultiPie", &P::MultiPie, &P::SetMultiPie, mpAutomatic);
@@ -489,6 +493,7 @@ TPieSeries::TPieSeries(TComponent* owner)
   Marks()->Callout()->SetDefaultLength(8);
   Gradient()->SetDefaultDirection(gdRadial);
   Gradient()->SetDefaultStartColor(clWhite);
+  FOtherSlice->Attach(this, nullptr);
 }
 
 TPieSeries::~TPieSeries() { RestoreView(); }
@@ -502,6 +507,14 @@ void TPieSeries::SetAngleSize(int value) {
 TFramedBorder* TPieSeries::Frame() {
   if (!FFrame) FFrame = std::make_unique<TFramedBorder>([this](TPersistent*) { Repaint(); });
   return FFrame.get();
+}
+
+void TPieSeries::SetFrame(const TFramedBorder* value) {
+  if (value)
+    Frame()->Assign(*value);
+  else
+    FFrame.reset();
+  Repaint();
 }
 
 void TPieSeries::SetCustomBounds(const TRect& value) {
@@ -538,30 +551,15 @@ void TPieSeries::SetEntry(std::vector<int>& list, int index, int value) {
 void TPieSeries::SetExplodedSlice(int valueIndex, int value) { SetEntry(FExplodedSlice, valueIndex, value); }
 void TPieSeries::SetSliceHeight(int valueIndex, int value) { SetEntry(FSliceHeights, valueIndex, value); }
 
+// The published settings are copied through the property table; the per-point lists and
+// the custom bounds are not published.
 void TPieSeries::Assign(const TPersistent& source) {
+  TCircledSeries::Assign(source);
   if (auto* s = dynamic_cast<const TPieSeries*>(&source)) {
-    FAngleSize = s->FAngleSize;
-    FBevel->Assign(*s->FBevel);
-    if (s->FFrame)
-      Frame()->Assign(*s->FFrame);
-    else
-      FFrame.reset();
-    FEdgeStyle = s->FEdgeStyle;
     FCustomBounds = s->FCustomBounds;
-    FGradientBright = s->FGradientBright;
-    FDark3D = s->FDark3D;
-    FDarkPen = s->FDarkPen;
-    FDonutPercent = s->FDonutPercent;
-    FLayoutDonut = s->FLayoutDonut;
-    FExplodeBiggest = s->FExplodeBiggest;
-    FMultiPie = s->FMultiPie;
-    FOtherSlice->Assign(*s->FOtherSlice);
-    FPieMarks->Assign(*s->FPieMarks);
-    FUsePatterns = s->FUsePatterns;
     FExplodedSlice = s->FExplodedSlice;
     FSliceHeights = s->FSliceHeights;
   }
-  TCircledSeries::Assign(source);
 }
 
 // ---- points --------------------------------------------------------------------------------
@@ -569,6 +567,18 @@ void TPieSeries::Assign(const TPersistent& source) {
 void TPieSeries::ValueChanged(TValueChange change, int valueIndex) {
   FGroupingStale = true;
   FAnglesStale = true;
+  if (change == vcAdd && HasMarks()) {
+    // The other slice's mark is kept at index Count(). A new point takes the index the
+    // other slice had (adding never moves mark positions, deleting moves them down with
+    // their points): a mark placed there by hand goes on with the other slice.
+    TSeriesMarksPositions& positions = Marks()->Positions();
+    const int was = Count() - 1;
+    if (const TSeriesMarkPosition* p = positions.Position(was); p && p->Custom) {
+      const TSeriesMarkPosition kept = *p;
+      positions.Automatic(was);
+      positions.SetPosition(Count(), kept);
+    }
+  }
   TCircledSeries::ValueChanged(change, valueIndex);
 }
 
@@ -643,17 +653,47 @@ int TPieSeries::CountLegendItems() const {
   int grouped = 0;
   for (int i = 0; i < Count(); ++i)
     if (BelongsToOtherSlice(i)) ++grouped;
+  if (FListingGrouped) return grouped;
   return Count() - grouped + (HasOtherSlice() ? 1 : 0);
 }
 
 int TPieSeries::LegendToValueIndex(int legendIndex) const {
   int j = 0;
   for (int i = 0; i < Count(); ++i) {
-    if (BelongsToOtherSlice(i)) continue;
+    if (BelongsToOtherSlice(i) != FListingGrouped) continue;
     if (j++ == legendIndex) return i;
   }
-  if (HasOtherSlice() && j == legendIndex) return OtherSliceIndex();
+  if (!FListingGrouped && HasOtherSlice() && j == legendIndex) return OtherSliceIndex();
   return legendIndex;
+}
+
+int TPieSeries::ValueToLegendIndex(int valueIndex) const {
+  if (valueIndex == OtherSliceIndex()) return HasOtherSlice() && !FListingGrouped ? CountLegendItems() - 1 : -1;
+  if (valueIndex < 0 || valueIndex >= Count() || BelongsToOtherSlice(valueIndex) != FListingGrouped) return -1;
+  int j = 0;
+  for (int i = 0; i < valueIndex; ++i)
+    if (BelongsToOtherSlice(i) == FListingGrouped) ++j;
+  return j;
+}
+
+void TPieSeries::DrawOtherSliceLegend() {
+  if (!FOtherSlice->HasLegend() || !HasOtherSlice()) return;
+  TChartLegend& legend = *FOtherSlice->Legend();
+  if (!legend.Visible() || !legend.Chart()) return;
+  // Laid out and drawn now, over what is drawn; the chart rectangle stays the series'.
+  TCustomAxisPanel& chart = *legend.Chart();
+  const TRect chartRect = chart.ChartRect();
+  FListingGrouped = true;
+  try {
+    legend.CalcRect();
+    legend.DrawLegend();
+  } catch (...) {
+    FListingGrouped = false;
+    chart.PlaceChartRect(chartRect);
+    throw;
+  }
+  FListingGrouped = false;
+  chart.PlaceChartRect(chartRect);
 }
 
 TColor TPieSeries::PointColor(int index) const {
@@ -662,6 +702,28 @@ TColor TPieSeries::PointColor(int index) const {
     return c == clDefault ? (ParentChart() ? ParentChart()->GetDefaultColor(index) : SeriesColor()) : c;
   }
   return TCircledSeries::PointColor(index);
+}
+
+// ---- the points shown ------------------------------------------------------------------------
+
+std::pair<int, int> TPieSeries::ShownRange() const {
+  if (Count() == 0) return {-1, -1};
+  if (FOtherSlice->Style() == poNone && ParentChart())
+    if (auto* chart = dynamic_cast<const TCustomAxisPanel*>(&ParentChart()->ChartPanel())) {
+      const auto page = chart->Pages()->SeriesRange(*this);
+      if (page.first >= 0 && page.second >= page.first) return page;
+    }
+  return {0, Count() - 1};
+}
+
+bool TPieSeries::Shown(int valueIndex) const {
+  const auto [first, last] = ShownRange();
+  return valueIndex >= first && valueIndex <= last;
+}
+
+void TPieSeries::CalcFirstLastVisibleIndex() {
+  const auto [first, last] = ShownRange();
+  SetVisibleRange(first, last);
 }
 
 // ---- angles ----------------------------------------------------------------------------------
@@ -676,10 +738,12 @@ void TPieSeries::CalcAngles() const {
   const int n = Count();
   FAngles.assign(size_t(n) + 1, TPieAngle());
   const TChartValueList& y = *YValues();
+  // Points off the chart's page and grouped points get empty slices where they lie.
+  const auto [first, last] = ShownRange();
+  auto sliced = [&](int i) { return i >= first && i <= last && !BelongsToOtherSlice(i); };
   double total = FOtherValue;
   for (int i = 0; i < n; ++i)
-    if (!FGrouped.empty() && FGrouped[size_t(i)] == 0) total += SliceValue(y[i]);
-    else if (FGrouped.empty()) total += SliceValue(y[i]);
+    if (sliced(i)) total += SliceValue(y[i]);
   FAngleTotal = total;
   const double full = FAngleSize * Pi / 180;
   double sum = 0, previousEnd = 0;
@@ -699,7 +763,7 @@ void TPieSeries::CalcAngles() const {
     previousEnd = a.EndAngle;
   };
   for (int i = 0; i < n; ++i) {
-    if (BelongsToOtherSlice(i)) {
+    if (!sliced(i)) {
       FAngles[size_t(i)] = TPieAngle{previousEnd, previousEnd, previousEnd};
       continue;
     }
@@ -720,8 +784,10 @@ const TPieSeries::TPieAngle& TPieSeries::Angle(int valueIndex) const {
 void TPieSeries::ApplyExplodeBiggest() {
   if (FExplodeBiggest <= 0 || Count() < 2) return;
   const TChartValueList& y = *YValues();
-  int biggest = 0;
-  for (int i = 1; i < Count(); ++i)
+  // The first biggest of the points shown (the chart's page).
+  const auto [first, last] = ShownRange();
+  int biggest = first;
+  for (int i = first + 1; i <= last; ++i)
     if (y[i] > y[biggest]) biggest = i;
   if (biggest >= int(FExplodedSlice.size())) FExplodedSlice.resize(size_t(biggest) + 1, 0);
   FExplodedSlice[size_t(biggest)] = FExplodeBiggest;
@@ -742,7 +808,7 @@ TPoint TPieSeries::SliceOffset(int valueIndex) const {
 void TPieSeries::ShrinkForExplode() {
   int biggest = -1, most = 0;
   for (int i = 0; i < Count(); ++i)
-    if (!BelongsToOtherSlice(i) && ExplodedSlice(i) > most) {
+    if (Shown(i) && !BelongsToOtherSlice(i) && ExplodedSlice(i) > most) {
       most = ExplodedSlice(i);
       biggest = i;
     }
@@ -851,7 +917,7 @@ std::vector<int> TPieSeries::SortedSlices() const {
   };
   std::vector<TKeyed> keyed;
   for (int i = 0; i <= Count(); ++i) {
-    if (i == Count() ? !FHasOther : BelongsToOtherSlice(i)) continue;
+    if (i == Count() ? !FHasOther : BelongsToOtherSlice(i) || !Shown(i)) continue;
     const TPieAngle& a = FAngles[size_t(i)];
     const double inset = (a.EndAngle - a.StartAngle) * 0.05;
     const double start = ReduceAngle(a.StartAngle + inset + IRotDegree);
@@ -900,6 +966,7 @@ void TPieSeries::DrawAllValues() {
     FFrame->Draw(*panel.Canvas(), FFrameRect);
   else if (!panel.View3D() && FAngleTotal != 0)
     DrawShadows();
+  if (!panel.View3D()) DrawCircleBackground();
   if (!byProjection) {
     for (int i = 0; i < Count(); ++i) DrawSlice(i, IsExploded());
     if (HasOtherSlice()) DrawSlice(OtherSliceIndex(), IsExploded());
@@ -911,6 +978,7 @@ void TPieSeries::DrawAllValues() {
   }
   // The slices' gradient is theirs alone.
   if (panel.Canvas()->Brush()->HasGradient()) panel.Canvas()->Gradient()->SetVisible(false);
+  DrawOtherSliceLegend();
 }
 
 void TPieSeries::DrawValue(int valueIndex) { DrawSlice(valueIndex, IsExploded()); }
@@ -931,9 +999,10 @@ void TPieSeries::DrawSlice(int valueIndex, bool drawSides) {
   if (color == clNone) {
     canvas.Brush()->SetStyle(bsClear);
   } else {
+    // The series brush in the slice's colour, its hatch lines over the circle's background.
+    canvas.AssignBrush(*Brush(), color, monochrome ? clWhite : CircleBackground());
     canvas.Brush()->SetStyle((FUsePatterns || monochrome) ? SlicePatterns[valueIndex % 6] : bsSolid);
     canvas.Brush()->SetColor(color);
-    canvas.SetBackColor(monochrome ? clWhite : panel.Color());
   }
   const TCustomPloGradient* gradient = PrepareGradient(canvas, color);
   canvas.AssignVisiblePen(*Pen());
@@ -1091,7 +1160,8 @@ void TPieSeries::PlaceOutsideMark(double angle, double rx, double ry, TSeriesMar
 
 std::vector<TPoint> TPieSeries::SlicePolygon(int valueIndex) const {
   std::vector<TPoint> poly;
-  if (valueIndex == OtherSliceIndex() ? !HasOtherSlice() : BelongsToOtherSlice(valueIndex)) return poly;
+  if (valueIndex == OtherSliceIndex() ? !HasOtherSlice() : BelongsToOtherSlice(valueIndex) || !Shown(valueIndex))
+    return poly;
   const TPieAngle& a = Angle(valueIndex);
   if (FAngleTotal == 0) return poly;
   const TPoint offset = SliceOffset(valueIndex);
@@ -1164,11 +1234,13 @@ void TPieSeries::SetActive(bool value) {
 
 void TPieSeries::AddedToChart(ISeriesChart& chart) {
   TCircledSeries::AddedToChart(chart);
+  FOtherSlice->Attach(this, dynamic_cast<TCustomAxisPanel*>(&chart.ChartPanel()));
   ForceView();
 }
 
 void TPieSeries::RemovedFromChart() {
   RestoreView();
+  FOtherSlice->Attach(this, nullptr);
   TCircledSeries::RemovedFromChart();
 }
 

@@ -12,6 +12,7 @@
 // slice is a virtual point numbered Count(), which the legend, the angles and the click
 // test know; the points, their listeners and data grids see nothing of it.
 #include "engine/ChartSeries.h"
+#include "chart/ChartLegend.h"
 
 #include <array>
 #include <memory>
@@ -47,6 +48,13 @@ public:
   // The circle's shadow (down and right) and emboss (up and left), both hidden at first.
   TPloShadow* Shadow() const { return FShadow.get(); }
   TPloEmboss* Emboss() const { return FEmboss.get(); }
+  // The brush behind the circle. Its colour (CircleBackColor) is also the background of
+  // patterned slices; clDefault: the chart's background there, and no fill of its own.
+  // A colour and a style other than bsClear fill the circle (and a donut's hole) before
+  // the slices of a flat pie.
+  TPloBrush* CircleBrush() const { return FCircleBrush.get(); }
+  TColor CircleBackColor() const { return FCircleBrush->Color(); }
+  void SetCircleBackColor(TColor value) { FCircleBrush->SetColor(value); }
 
   // ---- the circle of the last layout
   int XRadius() const { return FXRadius; }
@@ -79,11 +87,14 @@ public:
   bool PointInChartRect(int) const override { return true; }
   void CalcFirstLastVisibleIndex() override;
 
-  void Assign(const TPersistent& source) override;
-
 protected:
   // Whether the layout leaves room for marks around the circle.
   virtual bool AdjustCircleForMarks() const;
+  // The background of patterned slices: CircleBackColor, or when clDefault white while
+  // printing, else the chart's background (its back wall's when that shows).
+  TColor CircleBackground() const;
+  // Fills the circle with CircleBrush when it has a colour of its own (flat charts).
+  void DrawCircleBackground();
   void SetRadii(int xRadius, int yRadius);
   double IRotDegree = 0;  // RotationAngle in radians
 
@@ -95,6 +106,7 @@ private:
 
   std::unique_ptr<TPloShadow> FShadow;
   std::unique_ptr<TPloEmboss> FEmboss;
+  std::unique_ptr<TPloBrush> FCircleBrush;
   bool FCircled = false;
   int FCustomXRadius = 0;
   int FCustomYRadius = 0;
@@ -111,6 +123,7 @@ class TPieOtherSlice : public TPersistent {
   PLO_CLASS(TPieOtherSlice)
 public:
   explicit TPieOtherSlice(TNotifyEvent onChange = {}) : FOnChange(std::move(onChange)) {}
+  ~TPieOtherSlice() override;
   TColor Color() const { return FColor; }
   void SetColor(TColor value);
   TPieOtherStyle Style() const { return FStyle; }
@@ -121,13 +134,27 @@ public:
   double Value() const { return FValue; }
   // Refuses NaN and infinities (the library's invalid-value message).
   void SetValue(double value);
-  void Assign(const TPersistent& source) override;
+  // The grouped points' own legend, drawn after the slices while it is visible and some
+  // points are grouped: a value legend of the series listing only them. Created hidden on
+  // first read, in the chart the series is in.
+  TChartLegend* Legend();
+  bool HasLegend() const { return FLegend != nullptr; }
+  // Null frees it; another legend's settings are copied.
+  void SetLegend(const TChartLegend* value);
+  // The series whose grouped points the legend lists, and its chart (null outside one):
+  // an existing legend moves to that chart with its settings.
+  void Attach(TChartSeries* series, TCustomAxisPanel* chart);
 
 private:
   void Notify() {
     if (FOnChange) FOnChange(this);
   }
+  // A new legend in FChart listing FSeries' values, hidden.
+  std::unique_ptr<TChartLegend> NewLegend() const;
   TNotifyEvent FOnChange;
+  TChartSeries* FSeries = nullptr;
+  TCustomAxisPanel* FChart = nullptr;
+  std::unique_ptr<TChartLegend> FLegend;
   TColor FColor = clDefault;
   TPieOtherStyle FStyle = poNone;
   QString FText;
@@ -153,7 +180,6 @@ public:
   // The callout ends at the mark's vertical middle instead of its top or bottom edge.
   bool VertCenter() const { return FVertCenter; }
   void SetVertCenter(bool value);
-  void Assign(const TPersistent& source) override;
 
 private:
   void Notify() {
@@ -180,7 +206,6 @@ public:
   void SetPercent(int value);
   bool UseBorder() const { return FUseBorder; }
   void SetUseBorder(bool value);
-  void Assign(const TPersistent& source) override;
 
 private:
   void Notify() {
@@ -216,7 +241,6 @@ public:
   int PixelWidth(const TRect& circle) const;
   // The rings inside `circle` (the frame's outer edge).
   void Draw(TCanvas3D& canvas, const TRect& circle) const;
-  void Assign(const TPersistent& source) override;
 
 private:
   void Notify() {
@@ -249,6 +273,8 @@ public:
   // Created on first read.
   TFramedBorder* Frame();
   bool HasFrame() const { return FFrame != nullptr; }
+  // Null frees it; another frame's settings are copied.
+  void SetFrame(const TFramedBorder* value);
   // The rim of a 3D slice's top face: none, flat or curved.
   TEdgeStyle EdgeStyle() const { return FEdgeStyle; }
   void SetEdgeStyle(TEdgeStyle value);
@@ -342,11 +368,17 @@ public:
   // The slice under the mouse is outlined with the hover pen, along its click polygon.
   bool DrawsHover() const override { return true; }
   std::vector<TPoint> HoverOutline(int valueIndex) const override;
+  // The main legend lists the points not grouped and the other slice; the other slice's
+  // own legend, while it is drawn, the grouped points.
   int CountLegendItems() const override;
   int LegendToValueIndex(int legendIndex) const override;
+  int ValueToLegendIndex(int valueIndex) const override;
   TColor LegendItemColor(int legendIndex) const override { return PointColor(LegendToValueIndex(legendIndex)); }
   TColor PointColor(int index) const override;
   int NumSampleValues() const override { return 8; }
+  // Without grouping, the chart's current page (every point without pages); with it,
+  // every point.
+  void CalcFirstLastVisibleIndex() override;
   double MinXValue() const override { return 0; }
   double MaxXValue() const override { return 0; }
   void SetActive(bool value) override;
@@ -373,6 +405,11 @@ private:
   void SetEntry(std::vector<int>& list, int index, int value);
   void EnsureAngles() const;
   void CalcAngles() const;
+  // The points the pie shows: first and last index, (-1, -1) without points.
+  std::pair<int, int> ShownRange() const;
+  bool Shown(int valueIndex) const;
+  // Draws the other slice's legend when it is visible and some points are grouped.
+  void DrawOtherSliceLegend();
   // The multi-pie cell (or the whole chart rectangle) the circle is laid out in.
   TRect MultiPieBounds() const;
   void ApplyConcentric();
@@ -424,6 +461,8 @@ private:
   mutable std::vector<TPieAngle> FAngles;  // Count() + 1 entries once computed
   mutable double FAngleTotal = 0;  // what the angles share out
   bool FHideSides = false;
+  // The other slice's legend is being drawn: the legend items are the grouped points.
+  bool FListingGrouped = false;
   // The hole of the last layout: DonutPercent, or the ring's hole of a concentric pie
   // (which leaves DonutPercent as the user set it).
   int FLayoutDonut = 0;

@@ -6,6 +6,7 @@
 
 #include "Initialize.h"
 
+#include "canvas/GDIPlusCanvas.h"
 #include "canvas/PloCanvas3D.h"
 #include "canvas/View3DOptions.h"
 #include "chart/SeriesTypes.h"
@@ -13,12 +14,14 @@
 #include "engine/SeriesMarks.h"
 #include "platform/Forms.h"
 #include "support/BareChart.h"
+#include "support/TextForm.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace plo {
@@ -784,6 +787,301 @@ TEST(PieMarks, LegsCentresAndRotation) {
   // The marks' own angle and automatic placement come back after the pass.
   EXPECT_EQ(pie->Marks()->Angle(), 0);
   EXPECT_TRUE(pie->Marks()->AutoPosition());
+}
+
+// Pixels of `color` inside `r`.
+int CountColor(const QImage& image, const TRect& r, QColor color) {
+  int n = 0;
+  for (int y = std::max(0, r.Top); y < std::min(image.height(), r.Bottom); ++y)
+    for (int x = std::max(0, r.Left); x < std::min(image.width(), r.Right); ++x)
+      if (QColor(image.pixel(x, y)) == color) ++n;
+  return n;
+}
+
+TEST(PieOtherSlice, OwnLegendListsTheGroupedPoints) {
+  auto chart = NewChart(420, 320);
+  TComponent owner(nullptr);
+  // Red and green are kept; blue and yellow are grouped into the other slice.
+  auto* pie = AddPie(*chart, owner, {50, 45, 3, 2});
+  pie->OtherSlice()->SetStyle(poBelowPercent);
+  pie->OtherSlice()->SetValue(10);
+  pie->OtherSlice()->SetColor(clGray);
+  const QImage without = Render(*chart);
+  const TRect chartRect = chart->ChartRect();
+  EXPECT_FALSE(pie->OtherSlice()->HasLegend());
+
+  TChartLegend& legend = *pie->OtherSlice()->Legend();
+  EXPECT_FALSE(legend.Visible()) << "hidden until asked for";
+  EXPECT_EQ(Render(*chart), without);
+  legend.SetVisible(true);
+  const QImage image = Render(*chart);
+  EXPECT_EQ(legend.TotalLegendItems(), 2);
+  EXPECT_EQ(legend.LastValue(), 1);
+  const TRect r = legend.RectLegend();
+  ASSERT_FALSE(r.IsEmpty());
+  // Its symbols are the grouped points' colours; nothing of the kept slices shows through.
+  EXPECT_GT(CountColor(image, r, Qt::blue), 20);
+  EXPECT_GT(CountColor(image, r, Qt::yellow), 20);
+  EXPECT_EQ(CountColor(image, r, Qt::red), 0);
+  EXPECT_EQ(CountColor(image, r, Qt::green), 0);
+  EXPECT_EQ(CountColor(image, r, QColor(128, 128, 128)), 0);
+  // Drawn over the series: the chart rectangle and the main legend's items stay.
+  EXPECT_EQ(chart->ChartRect(), chartRect);
+  EXPECT_EQ(pie->CountLegendItems(), 3);
+  EXPECT_EQ(pie->LegendToValueIndex(2), pie->OtherSliceIndex());
+
+  // Without grouped points there is nothing to list.
+  pie->OtherSlice()->SetStyle(poNone);
+  const QImage ungrouped = Render(*chart);
+  legend.SetVisible(false);
+  EXPECT_EQ(Render(*chart), ungrouped);
+}
+
+TEST(PieOtherSlice, OwnLegendIsStoredCopiedAndFollowsTheChart) {
+  TComponent owner(nullptr);
+  auto* pie = new TPieSeries(&owner);
+  pie->OtherSlice()->Legend()->SetVisible(true);
+  pie->OtherSlice()->Legend()->SetAlignment(laLeft);
+  pie->CircleBrush()->SetColor(clNavy);
+  pie->CircleBrush()->SetStyle(bsCross);
+  const QByteArray text = test::WriteText(*pie);
+  EXPECT_FALSE(text.contains("CircleBackColor")) << "stored with the brush";
+  auto* loaded = new TPieSeries(&owner);
+  test::ReadText(*loaded, text);
+  ASSERT_TRUE(loaded->OtherSlice()->HasLegend());
+  EXPECT_TRUE(loaded->OtherSlice()->Legend()->Visible());
+  EXPECT_EQ(loaded->OtherSlice()->Legend()->Alignment(), laLeft);
+  EXPECT_EQ(loaded->CircleBackColor(), clNavy);
+  EXPECT_EQ(loaded->CircleBrush()->Style(), bsCross);
+  // A default pie stores neither.
+  auto* plain = new TPieSeries(&owner);
+  const QByteArray plainText = test::WriteText(*plain);
+  EXPECT_FALSE(plainText.contains("CircleBrush"));
+  EXPECT_FALSE(plainText.contains("Legend"));
+  EXPECT_FALSE(plain->OtherSlice()->HasLegend());
+
+  // The legend belongs to the chart the pie is in, with the settings it had.
+  auto chart = NewChart(200, 200);
+  chart->AddSeries(loaded);
+  EXPECT_EQ(loaded->OtherSlice()->Legend()->Chart(), chart.get());
+  EXPECT_EQ(loaded->OtherSlice()->Legend()->Alignment(), laLeft);
+  EXPECT_EQ(loaded->OtherSlice()->Legend()->Series(), loaded);
+  chart->RemoveSeries(chart->SeriesIndexOf(*loaded));
+  EXPECT_EQ(loaded->OtherSlice()->Legend()->Chart(), nullptr);
+  EXPECT_TRUE(loaded->OtherSlice()->Legend()->Visible());
+}
+
+TEST(PieMarks, LegendStyleShowsThePointsOwnRow) {
+  auto chart = NewChart(320, 320);
+  TComponent owner(nullptr);
+  auto* pie = new TPieSeries(&owner);
+  // The grouped points come first and last: legend rows and point indices differ.
+  const std::pair<double, const char*> points[] = {{3, "a"}, {50, "b"}, {45, "c"}, {2, "d"}};
+  for (const auto& [value, label] : points) pie->AddPie(value, label);
+  pie->OtherSlice()->SetStyle(poBelowPercent);
+  pie->OtherSlice()->SetValue(10);
+  pie->Marks()->SetStyle(smsLegend);
+  struct Row {
+    const char* name;
+    int valueIndex;
+    QString expected;
+  };
+  const Row rows[] = {
+      {"the first kept point is the first row", 1, "50 b"},
+      {"the second kept point", 2, "45 c"},
+      {"the other slice is the last row", 4, "5 Other"},
+      {"a grouped point has no row", 0, ""},
+  };
+  for (bool inChart : {false, true}) {
+    if (inChart) chart->AddSeries(pie);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.name << (inChart ? " in a chart" : " alone"));
+      EXPECT_EQ(pie->GetMarkText(row.valueIndex), row.expected);
+    }
+  }
+  // Without grouping, rows and points are one.
+  pie->OtherSlice()->SetStyle(poNone);
+  EXPECT_EQ(pie->GetMarkText(0), "3 a");
+  EXPECT_EQ(pie->GetMarkText(3), "2 d");
+}
+
+TEST(PieMarks, HandPlacedOtherSliceMarkStaysWithTheOtherSlice) {
+  auto chart = NewChart(420, 420);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {50, 45, 3, 2});
+  pie->OtherSlice()->SetStyle(poBelowPercent);
+  pie->OtherSlice()->SetValue(10);
+  pie->Marks()->SetVisible(true);
+  Render(*chart);
+  TSeriesMarksPositions& positions = pie->Marks()->Positions();
+  ASSERT_TRUE(positions.DrawnInLastPass(4));
+  TSeriesMarkPosition placed = *positions.Position(4);
+  placed.LeftTop = TPoint(20, 30);
+  positions.SetPosition(4, placed);
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  // The points grow and shrink; the other slice stays index Count() all along.
+  const Step steps[] = {
+      {"a point added", [&] { pie->AddPie(40); }},
+      {"another added", [&] { pie->AddPie(30); }},
+      {"a point deleted", [&] { pie->Delete(0); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    ASSERT_TRUE(pie->HasOtherSlice());
+    Render(*chart);
+    const int other = pie->OtherSliceIndex();
+    ASSERT_TRUE(positions.Position(other));
+    EXPECT_TRUE(positions.Position(other)->Custom);
+    EXPECT_EQ(positions.Position(other)->LeftTop, TPoint(20, 30));
+    // The point before it is placed by the marks, at its own slice.
+    const int last = other - 1;
+    ASSERT_TRUE(positions.Position(last));
+    EXPECT_FALSE(positions.Position(last)->Custom);
+    const int distance = pie->Marks()->Callout()->Distance();
+    const double mid = pie->Angle(last).MidAngle;
+    EXPECT_EQ(positions.Position(last)->ArrowFrom,
+              pie->AngleToPos(mid, pie->XRadius() + distance, pie->YRadius() + distance));
+  }
+}
+
+TEST(PiePages, TheChartsPageIsThePie) {
+  auto chart = NewChart(320, 320);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {1, 9, 2, 3, 1, 5});
+  chart->SetMaxPointsPerPage(3);
+  chart->SetPage(2);
+  // Set on the second page: its biggest slice, not the biggest of all.
+  pie->SetExplodeBiggest(20);
+  EXPECT_EQ(pie->ExplodedSlice(5), 20);
+  EXPECT_EQ(pie->ExplodedSlice(1), 0);
+  const QImage image = Render(*chart);
+  EXPECT_EQ(pie->FirstValueIndex(), 3);
+  // Slices 3 to 5 share the circle: 3, 1 and 5 of 9.
+  const double ends[] = {120, 160, 360};
+  for (int i = 3; i <= 5; ++i) EXPECT_NEAR(Degrees(pie->Angle(i).EndAngle), ends[i - 3], 1e-9) << i;
+  for (int i = 0; i <= 2; ++i) {
+    EXPECT_EQ(pie->Angle(i).EndAngle, pie->Angle(i).StartAngle) << i;
+    EXPECT_TRUE(pie->SlicePolygon(i).empty()) << i;
+  }
+  // The pie shrinks for the exploded slice of this page, which moves out along its middle.
+  EXPECT_NE(pie->SliceOffset(5), TPoint(0, 0));
+  const TPoint at = pie->AngleToPos(Pi / 3, pie->XRadius() / 2, pie->YRadius() / 2);
+  EXPECT_EQ(pie->Clicked(at.X, at.Y), 3);
+  EXPECT_EQ(QColor(image.pixel(at.X, at.Y)), QColor(Qt::yellow));
+
+  // The next page's biggest is exploded in its turn; the layout of page 1 is the three first.
+  chart->SetPage(1);
+  Render(*chart);
+  EXPECT_EQ(pie->ExplodedSlice(1), 20);
+  EXPECT_NEAR(Degrees(pie->Angle(1).EndAngle), 360.0 / 12 * 10, 1e-9);
+  EXPECT_TRUE(pie->SlicePolygon(4).empty());
+  // With the other slice in use the pages do not apply: every point is in the pie.
+  pie->OtherSlice()->SetStyle(poBelowValue);
+  pie->OtherSlice()->SetValue(0.5);
+  Render(*chart);
+  EXPECT_EQ(pie->FirstValueIndex(), 0);
+  EXPECT_NEAR(Degrees(pie->Angle(5).EndAngle), 360, 1e-9);
+  EXPECT_NEAR(Degrees(pie->Angle(0).EndAngle), 360.0 / 21, 1e-9);
+}
+
+TEST(PieDrawing, CircleBrushFillsBehindAndUnderPatterns) {
+  auto chart = NewChart(220, 220);
+  TComponent owner(nullptr);
+  auto* pie = AddPie(*chart, owner, {1, 1});
+  pie->Pen()->SetVisible(false);
+  pie->SetAngleSize(180);
+  QImage image = Render(*chart);
+  const int cx = pie->CircleXCenter(), cy = pie->CircleYCenter();
+  const TPoint below(cx, cy + 50), inside(cx + 40, cy - 40);
+  EXPECT_EQ(QColor(image.pixel(below.X, below.Y)), QColor(Qt::white)) << "no fill of its own by default";
+  // A colour of its own: the half the slices leave shows it.
+  pie->CircleBrush()->SetColor(clGray);
+  image = Render(*chart);
+  EXPECT_EQ(QColor(image.pixel(below.X, below.Y)), QColor(128, 128, 128));
+  EXPECT_EQ(QColor(image.pixel(inside.X, inside.Y)), QColor(Qt::red));
+  EXPECT_EQ(QColor(image.pixel(cx + pie->XRadius() + 3, cy + 3)), QColor(Qt::white)) << "only the circle";
+  pie->CircleBrush()->SetStyle(bsClear);
+  image = Render(*chart);
+  EXPECT_EQ(QColor(image.pixel(below.X, below.Y)), QColor(Qt::white));
+
+  // Patterned slices: their lines in the slice colour over the circle's colour, or over
+  // the chart's background while it is clDefault, on both canvases (the anti-aliased one
+  // blends the lines' edges, so only the plain one is all lines and background).
+  pie->SetUsePatterns(true);
+  struct Row {
+    const char* name;
+    TColor back;
+    QColor expected, absent;
+  };
+  const Row rows[] = {{"the circle's colour", clYellow, Qt::yellow, Qt::white},
+                      {"the chart's background", clDefault, Qt::white, Qt::yellow}};
+  for (bool antiAliased : {false, true}) {
+    if (antiAliased) chart->SetCanvas(std::make_unique<TGDIPlusCanvas>());
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << row.name << (antiAliased ? ", anti-aliased" : ", plain"));
+      pie->SetCircleBackColor(row.back);
+      image = Render(*chart);
+      const TRect area(inside.X - 8, inside.Y - 8, inside.X + 8, inside.Y + 8);
+      EXPECT_GT(CountColor(image, area, Qt::red), 10);
+      EXPECT_GT(CountColor(image, area, row.expected), 10);
+      EXPECT_EQ(CountColor(image, area, row.absent), 0);
+      if (!antiAliased) {
+        EXPECT_EQ(CountColor(image, area, Qt::red) + CountColor(image, area, row.expected), 16 * 16);
+      }
+    }
+  }
+}
+
+TEST(PieSettings, AssignCopiesThroughThePropertyTable) {
+  TComponent owner(nullptr);
+  auto* source = new TPieSeries(&owner);
+  for (double v : {1.0, 2.0, 3.0}) source->AddPie(v);
+  source->SetRotationAngle(90);
+  source->SetDonutPercent(30);
+  source->SetExplodedSlice(1, 25);
+  source->SetCustomBounds(TRect(1, 2, 30, 40));
+  source->OtherSlice()->SetStyle(poBelowValue);
+  source->OtherSlice()->SetValue(1.5);
+  source->OtherSlice()->Legend()->SetAlignment(laBottom);
+  source->CircleBrush()->SetColor(clTeal);
+  source->PieMarks()->SetLegSize(4);
+  source->Bevel()->SetPercent(12);
+
+  auto* copy = new TPieSeries(&owner);
+  copy->Frame()->SetVisible(true);
+  copy->Assign(*source);
+  EXPECT_FALSE(copy->HasFrame()) << "the source has none";
+  EXPECT_EQ(copy->RotationAngle(), 90);
+  copy->CalcCircleRect(TRect(0, 0, 200, 200));
+  source->CalcCircleRect(TRect(0, 0, 200, 200));
+  EXPECT_EQ(copy->AngleToPos(0, 100, 100), source->AngleToPos(0, 100, 100));
+  EXPECT_EQ(copy->AngleToPos(0, 100, 100), TPoint(100, 0)) << "turned a quarter";
+  EXPECT_EQ(copy->LayoutDonutPercent(), 30);
+  EXPECT_EQ(copy->ExplodedSlice(1), 25);
+  EXPECT_EQ(copy->CustomBounds(), TRect(1, 2, 30, 40));
+  EXPECT_EQ(copy->CircleBackColor(), clTeal);
+  EXPECT_EQ(copy->PieMarks()->LegSize(), 4);
+  EXPECT_EQ(copy->Bevel()->Percent(), 12);
+  ASSERT_TRUE(copy->OtherSlice()->HasLegend());
+  EXPECT_EQ(copy->OtherSlice()->Legend()->Alignment(), laBottom);
+  // The copy groups its points by the copied settings.
+  EXPECT_TRUE(copy->BelongsToOtherSlice(0));
+  EXPECT_FALSE(copy->BelongsToOtherSlice(1));
+
+  // And back: a frame copies, a source without the other slice's legend drops ours.
+  source->Frame()->SetWidth(20);
+  auto* plain = new TPieSeries(&owner);
+  plain->Frame()->SetWidth(20);
+  source->Assign(*plain);
+  EXPECT_FALSE(source->OtherSlice()->HasLegend());
+  ASSERT_TRUE(source->HasFrame());
+  EXPECT_EQ(source->Frame()->Width(), 20);
+  EXPECT_EQ(source->RotationAngle(), 0);
+  EXPECT_EQ(source->AngleToPos(0, 100, 100), TPoint(200, 100));
 }
 
 }  // namespace
