@@ -1,9 +1,14 @@
 #include "canvas/VisualBlock.h"
 
+#include "platform/Exceptions.h"
+#include "platform/PlatformConsts.h"
 #include "platform/Streaming.h"
 #include "platform/SysUtils.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <functional>
 
 namespace plo {
 
@@ -75,6 +80,87 @@ PLO_PUBLISH(TVisualBlock, TComponent, table) {
   table.Object("Location", [](TVisualBlock& b) -> TPersistent* { return b.Location(); });
   table.Object("Size", [](TVisualBlock& b) -> TPersistent* { return b.Size(); });
   table.Bool("IsCloneable", &TVisualBlock::IsCloneable, &TVisualBlock::SetIsCloneable, true);
+}
+
+// ---- TVisualBlocks ------------------------------------------------------------------------
+
+TVisualBlock* TVisualBlocks::Block(int index) const {
+  return index >= 0 && index < int(FItems.size()) ? FItems[size_t(index)].get() : nullptr;
+}
+
+void TVisualBlocks::SetBlock(int index, std::unique_ptr<TVisualBlock> block) {
+  if (index < 0) return;
+  if (index >= int(FItems.size())) {
+    if (!block) return;
+    FItems.resize(size_t(index) + 1);
+  }
+  FItems[size_t(index)] = std::move(block);
+  // The list ends at its last block.
+  while (!FItems.empty() && !FItems.back()) FItems.pop_back();
+}
+
+bool TVisualBlocks::Any() const { return !FItems.empty(); }
+
+void TVisualBlocks::Inserted(int index) {
+  if (index >= 0 && index < int(FItems.size())) FItems.insert(FItems.begin() + index, nullptr);
+}
+
+void TVisualBlocks::Deleted(int index) {
+  if (index < 0 || index >= int(FItems.size())) return;
+  FItems.erase(FItems.begin() + index);
+  while (!FItems.empty() && !FItems.back()) FItems.pop_back();
+}
+
+void TVisualBlocks::Swapped(int a, int b) {
+  auto take = [this](int i) {
+    return i >= 0 && i < int(FItems.size()) ? std::move(FItems[size_t(i)]) : std::unique_ptr<TVisualBlock>();
+  };
+  std::unique_ptr<TVisualBlock> atA = take(a), atB = take(b);
+  SetBlock(a, std::move(atB));
+  SetBlock(b, std::move(atA));
+}
+
+// A collection whose items are numbered by their item's index ("item [3]"), each with its
+// block's class first ("Class = 'TVisualBlock'") and then the block's own properties.
+void TVisualBlocks::Write(TWriter& writer) const {
+  writer.WriteValue(vaCollection);
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    if (!FItems[i]) continue;
+    writer.WriteInteger(int64_t(i));
+    writer.WriteListBegin();
+    writer.WriteStr(ClassProperty);
+    writer.WriteString(FItems[i]->ClassType().Name());
+    writer.WriteProperties(*FItems[i]);
+    writer.WriteListEnd();
+  }
+  writer.WriteListEnd();
+}
+
+// The blocks go into the list as they are read: a reader that fails later sets back the
+// values it gave them before it sets the list back, so they must live until then.
+void TVisualBlocks::Read(TReader& reader, int itemCount, const std::function<QString(int index)>& indexError) {
+  reader.CheckValue(vaCollection);
+  FItems.clear();
+  while (!reader.EndOfList()) {
+    const TValueType tag = reader.NextValue();
+    if (tag != vaInt8 && tag != vaInt16 && tag != vaInt32 && tag != vaInt64) throw EReadError(indexError(-1));
+    const int64_t index = reader.ReadInt64();
+    if (index < 0 || index >= itemCount)
+      throw EReadError(indexError(int(std::clamp<int64_t>(index, INT_MIN, INT_MAX))));
+    reader.ReadListBegin();
+    if (reader.ReadStr() != ClassProperty) throw EReadError(PlatformConsts::SInvalidPropertyPath);
+    const QString className = reader.ReadString();
+    const TClassInfo* info = GetClass(className);
+    std::unique_ptr<TVisualBlock> block;
+    if (info && info->InheritsFrom(TVisualBlock::StaticClass()))
+      block.reset(static_cast<TVisualBlock*>(info->CreateComponent(nullptr)));
+    if (!block) throw EClassNotFound(PlatformConsts::SClassNotFound.arg(className));
+    if (FItems.size() <= size_t(index)) FItems.resize(size_t(index) + 1);
+    FItems[size_t(index)] = std::move(block);
+    reader.ReadProperties(*FItems[size_t(index)]);
+  }
+  reader.ReadListEnd();
+  while (!FItems.empty() && !FItems.back()) FItems.pop_back();
 }
 
 void RegisterVisualBlock() { RegisterClasses({&TVisualBlock::StaticClass(), &TPointXYZFloat::StaticClass()}); }

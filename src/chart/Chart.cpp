@@ -166,7 +166,9 @@ QString TCustomChart::FormattedValueLegend(const TChartSeries* series, int value
   return FLegend->FormattedValue(*series, valueIndex);
 }
 
-void TCustomChart::PaintLegendSymbol(const TRect& rect) { FLegend->Symbol()->Draw(*Canvas(), rect, FLegend->Color()); }
+void TCustomChart::PaintLegendSymbol(const TRect& rect, const TPloGradient* fill) {
+  FLegend->Symbol()->Draw(*Canvas(), rect, FLegend->Color(), fill);
+}
 
 ISeriesChart::TLegendSymbolLook TCustomChart::LegendSymbolLook() const {
   const TLegendSymbol& symbol = *FLegend->Symbol();

@@ -141,7 +141,7 @@ public:
     return FormattedValueLegend(&series, valueIndex);
   }
   // The legend's symbol settings draw it (TLegendSymbol::Draw).
-  void PaintLegendSymbol(const TRect& rect) override;
+  void PaintLegendSymbol(const TRect& rect, const TPloGradient* fill = nullptr) override;
   TLegendSymbolLook LegendSymbolLook() const override;
 
   // ---- series

@@ -42,7 +42,7 @@ void TLegendSymbol::SetVisible(bool value) { SetAndNotify(FVisible, value, [this
 void TLegendSymbol::SetWidth(int value) { SetAndNotify(FWidth, CheckedInteger("Width", value), [this] { Changed(); }); }
 void TLegendSymbol::SetWidthUnits(TLegendSymbolSize value) { SetAndNotify(FWidthUnits, value, [this] { Changed(); }); }
 
-void TLegendSymbol::Draw(TCanvas3D& canvas, const TRect& rect, TColor legendColor) const {
+void TLegendSymbol::Draw(TCanvas3D& canvas, const TRect& rect, TColor legendColor, const TPloGradient* fill) const {
   TPloBrush& brush = *canvas.Brush();
   const TColor color = brush.Color();
   const TBrushStyle style = brush.Style();
@@ -54,12 +54,15 @@ void TLegendSymbol::Draw(TCanvas3D& canvas, const TRect& rect, TColor legendColo
     brush.SetColor(color);
   }
   if (!FDefaultPen) canvas.AssignVisiblePen(*FPen);
-  const bool gradient = FGradient->Visible();
-  if (gradient) {
-    TPloGradient ending;
+  TPloGradient ending;
+  if (!fill && FGradient->Visible()) {
     ending.Assign(*FGradient);
     ending.SetEndColor(color);
-    ending.Draw(canvas, TRect(rect.Left, rect.Top, rect.Right + 1, rect.Bottom + 1));
+    fill = &ending;
+  }
+  const bool gradient = fill != nullptr;
+  if (gradient) {
+    fill->Draw(canvas, TRect(rect.Left, rect.Top, rect.Right + 1, rect.Bottom + 1));
     brush.SetStyle(bsClear);
   }
   TPloPen& pen = *canvas.Pen();

@@ -78,7 +78,9 @@ public:
   // Pen unless DefaultPen, the gradient ending in that colour when visible; without a pen
   // the fill reaches one pixel further right and down, with one the outline lies inside
   // by half its width. A black item on a black legend (`legendColor`) is outlined white.
-  void Draw(TCanvas3D& canvas, const TRect& rect, TColor legendColor) const;
+  // A series' own gradient (`fill`) fills the box instead of the brush and of Gradient, so
+  // that the symbol shows what the series shows.
+  void Draw(TCanvas3D& canvas, const TRect& rect, TColor legendColor, const TPloGradient* fill = nullptr) const;
 
 private:
   // Repaints the legend's chart.

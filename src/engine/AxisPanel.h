@@ -291,6 +291,7 @@ public:
   int MaxZOrder() const { return FMaxZOrder; }
   int SeriesWidth3D() const { return FSeriesWidth3D; }
   int SeriesHeight3D() const { return FSeriesHeight3D; }
+  TSize SeriesSlot3D() const override { return {FSeriesWidth3D, FSeriesHeight3D}; }
   TChartPage* Pages() const { return FPage.get(); }
   // The older names of the Pages settings (and of Pages.Count); a stored chart of the old
   // form is read into Pages.

@@ -272,9 +272,17 @@ public:
   // The text the chart's legend shows for point `valueIndex` of the series (the marks'
   // "legend" style).
   virtual QString FormattedValueLegend(const TChartSeries& series, int valueIndex) = 0;
-  // One legend symbol in `rect` with the canvas's current pen and brush colour; a chart
+  // One legend symbol in `rect` with the canvas's current pen and brush colour, or filled
+  // by `fill` (a series' own gradient, drawn as the series draws it) when given; a chart
   // with a legend draws it by its legend's symbol settings.
-  virtual void PaintLegendSymbol(const TRect& rect) { ChartPanel().Canvas()->Rectangle(rect); }
+  virtual void PaintLegendSymbol(const TRect& rect, const TPloGradient* fill = nullptr) {
+    TCanvas3D& canvas = *ChartPanel().Canvas();
+    if (fill) {
+      fill->Draw(canvas, TRect(rect.Left, rect.Top, rect.Right + 1, rect.Bottom + 1));
+      canvas.Brush()->SetStyle(bsClear);
+    }
+    canvas.Rectangle(rect);
+  }
   // How the legend wants the symbols a series draws itself: outlined by the series' own
   // pens (DefaultPen) or by the legend's `Pen`; Continuous symbols touch those of the items
   // above and below, so they fill their box whatever the series' proportions.
@@ -296,6 +304,11 @@ public:
   // ---- hover
   // Whether the chart lets its series highlight the point under the mouse.
   virtual bool HoverVisible() const { return true; }
+
+  // ---- 3D
+  // How far on screen one series' depth slot runs back: cx pixels to the right and cy up
+  // (0 and 0 in 2D).
+  virtual TSize SeriesSlot3D() const { return {0, 0}; }
 };
 
 }  // namespace plo

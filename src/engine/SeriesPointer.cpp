@@ -261,6 +261,17 @@ void TSeriesPointer::DrawPointer(TCanvas3D& canvas, bool is3D, int px, int py, i
   if (blending) canvas.EndBlending(std::move(blend));
 }
 
+void TSeriesPointer::DrawSilhouette(TCanvas3D& canvas, bool is3D, int px, int py, int horiz, int vert, TColor color,
+                                    TSeriesPointerStyle style) {
+  if (FFrame->Visible())
+    canvas.AssignVisiblePenColor(*FFrame, color);
+  else
+    canvas.Pen()->SetVisible(false);
+  const TPloBrush plain;
+  canvas.AssignBrush(plain, color, clNone);
+  DrawFigure(canvas, is3D, px, py, horiz, vert, style);
+}
+
 void TSeriesPointer::DrawFigure(TCanvas3D& canvas, bool is3D, int px, int py, int horiz, int vert,
                                 TSeriesPointerStyle style) {
   const int left = px - horiz, right = px + horiz, top = py - vert, bottom = py + vert;

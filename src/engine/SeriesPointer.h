@@ -110,6 +110,10 @@ public:
   // selected (PrepareCanvas).
   void DrawPointer(TCanvas3D& canvas, bool is3D, int px, int py, int horiz, int vert, TColor colorValue,
                    TSeriesPointerStyle style);
+  // The figure's silhouette in `color`: filled plainly and outlined by the frame's width,
+  // without picture, gradient, shadows or transparency (what a series' shadow shows).
+  void DrawSilhouette(TCanvas3D& canvas, bool is3D, int px, int py, int horiz, int vert, TColor color,
+                      TSeriesPointerStyle style);
   // Whether `p` lies inside the symbol of `style` centred at (x, y).
   bool Clicked(TSeriesPointerStyle style, TPoint p, int x, int y) const;
   bool Clicked(TPoint p, int x, int y) const { return Clicked(FStyle, p, x, y); }

@@ -4,7 +4,10 @@
 #include "canvas/CanvasRegistry.h"
 #include "engine/BSpline.h"
 #include "engine/ChartAxis.h"
+#include "engine/ChartException.h"
 #include "engine/SeriesMarks.h"
+#include "panel/PloConst.h"
+#include "platform/Streaming.h"
 #include "platform/SysUtils.h"
 
 #include <algorithm>
@@ -171,14 +174,38 @@ void TCustomSeries::Assign(const TPersistent& source) {
 void TCustomSeries::Delete(int valueIndex) {
   TCustomLineSeries::Delete(valueIndex);
   FPointer->PointDeleted(valueIndex);
+  FVisuals.Deleted(valueIndex);
 }
 
 void TCustomSeries::SwapPoints(int a, int b) {
   TCustomLineSeries::SwapPoints(a, b);
   FPointer->PointsSwapped(a, b);
+  FVisuals.Swapped(a, b);
+}
+
+void TCustomSeries::SetVisual(int valueIndex, std::unique_ptr<TVisualBlock> block) {
+  if (valueIndex < 0 || valueIndex >= Count())
+    throw ChartException(Format(PloConst::PloMsgPointIndexBounds, valueIndex, Count() - 1));
+  FVisuals.SetBlock(valueIndex, std::move(block));
+  Repaint();
+}
+
+void TCustomSeries::DefineProperties(TFiler& filer) {
+  TCustomLineSeries::DefineProperties(filer);
+  // Without stored points there is nothing to give the blocks to when reading.
+  filer.DefineProperty(
+      QStringLiteral("Visuals"),
+      [this](TReader& r) {
+        FVisuals.Read(r, Count(),
+                      [this](int index) { return Format(PloConst::PloMsgPointIndexBounds, index, Count() - 1); });
+      },
+      [this](TWriter& w) { FVisuals.Write(w); }, FVisuals.Any() && SavesData());
 }
 
 void TCustomSeries::ValueChanged(TValueChange change, int valueIndex) {
+  if (change == vcClear) FVisuals.Clear();
+  // A point put in among the others (in the order of its X) moves the blocks after it.
+  if (change == vcAdd) FVisuals.Inserted(valueIndex);
   TCustomLineSeries::ValueChanged(change, valueIndex);
   // Stacked neighbours read these points.
   if (ISeriesChart* chart = ParentChart()) chart->SeriesValuesChanged(*this);
@@ -530,8 +557,11 @@ void TCustomSeries::DrawAllValues() {
     }
     blending = canvas.BeginBlending(area, Transparency());
   }
+  if (Is3D())
+    DrawPasses3D(canvas);
+  else
+    DrawShadows2D(canvas);
   if (IReduces) {
-    DrawLineShadows(canvas);
     DrawReduced(canvas);
   } else if (CanStamp(canvas)) {
     DrawStamped(canvas);
@@ -540,11 +570,9 @@ void TCustomSeries::DrawAllValues() {
     DrawSmoothRibbons(canvas);
     if (!FPointerBehind) DrawPointers(canvas);
   } else if (!IWholeSeries) {
-    if (!Is3D()) DrawLineShadows(canvas);
     TCustomLineSeries::DrawAllValues();
   } else {
     if (FPointerBehind) DrawPointers(canvas);
-    DrawLineShadows(canvas);
     DrawWholeSeries(canvas);
     if (!FPointerBehind) DrawPointers(canvas);
   }
@@ -557,7 +585,10 @@ void TCustomSeries::DrawPointers(TCanvas3D&) {
   if (!FPointer->Visible() && FPointer->Count() == 0) return;
   const int step = IFirstDisplayed <= ILastDisplayed ? 1 : -1;
   for (int i = IFirstDisplayed;; i += step) {
-    if (!Omitted(i)) DrawPointerAt(i, CalcXPos(i), CalcYPos(i), PointColor(i) == clNone ? SeriesColor() : PointColor(i));
+    if (!Omitted(i)) {
+      const TPoint p = PassPos(i);
+      DrawPointerAt(i, p.X, p.Y, PointColor(i) == clNone ? SeriesColor() : PointColor(i));
+    }
     if (i == ILastDisplayed) break;
   }
 }
@@ -568,11 +599,40 @@ void TCustomSeries::DrawPointerAt(int valueIndex, int x, int y, TColor color) {
   if (p.Brush()->Color() != clDefault && p.Brush()->Style() != bsClear) color = p.Brush()->Color();
   TCanvas3D& canvas = *ParentChart()->ChartPanel().Canvas();
   const TSeriesPointerStyle style = GetPointerStyle(valueIndex);
-  if (style == psVisual) return;  // the visual blocks draw themselves
-  p.PrepareCanvas(canvas, color);
   int h = 0, v = 0;
   p.PixelSizes(h, v);
+  if (style == psVisual) {
+    // The block shows the point; a shadow pass has no silhouette of it to draw.
+    TVisualBlock* block = FVisuals.Block(valueIndex);
+    if (block && !IPass) DrawVisual(canvas, *block, x, y, h, v, color);
+    return;
+  }
+  if (IPass) {
+    if (IPass->Silhouettes) p.DrawSilhouette(canvas, Is3D(), x, y, h, v, IPass->Color, style);
+    return;
+  }
+  p.PrepareCanvas(canvas, color);
   p.DrawPointer(canvas, Is3D(), x, y, h, v, color, style);
+}
+
+// The block takes the box and the depths (in a space as tall as the panel, its Z axis up),
+// and draws in the pointer's group with the series' pen, brush, transparency and the
+// point's colour.
+void TCustomSeries::DrawVisual(TCanvas3D& canvas, TVisualBlock& block, int x, int y, int h, int v, TColor color) {
+  block.SetFromRect(TRect(x - h, y - v, x + h, y + v), StartZ, EndZ, ParentChart()->ChartPanel().Height());
+  if (TVisualBlock* drawn = canvas.BeginGroup(QStringLiteral("SeriesPointer"), &block, nullptr))
+    drawn->Draw(canvas, TVisualBlock::TLook{LinePen(), Brush(), Transparency(), color});
+  canvas.EndGroup();
+}
+
+TPoint TCustomSeries::PassPos(int valueIndex) const {
+  const TPoint shift = IPass ? IPass->Shift : TPoint(0, 0);
+  return TPoint(CalcXPos(valueIndex) + shift.X, CalcYPos(valueIndex) + shift.Y);
+}
+
+int TCustomSeries::PassOrigin(int valueIndex) const {
+  const TPoint shift = IPass ? IPass->Shift : TPoint(0, 0);
+  return GetOriginPos(valueIndex) + (Vertical() ? shift.Y : shift.X);
 }
 
 TColor TCustomSeries::AreaFillColor(TColor pointColor) const {
@@ -601,8 +661,8 @@ void TCustomSeries::DrawValue(int valueIndex) {
   if (valueIndex == IFirstDisplayed) {
     IHasPrevious = false;
     IPendingPointer = -1;
-    // The slope above which a ribbon's top faces the light less: the depth's own slope.
-    ISlopeThreshold = 1;
+    ISlopeThreshold = SlopeThreshold();
+    IStepDirection = 1;
     const int before = forward ? valueIndex - 1 : valueIndex + 1;
     IStartsAfterBreak = before >= 0 && before < Count() && BreaksLine(before);
     IHasSegment = false;
@@ -625,8 +685,9 @@ void TCustomSeries::DrawValue(int valueIndex) {
   const int colorIndex = FDrawArea && !forward && valueIndex + 1 < Count() ? valueIndex + 1 : valueIndex;
   TColor color = PointColor(colorIndex);
   if (color == clNone) color = SeriesColor();
-  const int x = CalcXPos(valueIndex), y = CalcYPos(valueIndex);
-  BottomPos = GetOriginPos(valueIndex);
+  const TPoint at = PassPos(valueIndex);
+  const int x = at.X, y = at.Y;
+  BottomPos = PassOrigin(valueIndex);
   if (!IHasPrevious && valueIndex == IFirstDisplayed) DrawIncoming(valueIndex, x, y, color);
   if (IHasPrevious) {
     if (FPointerBehind) FlushPointer(canvas);
@@ -672,11 +733,12 @@ void TCustomSeries::DrawIncoming(int valueIndex, int x, int y, TColor color) {
   const bool forward = IFirstDisplayed <= ILastDisplayed;
   const int previous = forward ? valueIndex - 1 : valueIndex + 1;
   if (previous < 0 || previous >= Count() || Omitted(previous)) return;
-  const int px = CalcXPos(previous), py = CalcYPos(previous);
+  const TPoint from = PassPos(previous);
+  const int px = from.X, py = from.Y;
   if (FDrawArea) {
     OldX = px;
     OldY = py;
-    OldBottomPos = GetOriginPos(previous);
+    OldBottomPos = PassOrigin(previous);
   } else {
     const bool inverted = CategoryInverted();
     if (Vertical()) {
@@ -690,7 +752,7 @@ void TCustomSeries::DrawIncoming(int valueIndex, int x, int y, TColor color) {
       OldY = edge;
       OldX = FStairs || y == py ? px : int(Round(px + double(x - px) * (edge - py) / double(y - py)));
     }
-    OldBottomPos = GetOriginPos(previous);
+    OldBottomPos = PassOrigin(previous);
   }
   if (x != OldX || y != OldY) {
     DrawSegment(*ParentChart()->ChartPanel().Canvas(), valueIndex, x, y, color);
@@ -702,7 +764,8 @@ void TCustomSeries::DrawIncoming(int valueIndex, int x, int y, TColor color) {
 // and line.
 void TCustomSeries::DrawSegment(TCanvas3D& canvas, int valueIndex, int x, int y, TColor color) {
   if (Is3D()) {
-    DrawRibbon3D(canvas, x, y, color, valueIndex == ILastDisplayed);
+    // Symbols alone join their points by nothing.
+    if (FDrawLine || FDrawArea) DrawRibbon3D(canvas, x, y, color, valueIndex == ILastDisplayed);
     return;
   }
   if (FDrawArea) DrawAreaSegment(canvas, x, y, color);
@@ -783,12 +846,44 @@ void TCustomSeries::DrawRibbon3D(TCanvas3D& canvas, int x, int y, TColor color, 
   TColor fill = Brush()->Color() == clDefault ? color : Brush()->Color();
   if (FAreaColor != clDefault && !ColorEachPoint()) fill = FAreaColor;
   if (!FDrawArea && !FColorEachLine) fill = SeriesColor();
-  auto pen = [&] { canvas.AssignVisiblePenColor(*LinePen(), LineColor()); };
-  const double dx = x - OldX;
-  const bool steep = FDark3D && !canvas.SupportsFullRotation() && dx != 0 && (OldY - y) / dx > ISlopeThreshold;
+  // A pass (shadow, emboss, outline) fills every face plainly in its colour, with its pen.
+  const TPloBrush plain;
+  auto brush = [&](const TPloBrush& b, TColor c, TColor back) {
+    if (IPass)
+      canvas.AssignBrush(plain, IPass->Color, clNone);
+    else
+      canvas.AssignBrush(b, c, back);
+  };
+  auto pen = [&] {
+    if (!IPass)
+      canvas.AssignVisiblePenColor(*LinePen(), LineColor());
+    else if (IPass->Pen)
+      canvas.AssignVisiblePenColor(*IPass->Pen, IPass->Color);
+    else
+      canvas.Pen()->SetVisible(false);
+  };
+  const bool steep = RisesSteeply(x, y) && FDark3D && !canvas.SupportsFullRotation();
+  // The top running back from StartZ to EndZ.
+  auto drawTop = [&] {
+    brush(*Brush(), steep ? ApplyDark(fill, SlopeDarkening) : fill, clWhite);
+    pen();
+    if (FStairs) {
+      const TPoint corner = FInvertedStairs ? TPoint(OldX, y) : TPoint(x, OldY);
+      canvas.Plane3D(TPoint(OldX, OldY), corner, StartZ, EndZ);
+      canvas.Plane3D(corner, TPoint(x, y), StartZ, EndZ);
+    } else {
+      canvas.Plane3D(TPoint(OldX, OldY), TPoint(x, y), StartZ, EndZ);
+    }
+  };
   if (FDrawArea) {
-    // The front face at StartZ, then the top running back to EndZ.
-    canvas.AssignBrush(*FAreaBrush, AreaFillColor(color), clNone);
+    // The top before the front face at StartZ: the top of a piece that climbs more steeply
+    // than the depth runs back behind the front face, which covers it.
+    brush(*FAreaBrush, AreaFillColor(color), clNone);
+    pen();
+    if (IStartsAfterBreak) DrawAreaSideFace(canvas, OldX, OldY, OldBottomPos);
+    IStartsAfterBreak = false;
+    drawTop();
+    brush(*FAreaBrush, AreaFillColor(color), clNone);
     pen();
     std::vector<TPoint> front;
     front.emplace_back(OldX, OldY);
@@ -801,25 +896,30 @@ void TCustomSeries::DrawRibbon3D(TCanvas3D& canvas, int x, int y, TColor color, 
       front.emplace_back(BottomPos, y);
       front.emplace_back(OldBottomPos, OldY);
     }
-    if (IStartsAfterBreak) DrawAreaSideFace(canvas, OldX, OldY, OldBottomPos);
     canvas.PolygonWithZ(front, StartZ);
     if (endFace) DrawAreaSideFace(canvas, x, y, BottomPos);
+    return;
   }
   IStartsAfterBreak = false;
-  canvas.AssignBrush(*Brush(), steep ? ApplyDark(fill, SlopeDarkening) : fill, clWhite);
-  pen();
-  if (FStairs) {
-    const TPoint corner = FInvertedStairs ? TPoint(OldX, y) : TPoint(x, OldY);
-    canvas.Plane3D(TPoint(OldX, OldY), corner, StartZ, EndZ);
-    canvas.Plane3D(corner, TPoint(x, y), StartZ, EndZ);
-  } else {
-    canvas.Plane3D(TPoint(OldX, OldY), TPoint(x, y), StartZ, EndZ);
-  }
-  if (FLineHeight > 0 && !FDrawArea) {
-    canvas.AssignBrush(*Brush(), fill, clWhite);
+  drawTop();
+  if (FLineHeight > 0) {
+    brush(*Brush(), fill, clWhite);
     const TPoint band[] = {TPoint(OldX, OldY), TPoint(x, y), TPoint(x, y + FLineHeight), TPoint(OldX, OldY + FLineHeight)};
     canvas.PolygonWithZ(band, StartZ);
   }
+}
+
+double TCustomSeries::SlopeThreshold() const {
+  const TSize slot = ParentChart() ? ParentChart()->SeriesSlot3D() : TSize(0, 0);
+  return slot.cx == 0 ? 1 : std::abs(double(slot.cy) / slot.cx);
+}
+
+bool TCustomSeries::RisesSteeply(int x, int y) {
+  const int dx = x - OldX;
+  if (dx != 0) IStepDirection = dx > 0 ? 1 : -1;
+  // The rise along the x direction of the stretch: (OldY - y) / dx times |dx|.
+  const double rise = double(OldY - y) * IStepDirection;
+  return dx == 0 ? rise > 0 : rise / std::abs(dx) > ISlopeThreshold;
 }
 
 // ---- the whole-series path -----------------------------------------------------------------
@@ -841,7 +941,8 @@ std::vector<std::vector<int>> TCustomSeries::RunsOfIndexes(int last) const {
   return runs;
 }
 
-std::vector<std::vector<TPoint>> TCustomSeries::WholeSeriesRuns(bool displayLast) const {
+std::vector<std::vector<TPoint>> TCustomSeries::WholeSeriesRuns(bool displayLast,
+                                                                std::vector<std::vector<TPoint>>* origins) const {
   const int first = std::max(0, std::min(IFirstDisplayed, ILastDisplayed) - 1);
   int last = std::max(IFirstDisplayed, ILastDisplayed);
   const int count = Count();
@@ -854,16 +955,25 @@ std::vector<std::vector<TPoint>> TCustomSeries::WholeSeriesRuns(bool displayLast
   }
   const std::vector<std::vector<int>> indexes = RunsOfIndexes(last);
   std::vector<std::vector<TPoint>> runs;
+  // The origin under a path point at category position c, at the mandatory position m.
+  auto originAt = [this](const TPoint& p, int m) { return Vertical() ? TPoint(p.X, m) : TPoint(m, p.Y); };
+  if (origins) origins->clear();
   for (const std::vector<int>& run : indexes) {
     std::vector<TPoint>& points = runs.emplace_back();
+    std::vector<TPoint>* bottom = origins ? &origins->emplace_back() : nullptr;
     for (const int i : run) {
       const TPoint p(CalcXPos(i), CalcYPos(i));
+      const int origin = bottom ? GetOriginPos(i) : 0;
       // A smooth curve runs through the points themselves, never along steps.
       if (FStairs && !FSmoothed && !points.empty()) {
         const TPoint q = points.back();
-        points.push_back(FInvertedStairs == Vertical() ? TPoint(q.X, p.Y) : TPoint(p.X, q.Y));
+        const bool upFirst = FInvertedStairs == Vertical();
+        points.push_back(upFirst ? TPoint(q.X, p.Y) : TPoint(p.X, q.Y));
+        // The step's corner lies above the origin of the point it shares its category with.
+        if (bottom) bottom->push_back(upFirst ? bottom->back() : originAt(points.back(), origin));
       }
       points.push_back(p);
+      if (bottom) bottom->push_back(originAt(p, origin));
     }
   }
   // The part of the segment after the last point only continues a run that reaches it.
@@ -890,12 +1000,18 @@ std::vector<std::vector<TPoint>> TCustomSeries::WholeSeriesRuns(bool displayLast
     }
     const int categoryPos = Vertical() ? CalcXPosValue(c) : CalcYPosValue(c);
     runs.back().push_back(Vertical() ? TPoint(categoryPos, mandatoryPos) : TPoint(mandatoryPos, categoryPos));
+    if (origins) {
+      const TPoint lastOrigin = origins->back().back();
+      origins->back().push_back(originAt(runs.back().back(), Vertical() ? lastOrigin.Y : lastOrigin.X));
+    }
   }
   if (FSmoothed) {
     TSmoothPoints smooth;
     smooth.SetInterpolate(true);
     smooth.SetFactor(SmoothFactor);
     for (std::vector<TPoint>& points : runs) points = smooth.Calculate(points.data(), int(points.size()) - 1);
+    if (origins)
+      for (std::vector<TPoint>& points : *origins) points = smooth.Calculate(points.data(), int(points.size()) - 1);
   }
   return runs;
 }
@@ -956,21 +1072,83 @@ void TCustomSeries::DrawWholeSeries(TCanvas3D& canvas) {
   }
 }
 
-// The shadow and the emboss of a 2D line: the line's path, moved by their offsets, in their
-// colours, under the line.
-void TCustomSeries::DrawLineShadows(TCanvas3D& canvas) {
-  if (!FDrawLine || FDrawArea) return;
-  for (const TPloShadow* shadow : {static_cast<const TPloShadow*>(FShadow.get()), static_cast<const TPloShadow*>(FEmboss.get())}) {
+std::vector<std::pair<TPoint, TColor>> TCustomSeries::ShadowOffsets() const {
+  std::vector<std::pair<TPoint, TColor>> result;
+  const TPloShadow* effects[] = {FShadow.get(), FEmboss.get()};
+  for (const TPloShadow* shadow : effects) {
     if (!shadow->ShouldDraw() || shadow->Color() == clNone) continue;
     const TRect moved = shadow->ShadowRect(TRect(0, 0, 0, 0));
-    canvas.AssignVisiblePenColor(*LinePen(), shadow->Color());
-    canvas.Brush()->SetStyle(bsClear);
-    // Segments show every displayed point, whatever DisplayLast says.
-    for (std::vector<TPoint>& points : WholeSeriesRuns(IWholeSeries)) {
-      if (points.size() < 2) continue;
-      for (TPoint& p : points) p = TPoint(p.X + moved.Left, p.Y + moved.Top);
-      canvas.Polyline(points);
+    result.emplace_back(TPoint(moved.Left, moved.Top), shadow->Color());
+  }
+  return result;
+}
+
+// The area's band down to its origins (or the line's path) and the symbols, each in the
+// shadow's colour at the shadow's offset; the shadow first, then the emboss. The path shows
+// what the series shows: DisplayLast cuts it only where the whole-series path draws.
+void TCustomSeries::DrawShadows2D(TCanvas3D& canvas) {
+  const std::vector<std::pair<TPoint, TColor>> effects = ShadowOffsets();
+  if (effects.empty()) return;
+  std::vector<std::vector<TPoint>> origins;
+  const std::vector<std::vector<TPoint>> runs =
+      FDrawArea || FDrawLine ? WholeSeriesRuns(IWholeSeries, FDrawArea ? &origins : nullptr)
+                             : std::vector<std::vector<TPoint>>();
+  const bool pointers = FPointer->Visible() || FPointer->Count() > 0;
+  for (const auto& [offset, color] : effects) {
+    auto moved = [offset = offset](std::vector<TPoint> points) {
+      for (TPoint& p : points) p = TPoint(p.X + offset.X, p.Y + offset.Y);
+      return points;
+    };
+    for (size_t r = 0; r < runs.size(); ++r) {
+      if (runs[r].size() < 2) continue;
+      if (FDrawArea) {
+        std::vector<TPoint> band = runs[r];
+        band.insert(band.end(), origins[r].rbegin(), origins[r].rend());
+        canvas.Pen()->SetVisible(false);
+        canvas.Brush()->SetStyle(bsSolid);
+        canvas.Brush()->SetColor(color);
+        canvas.Polygon(moved(std::move(band)));
+      } else {
+        canvas.AssignVisiblePenColor(*LinePen(), color);
+        canvas.Brush()->SetStyle(bsClear);
+        if (JoinsStraight())
+          canvas.Polyline(moved(runs[r]));
+        else
+          canvas.Curve(moved(runs[r]), false);
+      }
     }
+    if (!pointers) continue;
+    IPass = TPassLook{offset, color, nullptr, true};
+    DrawPointers(canvas);
+    IPass.reset();
+  }
+}
+
+// Each pass draws the points once more through the ordinary 3D drawing, in its look
+// (IPass), before the series itself.
+void TCustomSeries::DrawPasses3D(TCanvas3D& canvas) {
+  struct TResetPass {
+    std::optional<TPassLook>& pass;
+    ~TResetPass() { pass.reset(); }
+  } reset{IPass};
+  for (const auto& [offset, color] : ShadowOffsets()) {
+    IPass = TPassLook{offset, color, nullptr, true};
+    DrawPointsOf3DPass(canvas);
+  }
+  if ((FDrawLine || FDrawArea) && FOutLine && FOutLine->Visible()) {
+    TPloPen outline;
+    MakeOutlinePen(outline);
+    IPass = TPassLook{TPoint(0, 0), FOutLine->Color(), &outline, false};
+    DrawPointsOf3DPass(canvas);
+  }
+}
+
+void TCustomSeries::DrawPointsOf3DPass(TCanvas3D& canvas) {
+  if (DrawsSmoothRibbons()) {
+    DrawSmoothRibbons(canvas);
+    DrawPointers(canvas);
+  } else {
+    TCustomLineSeries::DrawAllValues();
   }
 }
 
@@ -984,14 +1162,15 @@ void TCustomSeries::DrawSmoothRibbons(TCanvas3D& canvas) {
   TSmoothPoints smooth;
   smooth.SetInterpolate(true);
   smooth.SetFactor(SmoothFactor);
-  ISlopeThreshold = 1;
+  ISlopeThreshold = SlopeThreshold();
+  IStepDirection = 1;
   const std::vector<std::vector<int>> runs = RunsOfIndexes(std::max(IFirstDisplayed, ILastDisplayed));
   for (size_t r = 0; r < runs.size(); ++r) {
     std::vector<TPoint> tops, origins;
     for (const int i : runs[r]) {
-      const TPoint p(CalcXPos(i), CalcYPos(i));
+      const TPoint p = PassPos(i);
       tops.push_back(p);
-      const int origin = GetOriginPos(i);
+      const int origin = PassOrigin(i);
       origins.push_back(Vertical() ? TPoint(p.X, origin) : TPoint(origin, p.Y));
     }
     const std::vector<TPoint> top = smooth.Calculate(tops.data(), int(tops.size()) - 1);
@@ -1233,7 +1412,9 @@ void TCustomSeries::DrawLegendShape(int valueIndex, const TRect& rect) {
   else
     canvas.AssignBrush(*Brush(), color, clNone);
   canvas.AssignVisiblePenColor(*LinePen(), LineColor());
-  ParentChart()->PaintLegendSymbol(rect);
+  // A series filled by its gradient shows the gradient.
+  const bool gradient = Brush()->HasGradient() && Brush()->Gradient()->Visible();
+  ParentChart()->PaintLegendSymbol(rect, gradient ? Brush()->Gradient() : nullptr);
 }
 
 }  // namespace plo

@@ -12,6 +12,7 @@
 // Values that are not finite are never drawn: such a point behaves as a null point under
 // tnDontPaint (the line stops before it and starts again after it), and no click, range or
 // stacking sum reads it.
+#include "canvas/VisualBlock.h"
 #include "engine/SeriesPointer.h"
 #include "series/CustomLineSeries.h"
 #include "series/ReducedLine.h"
@@ -101,6 +102,14 @@ public:
   float DisplayLast() const { return FDisplayLast; }
   void SetDisplayLast(float value);
 
+  // ---- visual blocks: what a pointer of style psVisual shows at a point (in the pointer's
+  // box, between the series' depths; canvases that draw no blocks show nothing there)
+  // Point i's block; null when it has none.
+  TVisualBlock* Visual(int valueIndex) const { return FVisuals.Block(valueIndex); }
+  // Gives point i (0 .. Count - 1) its block, freeing the one it had; null takes it away.
+  void SetVisual(int valueIndex, std::unique_ptr<TVisualBlock> block);
+  bool HasVisuals() const { return FVisuals.Any(); }
+
   TSeriesClickPointerEvent OnClickPointer;
   TOnGetPointerStyle OnGetPointerStyle;
 
@@ -157,6 +166,8 @@ protected:
   void DrawLegendShape(int valueIndex, const TRect& rect) override;
   void SwapPoints(int a, int b) override;
   void ValueChanged(TValueChange change, int valueIndex) override;
+  // "Visuals": the points' visual blocks, after the points themselves.
+  void DefineProperties(TFiler& filer) override;
   // A fixed origin of the area (YOrigin when UseYOrigin), none by default.
   virtual std::optional<double> FixedOrigin() const { return std::nullopt; }
   // Marks of the horizontal types move sideways; the base applies the arrow length.
@@ -179,6 +190,8 @@ private:
   TColor AreaFillColor(TColor pointColor) const;
   TColor LineStrokeColor(TColor pointColor) const;
   void DrawPointerAt(int valueIndex, int x, int y, TColor color);
+  // Point i's visual block in the pointer's box of half-sizes h and v at (x, y).
+  void DrawVisual(TCanvas3D& canvas, TVisualBlock& block, int x, int y, int h, int v, TColor color);
   // A point that ends the line: not finite, or null under tnDontPaint.
   bool BreaksLine(int valueIndex) const;
   // A point the pass leaves out: one that ends the line, or null under tnSkip.
@@ -192,6 +205,13 @@ private:
   void MakeOutlinePen(TPloPen& outline) const;
   void DrawAreaSegment(TCanvas3D& canvas, int x, int y, TColor color);
   void DrawRibbon3D(TCanvas3D& canvas, int x, int y, TColor color, bool endFace);
+  // The slope above which a 3D ribbon's top turns its underside to the viewer: the slope
+  // of the depth itself on screen (1 when the chart reports no depth).
+  double SlopeThreshold() const;
+  // Whether the piece from (OldX, OldY) to (x, y) rises more steeply than ISlopeThreshold.
+  // An upright piece (no x step) belongs to the stretch it lies in: it rises when it goes
+  // up in the x direction of the pieces before it.
+  bool RisesSteeply(int x, int y);
   void DrawAreaSideFace(TCanvas3D& canvas, int x, int y, int origin);
   // Whether the pass draws the 3D ribbon (and area) along the smoothed path.
   bool DrawsSmoothRibbons() const;
@@ -210,12 +230,27 @@ private:
   std::vector<std::vector<int>> RunsOfIndexes(int last) const;
   // The paths of the whole-series drawing: one per run of points between line breaks;
   // `displayLast` cuts them at the DisplayLast fraction.
-  std::vector<std::vector<TPoint>> WholeSeriesRuns(bool displayLast) const;
+  // With `origins`, each run's origin points too (one per path point: where the area
+  // under it starts).
+  std::vector<std::vector<TPoint>> WholeSeriesRuns(bool displayLast,
+                                                   std::vector<std::vector<TPoint>>* origins = nullptr) const;
   void DrawWholeSeries(TCanvas3D& canvas);
   // Whether the whole-series path joins its points by straight lines (else by a curve).
   bool JoinsStraight() const;
   void DrawWholePath(TCanvas3D& canvas, const std::vector<TPoint>& points, const TPloPen& pen, TColor color);
-  void DrawLineShadows(TCanvas3D& canvas);
+  // The shadow and the emboss in 2D: the area, the line and the symbols in their colour,
+  // moved by their offsets, under the series.
+  void DrawShadows2D(TCanvas3D& canvas);
+  // The series' shadow and emboss that draw: their offsets (by their directions) and colours.
+  std::vector<std::pair<TPoint, TColor>> ShadowOffsets() const;
+  // The 3D passes under the series: the shadow and the emboss (ribbons, areas and symbols
+  // in one colour, moved), then the outline (ribbons and areas with the outline's pen).
+  void DrawPasses3D(TCanvas3D& canvas);
+  // The ribbons, areas and pointers of the pass in 3D, as the look of IPass says.
+  void DrawPointsOf3DPass(TCanvas3D& canvas);
+  // Point i's position and origin as the current pass draws them (moved by a shadow's offset).
+  TPoint PassPos(int valueIndex) const;
+  int PassOrigin(int valueIndex) const;
   void DrawPointers(TCanvas3D& canvas);
   // The point's pointer half-sizes as the hit test and the visible range use them.
   void PointerHalfSizes(int valueIndex, int& horiz, int& vert) const;
@@ -245,6 +280,7 @@ private:
   std::unique_ptr<TSeriesPointerItems> FPointer;
   bool FPointerBehind = false;
   TCustomSeriesStack FStacked = cssNone;
+  TVisualBlocks FVisuals;
   bool FStairs = false;
   bool FSmoothed = false;
   float FDisplayLast = 1;
@@ -260,12 +296,22 @@ private:
   TColor IPendingColor = clNone;
   TPoint IPendingPos;
   double ISlopeThreshold = 1;
+  // The sign of the last x step of a 3D piece in this pass.
+  int IStepDirection = 1;
   TRect IClientRect;
   // The first and last point the pass draws, in drawing order.
   int IFirstDisplayed = -1, ILastDisplayed = -1;
   bool IWholeSeries = false;
   bool IReduces = false;
   TReducedLine FReducedLine;
+  // A pass of the 3D drawing in one look: the shadow's, the emboss' or the outline's.
+  struct TPassLook {
+    TPoint Shift;                   // added to every position
+    TColor Color = clNone;          // every face, and the pen
+    const TPloPen* Pen = nullptr;   // null: no pen
+    bool Silhouettes = false;       // the pointers as silhouettes; else none
+  };
+  std::optional<TPassLook> IPass;
 };
 
 }  // namespace plo

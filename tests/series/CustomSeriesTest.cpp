@@ -13,7 +13,9 @@
 #include "engine/BSpline.h"
 #include "engine/ChartAxis.h"
 #include "platform/Forms.h"
+#include "canvas/CanvasRegistry.h"
 #include "support/CanvasSupport.h"
+#include "support/EachCanvas.h"
 #include "support/ShownChart.h"
 #include "support/TextForm.h"
 #include "support/BareChart.h"
@@ -201,6 +203,160 @@ TEST_F(CustomSeriesTest, PointerOverridesFollowDeletedAndSwappedPoints) {
   EXPECT_THROW(s->Delete(7), ChartException);
   EXPECT_EQ(s->Count(), 3);
   EXPECT_EQ(s->PointerOf(2)->Style(), psCircle);
+}
+
+// ---- visual blocks ---------------------------------------------------------------------------
+
+// A block that notes what it was asked to draw with, and where it stood then.
+class TNotingBlock : public TVisualBlock {
+public:
+  using TVisualBlock::TVisualBlock;
+  void Draw(TCanvas3D&, const TLook& look) override {
+    ++Draws;
+    Look = look;
+    DrawnAt = QStringLiteral("%1,%2,%3 %4,%5,%6")
+                  .arg(Location()->X())
+                  .arg(Location()->Y())
+                  .arg(Location()->Z())
+                  .arg(Size()->X())
+                  .arg(Size()->Y())
+                  .arg(Size()->Z());
+  }
+  int Draws = 0;
+  TLook Look;
+  QString DrawnAt;
+};
+
+// A block with a recognisable location, standing for point `tag`.
+std::unique_ptr<TVisualBlock> TaggedBlock(float tag) {
+  auto block = std::make_unique<TVisualBlock>(nullptr);
+  block->Location()->SetXYZ(tag, 2 * tag, 3 * tag);
+  return block;
+}
+
+// The tags of the blocks of points 0 .. count - 1 (0: none).
+std::vector<float> Tags(const TCustomSeries& s, int count) {
+  std::vector<float> tags;
+  for (int i = 0; i < count; ++i) tags.push_back(s.Visual(i) ? s.Visual(i)->Location()->X() : 0);
+  return tags;
+}
+
+// The blocks stay with their points as points go, swap, come in between (in X order) and
+// are cleared; an index outside the points is refused with the library's message.
+TEST_F(CustomSeriesTest, VisualBlocksFollowTheirPoints) {
+  auto* s = Add<TPointSeries>({1, 2, 3, 4});
+  EXPECT_FALSE(s->HasVisuals());
+  s->SetVisual(1, TaggedBlock(11));
+  s->SetVisual(3, TaggedBlock(13));
+  EXPECT_TRUE(s->HasVisuals());
+  EXPECT_EQ(Tags(*s, 4), (std::vector<float>{0, 11, 0, 13}));
+  s->Delete(0);
+  EXPECT_EQ(Tags(*s, 3), (std::vector<float>{11, 0, 13}));
+  s->SwapValueIndex(0, 2);
+  EXPECT_EQ(Tags(*s, 3), (std::vector<float>{13, 0, 11}));
+  // X 0.5 goes before the point at X 1 (the first now).
+  s->AddXY(0.5, 7);
+  EXPECT_EQ(Tags(*s, 4), (std::vector<float>{0, 13, 0, 11}));
+  s->SetVisual(1, nullptr);
+  EXPECT_EQ(Tags(*s, 4), (std::vector<float>{0, 0, 0, 11}));
+  for (const int wrong : {-1, 4}) {
+    SCOPED_TRACE(wrong);
+    try {
+      s->SetVisual(wrong, TaggedBlock(99));
+      ADD_FAILURE() << "accepted";
+    } catch (const ChartException& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Series point index %1 out of bounds (0 to 3).").arg(wrong));
+    }
+    EXPECT_EQ(Tags(*s, 4), (std::vector<float>{0, 0, 0, 11}));
+  }
+  s->Clear();
+  EXPECT_FALSE(s->HasVisuals());
+}
+
+// The blocks are stored with the points, in the binary and the text form, and read back to
+// the same points; a stored index outside the points, or a class that is no block, is an
+// error, and no block of the list is kept.
+TEST_F(CustomSeriesTest, VisualBlocksAreStoredWithThePoints) {
+  auto* s = Add<TPointSeries>({1, 2, 3});
+  s->SetVisual(0, TaggedBlock(10));
+  s->SetVisual(2, TaggedBlock(12));
+  s->Visual(2)->Size()->SetXYZ(5, 6, 7);
+  s->Visual(2)->SetIsCloneable(false);
+  const QByteArray text = test::WriteText(*s);
+  EXPECT_TRUE(text.contains("Visuals")) << text.toStdString();
+  TPointSeries copy(nullptr);
+  test::ReadText(copy, text);
+  ASSERT_EQ(copy.Count(), 3);
+  EXPECT_EQ(Tags(copy, 3), (std::vector<float>{10, 0, 12}));
+  EXPECT_EQ(copy.Visual(2)->Location()->Z(), 36);
+  EXPECT_EQ(copy.Visual(2)->Size()->Y(), 6);
+  EXPECT_FALSE(copy.Visual(2)->IsCloneable());
+  EXPECT_TRUE(copy.Visual(0)->IsCloneable());
+  // Written again, the copy's text is the same.
+  EXPECT_EQ(test::WriteText(copy), text);
+
+  struct TRow {
+    const char* name;
+    QByteArray from, to;  // the stored text changed
+    QString message;
+  };
+  const TRow rows[] = {
+      {"index beyond the points", "item [2]", "item [5]",
+       QStringLiteral("Series point index 5 out of bounds (0 to 2).")},
+      {"not a block class", "Class = 'TVisualBlock'", "Class = 'TPloPen'", QStringLiteral("Class TPloPen not found")},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    QByteArray wrong = text;
+    ASSERT_TRUE(wrong.contains(row.from)) << text.toStdString();
+    wrong.replace(wrong.lastIndexOf(row.from), row.from.size(), row.to);
+    TPointSeries target(nullptr);
+    try {
+      test::ReadText(target, wrong);
+      ADD_FAILURE() << "read";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().contains(row.message)) << e.Message().toStdString();
+    }
+    // None of the blocks read before the wrong one was kept.
+    EXPECT_FALSE(target.HasVisuals());
+  }
+}
+
+// A point of pointer style psVisual with a block shows the block in the pointer's box
+// (x ± HorizSize, y ± VertSize) between the series' depths, with the series' pen, brush,
+// transparency and the point's colour; the symbol itself is not
+// drawn, and a point without a block shows nothing. The block's box is where a click finds
+// the point.
+TEST_F(CustomSeriesTest, VisualPointerDrawsThePointsBlockInThePointersBox) {
+  auto* s = Add<TPointSeries>({1, 2, 3}, clRed);
+  s->SetPointColor(1, clBlue);
+  s->SetTransparency(30);
+  s->Pointer()->SetStyle(psVisual);
+  s->Pointer()->SetHorizSize(6);
+  s->Pointer()->SetVertSize(4);
+  s->SetVisual(1, std::make_unique<TNotingBlock>(nullptr));
+  auto& block = static_cast<TNotingBlock&>(*s->Visual(1));
+  const QStringList calls = Paint();
+  EXPECT_EQ(block.Draws, 1);
+  const int x = s->CalcXPos(1), y = s->CalcYPos(1);
+  // Location: the box's centre, the middle depth, the panel's height less y (Z is up).
+  EXPECT_EQ(block.DrawnAt, QStringLiteral("%1,%2,%3 12,%4,8")
+                               .arg(x)
+                               .arg((s->StartZ + s->EndZ) / 2.0)
+                               .arg(Chart->Height() - y)
+                               .arg(s->EndZ - s->StartZ));
+  EXPECT_EQ(block.Look.Color, clBlue);
+  EXPECT_EQ(block.Look.Pen, s->LinePen());
+  EXPECT_EQ(block.Look.Brush, s->Brush());
+  EXPECT_EQ(block.Look.Transparency, 30);
+  // No symbol at any point: the background's rectangle is the only one.
+  EXPECT_TRUE(calls.filter(QRegularExpression(QStringLiteral("^(Rectangle|Ellipse|Polygon)\\((?!0,0,)"))).isEmpty())
+      << calls.join(' ').toStdString();
+  // Clicks: inside the box the point, beyond it nothing.
+  EXPECT_EQ(s->Clicked(x + 5, y + 3), 1);
+  EXPECT_EQ(s->Clicked(x - 5, y - 3), 1);
+  EXPECT_EQ(s->Clicked(x + 7, y), -1);
+  EXPECT_EQ(s->Clicked(x, y + 5), -1);
 }
 
 // ---- one paint -------------------------------------------------------------------------------
@@ -514,6 +670,65 @@ TEST_F(CustomSeriesTest, OutlineShowsItsWidthOnEachSideOfTheLine) {
     }
     EXPECT_EQ(red, row.lineWidth);
     EXPECT_EQ(blue, 2 * row.outlineWidth);
+  }
+}
+
+// ---- shadow and emboss in 2D ------------------------------------------------------------------
+
+// The series' shadow (emboss) shows what the series shows, in its colour, moved by its offset
+// (right and down; the emboss left and up): the area's band, the line, the symbols, for the
+// segments and the whole-series path alike, on both canvases.
+TEST_F(CustomSeriesTest, ShadowAndEmbossShowTheSeriesMovedInTheirColour) {
+  struct TRow {
+    const char* name;
+    bool area, line, pointer, emboss;
+    TCustomSeriesDrawStyle style;
+  };
+  const TRow rows[] = {
+      {"area", true, true, false, false, dsSegments},
+      {"area, whole path", true, true, false, false, dsAll},
+      {"line", false, true, false, false, dsSegments},
+      {"points", false, false, true, false, dsSegments},
+      {"points with a line, whole path", false, true, true, false, dsAll},
+      {"area emboss", true, true, false, true, dsSegments},
+      {"points emboss", false, false, true, true, dsSegments},
+  };
+  for (const char* canvasClass : test::CanvasClasses) {
+    for (const TRow& row : rows) {
+      SCOPED_TRACE(std::string(canvasClass) + ", " + row.name);
+      Chart->FreeAllSeries();
+      Chart->SetCanvas(CreateCanvasByName(QString::fromLatin1(canvasClass)));
+      TCustomSeries* s = row.area ? static_cast<TCustomSeries*>(new TAreaSeries(&Owner))
+                                  : static_cast<TCustomSeries*>(new TLineSeries(&Owner));
+      s->SetSeriesColor(clRed);
+      for (double x : {10.0, 11.0, 12.0}) s->AddXY(x, 4);
+      s->SetDrawLine(row.line);
+      s->SetDrawStyle(row.style);
+      s->LinePen()->SetWidth(5);
+      if (row.pointer) {
+        s->Pointer()->SetVisible(true);
+        s->Pointer()->SetHorizSize(6);
+        s->Pointer()->SetVertSize(6);
+      }
+      TPloShadow& effect = row.emboss ? static_cast<TPloShadow&>(*s->Emboss()) : *s->Shadow();
+      effect.SetVisible(true);
+      effect.SetColor(clBlue);
+      effect.SetHorizSize(100);
+      effect.SetVertSize(20);
+      Chart->AddSeries(s);
+      Chart->BottomAxis()->SetMinMax(0, 20);
+      Chart->LeftAxis()->SetMinMax(0, 10);
+      const QImage image = Render(*Chart);
+      // Inside the band below point 1 (the area), on the line, or in the symbol: the series
+      // there, its shadow at the offset.
+      const int sign = row.emboss ? -1 : 1;
+      // (3 pixels right of the point, clear of the area's line from the origin to it.)
+      const int x = s->CalcXPos(1) + 3, y = s->CalcYPos(1) + (row.area ? 10 : 0);
+      EXPECT_EQ(image.pixel(x, y), qRgb(255, 0, 0));
+      EXPECT_EQ(image.pixel(x + sign * 100, y + sign * 20), qRgb(0, 0, 255));
+      // Beside the series' first point, where no shadow reaches, the background.
+      EXPECT_EQ(image.pixel(s->CalcXPos(0) - sign * 20, y + sign * 20), image.pixel(15, 15));
+    }
   }
 }
 
@@ -1059,13 +1274,197 @@ TEST_F(CustomSeries3DTest, SmoothedRibbonFollowsTheSmoothedPathOfEachRun) {
       ASSERT_EQ(curve.size(), tops.size() * 8 + 1);
       for (size_t k = 1; k < curve.size(); ++k) {
         if (curve[k] == curve[k - 1]) continue;
+        // An area's piece: its start face after a break, its top, its end face at the end.
         if (row.area && k == 1 && r > 0) expected << Plane(curve[0], bottom[0]);
-        if (row.area && k + 1 == curve.size()) expected << Plane(curve[k], bottom[k]);
         expected << Plane(curve[k - 1], curve[k]);
+        if (row.area && k + 1 == curve.size()) expected << Plane(curve[k], bottom[k]);
       }
     }
     EXPECT_EQ(planes, expected);
   }
+}
+
+// The pixel at the middle of the ribbon piece from point a to point b, halfway back.
+QRgb RibbonMiddle(const QImage& image, const TCanvas3D& canvas, const TCustomSeries& s, int a, int b) {
+  const TPoint p = canvas.Calculate3DPosition((s.CalcXPos(a) + s.CalcXPos(b)) / 2, (s.CalcYPos(a) + s.CalcYPos(b)) / 2,
+                                              (s.StartZ + s.EndZ) / 2);
+  return image.pixel(p.X, p.Y);
+}
+
+QRgb ToRgb(TColor c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// A ribbon piece that rises more steeply than the depth runs back on screen turns its
+// underside to the viewer and is darkened by 64. The depth's slope is the tangent of the
+// orthogonal angle (1 at 45 degrees, 0.58 at 30); an upright piece belongs to the stretch it
+// rises or falls in.
+TEST_F(CustomSeries3DTest, RibbonTopIsDarkWhereItRisesMoreSteeplyThanTheDepth) {
+  struct TRow {
+    const char* name;
+    int orthoAngle;
+    std::vector<std::pair<double, double>> points;
+    int from, to;  // the piece looked at
+    bool dark;
+  };
+  // Both axes run 0 .. 10: on the 400 x 300 chart rectangle (less the depth) a rise of 5 over
+  // 5 has a slope between 0.58 and 1 (checked below).
+  const TRow rows[] = {
+      {"slope 0.8 over a 30-degree depth", 30, {{0, 0}, {5, 5}}, 0, 1, true},
+      {"slope 0.8 over a 45-degree depth", 45, {{0, 0}, {5, 5}}, 0, 1, false},
+      {"upright rise", 45, {{0, 2}, {5, 2}, {5, 8}}, 1, 2, true},
+      {"upright fall", 45, {{0, 8}, {5, 8}, {5, 2}}, 1, 2, false},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Chart->FreeAllSeries();
+    Chart->View3DOptions()->SetOrthoAngle(row.orthoAngle);
+    Chart->SetChart3DPercent(100);
+    auto* s = new TLineSeries(&Owner);
+    s->SetSeriesColor(clRed);
+    s->LinePen()->SetVisible(false);
+    for (const auto& [x, y] : row.points) s->AddXY(x, y);
+    Chart->AddSeries(s);
+    Chart->BottomAxis()->SetMinMax(0, 10);
+    Chart->LeftAxis()->SetMinMax(0, 10);
+    const QImage image = Render(*Chart);
+    if (row.points[row.from].first != row.points[row.to].first) {
+      const double slope =
+          double(s->CalcYPos(row.from) - s->CalcYPos(row.to)) / (s->CalcXPos(row.to) - s->CalcXPos(row.from));
+      ASSERT_GT(slope, std::tan(30 * M_PI / 180));
+      ASSERT_LT(slope, 1);
+    }
+    EXPECT_EQ(RibbonMiddle(image, *Canvas, *s, row.from, row.to), ToRgb(row.dark ? ApplyDark(clRed, 64) : clRed));
+  }
+}
+
+// The top of an area piece that climbs more steeply than the depth runs back behind its front
+// face: the front face shows under the climbing edge, in the area's colour, where the top's
+// darkened underside was drawn over it.
+TEST_F(CustomSeries3DTest, SteepAreaShowsItsFrontFaceUnderTheClimb) {
+  Chart->SetChart3DPercent(100);
+  auto* s = new TAreaSeries(&Owner);
+  s->SetSeriesColor(clRed);
+  s->LinePen()->SetVisible(false);
+  s->AreaLinesPen()->SetVisible(false);
+  s->AddXY(0, 0);
+  s->AddXY(2, 10);
+  s->AddXY(10, 10);
+  Chart->AddSeries(s);
+  Chart->BottomAxis()->SetMinMax(0, 10);
+  Chart->LeftAxis()->SetMinMax(0, 10);
+  const QImage image = Render(*Chart);
+  // Halfway up the climb, 6 pixels right of its edge (inside the front face, within the
+  // depth's reach of the edge).
+  const int y = (s->CalcYPos(0) + s->CalcYPos(1)) / 2;
+  const int edge = s->CalcXPos(0) + (s->CalcXPos(1) - s->CalcXPos(0)) / 2;
+  const TPoint p = Canvas->Calculate3DPosition(edge + 6, y, s->StartZ);
+  EXPECT_EQ(image.pixel(p.X, p.Y), qRgb(255, 0, 0));
+}
+
+// A steep smoothed stretch is one shade: every piece of the curve between two points that
+// rises faster than the depth is dark, upright pieces (of no x step) included.
+TEST_F(CustomSeries3DTest, SteepSmoothedStretchIsOneShade) {
+  // 70 points under 6 pixels apart, 8 pieces each: most pieces step 1 pixel sideways or
+  // none. One jump, between points 34 and 35.
+  auto* s = new TLineSeries(&Owner);
+  s->SetSeriesColor(clRed);
+  s->LinePen()->SetVisible(false);
+  for (int i = 0; i < 70; ++i) s->AddXY(i, i < 35 ? 0 : 10);
+  s->SetSmoothed(true);
+  Chart->AddSeries(s);
+  Chart->LeftAxis()->SetMinMax(-1, 11);
+  const QImage image = Render(*Chart);
+  TSmoothPoints smooth;
+  smooth.SetInterpolate(true);
+  smooth.SetFactor(8);
+  std::vector<TPoint> tops;
+  for (int i = 0; i < 70; ++i) tops.push_back(At(*s, i));
+  const std::vector<TPoint> curve = smooth.Calculate(tops.data(), int(tops.size()) - 1);
+  ASSERT_EQ(curve.size(), 70u * 8 + 1);
+  // The fragments between points 34 and 35, where the curve climbs the jump.
+  int upright = 0, checked = 0;
+  for (size_t k = 34 * 8 + 1; k <= 35 * 8; ++k) {
+    const TPoint a = curve[k - 1], b = curve[k];
+    if (a.Y - b.Y < 4) continue;  // the flat ends of the climb
+    upright += a.X == b.X;
+    ++checked;
+    const TPoint m = Canvas->Calculate3DPosition((a.X + b.X) / 2, (a.Y + b.Y) / 2, (s->StartZ + s->EndZ) / 2);
+    EXPECT_EQ(image.pixel(m.X, m.Y), ToRgb(ApplyDark(clRed, 64))) << "piece " << k;
+  }
+  EXPECT_GT(checked, 2);
+  EXPECT_GT(upright, 0) << "the fixture climbs with upright pieces";
+}
+
+// The shadow and the emboss in 3D: the ribbon (the area, the symbols) once more in their
+// colour, moved by their offsets, behind the series; the outline in 3D: the ribbon drawn
+// first with the outline's pen, as wide as the line and its width on each side.
+TEST_F(CustomSeries3DTest, ShadowEmbossAndOutlineAreDrawnIn3D) {
+  struct TRow {
+    const char* name;
+    bool area, pointer, emboss;
+  };
+  const TRow rows[] = {{"line shadow", false, false, false},
+                       {"area shadow", true, false, false},
+                       {"points shadow", false, true, false},
+                       {"line emboss", false, false, true}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Chart->FreeAllSeries();
+    TCustomSeries* s = row.area ? static_cast<TCustomSeries*>(new TAreaSeries(&Owner))
+                                : static_cast<TCustomSeries*>(new TLineSeries(&Owner));
+    s->SetSeriesColor(clRed);
+    for (double x : {10.0, 11.0, 12.0}) s->AddXY(x, 4);
+    if (row.pointer) {
+      s->SetDrawLine(false);
+      s->Pointer()->SetVisible(true);
+      s->Pointer()->SetHorizSize(6);
+      s->Pointer()->SetVertSize(6);
+    }
+    TPloShadow& effect = row.emboss ? static_cast<TPloShadow&>(*s->Emboss()) : *s->Shadow();
+    effect.SetVisible(true);
+    effect.SetColor(clBlue);
+    effect.SetHorizSize(100);
+    effect.SetVertSize(20);
+    Chart->AddSeries(s);
+    Chart->BottomAxis()->SetMinMax(0, 20);
+    Chart->LeftAxis()->SetMinMax(0, 10);
+    const QImage image = Render(*Chart);
+    // Point 1's ribbon top (an area's front face below it, a symbol's front face), and the
+    // same place moved by the offset (up and left for the emboss): the series there, its
+    // shadow here, clear of the series' own depth.
+    const int below = row.area ? 10 : 0;
+    const int z = row.area || row.pointer ? s->StartZ : (s->StartZ + s->EndZ) / 2;
+    const int sign = row.emboss ? -1 : 1;
+    const TPoint at = Canvas->Calculate3DPosition(s->CalcXPos(1), s->CalcYPos(1) + below, z);
+    const TPoint moved =
+        Canvas->Calculate3DPosition(s->CalcXPos(1) + sign * 100, s->CalcYPos(1) + below + sign * 20, z);
+    EXPECT_EQ(image.pixel(at.X, at.Y), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(moved.X, moved.Y), qRgb(0, 0, 255));
+    if (row.pointer) {
+      // Symbols alone: no ribbon between them, in the series' colour or the shadow's.
+      const TPoint between = Canvas->Calculate3DPosition((s->CalcXPos(0) + s->CalcXPos(1)) / 2, s->CalcYPos(1),
+                                                         (s->StartZ + s->EndZ) / 2);
+      // (The empty chart 40 pixels above shows what lies behind.)
+      EXPECT_EQ(image.pixel(between.X, between.Y), image.pixel(between.X, between.Y - 40));
+      EXPECT_EQ(image.pixel(between.X + 100, between.Y + 20), image.pixel(between.X + 100, between.Y - 40));
+    }
+  }
+  // The outline: a 3-pixel blue border beyond the ribbon's 1-pixel pen, over the ribbon's
+  // front edge.
+  Chart->FreeAllSeries();
+  auto* s = new TLineSeries(&Owner);
+  s->SetSeriesColor(clRed);
+  for (double y : {4.0, 4.0, 4.0}) s->AddXY(s->Count(), y);
+  s->LinePen()->SetColor(clBlack);
+  s->OutLine()->SetVisible(true);
+  s->OutLine()->SetWidth(3);
+  s->OutLine()->SetColor(clBlue);
+  Chart->AddSeries(s);
+  Chart->LeftAxis()->SetMinMax(0, 10);
+  const QImage image = Render(*Chart);
+  const TPoint front = Canvas->Calculate3DPosition((s->CalcXPos(0) + s->CalcXPos(1)) / 2, s->CalcYPos(0), s->StartZ);
+  int blue = 0;
+  for (int dy = 1; dy <= 8; ++dy) blue += image.pixel(front.X, front.Y + dy) == qRgb(0, 0, 255);
+  EXPECT_EQ(blue, 3);
 }
 
 }  // namespace
@@ -1133,6 +1532,49 @@ TEST(CustomSeriesLegendTest, LegendSymbolFollowsTheLegendsPenContinuityAndThePoi
     EXPECT_EQ(calls.last(), row.pointer) << calls.join(' ').toStdString();
     const bool line = calls.indexOf(QRegularExpression(QStringLiteral("^(LineTo|Line)\\(.*110\\)$"))) >= 0;
     EXPECT_EQ(line, row.line) << calls.join(' ').toStdString();
+  }
+}
+
+// An area filled by its gradient shows the gradient in its legend symbol, as the area itself
+// shows it; without the gradient the symbol is the area's colour.
+TEST(CustomSeriesLegendTest, LegendSymbolOfAGradientAreaShowsTheGradient) {
+  for (const bool gradient : {true, false}) {
+    SCOPED_TRACE(gradient ? "gradient" : "plain");
+    TChart chart(nullptr);
+    chart.SetCanvas(CreateCanvasByName(QStringLiteral("TPloCanvas3D")));
+    chart.SetBounds(0, 0, 400, 300);
+    chart.SetView3D(false);
+    auto* s = new TAreaSeries(&chart);
+    s->AddXY(0, 1);
+    s->AddXY(1, 2);
+    s->SetSeriesColor(clRed);
+    TPloGradient& g = *s->Brush()->Gradient();
+    g.SetVisible(gradient);
+    g.SetDirection(gdTopBottom);
+    g.SetStartColor(clYellow);
+    g.SetEndColor(clBlue);
+    chart.AddSeries(s);
+    // The symbol alone on the chart's canvas, drawn into a picture.
+    TCanvas3D& canvas = *chart.Canvas();
+    TBitmap target(200, 200);
+    const TRect all(0, 0, 200, 200);
+    const TRect bounds = canvas.InitWindow(&target.Canvas(), chart.View3DOptions(), clWhite, false, all);
+    canvas.Projection(0, bounds, bounds);
+    s->DrawLegend(-1, TRect(100, 100, 140, 140));
+    canvas.ShowImage(&target.Canvas(), &target.Canvas(), all);
+    const QImage image = target.Image().convertToFormat(QImage::Format_RGB32);
+    const QRgb top = image.pixel(120, 102), bottom = image.pixel(120, 138);
+    if (gradient) {
+      // Top to bottom: from the end colour, blue (0, 0, 255), at the top to the start
+      // colour, yellow (255, 255, 0), at the bottom.
+      EXPECT_LT(qRed(top), 60);
+      EXPECT_GT(qBlue(top), 200);
+      EXPECT_GT(qRed(bottom), 200);
+      EXPECT_LT(qBlue(bottom), 60);
+    } else {
+      EXPECT_EQ(top, qRgb(255, 0, 0));
+      EXPECT_EQ(bottom, qRgb(255, 0, 0));
+    }
   }
 }
 
