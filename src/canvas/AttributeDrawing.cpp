@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,20 @@ bool CopiesStripsExactly(const QPainter& p) {
   if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster || p.opacity() != 1) return false;
   const QTransform& t = p.deviceTransform();  // with the device's pixel ratio
   return t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy());
+}
+
+// Band i of n = min(size, 256) covers the positions [size * i / n, size * (i + 1) / n)
+// counted from the far edge (the bottom or the right), in step i of n - 1 from `start`.
+QImage BandStrip(TColor start, TColor end, bool vertical, int size, int balance) {
+  const int n = std::min(size, 256);
+  QImage strip(vertical ? 1 : size, vertical ? size : 1, QImage::Format_RGB32);
+  auto* px = reinterpret_cast<QRgb*>(strip.bits());
+  for (int i = 0; i < n; ++i) {
+    const TColor c = GradientStepColor(start, end, i, n - 1, balance);
+    const int a = int(int64_t(size) * i / n), b = int(int64_t(size) * (i + 1) / n);
+    std::fill(px + size - b, px + size - a, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+  }
+  return strip;
 }
 
 // Paints the bands of one two-colour gradient straight through the painter: one colour
@@ -96,19 +111,10 @@ int FillTwoColors(QPainter* p, const TRect& r, TColor start, TColor end, TGradie
       return std::pair{int(int64_t(size) * i / n), int(int64_t(size) * (i + 1) / n)};
     };
     if (CopiesStripsExactly(*p)) {
-      // One pixel per position along the gradient in the band's colour, repeated across the
-      // rectangle in one fill: the pixels of a fill per band, with a single pass over the
-      // clip (a 3D box side is clipped to its own many-rectangle region) instead of one
-      // per band.
-      QImage strip(vertical ? 1 : w, vertical ? h : 1, QImage::Format_RGB32);
-      auto* px = reinterpret_cast<QRgb*>(strip.bits());
-      for (int i = 0; i < n; ++i) {
-        const TColor c = GradientStepColor(start, end, i, m, balance);
-        const auto [a, b] = band(i);
-        std::fill(px + size - b, px + size - a, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
-      }
+      // The bands as a strip repeated across the rectangle in one fill: the pixels of a
+      // fill per band, with a single pass over the clip instead of one per band.
       p->setBrushOrigin(r.Left, r.Top);
-      p->fillRect(r.ToQRect(), QBrush(strip));
+      p->fillRect(r.ToQRect(), QBrush(BandStrip(start, end, vertical, size, balance)));
       return n;
     }
     for (int i = 0; i < n; ++i) {
@@ -220,6 +226,37 @@ int GradientFill(TCanvas& canvas, const TRect& rect, TColor startColor, TColor e
   }
   p->restore();
   return n;
+}
+
+bool GradientFillWithin(TCanvas& canvas, const TRegion& pixels, const TRect& rect, TColor startColor, TColor endColor,
+                        TGradientDirection direction, int balance) {
+  if (!IsVertical(direction) && !IsHorizontal(direction)) return false;
+  QPainter* p = canvas.Painter();
+  if (!p || !CopiesStripsExactly(*p)) return false;
+  // The region's rectangles are filled without the canvas's transform, which may only
+  // move them by whole pixels.
+  const QTransform t = p->transform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy())) return false;
+  const TRect r = NormalizeRect(rect);
+  const bool vertical = IsVertical(direction);
+  const int size = vertical ? r.Height() : r.Width();
+  if (std::min(size, 256) < 2 || r.IsEmpty()) return true;  // GradientFill paints no band either
+  TColor start = ColorToRGB(startColor) & 0xFFFFFF, end = ColorToRGB(endColor) & 0xFFFFFF;
+  if (direction != gdTopBottom && direction != gdLeftRight) std::swap(start, end);
+  // The pixels the canvas's clip leaves of the region (both in device pixels).
+  const std::optional<TRegion> clip = canvas.ClipRegion();
+  const TRegion part = clip && !clip->ContainsRect(pixels.Bounds()) ? clip->Combine(pixels, rgnAnd) : pixels;
+  const QBrush strip(BandStrip(start, end, vertical, size, balance));
+  p->save();
+  p->setClipping(false);
+  p->resetTransform();
+  p->setRenderHint(QPainter::Antialiasing, false);
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p->setBrushOrigin(t.map(QPoint(r.Left, r.Top)));
+  const QRect reach = t.mapRect(r.ToQRect());
+  for (const QRect& q : part.ToQRegion()) p->fillRect(q.intersected(reach), strip);
+  p->restore();
+  return true;
 }
 
 TSize RotatedGradientSize(int width, int height, double angle) {

@@ -42,6 +42,14 @@ TColor GradientStepColor(TColor start, TColor end, int i, int m, int balance);
 int GradientFill(TCanvas& canvas, const TRect& rect, TColor startColor, TColor endColor, TGradientDirection direction,
                  int balance = 50, int radialX = 0, int radialY = 0, TColor midColor = clNone);
 
+// The pixels GradientFill puts under a clip to `pixels` (device pixels, cut by the
+// canvas's clip), for a two-colour gradient across or down (no middle colour) on a painter
+// that copies its bands as one strip: the strip is laid over the region's rectangles with
+// the painter's clip off, so that no clip of many rectangles (a 3D box side's) is built.
+// False, with nothing painted, for another gradient or painter.
+bool GradientFillWithin(TCanvas& canvas, const TRegion& pixels, const TRect& rect, TColor startColor, TColor endColor,
+                        TGradientDirection direction, int balance = 50);
+
 // The size of the off-screen image an angled gradient is painted in before it is turned
 // by `angle` degrees: the bounding box of the rectangle turned the other way, plus 2.
 TSize RotatedGradientSize(int width, int height, double angle);

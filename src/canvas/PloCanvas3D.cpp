@@ -3,6 +3,7 @@
 #include "filters/Filters.h"
 
 #include <QPainter>
+#include <QVarLengthArray>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QApplication>
@@ -233,13 +234,46 @@ bool TPloCanvas3D::BrushHasGradient() const {
 
 bool TPloCanvas3D::BrushHasImage() const { return FBrush->Style() != bsClear && FBrush->HasImage(); }
 
-bool TPloCanvas3D::FillSpecial(const QPainterPath& shape) {
+TPloCanvas3D::TFillArea TPloCanvas3D::ShapeArea(const QPainterPath& shape) const {
+  return {TRect::FromQRect(shape.boundingRect().toAlignedRect()), TRegion::Path(Device().WorldTransform().map(shape))};
+}
+
+TPloCanvas3D::TFillArea TPloCanvas3D::PolygonArea(std::span<const TPoint> points) const {
+  const auto pathArea = [&] {
+    QPainterPath shape;
+    shape.setFillRule(Qt::OddEvenFill);
+    shape.addPolygon(QPolygonF(ToQPolygon(points)));
+    return ShapeArea(shape);
+  };
+  // Moved by whole pixels, the polygon keeps its corners on pixels: its region comes from
+  // them directly, without a path (the region of a 3D box side is built for every bar).
+  constexpr double FarthestMove = 1 << 20;
+  const QTransform t = Device().WorldTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()) ||
+      std::abs(t.dx()) > FarthestMove || std::abs(t.dy()) > FarthestMove)
+    return pathArea();
+  const int dx = int(t.dx()), dy = int(t.dy());
+  QVarLengthArray<TPoint, 8> moved(qsizetype(points.size()));
+  TRect bounds(points[0].X, points[0].Y, points[0].X, points[0].Y);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const TPoint& p = points[i];
+    const int64_t x = int64_t(p.X) + dx, y = int64_t(p.Y) + dy;
+    if (x != int(x) || y != int(y)) return pathArea();
+    bounds = TRect(std::min(bounds.Left, p.X), std::min(bounds.Top, p.Y), std::max(bounds.Right, p.X),
+                   std::max(bounds.Bottom, p.Y));
+    moved[qsizetype(i)] = TPoint(int(x), int(y));
+  }
+  // One outline covers the same pixels under either rule, as a path's region takes it.
+  return {bounds, TRegion::Polygon(std::span<const TPoint>(moved.constData(), points.size()), pfmWinding)};
+}
+
+bool TPloCanvas3D::FillSpecial(const TFillArea& area) {
   const bool image = BrushHasImage();
   const bool gradient = !image && BrushHasGradient();
   if (!image && !gradient) return false;
   TCanvas& c = Device();
-  const TRect bounds = TRect::FromQRect(shape.boundingRect().toAlignedRect());
-  const TRegion region = TRegion::Path(c.WorldTransform().map(shape));
+  const TRect& bounds = area.Bounds;
+  const TRegion& region = area.Pixels;
   if (image) {
     // A picture may be a metafile that changes the canvas's attributes as it plays.
     c.SaveState();
@@ -247,9 +281,17 @@ bool TPloCanvas3D::FillSpecial(const QPainterPath& shape) {
     if (const TGraphic* g = FBrush->Image()->Filtered()) c.StretchDraw(bounds, *g);
     c.RestoreState();
   } else {
-    c.PushClip(region);
-    PaintGradient(*FBrush->Gradient(), bounds);
-    c.PopClip();
+    // A plain two-colour gradient across or down (a shaded 3D box side) is laid over the
+    // region's rectangles without building a clip of them.
+    TPloGradient& g = *FBrush->Gradient();
+    const bool plainBands = g.Angle() % 360 == 0 && g.MidColor() == clNone &&
+                            !(g.HasSubGradient() && g.SubGradient()->Visible());
+    if (!plainBands || !GradientFillWithin(c, region, bounds, DeviceColor(g.StartColor()), DeviceColor(g.EndColor()),
+                                           g.Direction(), g.Balance())) {
+      c.PushClip(region);
+      PaintGradient(g, bounds);
+      c.PopClip();
+    }
   }
   return true;
 }
@@ -293,14 +335,14 @@ void TPloCanvas3D::PaintGradient(TCustomPloGradient& g, const TRect& bounds) {
 
 // ---- 2D primitives -----------------------------------------------------------------------
 
-// A filled shape on the device: a gradient or image brush is painted through the shape's
-// path first and the device then only outlines it; otherwise the device fills and outlines.
-template <class MakeShape, class DeviceDraw>
-void TPloCanvas3D::DrawFilled(MakeShape&& makeShape, DeviceDraw&& draw) {
+// A filled shape on the device: a gradient or image brush is painted over the shape's
+// pixels first and the device then only outlines it; otherwise the device fills and outlines.
+template <class MakeArea, class DeviceDraw>
+void TPloCanvas3D::DrawFilled(MakeArea&& makeArea, DeviceDraw&& draw) {
   SelectPen();
   TCanvas& c = Device();
   if (BrushIsSpecial()) {
-    FillSpecial(makeShape());
+    FillSpecial(makeArea());
     c.Brush()->SetStyle(bsClear);
   } else {
     SelectBrush();
@@ -319,7 +361,7 @@ void TPloCanvas3D::Rectangle(int x0, int y0, int x1, int y1) {
       [&] {
         QPainterPath shape;
         shape.addRect(ShapeBox(x0, y0, x1, y1));
-        return shape;
+        return ShapeArea(shape);
       },
       [&](TCanvas& c) { c.Rectangle(x0, y0, x1, y1); });
 }
@@ -329,7 +371,7 @@ void TPloCanvas3D::FillRect(const TRect& r) {
     QPainterPath shape;
     const TRect n = NormalizeRect(r);
     shape.addRect(QRectF(n.Left, n.Top, n.Width(), n.Height()));
-    FillSpecial(shape);
+    FillSpecial(ShapeArea(shape));
     return;
   }
   SelectBrush();
@@ -341,7 +383,7 @@ void TPloCanvas3D::Ellipse(int x1, int y1, int x2, int y2) {
       [&] {
         QPainterPath shape;
         shape.addEllipse(ShapeBox(x1, y1, x2, y2));
-        return shape;
+        return ShapeArea(shape);
       },
       [&](TCanvas& c) { c.Ellipse(x1, y1, x2, y2); });
 }
@@ -351,7 +393,7 @@ void TPloCanvas3D::RoundRect(int x1, int y1, int x2, int y2, int x3, int y3) {
       [&] {
         QPainterPath shape;
         shape.addRoundedRect(ShapeBox(x1, y1, x2, y2), x3 / 2.0, y3 / 2.0);
-        return shape;
+        return ShapeArea(shape);
       },
       [&](TCanvas& c) { c.RoundRect(x1, y1, x2, y2, x3, y3); });
 }
@@ -362,14 +404,7 @@ void TPloCanvas3D::RoundRect(const TRect& r, int x, int y, int z0, int z1) {
 
 void TPloCanvas3D::Polygon(std::span<const TPoint> points) {
   if (points.empty()) return;
-  DrawFilled(
-      [&] {
-        QPainterPath shape;
-        shape.setFillRule(Qt::OddEvenFill);
-        shape.addPolygon(QPolygonF(ToQPolygon(points)));
-        return shape;
-      },
-      [&](TCanvas& c) { c.Polygon(points); });
+  DrawFilled([&] { return PolygonArea(points); }, [&](TCanvas& c) { c.Polygon(points); });
 }
 
 void TPloCanvas3D::PolygonFloat(std::span<const TPointFloat> points) {

@@ -158,11 +158,18 @@ protected:
   bool BrushIsSpecial() const { return BrushHasImage() || BrushHasGradient(); }
   // How strongly a smooth shadow darkens (below 1 on canvases that draw with an alpha).
   virtual double ShadowOpacity() const { return 1.0; }
-  // Paints the brush's image or gradient over a shape's bounds, clipped to its path; true
+  // What a filled shape covers: its bounds in canvas pixels and its pixels on the device.
+  struct TFillArea {
+    TRect Bounds;
+    TRegion Pixels;
+  };
+  TFillArea ShapeArea(const QPainterPath& shape) const;
+  TFillArea PolygonArea(std::span<const TPoint> points) const;
+  // Paints the brush's image or gradient over an area's bounds, clipped to its pixels; true
   // when one was painted (the caller then only outlines the shape).
-  bool FillSpecial(const QPainterPath& shape);
-  template <class MakeShape, class DeviceDraw>
-  void DrawFilled(MakeShape&& makeShape, DeviceDraw&& draw);
+  bool FillSpecial(const TFillArea& area);
+  template <class MakeArea, class DeviceDraw>
+  void DrawFilled(MakeArea&& makeArea, DeviceDraw&& draw);
   // Plain text at (x, y) in the current device font and colour.
   virtual void DrawPlainText(int x, int y, const QString& text, TColor color);
   // Text with the font's shadow, emboss, outline and fill.

@@ -12,11 +12,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainterPathStroker>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 namespace plo {
 
@@ -302,7 +304,69 @@ TRegion TRegion::RoundRect(const TRect& r, int roundWidth, int roundHeight) {
   return Path(path);
 }
 
+namespace {
+
+// The pixels of a triangle or a convex quadrilateral, the same as Qt's scan conversion of
+// the polygon (which costs tens of microseconds for a tall 3D box side) but built row by
+// row: row y takes the pixels x with left <= x < right, where an edge from its upper end
+// (x1, y1) to its lower end (x2, y2) crosses the rows y1 <= y < y2 at
+// x1 + ceil((y - y1) * (x2 - x1) / (y2 - y1)); rows with the same span form one band.
+// Nothing for other polygons (the caller asks Qt): a non-convex or self-crossing outline,
+// more than four points, or a height beyond what a picture has.
+std::optional<QRegion> ConvexPolygonRegion(std::span<const TPoint> points) {
+  constexpr int64_t MaxRows = 1 << 16;
+  const size_t n = points.size();
+  if (n < 3 || n > 4) return std::nullopt;
+  int turn = 0;  // the sign every non-zero turn must share
+  for (size_t i = 0; i < n; ++i) {
+    const TPoint& a = points[i];
+    const TPoint& b = points[(i + 1) % n];
+    const TPoint& c = points[(i + 2) % n];
+    const int64_t cross = int64_t(b.X - a.X) * (c.Y - b.Y) - int64_t(b.Y - a.Y) * (c.X - b.X);
+    const int sign = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+    if (sign == 0) continue;
+    if (turn != 0 && sign != turn) return std::nullopt;
+    turn = sign;
+  }
+  int top = points[0].Y, bottom = points[0].Y;
+  for (const TPoint& p : points) {
+    top = std::min(top, p.Y);
+    bottom = std::max(bottom, p.Y);
+  }
+  if (turn == 0) return QRegion();  // every point on one line: no inside
+  if (int64_t(bottom) - top > MaxRows) return std::nullopt;
+  const auto ceilDiv = [](int64_t num, int64_t den) { return num >= 0 ? (num + den - 1) / den : -(-num / den); };
+  QVarLengthArray<QRect, 64> bands;
+  for (int y = top; y < bottom; ++y) {
+    int64_t left = std::numeric_limits<int64_t>::max(), right = std::numeric_limits<int64_t>::min();
+    int crossings = 0;
+    for (size_t i = 0; i < n; ++i) {
+      TPoint upper = points[i], lower = points[(i + 1) % n];
+      if (upper.Y > lower.Y) std::swap(upper, lower);
+      if (y < upper.Y || y >= lower.Y) continue;
+      const int64_t x = upper.X + ceilDiv(int64_t(y - upper.Y) * (lower.X - upper.X), lower.Y - upper.Y);
+      left = std::min(left, x);
+      right = std::max(right, x);
+      ++crossings;
+    }
+    if (crossings < 2 || left >= right) continue;
+    const QRect row(int(left), y, int(right - left), 1);
+    if (!bands.isEmpty() && bands.back().bottom() == y - 1 && bands.back().left() == row.left() &&
+        bands.back().right() == row.right())
+      bands.back().setBottom(y);
+    else
+      bands.append(row);
+  }
+  QRegion region;
+  if (!bands.isEmpty()) region.setRects(bands.constData(), int(bands.size()));
+  return region;
+}
+
+}  // namespace
+
 TRegion TRegion::Polygon(std::span<const TPoint> points, TPolyFillMode mode) {
+  // A convex outline covers the same pixels under either fill mode.
+  if (std::optional<QRegion> convex = ConvexPolygonRegion(points)) return TRegion(std::move(*convex));
   QPolygon poly;
   poly.reserve(qsizetype(points.size()));
   for (const TPoint& p : points) poly.append(QPoint(p.X, p.Y));

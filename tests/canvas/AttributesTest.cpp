@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace plo {
 
@@ -458,6 +459,79 @@ TEST(GradientFillTest, BandsArePaintedExactlyUnderClipsAndTransforms) {
                                              k.Transform);
     EXPECT_TRUE(test::ImagesMatch(b.Image().convertToFormat(QImage::Format_RGB32), expected,
                                   QStringLiteral("gradient-bands")));
+  }
+}
+
+// A band gradient laid over a region's rectangles puts the pixels of the bands filled one
+// by one under a clip to the region and the canvas's own clip: regions of 3D box sides
+// (slanted ends, a pixel wide), inside a clip of many rectangles, across it and outside
+// it, with no clip, moved by whole pixels, in the four directions and with a balance. A
+// gradient it cannot lay as a strip (diagonal, or a painter that does not copy pixels
+// unchanged) is left to the caller, with nothing painted.
+TEST(GradientFillTest, BandsLaidOverARegionAreTheBandsUnderItsClip) {
+  const QSize size(320, 320);
+  const auto polygon = [](std::initializer_list<QPoint> corners) {
+    return QRegion(QPolygon(QList<QPoint>(corners)), Qt::WindingFill);
+  };
+  const QRegion hexagon = polygon({{30, 60}, {90, 0}, {300, 0}, {300, 250}, {240, 310}, {30, 310}});
+  const QRegion side = polygon({{100, 60}, {140, 20}, {140, 260}, {100, 300}});
+  const QRegion top = polygon({{100, 60}, {140, 20}, {200, 20}, {160, 60}});
+  const QRegion thin = polygon({{50, 40}, {51, 30}, {51, 200}, {50, 210}});
+  struct Case {
+    const char* Name;
+    QRegion Pixels, Clip;  // no clip when empty
+    TRect Rect;
+    TGradientDirection Dir;
+    int Balance;
+    QTransform Transform;
+  };
+  const Case cases[] = {
+      {"side inside the clip, left-right", side, hexagon, TRect(100, 20, 140, 300), gdLeftRight, 50, {}},
+      {"top inside the clip, top-bottom", top, hexagon, TRect(100, 20, 200, 60), gdTopBottom, 50, {}},
+      {"side across the clip's slanted edge", polygon({{20, 90}, {80, 30}, {80, 200}, {20, 260}}), hexagon,
+       TRect(20, 30, 80, 260), gdRightLeft, 50, {}},
+      {"a pixel wide across the clip", thin, hexagon, TRect(50, 30, 51, 210), gdLeftRight, 50, {}},
+      {"two pixels wide", polygon({{50, 40}, {52, 30}, {52, 200}, {50, 210}}), hexagon, TRect(50, 30, 52, 210),
+       gdLeftRight, 50, {}},
+      {"outside the clip", polygon({{0, 0}, {25, 0}, {25, 40}, {0, 40}}), hexagon, TRect(0, 0, 25, 40), gdBottomTop,
+       50, {}},
+      {"no clip, with a balance", side, QRegion(), TRect(100, 20, 140, 300), gdTopBottom, 80, {}},
+      {"wider than the bands", polygon({{0, 100}, {310, 90}, {310, 140}, {0, 150}}), hexagon, TRect(0, 90, 310, 150),
+       gdLeftRight, 30, {}},
+      {"moved by whole pixels", side, hexagon, TRect(93, 9, 133, 289), gdLeftRight, 50,
+       QTransform::fromTranslate(7, 11)},
+  };
+  const TColor start = RGB(200, 30, 10), end = RGB(20, 90, 250);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TBitmap b(size.width(), size.height());
+    TCanvas& c = b.Canvas();
+    c.Brush()->SetColor(clWhite);
+    c.FillRect(TRect(0, 0, size.width(), size.height()));
+    if (!k.Clip.isEmpty()) c.SelectClipRegion(TRegion(k.Clip));
+    c.SetWorldTransform(k.Transform);
+    ASSERT_TRUE(GradientFillWithin(c, TRegion(k.Pixels), k.Rect, start, end, k.Dir, k.Balance));
+    // A gradient one position long paints no band at all.
+    const bool vertical = k.Dir == gdTopBottom || k.Dir == gdBottomTop;
+    const bool painted = (vertical ? k.Rect.Height() : k.Rect.Width()) > 1;
+    const QRegion under = k.Clip.isEmpty() ? k.Pixels : k.Pixels.intersected(k.Clip);
+    QImage expected(size, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    if (painted && !under.isEmpty())
+      expected = BandsOneFillEach(size, k.Rect, start, end, k.Dir, k.Balance, under, k.Transform);
+    EXPECT_TRUE(test::ImagesMatch(b.Image().convertToFormat(QImage::Format_RGB32), expected,
+                                  QStringLiteral("bands-within")));
+  }
+  for (const auto& [name, dir, transform] :
+       {std::tuple{"diagonal", gdDiagonalDown, QTransform()}, std::tuple{"scaled", gdLeftRight, QTransform::fromScale(2, 1)},
+        std::tuple{"moved by half a pixel", gdTopBottom, QTransform::fromTranslate(0.5, 0)}}) {
+    SCOPED_TRACE(name);
+    TBitmap b(40, 40);
+    b.Canvas().Brush()->SetColor(clWhite);
+    b.Canvas().FillRect(TRect(0, 0, 40, 40));
+    b.Canvas().SetWorldTransform(transform);
+    EXPECT_FALSE(GradientFillWithin(b.Canvas(), TRegion::Rect(TRect(0, 0, 40, 40)), TRect(0, 0, 20, 20), start, end, dir));
+    EXPECT_EQ(b.Canvas().Pixel(5, 5), clWhite);
   }
 }
 

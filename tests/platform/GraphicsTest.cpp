@@ -9,12 +9,14 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRegion>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <set>
 
 namespace plo {
@@ -652,6 +654,58 @@ TEST(Region, ContainsARectangleWhenItHoldsEveryPixelOfIt) {
     for (int y = n.Top; y < n.Bottom; ++y)
       for (int x = n.Left; x < n.Right; ++x) every = every && k.Region.Contains(x, y);
     EXPECT_EQ(k.Region.ContainsRect(k.Rect), every);
+  }
+}
+
+// A polygon's region is Qt's scan conversion of it, pixel for pixel and band for band,
+// whatever builds it: named outlines (3D box sides with slanted ends, a pixel wide, turned
+// either way round, with a repeated or collinear corner, concave and self-crossing ones),
+// then random triangles and quadrilaterals, small ones (many ties on pixel
+// edges) and large ones, under both fill modes.
+TEST(Region, APolygonCoversThePixelsOfQtsScanConversion) {
+  using TOutline = std::vector<TPoint>;
+  const auto qtRegion = [](const TOutline& points, Qt::FillRule rule) {
+    QPolygon poly;
+    for (const TPoint& p : points) poly << QPoint(p.X, p.Y);
+    return QRegion(poly, rule);
+  };
+  const auto check = [&](const TOutline& points) {
+    EXPECT_EQ(TRegion::Polygon(points, pfmAlternate).ToQRegion(), qtRegion(points, Qt::OddEvenFill));
+    EXPECT_EQ(TRegion::Polygon(points, pfmWinding).ToQRegion(), qtRegion(points, Qt::WindingFill));
+  };
+  struct TCase {
+    const char* Name;
+    TOutline Points;
+  };
+  const TCase cases[] = {
+      {"right side of a box, ends slanted up", {{100, 40}, {140, 0}, {140, 300}, {100, 340}}},
+      {"top of a box, sides slanted", {{100, 40}, {140, 0}, {180, 0}, {140, 40}}},
+      {"side turned the other way round", {{100, 340}, {140, 300}, {140, 0}, {100, 40}}},
+      {"a pixel wide", {{7, 10}, {8, 3}, {8, 90}, {7, 97}}},
+      {"steep and shallow edges", {{0, 0}, {3, 50}, {60, 53}, {57, 2}}},
+      {"negative coordinates", {{-30, -20}, {-5, -45}, {20, -20}, {-5, 5}}},
+      {"triangle", {{10, 10}, {50, 25}, {20, 60}}},
+      {"a corner repeated", {{10, 10}, {10, 10}, {50, 25}, {20, 60}}},
+      {"three corners on a line", {{0, 0}, {10, 10}, {20, 20}, {0, 30}}},
+      {"all on a line", {{0, 0}, {10, 10}, {20, 20}, {30, 30}}},
+      {"flat", {{0, 5}, {40, 5}, {20, 5}}},
+      {"concave", {{0, 0}, {40, 0}, {10, 10}, {0, 40}}},
+      {"self-crossing", {{0, 0}, {40, 40}, {40, 0}, {0, 40}}},
+      {"five corners", {{20, 0}, {40, 15}, {32, 40}, {8, 40}, {0, 15}}},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    check(k.Points);
+  }
+  std::mt19937 random(25);
+  for (int i = 0; i < 5000; ++i) {
+    const int reach = i % 4 == 0 ? 4 : 300;
+    std::uniform_int_distribution<int> coordinate(-reach, reach);
+    TOutline points(size_t(3 + i % 2));
+    for (TPoint& p : points) p = TPoint(coordinate(random), coordinate(random));
+    SCOPED_TRACE(testing::Message() << "random outline " << i);
+    check(points);
+    if (HasFailure()) break;
   }
 }
 
