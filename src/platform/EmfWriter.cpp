@@ -66,12 +66,13 @@ struct TFontSpec {
   bool StrikeOut = false;
   bool operator==(const TFontSpec&) const = default;
 };
-struct TTextSpec {
-  uint32_t Color = 0;
+// The device context's modes: text colour, background, polygon filling.
+struct TModeSpec {
+  uint32_t Color = 0;   // of text
   bool Opaque = false;  // the background mode: hatch gaps and text cells filled
   uint32_t Background = 0xFFFFFF;
   bool Winding = false;
-  bool operator==(const TTextSpec&) const = default;
+  bool operator==(const TModeSpec&) const = default;
 };
 
 // The records of one file kind. Coordinates are device pixels.
@@ -81,7 +82,7 @@ public:
   virtual void SelectPen(const TPenSpec& pen) = 0;
   virtual void SelectBrush(const TBrushSpec& brush) = 0;
   virtual void SelectFont(const TFontSpec& font) = 0;
-  virtual void SetModes(const TTextSpec& modes) = 0;
+  virtual void SetModes(const TModeSpec& modes) = 0;
   virtual void Polyline(const QPolygon& points) = 0;
   virtual void PolyPolygon(const std::vector<QPolygon>& polygons) = 0;
   virtual void Rectangle(const QRect& r) = 0;
@@ -200,7 +201,7 @@ public:
     Append(extcreatefontindirectw_set(&handle, FHandles, reinterpret_cast<const char*>(&logFont), nullptr));
     Replace(FFont, handle);
   }
-  void SetModes(const TTextSpec& modes) override {
+  void SetModes(const TModeSpec& modes) override {
     FModes = modes;
     Append(U_EMRSETTEXTCOLOR_set(ToColorRef(modes.Color)));
     Append(U_EMRSETBKMODE_set(modes.Opaque ? U_OPAQUE : U_TRANSPARENT));
@@ -309,7 +310,7 @@ private:
   std::optional<uint32_t> FPen;
   std::optional<uint32_t> FBrush;
   std::optional<uint32_t> FFont;
-  TTextSpec FModes;
+  TModeSpec FModes;
 };
 
 // ---- old-style ------------------------------------------------------------------------
@@ -371,7 +372,7 @@ public:
     free(logFont);
     Replace(FFont, handle);
   }
-  void SetModes(const TTextSpec& modes) override {
+  void SetModes(const TModeSpec& modes) override {
     FModes = modes;
     Append(U_WMRSETTEXTCOLOR_set(ToColorRef(modes.Color)));
     Append(U_WMRSETBKMODE_set(modes.Opaque ? U_OPAQUE : U_TRANSPARENT));
@@ -473,7 +474,7 @@ private:
   std::optional<uint32_t> FPen;
   std::optional<uint32_t> FBrush;
   std::optional<uint32_t> FFont;
-  TTextSpec FModes;
+  TModeSpec FModes;
 };
 
 }  // namespace
@@ -738,7 +739,7 @@ private:
 
   // The text colour stays what it was unless one is given.
   void SelectModes(const std::optional<QColor>& textColor, bool opaque) {
-    TTextSpec modes;
+    TModeSpec modes;
     modes.Color = textColor ? ColorRef(*textColor) : FSelectedModes ? FSelectedModes->Color : 0;
     modes.Opaque = opaque;
     modes.Background = ColorRef(FBackground);
@@ -791,7 +792,7 @@ private:
   std::optional<TPenSpec> FSelectedPen;
   std::optional<TBrushSpec> FSelectedBrush;
   std::optional<TFontSpec> FSelectedFont;
-  std::optional<TTextSpec> FSelectedModes;
+  std::optional<TModeSpec> FSelectedModes;
 };
 
 // ---- the device -------------------------------------------------------------------------

@@ -161,6 +161,63 @@ TEST(EmfWriterTest, ShapesAndTextReadBackWhereTheyWereDrawn) {
 }
 
 
+// Text keeps its characters (UTF-16 in an enhanced metafile, Latin-1 in an old-style one),
+// its font's size, weight and slant, and its colour. libwmf names the standard font that
+// it draws with instead of the file's face, so the face is checked in the enhanced kind.
+TEST(EmfWriterTest, TextKeepsItsFontAndColour) {
+  const struct {
+    const char* Name;
+    TKind Kind;
+    QString Text;
+    QString Face;  // empty: not checked
+    int Pixels;
+    bool Bold;
+    bool Italic;
+    QColor Colour;
+    QString Weight, Style;  // as the reader writes them
+  } cases[] = {
+      {"enhanced, beyond Latin-1", TKind::Enhanced, QStringLiteral("Größe 5€ Δ"), QStringLiteral("DejaVu Serif"), 20,
+       true, true, QColor(0, 0, 255), QStringLiteral("700"), QStringLiteral("italic")},
+      {"enhanced, plain", TKind::Enhanced, QStringLiteral("Sales"), QStringLiteral("DejaVu Sans"), 11, false, false,
+       QColor(0, 128, 0), QStringLiteral("400"), QString()},
+      {"old-style, bold italic", TKind::OldStyle, QStringLiteral("Sales"), QString(), 20, true, true,
+       QColor(0, 0, 255), QStringLiteral("bold"), QStringLiteral("oblique")},
+      {"old-style, plain", TKind::OldStyle, QStringLiteral("Sales"), QString(), 11, false, false, QColor(0, 128, 0),
+       QStringLiteral("normal"), QStringLiteral("normal")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QByteArray svg = ReadBack(Paint(QSize(300, 100), c.Kind,
+                                          [&](QPainter& p) {
+                                            p.fillRect(0, 0, 300, 100, Qt::white);
+                                            QFont font(c.Face.isEmpty() ? QStringLiteral("DejaVu Sans") : c.Face);
+                                            font.setPixelSize(c.Pixels);
+                                            font.setBold(c.Bold);
+                                            font.setItalic(c.Italic);
+                                            p.setFont(font);
+                                            p.setPen(c.Colour);
+                                            p.drawText(QPoint(10, 50), c.Text);
+                                          }),
+                                    c.Kind);
+    // Qt hands a text over in runs of one script: they join up to the whole.
+    const std::vector<TSvgText> texts = Texts(svg);
+    ASSERT_FALSE(texts.empty()) << svg.constData();
+    QString joined;
+    for (const TSvgText& run : texts) joined += run.Text;
+    EXPECT_EQ(joined.trimmed(), c.Text);
+    const TSvgText& t = texts[0];
+    if (!c.Face.isEmpty()) {
+      EXPECT_EQ(t.Property(QStringLiteral("font-family")), c.Face);
+    }
+    EXPECT_NEAR(t.Property(QStringLiteral("font-size")).toDouble(), c.Pixels, 0.5);
+    EXPECT_EQ(t.Property(QStringLiteral("font-weight")), c.Weight);
+    if (!c.Style.isEmpty()) {
+      EXPECT_EQ(t.Property(QStringLiteral("font-style")), c.Style);
+    }
+    EXPECT_EQ(QColor(t.Property(QStringLiteral("fill"))), c.Colour) << qPrintable(t.Property(QStringLiteral("fill")));
+  }
+}
+
 // Text turned by the painter keeps its characters and its angle: the font record holds the
 // turn, and the reader shows the text turned.
 TEST(EmfWriterTest, TurnedTextKeepsItsAngle) {
@@ -255,6 +312,9 @@ TEST(EmfWriterTest, ClipsAndGradientFallBackToWhatTheFileHolds) {
     p.translate(5, 5);
     p.setClipRect(QRect(5, 5, 80, 40));  // (10, 10)-(90, 50) on the page
     p.fillRect(-5, -5, 200, 100, QColor(0, 128, 0));
+    // Two separate squares: a region (its bounding rectangle in the old-style kind).
+    p.setClipRegion(QRegion(5, 55, 20, 20) + QRegion(45, 55, 20, 20));  // x 10-30 and 50-70, y 60-80
+    p.fillRect(-5, 55, 100, 30, QColor(0, 0, 255));
     p.setClipping(false);
     QLinearGradient gradient(105, 0, 185, 0);
     gradient.setColorAt(0, Qt::red);
@@ -276,9 +336,14 @@ TEST(EmfWriterTest, ClipsAndGradientFallBackToWhatTheFileHolds) {
                                    .arg(clip.captured(1))
                                    .toUtf8()))
           << "the green fill is clipped";
+      // EMR_EXTSELECTCLIPRGN's region: a header of two rectangles bounded by (10, 60)-(70, 80).
+      EXPECT_TRUE(file.contains(QByteArray::fromHex("20000000010000000200000020000000"
+                                                    "0a0000003c0000004600000050000000")))
+          << "the clip region";
     } else {
-      // META_INTERSECTCLIPRECT: bottom, right, top, left.
+      // META_INTERSECTCLIPRECT: bottom, right, top, left; the region as its bounding box.
       EXPECT_TRUE(file.contains(QByteArray::fromHex("0700000016043200" "5a000a000a00"))) << "the clip rectangle";
+      EXPECT_TRUE(file.contains(QByteArray::fromHex("0700000016045000" "46003c000a00"))) << "the clip region";
     }
     const std::vector<TSvgImage> images = Images(svg);
     ASSERT_EQ(images.size(), 1u) << "the gradient's area as an image";

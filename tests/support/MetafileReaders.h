@@ -68,6 +68,16 @@ inline QImage Render(const QByteArray& svg, QSize size) {
 struct TSvgText {
   QString Text;
   QString Transform;
+  QXmlStreamAttributes Attributes;
+  // An attribute, or the same property of the style attribute ("font-weight:bold; ...").
+  QString Property(const QString& name) const {
+    if (Attributes.hasAttribute(name)) return Attributes.value(name).toString().trimmed();
+    for (const QString& item : Attributes.value(QStringLiteral("style")).toString().split(u';')) {
+      const qsizetype colon = item.indexOf(u':');
+      if (colon > 0 && item.left(colon).trimmed() == name) return item.mid(colon + 1).trimmed();
+    }
+    return {};
+  }
 };
 // Every text element of the SVG, with its (or its tspan's) text and transform.
 inline std::vector<TSvgText> Texts(const QByteArray& svg) {
@@ -79,6 +89,7 @@ inline std::vector<TSvgText> Texts(const QByteArray& svg) {
     if (xml.isStartElement() && xml.name() == u"text") {
       TSvgText t;
       t.Transform = xml.attributes().value(QStringLiteral("transform")).toString();
+      t.Attributes = xml.attributes();
       t.Text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
       texts.push_back(t);
     }
