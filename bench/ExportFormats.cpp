@@ -2,7 +2,8 @@
 // is measured beside its drawing alone and beside Qt writing the same pixels (PNG) or
 // replaying the same recorded drawing onto a page (PDF): the format's own cost is the
 // first less the second, set against the third. Supersampling: PNG at Scale 4 against
-// Scale 1.
+// Scale 1. Vector files: the same chart as an enhanced metafile against SVG, both from
+// the same recording.
 #include "BenchSupport.h"
 #include "chart/Chart.h"
 #include "export/ExportFormats.h"
@@ -46,6 +47,8 @@ void FormatExport(benchmark::State& state, const TClassInfo& formatClass, float 
 void PngFormat(benchmark::State& state) { FormatExport(state, TPNGExportFormat::StaticClass(), 1); }
 void PngFormatScale4(benchmark::State& state) { FormatExport(state, TPNGExportFormat::StaticClass(), 4); }
 void PdfFormat(benchmark::State& state) { FormatExport(state, TPDFExportFormat::StaticClass(), 1); }
+void EmfFormat(benchmark::State& state) { FormatExport(state, TEMFExportFormat::StaticClass(), 1); }
+void SvgFormat(benchmark::State& state) { FormatExport(state, TSVGExportFormat::StaticClass(), 1); }
 
 // The drawing a picture of pixels starts with.
 void DrawBitmapOnly(benchmark::State& state) {
@@ -99,6 +102,8 @@ BENCHMARK(PdfFormat)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecordOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(QtPdfPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(PngFormatScale4)->Unit(benchmark::kMillisecond);
+BENCHMARK(EmfFormat)->Unit(benchmark::kMillisecond);
+BENCHMARK(SvgFormat)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace plo

@@ -72,6 +72,7 @@
 #include "platform/Controls.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/EmfWriter.h"
 #include "platform/Exceptions.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"

@@ -44,14 +44,7 @@ QByteArray EncodeImage(const QImage& image, const char* format, int quality) {
 
 // Paints the recording at its size onto a paint device that writes a vector file.
 void ReplayOnto(QPaintDevice& device, const TMetafile& metafile, const char* format) {
-  QPainter painter;
-  if (!painter.begin(&device)) throw EInvalidGraphic(PlatformConsts::SGraphicSaveError.arg(QLatin1String(format)));
-  // A recording replays scaled by the device's resolution against its own (72 against 96
-  // dots per inch for SVG and PDF): undone, so one chart pixel is one unit of the file.
-  const QPicture& picture = metafile.Picture();
-  painter.scale(qreal(picture.logicalDpiX()) / device.logicalDpiX(), qreal(picture.logicalDpiY()) / device.logicalDpiY());
-  painter.drawPicture(0, 0, picture);
-  if (!painter.end()) throw EInvalidGraphic(PlatformConsts::SGraphicSaveError.arg(QLatin1String(format)));
+  if (!metafile.PlayOnto(device)) throw EInvalidGraphic(PlatformConsts::SGraphicSaveError.arg(QLatin1String(format)));
 }
 
 // This unit's formats, in the order the format list shows them.

@@ -1,5 +1,6 @@
 #include "platform/Metafile.h"
 
+#include "platform/EmfWriter.h"
 #include "platform/PlatformConsts.h"
 #include "platform/Streams.h"
 
@@ -53,6 +54,19 @@ QImage TMetafile::ToImage() const {
   return image;
 }
 
+bool TMetafile::PlayOnto(QPaintDevice& device) const {
+  QPainter painter;
+  if (!painter.begin(&device)) return false;
+  // A recording replays scaled by the device's resolution against its own: undone, so one
+  // picture pixel is one unit of the device.
+  if (!Empty()) {
+    painter.scale(qreal(FPicture.logicalDpiX()) / device.logicalDpiX(),
+                  qreal(FPicture.logicalDpiY()) / device.logicalDpiY());
+    painter.drawPicture(0, 0, FPicture);
+  }
+  return painter.end();
+}
+
 QByteArray TMetafile::SvgData() const {
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -69,8 +83,14 @@ QByteArray TMetafile::SvgData() const {
   return bytes;
 }
 
+QByteArray TMetafile::FileData() const {
+  TEmfWriter file(QSize(FWidth, FHeight), FEnhanced ? TEmfWriter::TKind::Enhanced : TEmfWriter::TKind::OldStyle);
+  PlayOnto(file);
+  return file.Data();  // raises when the file is incomplete
+}
+
 void TMetafile::SaveToStream(TStream& stream) const {
-  const QByteArray bytes = SvgData();
+  const QByteArray bytes = FileData();
   stream.WriteBuffer(bytes.constData(), bytes.size());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Metafiles: a recorded vector picture (a QPicture in memory) drawn into through a
-// TMetafileCanvas, replayed onto any canvas at any size, and saved as SVG.
+// TMetafileCanvas, replayed onto any canvas at any size, and saved as an enhanced (EMF) or
+// old-style (WMF) metafile file.
 #include "platform/Graphics.h"
 
 #include <QPicture>
@@ -20,7 +21,7 @@ public:
   void SetHeight(int value) { SetSize(FWidth, value); }
   // Negative sizes raise EInvalidGraphic.
   void SetSize(int width, int height);
-  // Kept for the library's calls; both forms are saved as SVG.
+  // The kind of file SaveToStream writes: EMF when true, else WMF with its placeable header.
   bool Enhanced() const { return FEnhanced; }
   void SetEnhanced(bool value) { FEnhanced = value; }
 
@@ -35,8 +36,16 @@ public:
   void Draw(TCanvas& canvas, const TRect& r) const override;
   // The picture rendered at its size on a transparent background.
   QImage ToImage() const override;
-  // SVG text: Width × Height pixels, the recording's shapes as SVG elements.
+  // Paints the recording at its size onto `device`, one picture pixel a unit of the
+  // device whatever the resolutions of the two. False when the device cannot be painted on.
+  bool PlayOnto(QPaintDevice& device) const;
+  // SVG text (the clipboard's vector form): Width × Height pixels, the recording's shapes
+  // as SVG elements.
   QByteArray SvgData() const;
+  // The metafile file of the recording, as Enhanced says. The file is made whole before the
+  // first byte is written: a stream that fails raises EWriteError, and a picture that
+  // cannot be written EInvalidGraphic before the stream is touched.
+  QByteArray FileData() const;
   void SaveToStream(TStream& stream) const override;
   // Reads SVG (rendered into the recording; the size comes from the SVG). Raises
   // EInvalidGraphic for anything else.

@@ -205,20 +205,40 @@ protected:
   TMetafile Mf;
 };
 
-TEST_F(MetafileTest, SavesAnSvgWithTheDrawnShape) {
+TEST_F(MetafileTest, SavesAMetafileOfItsKindAndKeepsTheSvgForTheClipboard) {
   const QByteArray svg = Mf.SvgData();
   EXPECT_TRUE(svg.contains("<svg")) << svg.constData();
   EXPECT_TRUE(svg.contains("viewBox=\"0 0 200 100\"")) << svg.constData();
   EXPECT_TRUE(svg.contains("#ff0000")) << "the red rectangle is in the picture";
 
+  // The file is a metafile of the kind asked for (what it holds is read back by the
+  // metafile writer's own tests).
   QTemporaryDir dir;
-  const QString file = dir.filePath(QStringLiteral("picture.svg"));
-  Mf.SaveToFile(file);
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), svg);
+  const struct {
+    const char* Name;
+    bool Enhanced;
+    int MagicAt;
+    QByteArray Magic;
+  } kinds[] = {{"enhanced", true, 40, " EMF"}, {"old-style", false, 0, QByteArray::fromHex("d7cdc69a")}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.Name);
+    Mf.SetEnhanced(kind.Enhanced);
+    const QString file = dir.filePath(QLatin1String(kind.Name));
+    Mf.SaveToFile(file);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes.mid(kind.MagicAt, kind.Magic.size()), kind.Magic);
+    EXPECT_EQ(bytes, Mf.FileData());
+  }
 
-  // Read back: the same size, and the shape is where it was drawn.
+  // SVG reads back: the same size, and the shape is where it was drawn.
+  const QString file = dir.filePath(QStringLiteral("picture.svg"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(svg);
+  }
   TMetafile back;
   back.LoadFromFile(file);
   EXPECT_EQ(back.Width(), 200);
@@ -226,6 +246,35 @@ TEST_F(MetafileTest, SavesAnSvgWithTheDrawnShape) {
   const QImage image = back.ToImage();
   EXPECT_EQ(image.pixelColor(50, 30), QColor(Qt::red));
   EXPECT_EQ(image.pixelColor(150, 80).alpha(), 0);
+}
+
+// A stream that takes part of the file and then fails: the stream's write error, and the
+// picture is still whole for the next attempt.
+TEST_F(MetafileTest, AFailingStreamRaisesTheWriteErrorAndKeepsThePicture) {
+  class TFullAfter : public TMemoryStream {
+  public:
+    explicit TFullAfter(int64_t room) : FRoom(room) {}
+    int64_t Write(const void* buffer, int64_t count) override {
+      const int64_t n = std::min(count, FRoom - Size());
+      return n > 0 ? TMemoryStream::Write(buffer, n) : 0;
+    }
+
+  private:
+    int64_t FRoom;
+  };
+  for (const bool enhanced : {true, false}) {
+    SCOPED_TRACE(enhanced ? "enhanced" : "old-style");
+    Mf.SetEnhanced(enhanced);
+    const QByteArray whole = Mf.FileData();
+    for (const int64_t room : {int64_t(0), int64_t(40)}) {
+      TFullAfter full(room);
+      EXPECT_THROW(Mf.SaveToStream(full), EWriteError);
+      EXPECT_EQ(full.Size(), room);
+    }
+    TMemoryStream good;
+    Mf.SaveToStream(good);
+    EXPECT_EQ(good.Data(), whole);
+  }
 }
 
 TEST_F(MetafileTest, DrawsScaledOntoACanvas) {

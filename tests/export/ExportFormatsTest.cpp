@@ -1,5 +1,6 @@
 // Picture export formats: every registered format writes a file that a reader of its own
-// kind opens (Qt's image readers, Qt's SVG renderer and XML parser, pdftoppm for PDF), with
+// kind opens (Qt's image readers, Qt's SVG renderer and XML parser, pdftoppm for PDF,
+// libemf2svg and wmf2svg for the metafiles), with
 // the chart's bars where its layout put them; BMP headers per option; sizes, scales and
 // resolutions; the format list and its file-dialog filter indexes; refused settings that
 // leave the picture as it was.
@@ -13,6 +14,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Streams.h"
 #include "series/BarSeries.h"
+#include "support/MetafileReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +272,31 @@ TEST_F(ExportFormatsTest, PdfIsOnePageOfThePictureThatPopplerRenders) {
   const QImage rendered = QImage(Path("rendered.png")).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(rendered.size(), QSize(400, 300));
   ExpectBarsIn(rendered, Red, 0);
+}
+
+// Both metafile kinds, chosen by the file's extension and read by readers of their own:
+// the axis labels are text of the file and the bars lie where the chart's layout put them.
+TEST_F(ExportFormatsTest, MetafilesOpenInIndependentReaders) {
+  const struct {
+    const char* File;
+    TEmfWriter::TKind Kind;
+    int MagicAt;
+    QByteArray Magic;
+  } cases[] = {{"chart.emf", TEmfWriter::TKind::Enhanced, 40, " EMF"},
+               {"chart.WMF", TEmfWriter::TKind::OldStyle, 0, QByteArray::fromHex("d7cdc69a")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    TEMFExportFormat format;
+    format.SetPanel(&Chart);
+    format.SaveToFile(Path(c.File));
+    QFile written(Path(c.File));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_EQ(bytes.mid(c.MagicAt, c.Magic.size()), c.Magic);
+    const QByteArray svg = test::ReadBack(bytes, c.Kind);
+    EXPECT_TRUE(test::HasText(svg, QStringLiteral("80"))) << "the left axis' label of the tallest bar";
+    ExpectBarsIn(test::Render(svg, QSize(400, 300)), Red, 0);
+  }
 }
 
 TEST_F(ExportFormatsTest, MetafileKindFollowsTheFileOrTheFilterChosen) {
