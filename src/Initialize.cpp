@@ -10,6 +10,7 @@
 #include "chart/AnnotationTool.h"
 #include "chart/ChartWall.h"
 #include "chart/GridBandTool.h"
+#include "chart/PageNavigator.h"
 #include "chart/CursorTool.h"
 #include "engine/AxisPanel.h"
 #include "engine/BSpline.h"
@@ -98,6 +99,7 @@ void PloInitialize() {
   RegisterBarSeries();
   RegisterChart();
   RegisterChartGrid();
+  RegisterPageNavigator();
   // Tools in gallery order.
   RegisterCursorTool();
   RegisterAnnotationTool();

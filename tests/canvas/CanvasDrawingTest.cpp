@@ -118,6 +118,32 @@ TEST(CanvasPlain, InvertedEllipseClipAndPerCanvasClipStack) {
   EXPECT_EQ(At(a.Bitmap()->Image(), 20, 20), Black);
 }
 
+TEST(CanvasPlain, ACanvasMadeWhereAFreedOneLivedGetsThePenSelectedAgain) {
+  // The 3D canvas skips selecting an unchanged pen into the device it selected it into
+  // last; a new device canvas at the freed one's address is another device, with the
+  // default black pen, and must not be taken for it.
+  TPloCanvas3D canvas;
+  canvas.SetUseBuffer(false);
+  TView3DOptions options;
+  TBitmap first(20, 20), second(20, 20);
+  alignas(TCanvas) unsigned char place[sizeof(TCanvas)];
+  const auto fillWithoutOutline = [&](TBitmap& bitmap) {
+    auto* device = new (place) TCanvas(&bitmap.Image());
+    canvas.InitWindow(device, &options, clWhite, false, TRect(0, 0, 20, 20));
+    canvas.Pen()->SetVisible(false);
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.Brush()->SetColor(clRed);
+    canvas.Rectangle(0, 0, 20, 20);
+    device->~TCanvas();
+    return bitmap.Image();
+  };
+  for (TBitmap* bitmap : {&first, &second}) {
+    const QImage drawn = fillWithoutOutline(*bitmap);
+    EXPECT_EQ(drawn.pixelColor(0, 0), QColor(Qt::red)) << "no outline at the corner";
+    EXPECT_EQ(drawn.pixelColor(19, 10), QColor(Qt::red)) << "no outline at the right edge";
+  }
+}
+
 TEST(CanvasPlain, GradientBands) {
   // Top-bottom puts the start colour at the bottom.
   const QImage img = RenderOffscreen({20, 600}, Plain, [](TCanvas3D& c) {

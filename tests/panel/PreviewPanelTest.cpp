@@ -458,13 +458,8 @@ TEST_F(PreviewTest, PrintsTheChartWithinItsMarginsOnAPdfPage) {
     // The margins of 4958 × 7017: 10 % is 495.8, 20 % 1403.4, 30 % 1487.4, 15 % 1052.6.
     EXPECT_NEAR(box.Left, 4958 * 0.10 / 10, 1.0);
     EXPECT_NEAR(box.Top, 7017 * 0.20 / 10, 1.0);
-    // The panel's background reaches one of its own pixels past its right and bottom edges,
-    // and the panel's vector printing is not clipped to its rectangle: there the picture
-    // may reach one panel pixel further (2975 / 400 and 4561 / 250 printer pixels).
-    const double panelPixelAcross = c.AsBitmap ? 0 : 2975.0 / 400 / 10;
-    const double panelPixelDown = c.AsBitmap ? 0 : 4561.0 / 250 / 10;
-    EXPECT_NEAR(box.Right, (4958 - 4958 * 0.30) / 10, 1.0 + panelPixelAcross);
-    EXPECT_NEAR(box.Bottom, (7017 - 7017 * 0.15) / 10, 1.0 + panelPixelDown);
+    EXPECT_NEAR(box.Right, (4958 - 4958 * 0.30) / 10, 1.0);
+    EXPECT_NEAR(box.Bottom, (7017 - 7017 * 0.15) / 10, 1.0);
   }
 }
 
