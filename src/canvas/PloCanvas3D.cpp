@@ -94,6 +94,8 @@ TRect TPloCanvas3D::InitWindow(TCanvas* destCanvas, TView3DOptions* options, TCo
   // printed into part of a page stays inside its rectangle).
   FClipStack.clear();
   FTransparencies.Clear();
+  // The device may be new, or another one at a freed one's address: select afresh.
+  FPenSelected = FBrushSelected = false;
   if (FRotationDisabled > 0) {
     FRotationDisabled = 0;
     EnableRotation();

@@ -125,20 +125,22 @@ TEST(CanvasPlain, ACanvasMadeWhereAFreedOneLivedGetsThePenSelectedAgain) {
   TPloCanvas3D canvas;
   canvas.SetUseBuffer(false);
   TView3DOptions options;
-  TBitmap first(20, 20), second(20, 20);
   alignas(TCanvas) unsigned char place[sizeof(TCanvas)];
-  const auto fillWithoutOutline = [&](TBitmap& bitmap) {
-    auto* device = new (place) TCanvas(&bitmap.Image());
+  const auto fillWithoutOutline = [&] {
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    auto* device = new (place) TCanvas(&image);
     canvas.InitWindow(device, &options, clWhite, false, TRect(0, 0, 20, 20));
     canvas.Pen()->SetVisible(false);
     canvas.Brush()->SetStyle(bsSolid);
     canvas.Brush()->SetColor(clRed);
     canvas.Rectangle(0, 0, 20, 20);
     device->~TCanvas();
-    return bitmap.Image();
+    return image;
   };
-  for (TBitmap* bitmap : {&first, &second}) {
-    const QImage drawn = fillWithoutOutline(*bitmap);
+  for (const char* time : {"first device", "second device at the same address"}) {
+    SCOPED_TRACE(time);
+    const QImage drawn = fillWithoutOutline();
     EXPECT_EQ(drawn.pixelColor(0, 0), QColor(Qt::red)) << "no outline at the corner";
     EXPECT_EQ(drawn.pixelColor(19, 10), QColor(Qt::red)) << "no outline at the right edge";
   }
