@@ -10,6 +10,7 @@
 #include "chart/AnnotationTool.h"
 #include "chart/ChartWall.h"
 #include "chart/GridBandTool.h"
+#include "chart/PageNavigator.h"
 #include "chart/CursorTool.h"
 #include "engine/AxisPanel.h"
 #include "engine/BSpline.h"
@@ -37,6 +38,9 @@
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/Metafile.h"
+#include "platform/Buttons.h"
+#include "platform/ComCtrls.h"
+#include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
 #include "qt/ModelSource.h"
 #include "series/AreaSeries.h"
@@ -72,6 +76,9 @@ void PloInitialize() {
   RegisterControls();
   RegisterForms();
   RegisterStdCtrls();
+  RegisterComCtrls();
+  RegisterButtons();
+  RegisterExtCtrls();
   RegisterDialogs();
   RegisterAttributes();
   RegisterBaseFilters();
@@ -98,6 +105,7 @@ void PloInitialize() {
   RegisterBarSeries();
   RegisterChart();
   RegisterChartGrid();
+  RegisterPageNavigator();
   // Tools in gallery order.
   RegisterCursorTool();
   RegisterAnnotationTool();

@@ -89,15 +89,19 @@ TRect TPloCanvas3D::InitWindow(TCanvas* destCanvas, TView3DOptions* options, TCo
   } else {
     FReferenceCanvas = destCanvas;
   }
-  // Each paint starts clean, whatever an interrupted one left: no clipping, no pending
-  // blends, rotation enabled. These stacks belong to this canvas alone.
+  // Each paint starts clean, whatever an interrupted one left: no pending clips or blends,
+  // rotation enabled. These stacks belong to this canvas alone. The back buffer is ours
+  // and drawn unclipped; a caller's canvas keeps the clip the caller gave it (a panel
+  // printed into part of a page stays inside its rectangle).
   FClipStack.clear();
   FTransparencies.Clear();
+  // The device may be new, or another one at a freed one's address: select afresh.
+  FPenSelected = FBrushSelected = false;
   if (FRotationDisabled > 0) {
     FRotationDisabled = 0;
     EnableRotation();
   }
-  if (FReferenceCanvas) FReferenceCanvas->SelectClipRegion(std::nullopt);
+  if (FBufferedDisplay && FReferenceCanvas) FReferenceCanvas->SelectClipRegion(std::nullopt);
   SetBackMode(cbmOpaque);
   return result;
 }

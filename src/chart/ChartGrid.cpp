@@ -1010,13 +1010,7 @@ void TCustomPloNavigator::ArrangeButtons() {
   }
 }
 
-PLO_PUBLISH(TCustomPloNavigator, TCustomPanel, table) {}
-
-// ---- TChartGridNavigator -------------------------------------------------------------------
-
 namespace {
-
-const char* const NavButtonNames[] = {"First", "Prior", "Next", "Last", "Insert", "Delete", "Edit", "Post", "Cancel"};
 
 // A flat navigator button showing its glyph, the resource "PloNav_" + its name (the
 // disabled look is derived from it).
@@ -1038,15 +1032,29 @@ private:
 
 }  // namespace
 
-TChartGridNavigator::TChartGridNavigator(TComponent* owner) : TCustomPloNavigator(owner) {
+TButton* TCustomPloNavigator::AddNavButton(const QString& glyph) {
   InitChartGridResources();
+  auto* b = new TNavGlyphButton(this, glyph);
+  b->SetHint(glyph);
+  b->SetShowHint(true);
+  b->SetTabStop(false);
+  b->SetParent(this);
+  return b;
+}
+
+PLO_PUBLISH(TCustomPloNavigator, TCustomPanel, table) {}
+
+// ---- TChartGridNavigator -------------------------------------------------------------------
+
+namespace {
+
+const char* const NavButtonNames[] = {"First", "Prior", "Next", "Last", "Insert", "Delete", "Edit", "Post", "Cancel"};
+
+}  // namespace
+
+TChartGridNavigator::TChartGridNavigator(TComponent* owner) : TCustomPloNavigator(owner) {
   for (size_t i = 0; i < FButtons.size(); ++i) {
-    const QString name = QLatin1String(NavButtonNames[i]);
-    auto* b = new TNavGlyphButton(this, name);
-    b->SetHint(name);
-    b->SetShowHint(true);
-    b->SetTabStop(false);
-    b->SetParent(this);
+    TButton* b = AddNavButton(QLatin1String(NavButtonNames[i]));
     b->SetVisible(FVisible.Contains(TChartGridNavButton(i)));
     b->OnClick = [this, i](TPersistent*) { BtnClick(TChartGridNavButton(i)); };
     FButtons[i] = b;

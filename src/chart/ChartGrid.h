@@ -261,6 +261,9 @@ public:
   void Resize() override;
 
 protected:
+  // A new flat button of this navigator showing the glyph resource "PloNav_" + `glyph`
+  // (First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel), hinted `glyph`.
+  TButton* AddNavButton(const QString& glyph);
   // Lays the visible buttons out side by side.
   void ArrangeButtons();
   virtual std::vector<TControl*> NavButtons() const { return {}; }

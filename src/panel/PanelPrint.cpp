@@ -103,8 +103,9 @@ void CalcPrintMetaBounds(const TCustomPloPanel& panel, TRect& r, const TRect& ch
 }
 
 void PrintPanelPartial(TCustomPloPanel& panel, TCanvas* printCanvas, const TRect& printerRect) {
-  TRect r(std::min(printerRect.Left, printerRect.Right), std::min(printerRect.Top, printerRect.Bottom),
-          std::max(printerRect.Left, printerRect.Right), std::max(printerRect.Top, printerRect.Bottom));
+  const TRect printRect(std::min(printerRect.Left, printerRect.Right), std::min(printerRect.Top, printerRect.Bottom),
+                        std::max(printerRect.Left, printerRect.Right), std::max(printerRect.Top, printerRect.Bottom));
+  TRect r = printRect;
   int winWidth = 0, winHeight = 0, viewWidth = 0, viewHeight = 0;
   CalcPrintMetaBounds(panel, r, panel.GetRectangle(), winWidth, winHeight, viewWidth, viewHeight);
   // Logical units (the panel's pixels) mapped onto the printer's: window extent onto
@@ -120,7 +121,9 @@ void PrintPanelPartial(TCustomPloPanel& panel, TCanvas* printCanvas, const TRect
     printCanvas->SetWorldTransform(oldTransform);
   };
   try {
-    if (panel.CanClip()) printCanvas->IntersectClipRect(r);
+    // Clip regions are in device pixels: the printer rectangle as the caller's transform
+    // places it, not the panel's units.
+    if (panel.CanClip()) printCanvas->IntersectClipRect(TRect::FromQRect(oldTransform.mapRect(printRect.ToQRect())));
     panel.OnBeforePrint(&panel, printCanvas, r);
     DrawPanelToMetaCanvas(panel, printCanvas, r);
   } catch (...) {

@@ -861,11 +861,13 @@ void TCustomPloPanelExtended::PanelPaint(const TRect& rect) {
     c.Brush()->Clear();
     c.Brush()->SetStyle(bsSolid);
     c.Brush()->SetColor(DrawColor(parentColor));
-    c.EraseBackground(TRect(rect.Left, rect.Top, rect.Right + 1, rect.Bottom + 1));
+    // Fills cover Left..Right-1 and Top..Bottom-1: the panel's own pixels and no more
+    // (a printed or exported panel has neighbours its picture must not paint over).
+    c.EraseBackground(rect);
     auto shrink = [](TRect r, const TPloShadow& s) {
-      if (s.HorizSize() > 0) r.Right -= s.HorizSize() + 1;
+      if (s.HorizSize() > 0) r.Right -= s.HorizSize();
       else r.Left -= s.HorizSize();
-      if (s.VertSize() > 0) r.Bottom -= s.VertSize() + 1;
+      if (s.VertSize() > 0) r.Bottom -= s.VertSize();
       else r.Top -= s.VertSize();
       return r;
     };
@@ -919,10 +921,6 @@ void TCustomPloPanelExtended::DrawPanelBorder(const TRect& rect) {
     r.Top += up;
     r.Right -= down;
     r.Bottom -= down;
-  } else {
-    // No outline: the fill covers the right and bottom edges too.
-    ++r.Right;
-    ++r.Bottom;
   }
   if (BorderRound() > 0)
     c.RoundRect(r.Left, r.Top, r.Right, r.Bottom, BorderRound(), BorderRound());

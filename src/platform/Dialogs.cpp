@@ -1,9 +1,13 @@
 #include "platform/Dialogs.h"
 
 #include "platform/Forms.h"
+#include "platform/Printers.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include <algorithm>
 
@@ -53,6 +57,27 @@ public:
     if (request.FilterIndex >= 1 && request.FilterIndex <= names.size()) dialog.selectNameFilter(names[request.FilterIndex - 1]);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return TSaveFileAnswer{dialog.selectedFiles().constFirst(), int(names.indexOf(dialog.selectedNameFilter())) + 1};
+  }
+
+  bool PrinterSetup(TPrinter& printer) override {
+    if (!InteractiveDisplay()) return false;
+    QPageSetupDialog dialog(printer.Handle());
+    return dialog.exec() == QDialog::Accepted;
+  }
+
+  std::optional<TPageRange> PrintPageRange(TPrinter& printer, TPageRange available) override {
+    if (!InteractiveDisplay()) return std::nullopt;
+    QPrintDialog dialog(printer.Handle());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setMinMax(available.From, available.To);
+    dialog.setFromTo(available.From, available.To);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (dialog.printRange() != QAbstractPrintDialog::PageRange) return available;
+    // Qt keeps the numbers typed within the minimum and maximum; an inverted pair is put
+    // in order.
+    const int from = std::clamp(dialog.fromPage(), available.From, available.To);
+    const int to = std::clamp(dialog.toPage(), available.From, available.To);
+    return TPageRange{std::min(from, to), std::max(from, to)};
   }
 };
 

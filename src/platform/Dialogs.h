@@ -27,6 +27,14 @@ struct TSaveFileAnswer {
   int FilterIndex = 1;
 };
 
+class TPrinter;
+
+// Pages to print, from 1; From <= To.
+struct TPageRange {
+  int From = 1;
+  int To = 1;
+};
+
 class TDialogProvider {
 public:
   virtual ~TDialogProvider() = default;
@@ -37,6 +45,16 @@ public:
   // the custom-colour part expanded. `customColors` are the dialog's custom colours: they
   // are loaded into it and, when the user confirms, replaced by the ones it has then.
   virtual std::optional<TColor> ChooseColor(TColor color, bool fullOpen, std::vector<TColor>& customColors) = 0;
+  // The page setup of `printer`'s current target (paper, orientation); false when the
+  // user cancels, and then the printer is as it was. A provider that answers only some of
+  // the dialogs cancels this one.
+  virtual bool PrinterSetup(TPrinter& /*printer*/) { return false; }
+  // The print dialog of `printer` asking which of the pages `available` (From .. To) to
+  // print, starting at `available`; nullopt when the user cancels. The answer lies within
+  // `available`. A provider that answers only some of the dialogs cancels this one.
+  virtual std::optional<TPageRange> PrintPageRange(TPrinter& /*printer*/, TPageRange /*available*/) {
+    return std::nullopt;
+  }
 };
 
 // The provider in use.

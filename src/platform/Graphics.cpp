@@ -15,6 +15,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -439,7 +440,17 @@ struct TCanvas::TSavedState {
   std::optional<TRegion> Clip;
 };
 
-TCanvas::TCanvas() {
+namespace {
+
+// The next canvas objects version, process-wide (canvases live on several threads).
+uint32_t NextObjectsVersion() {
+  static std::atomic<uint32_t> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+TCanvas::TCanvas() : FObjectsVersion(NextObjectsVersion()) {
   FPen.OnChange = [this](TPersistent* s) { ObjectChanged(s); };
   FBrush.OnChange = [this](TPersistent* s) { ObjectChanged(s); };
   FFont.OnChange = [this](TPersistent* s) { ObjectChanged(s); };
@@ -481,7 +492,7 @@ void TCanvas::ResetPainterState() {
 }
 
 void TCanvas::ObjectChanged(TPersistent* sender) {
-  if (sender != &FFont) ++FObjectsVersion;
+  if (sender != &FFont) FObjectsVersion = NextObjectsVersion();
   if (sender == &FPen) {
     FPenDirty = true;
     FStateDirty = true;  // the pen's mode is the device's raster mode

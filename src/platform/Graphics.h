@@ -374,8 +374,9 @@ public:
   void SetBrush(const TBrush& brush) { FBrush.Assign(brush); }
   void SetFont(const TFont& font) { FFont.Assign(font); }
 
-  // Counts the changes of the pen and the brush, so that a caller that selected them can
-  // tell whether anyone changed them since.
+  // Marks each state of the pen and the brush, so that a caller that selected them can
+  // tell whether anyone changed them since. Unique across canvases: a canvas made where a
+  // freed one lived never shows the freed one's version.
   uint32_t ObjectsVersion() const { return FObjectsVersion; }
 
   TPoint PenPos() const { return FPenPos; }

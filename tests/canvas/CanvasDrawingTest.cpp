@@ -118,6 +118,34 @@ TEST(CanvasPlain, InvertedEllipseClipAndPerCanvasClipStack) {
   EXPECT_EQ(At(a.Bitmap()->Image(), 20, 20), Black);
 }
 
+TEST(CanvasPlain, ACanvasMadeWhereAFreedOneLivedGetsThePenSelectedAgain) {
+  // The 3D canvas skips selecting an unchanged pen into the device it selected it into
+  // last; a new device canvas at the freed one's address is another device, with the
+  // default black pen, and must not be taken for it.
+  TPloCanvas3D canvas;
+  canvas.SetUseBuffer(false);
+  TView3DOptions options;
+  alignas(TCanvas) unsigned char place[sizeof(TCanvas)];
+  const auto fillWithoutOutline = [&] {
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    auto* device = new (place) TCanvas(&image);
+    canvas.InitWindow(device, &options, clWhite, false, TRect(0, 0, 20, 20));
+    canvas.Pen()->SetVisible(false);
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.Brush()->SetColor(clRed);
+    canvas.Rectangle(0, 0, 20, 20);
+    device->~TCanvas();
+    return image;
+  };
+  for (const char* time : {"first device", "second device at the same address"}) {
+    SCOPED_TRACE(time);
+    const QImage drawn = fillWithoutOutline();
+    EXPECT_EQ(drawn.pixelColor(0, 0), QColor(Qt::red)) << "no outline at the corner";
+    EXPECT_EQ(drawn.pixelColor(19, 10), QColor(Qt::red)) << "no outline at the right edge";
+  }
+}
+
 TEST(CanvasPlain, GradientBands) {
   // Top-bottom puts the start colour at the bottom.
   const QImage img = RenderOffscreen({20, 600}, Plain, [](TCanvas3D& c) {

@@ -695,6 +695,50 @@ TEST_F(PrintTest, PrintedChartBoxMatchesChartPrintRect) {
   EXPECT_NEAR(bottom + 1, expected.Bottom / 10.0, 1.5);
 }
 
+TEST_F(PanelTest, PrintedIntoPartOfAPageThePanelStaysInsideItsRectangle) {
+  // The 400 × 250 panel printed at twice its size into (100, 60, 900, 560) of a white
+  // page: every red pixel it leaves lies inside that rectangle, and fills it.
+  struct TCase {
+    const char* Name;
+    TColor PanelColor;
+    bool StagePastTheEdges;
+  };
+  const TCase cases[] = {
+      // Fills cover Left..Right-1: one more panel pixel is two page pixels past the edge.
+      {"the panel's own background", clRed, false},
+      // The print clip, in the page's pixels, holds what a stage draws beyond the panel.
+      {"a stage drawing 20 pixels past the panel", clWhite, true},
+  };
+  const TRect printRect(100, 60, 900, 560);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Panel = std::make_unique<TProbePanel>(nullptr);
+    Panel->SetCanvasName(QStringLiteral("TPloCanvas3D"));
+    Panel->SetBounds(0, 0, 400, 250);
+    Panel->SetColor(c.PanelColor);
+    Panel->SetBevelOuter(bvNone);
+    if (c.StagePastTheEdges)
+      Panel->PaintStages().Add(QStringLiteral("Beyond"), [this](const TRect& bounds) {
+        TCanvas3D& canvas = *Panel->Canvas();
+        canvas.Pen()->SetVisible(false);
+        canvas.Brush()->SetStyle(bsSolid);
+        canvas.Brush()->SetColor(clRed);
+        canvas.FillRect(TRect(bounds.Left - 20, bounds.Top - 20, bounds.Right + 20, bounds.Bottom + 20));
+      });
+    TBitmap page(1000, 700);
+    Panel->PrintPartialCanvas(&page.Canvas(), printRect);
+    const QImage image = page.Image();
+    TRect red(image.width(), image.height(), 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == QColor(Qt::red))
+          red = TRect(std::min(red.Left, x), std::min(red.Top, y), std::max(red.Right, x + 1),
+                      std::max(red.Bottom, y + 1));
+    EXPECT_TRUE(red == printRect) << "red from (" << red.Left << ", " << red.Top << ") to (" << red.Right << ", "
+                                  << red.Bottom << ")";
+  }
+}
+
 TEST(PanelPrintNoPrinter, ProportionalMarginsUseTheScreen) {
   if (Printer()->HasPrinters()) GTEST_SKIP() << "a printer is installed";
   Printer()->SetOutputFileName(QString());

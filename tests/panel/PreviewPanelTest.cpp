@@ -401,13 +401,14 @@ TEST_F(PreviewTest, DraggingShowsOnlyTheMarginLinesUntilTheMouseIsReleased) {
 
 // ---- printing -----------------------------------------------------------------------------
 
-// The bounding box of the red pixels of `page`; Right and Bottom exclusive.
+// The bounding box of the pixels of `page` with any red in them (a pixel partly covered
+// by the red chart counts); Right and Bottom exclusive.
 TRect RedBox(const QImage& page) {
   TRect box(page.width(), page.height(), -1, -1);
   for (int y = 0; y < page.height(); ++y)
     for (int x = 0; x < page.width(); ++x) {
       const QColor c = page.pixelColor(x, y);
-      if (c.red() > 200 && c.green() < 60 && c.blue() < 60) {
+      if (c.red() - c.green() > 20 && c.red() - c.blue() > 20) {
         box.Left = std::min(box.Left, x);
         box.Top = std::min(box.Top, y);
         box.Right = std::max(box.Right, x + 1);
@@ -445,26 +446,32 @@ TEST_F(PreviewTest, PrintsTheChartWithinItsMarginsOnAPdfPage) {
     EXPECT_FALSE(Printer()->Printing());
     EXPECT_EQ(GetScreen().Cursor(), crDefault);
 
-    // 600 dpi printed, 60 dpi rendered: a rendered pixel is 10 printer pixels.
+    // 600 dpi printed, 120 dpi rendered: a rendered pixel is 5 printer pixels, and one
+    // pixel of the 400 × 250 panel (2975 / 400 and 4561 / 250 printer pixels) is more
+    // than one rendered pixel, so a picture reaching one panel pixel too far shows.
     const QString prefix = Dir.filePath(QStringLiteral("page"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("pdftoppm"),
-                                {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                                {QStringLiteral("-r"), QStringLiteral("120"), QStringLiteral("-png"),
                                  QStringLiteral("-singlefile"), File, prefix}),
               0);
     const QImage page(prefix + QStringLiteral(".png"));
     ASSERT_FALSE(page.isNull());
     const TRect box = RedBox(page);
     ASSERT_GT(box.Right, 0) << "no red chart on the page";
-    // The margins of 4958 × 7017: 10 % is 495.8, 20 % 1403.4, 30 % 1487.4, 15 % 1052.6.
-    EXPECT_NEAR(box.Left, 4958 * 0.10 / 10, 1.0);
-    EXPECT_NEAR(box.Top, 7017 * 0.20 / 10, 1.0);
-    // The panel's background reaches one of its own pixels past its right and bottom edges,
-    // and the panel's vector printing is not clipped to its rectangle: there the picture
-    // may reach one panel pixel further (2975 / 400 and 4561 / 250 printer pixels).
-    const double panelPixelAcross = c.AsBitmap ? 0 : 2975.0 / 400 / 10;
-    const double panelPixelDown = c.AsBitmap ? 0 : 4561.0 / 250 / 10;
-    EXPECT_NEAR(box.Right, (4958 - 4958 * 0.30) / 10, 1.0 + panelPixelAcross);
-    EXPECT_NEAR(box.Bottom, (7017 - 7017 * 0.15) / 10, 1.0 + panelPixelDown);
+    // The print rectangle on 4958 × 7017: 10 % from the left is Round(495.8) = 496, 20 %
+    // from the top Round(1403.4) = 1403, 30 % from the right 4958 - Round(1487.4) = 3471,
+    // 15 % from the bottom 7017 - Round(1052.55) = 5964. A partly covered pixel counts, so
+    // each edge may lie up to one rendered pixel outwards. The vector picture's first
+    // column and row of panel pixels print dark, so there its red may start up to one
+    // panel pixel (1.49 and 3.65 rendered pixels) further in.
+    const double firstPanelPixelAcross = c.AsBitmap ? 0 : 2975.0 / 400 / 5;
+    const double firstPanelPixelDown = c.AsBitmap ? 0 : 4561.0 / 250 / 5;
+    EXPECT_GE(box.Left, 496 / 5.0 - 1);
+    EXPECT_LE(box.Left, 496 / 5.0 + firstPanelPixelAcross);
+    EXPECT_GE(box.Top, 1403 / 5.0 - 1);
+    EXPECT_LE(box.Top, 1403 / 5.0 + firstPanelPixelDown);
+    EXPECT_NEAR(box.Right, 3471 / 5.0 + 0.5, 0.5);
+    EXPECT_NEAR(box.Bottom, 5964 / 5.0 + 0.5, 0.5);
   }
 }
 
