@@ -44,6 +44,8 @@
 #include "export/ExportData.h"
 #include "export/ExportDialog.h"
 #include "export/ExportFormats.h"
+#include "export/ExportOptions.h"
+#include "export/ExportWindow.h"
 #include "export/SeriesData.h"
 #include "export/TextEncodings.h"
 #include "filters/ColorFilters.h"
