@@ -68,6 +68,7 @@
 #include "panel/Shapes.h"
 #include "panel/Zoom.h"
 #include "platform/BmpWriter.h"
+#include "platform/BusyCursor.h"
 #include "platform/Buttons.h"
 #include "platform/Clipboard.h"
 #include "platform/Colors.h"
