@@ -3,6 +3,7 @@
 #include "chart/Chart.h"
 #include "panel/PloConst.h"
 #include "panel/PloPanel.h"
+#include "platform/BusyCursor.h"
 #include "platform/Clipboard.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
@@ -139,6 +140,7 @@ int64_t TPloExportDialog::PictureFileSize() {
   if (raster) key += QStringLiteral("|filters=%1").arg(raster->Filters().Count());
   auto sample = FSampledSizes.find(key);
   if (sample == FSampledSizes.end()) {
+    const TBusyCursor busy;
     format.SetWidth(0);  // the panel's own size
     format.SetHeight(0);
     const int64_t bytes = format.SaveToBytes().size();
@@ -304,6 +306,7 @@ QString TPloExportDialog::CurrentExtension() const {
 }
 
 void TPloExportDialog::WriteCurrentTo(const QString& fileName) {
+  const TBusyCursor busy;
   switch (FTab) {
     case TExportTab::Picture: PreparedFormat().SaveToFile(fileName); return;
     case TExportTab::Native: {
@@ -318,6 +321,7 @@ void TPloExportDialog::WriteCurrentTo(const QString& fileName) {
 
 void TPloExportDialog::Copy() {
   if (!CopyEnabled()) return;
+  const TBusyCursor busy;
   switch (FTab) {
     case TExportTab::Picture: PreparedFormat().CopyToClipboard(); return;
     case TExportTab::Native: Clipboard()->SetAsText(QString::fromUtf8(NativeBytes())); return;

@@ -4,7 +4,8 @@
 // previewed. Everything a user answers (the file to save to) goes through the dialog
 // provider (platform/Dialogs.h), and mail and opening files through the desktop services
 // (platform/Desktop.h), so a program shows it with any widgets and a test drives it with
-// injected answers.
+// injected answers. Writing (Copy, Save, Send, Preview and the one drawing that measures a
+// file size) shows the busy cursor.
 //
 // The picture size fields are kept per user as "ExportWidth" and "ExportHeight" of the
 // editor key (platform/Settings.h): read when the dialog is made, written by Close.

@@ -1,5 +1,7 @@
 #include "export/ExportFormats.h"
 
+#include "export/ExportOptions.h"
+
 #include "canvas/GDIPlusCanvas.h"
 #include "panel/PanelExport.h"
 #include "panel/PloConst.h"
@@ -71,7 +73,21 @@ PLO_PUBLISH(TPloExportFormat, TPersistent, table) {
   table.Float("Scale", &TPloExportFormat::Scale, &TPloExportFormat::SetScale, 1.0);
 }
 
+TPloExportFormat::TPloExportFormat() = default;
 TPloExportFormat::~TPloExportFormat() = default;
+
+TPloFormatOptions* TPloExportFormat::Options(bool create) {
+  if (!FOptions && create) {
+    FOptions = CreateOptions();
+    if (FOptions) FOptions->UpdatePreview();
+  }
+  return FOptions.get();
+}
+
+std::unique_ptr<TPloFormatOptions> TPloExportFormat::CreateOptions() { return nullptr; }
+std::unique_ptr<TPloFormatOptions> TBMPExportFormat::CreateOptions() { return std::make_unique<TBMPOptions>(*this); }
+std::unique_ptr<TPloFormatOptions> TJPEGExportFormat::CreateOptions() { return std::make_unique<TJPEGOptions>(*this); }
+std::unique_ptr<TPloFormatOptions> TEMFExportFormat::CreateOptions() { return std::make_unique<TEMFOptions>(*this); }
 
 void TPloExportFormat::SetWidth(int value) { FWidth = CheckedInteger("Width", value); }
 

@@ -18,6 +18,7 @@ namespace plo {
 
 class TCustomPloPanel;
 class TMetafile;
+class TPloFormatOptions;
 class TStream;
 
 // A format used without its panel.
@@ -70,6 +71,10 @@ public:
   // file's); other extensions change nothing.
   virtual void ChooseExtension(const QString& /*extension*/) {}
 
+  // The format's options panel: its own settings as controls (owned by the format), made
+  // on the first call with `create`; null for a format without settings of its own.
+  TPloFormatOptions* Options(bool create = true);
+
   // ---- writing. Each raises EExportError without a panel (PloMsgExportNoPanel).
   void SaveToStream(TStream& stream);
   // Writes the whole picture first, then creates (or truncates) the file: an error leaves
@@ -88,15 +93,17 @@ public:
                          int height = 0);
 
 protected:
-  TPloExportFormat() = default;
+  TPloExportFormat();
   // Checked calls only: a panel is set and PictureRect is valid.
   virtual void WritePicture(TStream& stream) = 0;
   virtual void PutOnClipboard() = 0;
+  virtual std::unique_ptr<TPloFormatOptions> CreateOptions();
   // The panel; raises EExportError when none is set.
   TCustomPloPanel& CheckedPanel() const;
 
 private:
   TCustomPloPanel* FPanel = nullptr;
+  std::unique_ptr<TPloFormatOptions> FOptions;
   int FWidth = 0;
   int FHeight = 0;
   float FScale = 1.0f;
@@ -151,6 +158,7 @@ public:
 
 protected:
   void WritePicture(TStream& stream) override;
+  std::unique_ptr<TPloFormatOptions> CreateOptions() override;
 
 private:
   TPixelFormat FPixelFormat = pfDevice;
@@ -183,6 +191,7 @@ public:
 
 protected:
   void WritePicture(TStream& stream) override;
+  std::unique_ptr<TPloFormatOptions> CreateOptions() override;
 
 private:
   int FQuality = 95;
@@ -240,6 +249,7 @@ public:
 
 protected:
   void WritePicture(TStream& stream) override;
+  std::unique_ptr<TPloFormatOptions> CreateOptions() override;
 
 private:
   bool FEnhanced = true;

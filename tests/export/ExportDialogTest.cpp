@@ -8,6 +8,7 @@
 #include "chart/Chart.h"
 #include "panel/PloConst.h"
 #include "platform/Clipboard.h"
+#include "platform/Forms.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -64,6 +66,27 @@ public:
   QString Subject, AttachmentPath, AttachmentName, Opened;
   QByteArray AttachmentBytes;
 };
+
+// A picture format whose writing fails after it started, noting the cursor shown then.
+class TFailingFormat : public TPloExportFormat {
+  PLO_CLASS(TFailingFormat)
+public:
+  QString Description() const override { return QStringLiteral("as &Failing"); }
+  QString FileExtension() const override { return QStringLiteral("png"); }
+  QString FileFilter() const override { return QStringLiteral("Failing (*.png)|*.png"); }
+  static inline std::vector<TCursor> CursorsWhileWriting;
+
+protected:
+  void WritePicture(TStream&) override { Fail(); }
+  void PutOnClipboard() override { Fail(); }
+
+private:
+  static void Fail() {
+    CursorsWhileWriting.push_back(Screen->Cursor());
+    throw EWriteError(QStringLiteral("disk full"));
+  }
+};
+PLO_PUBLISH(TFailingFormat, TPloExportFormat, table) {}
 
 class ExportDialogTest : public ::testing::Test {
 protected:
@@ -548,6 +571,37 @@ TEST_F(ExportDialogTest, CopyPutsTheCurrentExportOnTheClipboard) {
   dialog.SetNativeFormat(TNativeFormat::Text);
   dialog.Copy();
   EXPECT_EQ(Clipboard()->AsText(), QString::fromUtf8(dialog.NativeBytes()));
+}
+
+TEST_F(ExportDialogTest, WritingShowsTheBusyCursorAndRestoresItWhenTheWriterFails) {
+  TPloExportFormats::Register(TFailingFormat::StaticClass());
+  TPloExportDialog dialog(Chart);
+  TPloExportFormats::Unregister(TFailingFormat::StaticClass());
+  dialog.SetFormatIndex(int(dialog.FormatNames().indexOf(QStringLiteral("as Failing"))));
+  ASSERT_EQ(dialog.SelectedFormat().ClassName(), u"TFailingFormat");
+  Dialogs.Answer = TSaveFileAnswer{Path("picture.png"), 1};
+  const struct {
+    const char* Name;
+    std::function<void()> Write;
+  } cases[] = {
+      {"save", [&] { dialog.Save(); }},
+      {"send", [&] { dialog.Send(); }},
+      {"preview", [&] { dialog.Preview(); }},
+      {"copy", [&] { dialog.Copy(); }},
+      {"file size", [&] { dialog.PictureFileSize(); }},
+  };
+  // The cursor the program showed before (not the default) is the one that comes back.
+  Screen->SetCursor(crCross);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFailingFormat::CursorsWhileWriting.clear();
+    EXPECT_THROW(c.Write(), EWriteError);
+    EXPECT_EQ(TFailingFormat::CursorsWhileWriting, std::vector<TCursor>{crHourGlass});
+    EXPECT_EQ(Screen->Cursor(), crCross);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::CrossCursor);
+  }
+  Screen->SetCursor(crDefault);
+  EXPECT_FALSE(QFileInfo::exists(Path("picture.png")));
 }
 
 }  // namespace
