@@ -22,6 +22,7 @@
 #include "engine/SeriesPointer.h"
 #include "engine/TextShape.h"
 #include "export/ExportFormats.h"
+#include "filters/FilterEditor.h"
 #include "filters/Filters.h"
 #include "filters/ImageFiltered.h"
 #include "filters/ImageFilters.h"
@@ -84,6 +85,7 @@ void PloInitialize() {
   RegisterBaseFilters();
   RegisterImageFilters();
   RegisterImageFiltered();
+  RegisterFilterEditor();
   RegisterCanvases();
   RegisterFlatControls();
   RegisterVisualBlock();

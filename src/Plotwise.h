@@ -52,6 +52,7 @@
 #include "export/TextEncodings.h"
 #include "filters/ColorFilters.h"
 #include "filters/EffectFilters.h"
+#include "filters/FilterEditor.h"
 #include "filters/Filters.h"
 #include "filters/GeometryFilters.h"
 #include "filters/ImageFiltered.h"

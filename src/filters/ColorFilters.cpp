@@ -82,6 +82,20 @@ TAmountFilter::TAmountFilter(TCollection* collection, int amount, bool percent, 
     : TPloFilter(collection), FAmount(amount), FPercent(percent), FOnlyPositive(onlyPositive),
       FDefaultAmount(amount), FDefaultPercent(percent) {}
 
+std::pair<int, int> TAmountFilter::EditorAmountRange() const {
+  const int highest = FPercent ? 100 : 255;
+  return {FOnlyPositive ? 0 : -highest, highest};
+}
+
+void TAmountFilter::AddEditorControls(IFilterEditorCreator& creator) {
+  const auto [lowest, highest] = EditorAmountRange();
+  creator.AddScroll(QStringLiteral("Amount"), lowest, highest);
+  creator.AddCheckBox(QStringLiteral("Percent"), [this, &creator] {
+    const auto [low, high] = EditorAmountRange();
+    creator.SetScrollRange(QStringLiteral("Amount"), low, high);
+  });
+}
+
 PLO_PUBLISH(TAmountFilter, TPloFilter, table) {
   table.Integer("Amount", &TAmountFilter::Amount, &TAmountFilter::SetAmount, 5)
       .InstanceDefault(&TAmountFilter::DefaultAmount);
@@ -124,6 +138,8 @@ void TGrayScaleFilter::Apply(TBitmap& bitmap, const TRect& r) {
 }
 
 QString TGrayScaleFilter::Description() const { return CanvasConst::PloMsgFilterGrayScale; }
+
+void TGrayScaleFilter::AddEditorControls(IFilterEditorCreator& creator) { creator.AddCombo(QStringLiteral("Method")); }
 
 PLO_PUBLISH(TGrayScaleFilter, TPloFilter, table) {
   table.Enum("Method", &TGrayScaleFilter::Method, &TGrayScaleFilter::SetMethod, gmSimple);
@@ -204,6 +220,10 @@ void TColorFilter::Apply(TBitmap& bitmap, const TRect& r) {
 
 QString TColorFilter::Description() const { return CanvasConst::PloMsgFilterColor; }
 
+void TColorFilter::AddEditorControls(IFilterEditorCreator& creator) {
+  for (const char* channel : {"Red", "Green", "Blue"}) creator.AddScroll(QString::fromLatin1(channel), -255, 255);
+}
+
 PLO_PUBLISH(TColorFilter, TPloFilter, table) {
   table.Integer("Red", &TColorFilter::Red, &TColorFilter::SetRed, 0);
   table.Integer("Green", &TColorFilter::Green, &TColorFilter::SetGreen, 0);
@@ -224,6 +244,10 @@ void THueLumSatFilter::Apply(TBitmap& bitmap, const TRect& r) {
 }
 
 QString THueLumSatFilter::Description() const { return CanvasConst::PloMsgFilterHueLumSat; }
+
+void THueLumSatFilter::AddEditorControls(IFilterEditorCreator& creator) {
+  for (const char* part : {"Hue", "Luminance", "Saturation"}) creator.AddScroll(QString::fromLatin1(part), -255, 255);
+}
 
 PLO_PUBLISH(THueLumSatFilter, TPloFilter, table) {
   table.Integer("Hue", &THueLumSatFilter::Hue, &THueLumSatFilter::SetHue, 0);
@@ -249,6 +273,13 @@ void TColorReplaceFilter::Apply(TBitmap& bitmap, const TRect& r) {
 }
 
 QString TColorReplaceFilter::Description() const { return CanvasConst::PloMsgFilterColorReplace; }
+
+void TColorReplaceFilter::AddEditorControls(IFilterEditorCreator& creator) {
+  creator.AddColor(QStringLiteral("Color"));
+  creator.AddCombo(QStringLiteral("Method"));
+  creator.AddInteger(QStringLiteral("FromValue"), 0, 255);
+  creator.AddInteger(QStringLiteral("ToValue"), 0, 255);
+}
 
 PLO_PUBLISH(TColorReplaceFilter, TPloFilter, table) {
   table.Color("Color", &TColorReplaceFilter::Color, &TColorReplaceFilter::SetColor, 0xFFFFFF);

@@ -30,6 +30,13 @@ public:
   bool OnlyPositive() const { return FOnlyPositive; }
   int DefaultAmount() const { return FDefaultAmount; }
   bool DefaultPercent() const { return FDefaultPercent; }
+  // The amounts an editor offers: 0..100 as a percentage, else 0..255; from the negative
+  // of that unless OnlyPositive.
+  std::pair<int, int> EditorAmountRange() const;
+
+protected:
+  // Amount over EditorAmountRange, and Percent, whose click sets that range again.
+  void AddEditorControls(IFilterEditorCreator& creator) override;
 
 private:
   int FAmount;
@@ -60,6 +67,10 @@ public:
   void Apply(TBitmap& bitmap, const TRect& inclusive) override;
   using TPloFilter::Apply;
   QString Description() const override;
+
+protected:
+  // Method.
+  void AddEditorControls(IFilterEditorCreator& creator) override;
 
 private:
   TGrayMethod FMethod = gmSimple;
@@ -112,6 +123,10 @@ public:
   using TPloFilter::Apply;
   QString Description() const override;
 
+protected:
+  // Red, Green and Blue, each −255..255.
+  void AddEditorControls(IFilterEditorCreator& creator) override;
+
 private:
   int FRed = 0, FGreen = 0, FBlue = 0;
 };
@@ -130,6 +145,10 @@ public:
   void Apply(TBitmap& bitmap, const TRect& inclusive) override;
   using TPloFilter::Apply;
   QString Description() const override;
+
+protected:
+  // Hue, Luminance and Saturation, each −255..255.
+  void AddEditorControls(IFilterEditorCreator& creator) override;
 
 private:
   int FHue = 0, FLuminance = 0, FSaturation = 0;
@@ -154,6 +173,10 @@ public:
   void Apply(TBitmap& bitmap, const TRect& inclusive) override;
   using TPloFilter::Apply;
   QString Description() const override;
+
+protected:
+  // Color, Method, FromValue and ToValue (0..255).
+  void AddEditorControls(IFilterEditorCreator& creator) override;
 
 private:
   TColor FColor = 0xFFFFFF;

@@ -146,6 +146,11 @@ void TBevelFilter::Apply(TBitmap& bitmap, const TRect& r) {
 
 QString TBevelFilter::Description() const { return CanvasConst::PloMsgFilterBevel; }
 
+void TBevelFilter::AddEditorControls(IFilterEditorCreator& creator) {
+  creator.AddInteger(QStringLiteral("Bright"), 1, 255);
+  creator.AddInteger(QStringLiteral("Size"), 1, 1000);
+}
+
 PLO_PUBLISH(TBevelFilter, TPloFilter, table) {
   table.Integer("Bright", &TBevelFilter::Bright, &TBevelFilter::SetBright, 64);
   table.Integer("Size", &TBevelFilter::Size, &TBevelFilter::SetSize, 15);

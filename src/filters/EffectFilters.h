@@ -66,6 +66,10 @@ public:
   using TPloFilter::Apply;
   QString Description() const override;
 
+protected:
+  // Bright 1..255, Size 1..1000.
+  void AddEditorControls(IFilterEditorCreator& creator) override;
+
 private:
   int FBright = 64;
   int FSize = 15;

@@ -32,6 +32,15 @@ void TPloFilter::SetEnabled(bool value) {
   Changed(false);
 }
 
+void TPloFilter::CreateEditor(IFilterEditorCreator& creator, TNotifyEvent onChange) {
+  OnChange = std::move(onChange);
+  AddEditorControls(creator);
+  creator.AddCheckBox(QStringLiteral("Enabled"));
+  if (!FAllowRegion) return;
+  for (const char* side : {"Region.Left", "Region.Top", "Region.Width", "Region.Height"})
+    creator.AddInteger(QString::fromLatin1(side), 0, IntegerPropertyLimit);
+}
+
 TFilterRegion* TPloFilter::Region() {
   if (!FRegion) FRegion = std::make_unique<TFilterRegion>();
   return FRegion.get();
@@ -244,6 +253,11 @@ void TConvolveFilter::Apply(TBitmap& bitmap, const TRect& r) {
 }
 
 PLO_PUBLISH(TConvolveFilter, TPloFilter, table) {}
+
+void TBlurFilter::AddEditorControls(IFilterEditorCreator& creator) {
+  creator.AddScroll(QStringLiteral("Amount"), 0, 50);
+  creator.AddInteger(QStringLiteral("Steps"), 1, 20);
+}
 
 void TBlurFilter::SetAmount(int v) { SetAndNotify(FAmount, CheckedInteger("Amount", v), [this] { Changed(false); }); }
 

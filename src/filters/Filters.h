@@ -33,6 +33,28 @@ private:
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
 };
 
+// What a filter's editor makes for the filter's settings: one control per setting, each
+// editing the published property `name` of the filter (a path such as "Region.Left") and
+// captioned by that name's last part. Every change the user makes is written to the filter.
+class IFilterEditorCreator {
+public:
+  virtual ~IFilterEditorCreator() = default;
+  // A slider over min..max for an integer or float property (a float moves in whole units).
+  virtual void AddScroll(const QString& name, int min, int max) = 0;
+  // A number field with up-down arrows over min..max for an integer property; a number
+  // typed beyond them is pulled in.
+  virtual void AddInteger(const QString& name, int min, int max) = 0;
+  // A check box for a Boolean property; `onClick` runs after the user's click wrote it.
+  virtual void AddCheckBox(const QString& name, std::function<void()> onClick = {}) = 0;
+  // A list of the values of an enumeration property.
+  virtual void AddCombo(const QString& name) = 0;
+  // A button showing a colour property; a click asks for another colour.
+  virtual void AddColor(const QString& name) = 0;
+  // New bounds for the slider of `name`: its value is pulled into them, and written to the
+  // filter when that moved it.
+  virtual void SetScrollRange(const QString& name, int min, int max) = 0;
+};
+
 class TPloFilter : public TCollectionItem {
   PLO_CLASS(TPloFilter)
 public:
@@ -55,6 +77,10 @@ public:
   virtual QString Description() const { return ClassName(); }
   // Settings that make a visible thumbnail in a gallery of filters.
   virtual void PrepareForGallery() {}
+  // Makes the editor's controls through `creator`: the filter's own settings, then Enabled
+  // and, unless AllowRegion is false, the region's Left, Top, Width and Height (0 up to
+  // IntegerPropertyLimit). `onChange` becomes OnChange, the owner's change callback.
+  void CreateEditor(IFilterEditorCreator& creator, TNotifyEvent onChange);
 
   // Row-wise work of a large bitmap is split across this many threads (0: one per
   // processor; 1: everything on the calling thread). For all filters of the process; set
@@ -90,6 +116,8 @@ protected:
       for (int x = work.Left; x <= work.Right; ++x, p += bpp) perPixel(p);
     });
   }
+  // The controls of the filter's own settings, with the ranges an editor offers; none here.
+  virtual void AddEditorControls(IFilterEditorCreator& creator) { (void)creator; }
   // Changed(false) for a published setting: the owner's chain is told.
   template <class T, class V>
   void SetSetting(T& field, V value) {
@@ -165,6 +193,10 @@ public:
   void Apply(TBitmap& bitmap, const TRect& inclusive) override;
   using TPloFilter::Apply;
   QString Description() const override;
+
+protected:
+  // Amount 0..50, Steps 1..20.
+  void AddEditorControls(IFilterEditorCreator& creator) override;
 
 private:
   int FAmount = 1;

@@ -237,6 +237,8 @@ void TMirrorFilter::Apply(TBitmap& bitmap, const TRect&) {
 
 QString TMirrorFilter::Description() const { return CanvasConst::PloMsgFilterMirror; }
 
+void TMirrorFilter::AddEditorControls(IFilterEditorCreator& creator) { creator.AddCombo(QStringLiteral("Direction")); }
+
 PLO_PUBLISH(TMirrorFilter, TPloFilter, table) {
   table.Enum("Direction", &TMirrorFilter::Direction, &TMirrorFilter::SetDirection, mdDown);
 }
@@ -321,6 +323,12 @@ void TRotateFilter::Apply(TBitmap& bitmap, const TRect&) {
 
 QString TRotateFilter::Description() const { return CanvasConst::PloMsgFilterRotate; }
 
+void TRotateFilter::AddEditorControls(IFilterEditorCreator& creator) {
+  creator.AddScroll(QStringLiteral("Angle"), 0, 360);
+  creator.AddCheckBox(QStringLiteral("AutoSize"));
+  creator.AddColor(QStringLiteral("BackColor"));
+}
+
 PLO_PUBLISH(TRotateFilter, TPloFilter, table) {
   table.Float("Angle", &TRotateFilter::Angle, &TRotateFilter::SetAngle, 0.0);
   table.Bool("AutoSize", &TRotateFilter::AutoSize, &TRotateFilter::SetAutoSize, true);
@@ -345,6 +353,11 @@ void TResizeFilter::PrepareForGallery() {
 
 QString TResizeFilter::Description() const { return CanvasConst::PloMsgFilterResize; }
 
+void TResizeFilter::AddEditorControls(IFilterEditorCreator& creator) {
+  creator.AddInteger(QStringLiteral("Width"), 0, IntegerPropertyLimit);
+  creator.AddInteger(QStringLiteral("Height"), 0, IntegerPropertyLimit);
+}
+
 PLO_PUBLISH(TResizeFilter, TPloFilter, table) {
   table.Integer("Width", &TResizeFilter::Width, &TResizeFilter::SetWidth, 0);
   table.Integer("Height", &TResizeFilter::Height, &TResizeFilter::SetHeight, 0);
@@ -362,6 +375,13 @@ void TCropFilter::Apply(TBitmap& bitmap, const TRect& r) {
 }
 
 QString TCropFilter::Description() const { return CanvasConst::PloMsgFilterCrop; }
+
+void TCropFilter::AddEditorControls(IFilterEditorCreator& creator) {
+  creator.AddInteger(QStringLiteral("Left"), 0, IntegerPropertyLimit);
+  creator.AddInteger(QStringLiteral("Top"), 0, IntegerPropertyLimit);
+  TResizeFilter::AddEditorControls(creator);
+  creator.AddCheckBox(QStringLiteral("Smooth"));
+}
 
 PLO_PUBLISH(TCropFilter, TResizeFilter, table) {
   table.Integer("Left", &TCropFilter::Left, &TCropFilter::SetLeft, 0);
@@ -386,6 +406,11 @@ void TZoomFilter::Apply(TBitmap& bitmap, const TRect& r) {
 
 QString TZoomFilter::Description() const { return CanvasConst::PloMsgFilterZoom; }
 
+void TZoomFilter::AddEditorControls(IFilterEditorCreator& creator) {
+  creator.AddScroll(QStringLiteral("Percent"), 0, 100);
+  creator.AddCheckBox(QStringLiteral("Smooth"));
+}
+
 PLO_PUBLISH(TZoomFilter, TPloFilter, table) {
   table.Float("Percent", &TZoomFilter::Percent, &TZoomFilter::SetPercent, 10.0);
   table.Bool("Smooth", &TZoomFilter::Smooth, &TZoomFilter::SetSmooth, false);
@@ -407,6 +432,11 @@ void TTileFilter::Apply(TBitmap& bitmap, const TRect& r) {
 }
 
 QString TTileFilter::Description() const { return CanvasConst::PloMsgFilterTile; }
+
+void TTileFilter::AddEditorControls(IFilterEditorCreator& creator) {
+  creator.AddInteger(QStringLiteral("NumCols"), 1, 1000);
+  creator.AddInteger(QStringLiteral("NumRows"), 1, 1000);
+}
 
 PLO_PUBLISH(TTileFilter, TPloFilter, table) {
   table.Integer("NumCols", &TTileFilter::NumCols, &TTileFilter::SetNumCols, 3);

@@ -52,6 +52,10 @@ public:
   using TPloFilter::Apply;
   QString Description() const override;
 
+protected:
+  // Direction.
+  void AddEditorControls(IFilterEditorCreator& creator) override;
+
 private:
   TMirrorDirection FDirection = mdDown;
 };
@@ -74,6 +78,10 @@ public:
   QString Description() const override;
   void PrepareForGallery() override { SetAngle(45); }
 
+protected:
+  // Angle 0..360, AutoSize, BackColor.
+  void AddEditorControls(IFilterEditorCreator& creator) override;
+
 private:
   double FAngle = 0;
   bool FAutoSize = true;
@@ -93,6 +101,10 @@ public:
   using TPloFilter::Apply;
   QString Description() const override;
   void PrepareForGallery() override;
+
+protected:
+  // Width and Height, 0..10000 each.
+  void AddEditorControls(IFilterEditorCreator& creator) override;
 
 private:
   int FWidth = 0, FHeight = 0;
@@ -116,6 +128,10 @@ public:
   QString Description() const override;
   void PrepareForGallery() override {}
 
+protected:
+  // Left and Top (0..10000), the size, Smooth.
+  void AddEditorControls(IFilterEditorCreator& creator) override;
+
 private:
   int FLeft = 0, FTop = 0;
   bool FSmooth = false;
@@ -136,6 +152,10 @@ public:
   QString Description() const override;
   void PrepareForGallery() override { SetPercent(60); }
 
+protected:
+  // Percent 0..100, Smooth.
+  void AddEditorControls(IFilterEditorCreator& creator) override;
+
 private:
   double FPercent = 10;
   bool FSmooth = false;
@@ -154,6 +174,10 @@ public:
   void Apply(TBitmap& bitmap, const TRect& inclusive) override;
   using TPloFilter::Apply;
   QString Description() const override;
+
+protected:
+  // NumCols and NumRows, 1..1000 each.
+  void AddEditorControls(IFilterEditorCreator& creator) override;
 
 private:
   int FNumCols = 3, FNumRows = 3;

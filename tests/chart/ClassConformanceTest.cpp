@@ -176,6 +176,8 @@ const std::map<QString, QStringList>& StoredAtDefaults() {
       {QStringLiteral("TGroupBox"), bounds},
       {QStringLiteral("TTabSheet"), bounds},
       {QStringLiteral("TPanel"), bounds},
+      // A filter's editor is a panel without a bevel.
+      {QStringLiteral("TFilterEditor"), bounds + QStringList{QStringLiteral("BevelOuter")}},
       {QStringLiteral("TComboFlat"), {QStringLiteral("Width")}},
       {QStringLiteral("TChartGrid"), bounds},
       {QStringLiteral("TCustomPloPanel"), chartPanel},
