@@ -11,6 +11,8 @@
 #include "chart/ChartWall.h"
 #include "chart/GridBandTool.h"
 #include "chart/CursorTool.h"
+#include "editor/Commander.h"
+#include "editor/EditorComponents.h"
 #include "engine/AxisPanel.h"
 #include "engine/BSpline.h"
 #include "engine/ChartAxis.h"
@@ -113,6 +115,8 @@ void PloInitialize() {
   RegisterBasicFunctions();
   RegisterFittingFunctions();
   RegisterSmoothingFunctions();
+  RegisterEditorComponents();
+  RegisterCommander();
   RegisterQtModelClasses();
 }
 
