@@ -39,6 +39,9 @@
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
 #include "platform/Metafile.h"
+#include "platform/Buttons.h"
+#include "platform/ComCtrls.h"
+#include "platform/ExtCtrls.h"
 #include "platform/StdCtrls.h"
 #include "qt/ModelSource.h"
 #include "series/AreaSeries.h"
@@ -74,6 +77,9 @@ void PloInitialize() {
   RegisterControls();
   RegisterForms();
   RegisterStdCtrls();
+  RegisterComCtrls();
+  RegisterButtons();
+  RegisterExtCtrls();
   RegisterDialogs();
   RegisterAttributes();
   RegisterBaseFilters();

@@ -1,5 +1,7 @@
 #include "platform/StdCtrls.h"
 
+#include "platform/NativeWidget.h"
+
 #include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -7,7 +9,9 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPaintEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -15,53 +19,6 @@
 #include <algorithm>
 
 namespace plo {
-
-// ---- the wrapped widget ------------------------------------------------------------------
-
-// A standard Qt widget as the window of a TWidgetControl: the control's handlers see the
-// input first, then the widget; the widget paints, then the control draws over it.
-template <class W>
-class TNativeWidget : public W, public TControlWindow {
-public:
-  TNativeWidget(TWidgetControl* control, QWidget* parent) : W(parent), TControlWindow(control) {
-    this->setMouseTracking(true);
-  }
-
-protected:
-  bool event(QEvent* e) override {
-    TWinControl* control = Control();
-    if (!control) return false;
-    const bool input = IsInput(e->type());
-    // A disabled widget takes no input; Qt drops it in the widget's own handler.
-    if (input && !this->isEnabled()) return W::event(e);
-    if (ForwardWindowEvent(control, e)) return true;
-    const bool result = W::event(e);
-    // The control had the input: its parents do not get it a second time.
-    if (input) e->accept();
-    return result;
-  }
-  void paintEvent(QPaintEvent* e) override {
-    W::paintEvent(e);
-    if (auto* control = static_cast<TWidgetControl*>(Control())) {
-      const TRect r = TRect::FromQRect(e->rect());
-      ProtectedCall(control, [&] { control->PaintWindow(r); });
-    }
-  }
-
-private:
-  static bool IsInput(QEvent::Type type) {
-    switch (type) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::MouseMove:
-      case QEvent::Wheel:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease: return true;
-      default: return false;
-    }
-  }
-};
 
 // ---- TWidgetControl ----------------------------------------------------------------------
 
@@ -492,9 +449,232 @@ PLO_PUBLISH(TRadioGroup, TWidgetControl, table) {
   table.Integer("ItemIndex", &R::ItemIndex, &R::SetItemIndex, -1).Range(-1, IndexPropertyLimit);
 }
 
+// ---- TEdit -------------------------------------------------------------------------------
+
+TEdit::TEdit(TComponent* owner) : TWidgetControl(owner) {
+  SetBounds(0, 0, 121, 21);
+  SetTabStop(true);
+}
+
+QLineEdit* TEdit::LineEdit() { return static_cast<QLineEdit*>(Handle()); }
+
+QWidget* TEdit::CreateWidget(QWidget* parentWidget) {
+  auto* edit = new TNativeWidget<QLineEdit>(this, parentWidget);
+  QObject::connect(edit, &QLineEdit::textChanged, edit,
+                   [this](const QString& text) { ProtectedCall(this, [&] { WidgetTextChanged(text); }); });
+  return edit;
+}
+
+void TEdit::InitializeHandle() {
+  TWidgetControl::InitializeHandle();
+  UpdateWidget();
+}
+
+void TEdit::UpdateWidget() {
+  if (!HandleAllocated()) return;
+  QLineEdit* edit = LineEdit();
+  FUpdatingWidget = true;
+  // QLineEdit's own "no limit" is its largest length.
+  edit->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
+  if (edit->text() != FText) edit->setText(FText);
+  edit->setReadOnly(FReadOnly);
+  Qt::Alignment horizontal = Qt::AlignLeft;
+  if (FAlignment == taRightJustify) horizontal = Qt::AlignRight;
+  if (FAlignment == taCenter) horizontal = Qt::AlignHCenter;
+  edit->setAlignment(horizontal | Qt::AlignVCenter);
+  FUpdatingWidget = false;
+}
+
+void TEdit::SetText(const QString& value) {
+  const QString text = FMaxLength > 0 ? value.left(FMaxLength) : value;
+  if (text == FText) return;
+  FText = text;
+  UpdateWidget();
+  Change();
+}
+
+void TEdit::SetMaxLength(int value) {
+  value = std::max(0, CheckedInteger("MaxLength", value));
+  if (value == FMaxLength) return;
+  FMaxLength = value;
+  if (FMaxLength > 0 && FText.size() > FMaxLength) {
+    FText.truncate(FMaxLength);
+    UpdateWidget();
+    Change();
+    return;
+  }
+  UpdateWidget();
+}
+
+void TEdit::SetReadOnly(bool value) {
+  if (value == FReadOnly) return;
+  FReadOnly = value;
+  UpdateWidget();
+}
+
+void TEdit::SetAlignment(TAlignment value) {
+  if (value == FAlignment) return;
+  FAlignment = value;
+  UpdateWidget();
+}
+
+void TEdit::WidgetTextChanged(const QString& text) {
+  if (FUpdatingWidget || text == FText) return;
+  FText = text;
+  Change();
+}
+
+void TEdit::Change() {
+  if (TextFollower) TextFollower();
+  OnChange(this);
+}
+
+PLO_PUBLISH(TEdit, TWidgetControl, table) {
+  table.DefaultCopied(false);
+  table.Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop, true);
+  table.Enum("Alignment", &TEdit::Alignment, &TEdit::SetAlignment, taLeftJustify);
+  table.Integer("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength, 0).Range(0, IndexPropertyLimit);
+  table.Bool("ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly, false);
+  table.String("Text", &TEdit::Text, &TEdit::SetText);
+  table.Event("OnChange", &TEdit::OnChange);
+}
+
+// ---- TMemo -------------------------------------------------------------------------------
+
+TMemo::TMemo(TComponent* owner) : TWidgetControl(owner), FLines(std::make_unique<TStringList>()) {
+  SetBounds(0, 0, 185, 89);
+  SetTabStop(true);
+  FLines->OnChange = [this](TStringList&) {
+    if (!FReadingWidget) UpdateWidgetText();
+  };
+}
+
+TMemo::~TMemo() {
+  FLines->OnChange.Clear();
+  DestroyHandle();
+}
+
+QPlainTextEdit* TMemo::TextEdit() { return static_cast<QPlainTextEdit*>(Handle()); }
+
+QWidget* TMemo::CreateWidget(QWidget* parentWidget) {
+  auto* edit = new TNativeWidget<QPlainTextEdit>(this, parentWidget);
+  QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
+                   [this] { ProtectedCall(this, [&] { WidgetTextChanged(); }); });
+  return edit;
+}
+
+void TMemo::InitializeHandle() {
+  TWidgetControl::InitializeHandle();
+  UpdateWidget();
+  UpdateWidgetText();
+}
+
+QString TMemo::Text() const {
+  QStringList lines;
+  for (int i = 0; i < FLines->Count(); ++i) lines << FLines->Strings(i);
+  return lines.join(QStringLiteral("\r\n"));
+}
+
+void TMemo::SetText(const QString& value) { FLines->SetText(value); }
+
+void TMemo::UpdateWidgetText() {
+  if (!HandleAllocated()) return;
+  QStringList lines;
+  for (int i = 0; i < FLines->Count(); ++i) lines << FLines->Strings(i);
+  FUpdatingWidget = true;
+  TextEdit()->setPlainText(lines.join(QLatin1Char('\n')));
+  FUpdatingWidget = false;
+}
+
+void TMemo::UpdateWidget() {
+  if (!HandleAllocated()) return;
+  QPlainTextEdit* edit = TextEdit();
+  edit->setReadOnly(FReadOnly);
+  edit->setLineWrapMode(FWordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  const bool horizontal = FScrollBars == sbHorizontal || FScrollBars == sbBoth;
+  const bool vertical = FScrollBars == sbVertical || FScrollBars == sbBoth;
+  edit->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  edit->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+void TMemo::SetReadOnly(bool value) {
+  if (value == FReadOnly) return;
+  FReadOnly = value;
+  UpdateWidget();
+}
+
+void TMemo::SetScrollBars(TScrollStyle value) {
+  if (value == FScrollBars) return;
+  FScrollBars = value;
+  UpdateWidget();
+}
+
+void TMemo::SetWordWrap(bool value) {
+  if (value == FWordWrap) return;
+  FWordWrap = value;
+  UpdateWidget();
+}
+
+void TMemo::WidgetTextChanged() {
+  if (FUpdatingWidget) return;
+  const QString text = TextEdit()->toPlainText();
+  // Every line of the widget is an item, also an empty last one after a final break.
+  const QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+  FReadingWidget = true;
+  try {
+    FLines->BeginUpdate();
+    FLines->Clear();
+    for (const QString& line : lines) FLines->Add(line);
+    FLines->EndUpdate();
+  } catch (...) {
+    FReadingWidget = false;
+    throw;
+  }
+  FReadingWidget = false;
+  Change();
+}
+
+void TMemo::Change() { OnChange(this); }
+
+PLO_PUBLISH(TMemo, TWidgetControl, table) {
+  table.DefaultCopied(false);
+  table.Bool("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop, true);
+  table.Object("Lines", [](TMemo& m) { return m.Lines(); });
+  table.Bool("ReadOnly", &TMemo::ReadOnly, &TMemo::SetReadOnly, false);
+  table.Enum("ScrollBars", &TMemo::ScrollBars, &TMemo::SetScrollBars, sbNone);
+  table.Bool("WordWrap", &TMemo::WordWrap, &TMemo::SetWordWrap, true);
+  table.Event("OnChange", &TMemo::OnChange);
+}
+
+// ---- TGroupBox ---------------------------------------------------------------------------
+
+TGroupBox::TGroupBox(TComponent* owner) : TWidgetControl(owner) {
+  SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls});
+  SetBounds(0, 0, 185, 105);
+}
+
+QWidget* TGroupBox::CreateWidget(QWidget* parentWidget) { return new TNativeWidget<QGroupBox>(this, parentWidget); }
+
+void TGroupBox::ApplyCaption() { static_cast<QGroupBox*>(Handle())->setTitle(Caption()); }
+
+void TGroupBox::AdjustClientRect(TRect& rect) const {
+  // Inside the frame and below the title: the style's contents rectangle once the window
+  // exists, before that a frame of 2 pixels under a title one line of the font high.
+  if (HandleAllocated()) {
+    const QRect inside = const_cast<TGroupBox*>(this)->Handle()->contentsRect();
+    rect = TRect(inside.left(), inside.top(), inside.right() + 1, inside.bottom() + 1);
+    return;
+  }
+  const int title = FontTextExtent(*Font(), QStringLiteral("0")).cy;
+  rect = TRect(rect.Left + 2, rect.Top + title + 2, rect.Right - 2, rect.Bottom - 2);
+}
+
+PLO_PUBLISH(TGroupBox, TWidgetControl, table) {}
+
 void RegisterStdCtrls() {
   RegisterClasses({&TButton::StaticClass(), &TCheckBox::StaticClass(), &TLabel::StaticClass(),
-                   &TComboBox::StaticClass(), &TRadioGroup::StaticClass()});
+                   &TComboBox::StaticClass(), &TRadioGroup::StaticClass(), &TEdit::StaticClass(),
+                   &TMemo::StaticClass(), &TGroupBox::StaticClass()});
 }
 
 }  // namespace plo

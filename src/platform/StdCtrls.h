@@ -1,21 +1,26 @@
 #pragma once
-// The standard controls: push button, check box, label, combo box and radio group. Each
-// wraps the matching Qt widget (QPushButton, QCheckBox, QLabel, QComboBox, a QGroupBox of
-// QRadioButtons) under the library's names, and takes part in bounds, Visible, Enabled,
+// The standard controls: push button, check box, label, combo box, radio group, edit field,
+// memo and group box. Each wraps the matching Qt widget (QPushButton, QCheckBox, QLabel,
+// QComboBox, a QGroupBox of QRadioButtons, QLineEdit, QPlainTextEdit, QGroupBox) under the
+// library's names, and takes part in bounds, Visible, Enabled,
 // fonts, tab order and the application's exception handler like every window control.
 //
 // The widget does the work of the control: it paints itself, takes the mouse and keys and
 // says when it was clicked or changed; the control's handlers and events see the same
 // input first (see ForwardWindowEvent). Events fire from the user's input only: setting a
-// property from code (Checked, ItemIndex, Text) changes the widget without an event.
+// property from code (Checked, ItemIndex, Text) changes the widget without an event. The
+// one exception is an edit field's OnChange, which reports every change of its text.
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/Strings.h"
 
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
 class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
 
 namespace plo {
 
@@ -244,6 +249,113 @@ private:
   QPointer<QButtonGroup> FButtons;  // lives with the window
   int FItemIndex = -1;
   int FColumns = 1;
+};
+
+// ---- TEdit -------------------------------------------------------------------------------
+
+// A one-line text field. OnChange fires after every change of Text: each edit by the user
+// (one per key typed) and each Text set from code that changes it.
+class TEdit : public TWidgetControl {
+  PLO_CLASS(TEdit)
+public:
+  explicit TEdit(TComponent* owner);
+
+  QString Text() const { return FText; }
+  // Cut to MaxLength when that is set, like the user's typing.
+  void SetText(const QString& value);
+  // The most characters the text holds; 0 for no limit.
+  int MaxLength() const { return FMaxLength; }
+  void SetMaxLength(int value);
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment value);
+
+  TNotifyEv OnChange;
+  // Told after every change of Text, before OnChange: a control that keeps this field in
+  // step with a value of its own (an up-down's associate). Not streamed; one at a time.
+  std::function<void()> TextFollower;
+  virtual void Change();
+
+protected:
+  QWidget* CreateWidget(QWidget* parentWidget) override;
+  void InitializeHandle() override;
+
+private:
+  QLineEdit* LineEdit();
+  void UpdateWidget();
+  void WidgetTextChanged(const QString& text);
+
+  QString FText;
+  int FMaxLength = 0;
+  bool FReadOnly = false;
+  TAlignment FAlignment = taLeftJustify;
+  bool FUpdatingWidget = false;
+};
+
+// ---- TMemo -------------------------------------------------------------------------------
+
+// Which scroll bars a memo shows (always, whether needed or not).
+PLO_ENUM(TScrollStyle, sbNone, sbHorizontal, sbVertical, sbBoth)
+
+// A text of several lines. Lines is the text, one string per line; the widget follows
+// every change of it, and the user's edits come back into it, then OnChange fires.
+class TMemo : public TWidgetControl {
+  PLO_CLASS(TMemo)
+public:
+  explicit TMemo(TComponent* owner);
+  ~TMemo() override;
+
+  TStrings* Lines() { return FLines.get(); }
+  const TStrings* Lines() const { return FLines.get(); }
+  void SetLines(const TStrings& lines) { FLines->Assign(lines); }
+  // The lines joined by line breaks ("\r\n"), without one after the last.
+  QString Text() const;
+  void SetText(const QString& value);
+
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value);
+  TScrollStyle ScrollBars() const { return FScrollBars; }
+  void SetScrollBars(TScrollStyle value);
+  // Long lines wrap at the memo's width (then there is no horizontal scrolling).
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool value);
+
+  TNotifyEv OnChange;
+  virtual void Change();
+
+protected:
+  QWidget* CreateWidget(QWidget* parentWidget) override;
+  void InitializeHandle() override;
+
+private:
+  QPlainTextEdit* TextEdit();
+  void UpdateWidgetText();
+  void UpdateWidget();
+  void WidgetTextChanged();
+
+  std::unique_ptr<TStringList> FLines;
+  bool FReadOnly = false;
+  TScrollStyle FScrollBars = sbNone;
+  bool FWordWrap = true;
+  bool FUpdatingWidget = false;  // the widget's text is being set from the lines
+  bool FReadingWidget = false;   // the lines are being set from the widget's text
+};
+
+// ---- TGroupBox ---------------------------------------------------------------------------
+
+// A frame with Caption as its title around child controls: their windows sit inside the
+// group box's, and aligned children share the area inside the frame, below the title.
+class TGroupBox : public TWidgetControl {
+  PLO_CLASS(TGroupBox)
+public:
+  explicit TGroupBox(TComponent* owner);
+
+  void AdjustClientRect(TRect& rect) const override;
+
+protected:
+  QWidget* CreateWidget(QWidget* parentWidget) override;
+  void ApplyCaption() override;
 };
 
 void RegisterStdCtrls();

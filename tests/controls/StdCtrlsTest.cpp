@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
@@ -419,6 +421,214 @@ TEST_F(StdCtrlsTest, AFormOfStandardControlsStreamsAndReadsBackWithItsHandlers) 
   QTest::keyClick(c->Handle(), Qt::Key_Up);
   EXPECT_EQ(changes, 10);
   EXPECT_EQ(c->ItemIndex(), 0);
+}
+
+// ---- edit, memo and group box ------------------------------------------------------------
+
+namespace {
+
+// Reads a form's stored text description (the text form of the component stream) into
+// `form`, as the example window reads its own.
+void ReadFormText(TForm& form, const QByteArray& description) {
+  TMemoryStream text;
+  text.Write(description.constData(), description.size());
+  text.SetPosition(0);
+  TMemoryStream binary;
+  ObjectTextToBinary(text, binary);
+  binary.SetPosition(0);
+  ReadComponentFromStream(&form, binary);
+}
+
+}  // namespace
+
+TEST_F(StdCtrlsTest, EditReportsEveryChangeOfItsTextOnceWithTheNewText) {
+  auto* edit = Make<TEdit>(QStringLiteral("Edit1"), TRect(10, 10, 131, 31));
+  QStringList changes;
+  edit->OnChange = [&](TPersistent* sender) { changes << (sender == edit ? edit->Text() : QStringLiteral("?")); };
+  auto* w = qobject_cast<QLineEdit*>(edit->Handle());
+  ASSERT_NE(w, nullptr);
+  edit->SetFocus();
+  QTest::keyClicks(w, QStringLiteral("12a"));
+  QTest::keyClick(w, Qt::Key_Backspace);
+  EXPECT_EQ(changes, (QStringList{"1", "12", "12a", "12"})) << "one change per edit, the text already new";
+
+  changes.clear();
+  edit->SetText(QStringLiteral("7"));
+  edit->SetText(QStringLiteral("7"));
+  EXPECT_EQ(changes, QStringList{"7"}) << "a change from code too, but only when the text changes";
+  EXPECT_EQ(w->text(), QStringLiteral("7"));
+
+  changes.clear();
+  edit->SetMaxLength(3);
+  QTest::keyClicks(w, QStringLiteral("890"));
+  EXPECT_EQ(edit->Text(), QStringLiteral("789")) << "typing stops at MaxLength";
+  edit->SetText(QStringLiteral("abcdef"));
+  EXPECT_EQ(edit->Text(), QStringLiteral("abc")) << "and so does a text from code";
+  EXPECT_EQ(changes, (QStringList{"78", "789", "abc"}));
+
+  changes.clear();
+  edit->SetReadOnly(true);
+  QTest::keyClicks(w, QStringLiteral("x"));
+  EXPECT_EQ(edit->Text(), QStringLiteral("abc"));
+  EXPECT_TRUE(changes.isEmpty());
+
+  edit->SetAlignment(taRightJustify);
+  EXPECT_TRUE(w->alignment() & Qt::AlignRight);
+}
+
+TEST_F(StdCtrlsTest, EditShortensItsTextWhenMaxLengthDrops) {
+  auto* edit = Make<TEdit>(QStringLiteral("Edit1"), TRect(10, 10, 131, 31));
+  edit->SetText(QStringLiteral("Lanczos"));
+  int changes = 0;
+  edit->OnChange = [&](TPersistent*) { ++changes; };
+  edit->SetMaxLength(4);
+  EXPECT_EQ(edit->Text(), QStringLiteral("Lanc"));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(edit->Handle())->text(), QStringLiteral("Lanc"));
+  EXPECT_EQ(changes, 1);
+  EXPECT_THROW(edit->SetMaxLength(-1), EPropertyError) << "beyond the property's range";
+  EXPECT_EQ(edit->MaxLength(), 4);
+}
+
+TEST_F(StdCtrlsTest, MemoShowsItsLinesAndTakesTheUsersEditsBackIntoThem) {
+  auto* memo = Make<TMemo>(QStringLiteral("Memo1"), TRect(10, 10, 210, 110));
+  memo->Lines()->Add(QStringLiteral("X;Y"));
+  memo->Lines()->Add(QStringLiteral("1;2"));
+  auto* w = qobject_cast<QPlainTextEdit*>(memo->Handle());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->toPlainText(), QStringLiteral("X;Y\n1;2"));
+  EXPECT_EQ(memo->Text(), QStringLiteral("X;Y\r\n1;2"));
+  memo->Lines()->Add(QStringLiteral("3;4"));
+  EXPECT_EQ(w->toPlainText(), QStringLiteral("X;Y\n1;2\n3;4")) << "the widget follows the lines";
+
+  int changes = 0;
+  memo->OnChange = [&](TPersistent*) { ++changes; };
+  memo->SetText(QStringLiteral("a\r\nb"));
+  EXPECT_EQ(memo->Lines()->Count(), 2);
+  EXPECT_EQ(w->toPlainText(), QStringLiteral("a\nb"));
+  EXPECT_EQ(changes, 0) << "no event for a change from code";
+
+  memo->SetFocus();
+  w->moveCursor(QTextCursor::End);
+  QTest::keyClick(w, Qt::Key_Return);
+  QTest::keyClicks(w, QStringLiteral("c"));
+  EXPECT_EQ(memo->Lines()->Text(), QStringLiteral("a\r\nb\r\nc\r\n"));
+  EXPECT_EQ(changes, 2);
+
+  memo->SetReadOnly(true);
+  QTest::keyClicks(w, QStringLiteral("d"));
+  EXPECT_EQ(memo->Text(), QStringLiteral("a\r\nb\r\nc"));
+  EXPECT_TRUE(w->isReadOnly());
+}
+
+TEST_F(StdCtrlsTest, MemoScrollBarsAndWordWrapReachTheWidget) {
+  auto* memo = Make<TMemo>(QStringLiteral("Memo1"), TRect(10, 10, 210, 110));
+  auto* w = qobject_cast<QPlainTextEdit*>(memo->Handle());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  memo->SetWordWrap(false);
+  EXPECT_EQ(w->lineWrapMode(), QPlainTextEdit::NoWrap);
+  const struct {
+    TScrollStyle style;
+    Qt::ScrollBarPolicy horizontal, vertical;
+  } cases[] = {
+      {sbNone, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff},
+      {sbHorizontal, Qt::ScrollBarAlwaysOn, Qt::ScrollBarAlwaysOff},
+      {sbVertical, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOn},
+      {sbBoth, Qt::ScrollBarAlwaysOn, Qt::ScrollBarAlwaysOn},
+  };
+  for (const auto& c : cases) {
+    memo->SetScrollBars(c.style);
+    const std::string name = EnumInfo(c.style).Name(c.style).toStdString();
+    EXPECT_EQ(w->horizontalScrollBarPolicy(), c.horizontal) << name;
+    EXPECT_EQ(w->verticalScrollBarPolicy(), c.vertical) << name;
+  }
+}
+
+TEST_F(StdCtrlsTest, GroupBoxHoldsItsChildrenInsideItsFrameBelowItsTitle) {
+  auto* group = Make<TGroupBox>(QStringLiteral("GroupBox1"), TRect(10, 10, 210, 130));
+  group->SetCaption(QStringLiteral("Size"));
+  auto* edit = new TEdit(Form.get());
+  edit->SetParent(group);
+  edit->SetBounds(8, 20, 60, 21);
+  auto* memo = new TMemo(Form.get());
+  memo->SetParent(group);
+  memo->SetAlign(alClient);
+  auto* box = qobject_cast<QGroupBox*>(group->Handle());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->title(), QStringLiteral("Size"));
+  EXPECT_EQ(edit->Handle()->parentWidget(), box) << "the child's window sits inside the group box's";
+  EXPECT_EQ(edit->Handle()->geometry(), QRect(8, 20, 60, 21));
+  EXPECT_EQ(memo->Handle()->geometry(), box->contentsRect()) << "aligned inside the frame";
+  EXPECT_GT(memo->Top(), QFontMetrics(box->font()).height() / 2) << "below the title";
+  group->SetVisible(false);
+  EXPECT_FALSE(edit->Handle()->isVisible()) << "hidden with its group";
+}
+
+TEST_F(StdCtrlsTest, AFormDescriptionOfEditMemoAndGroupBoxReadsBack) {
+  TForm form(nullptr);
+  int changes = 0;
+  form.RegisterMethod<TPersistent*>(QStringLiteral("Edit1Change"), [&](TPersistent*) { ++changes; });
+  ReadFormText(form, R"(object Form1: TForm
+  Left = 0
+  Top = 0
+  Width = 400
+  Height = 300
+  object GroupBox1: TGroupBox
+    Left = 8
+    Top = 8
+    Width = 200
+    Height = 120
+    Caption = 'Size'
+    TabOrder = 0
+    object Edit1: TEdit
+      Left = 8
+      Top = 20
+      Width = 60
+      Height = 21
+      Alignment = taRightJustify
+      MaxLength = 5
+      ReadOnly = True
+      TabOrder = 0
+      Text = '640'
+      OnChange = Edit1Change
+    end
+  end
+  object Memo1: TMemo
+    Left = 216
+    Top = 8
+    Width = 170
+    Height = 120
+    Lines.Strings = (
+      'Rows: 3'
+      'Columns: 2')
+    ReadOnly = True
+    ScrollBars = sbVertical
+    WordWrap = False
+    TabOrder = 1
+  end
+end
+)");
+  auto* group = dynamic_cast<TGroupBox*>(form.FindComponent(QStringLiteral("GroupBox1")));
+  auto* edit = dynamic_cast<TEdit*>(form.FindComponent(QStringLiteral("Edit1")));
+  auto* memo = dynamic_cast<TMemo*>(form.FindComponent(QStringLiteral("Memo1")));
+  ASSERT_TRUE(group && edit && memo);
+  EXPECT_EQ(group->Caption(), QStringLiteral("Size"));
+  EXPECT_EQ(edit->Parent(), group);
+  EXPECT_EQ(edit->BoundsRect(), TRect(8, 20, 68, 41));
+  EXPECT_EQ(edit->Alignment(), taRightJustify);
+  EXPECT_EQ(edit->MaxLength(), 5);
+  EXPECT_TRUE(edit->ReadOnly());
+  EXPECT_EQ(edit->Text(), QStringLiteral("640"));
+  EXPECT_EQ(memo->Lines()->Count(), 2);
+  EXPECT_EQ(memo->Text(), QStringLiteral("Rows: 3\r\nColumns: 2"));
+  EXPECT_TRUE(memo->ReadOnly());
+  EXPECT_EQ(memo->ScrollBars(), sbVertical);
+  EXPECT_FALSE(memo->WordWrap());
+  edit->SetText(QStringLiteral("800"));
+  EXPECT_EQ(changes, 1) << "the handler bound by name";
+  form.Show();
+  EXPECT_EQ(qobject_cast<QLineEdit*>(edit->Handle())->text(), QStringLiteral("800"));
+  EXPECT_EQ(edit->Handle()->parentWidget(), group->Handle());
 }
 
 }  // namespace plo
