@@ -200,12 +200,13 @@ TSpeedButton* TPloCommander::CreateButton(int pos, const QString& hint, int grou
   button->SetHint(hint);
   button->SetShowHint(ShowHint());
   button->SetGroupIndex(groupIndex);
-  button->SetAllowAllUp(true);
-  button->SetDown(true);
   button->SetGlyphPath(GlyphPath(resourceName));
   button->OnClick = onClick;
   PlaceControl(*button, tcbNormal, pos);
+  // In its parent first: a group's rules (one down, all up allowed) hold among siblings.
   button->SetParent(this);
+  button->SetAllowAllUp(true);
+  button->SetDown(true);
   return button;
 }
 
@@ -284,11 +285,11 @@ void TPloCommander::GetChildren(const std::function<void(TComponent*)>&, TCompon
 void TPloCommander::Notification(TComponent* component, TOperation operation) {
   TCustomPloCommander::Notification(component, operation);
   if (operation != opRemove) return;
-  if (component == FEditor) FEditor = nullptr;
-  if (component == FPreviewer) {
-    FPreviewer = nullptr;
+  if (component == FEditor) {
+    FEditor = nullptr;
     EnableControls();
   }
+  if (component == FPreviewer) FPreviewer = nullptr;
   for (TSpeedButton** field : {&FButtonNormal, &FButtonRotate, &FButtonMove, &FButtonZoom, &FButtonDepth, &FButton3D,
                                &FButtonEdit, &FButtonPrint, &FButtonCopy, &FButtonSave})
     if (*field == component) *field = nullptr;
@@ -309,7 +310,6 @@ void TPloCommander::SetPreviewer(TChartPreviewer* value) {
   if (FPreviewer) RemoveFreeNotification(FPreviewer);
   FPreviewer = value;
   if (FPreviewer) FreeNotification(FPreviewer);
-  EnableControls();
 }
 
 void TPloCommander::HintChanged() {
@@ -335,9 +335,10 @@ void TPloCommander::EnableControls() {
   const bool bound = Panel() != nullptr, axis = AxisPanel();
   for (const TControlSlot& slot : FControls) {
     bool enabled = CommanderControlEnabled(slot.Kind, bound, axis);
-    // Edit and Print need a dialog to open.
+    // Edit needs a dialog to open.
     if (slot.Kind == tcbEdit) enabled = enabled && (FEditor || (Chart() && HasChartEditorDialog()));
-    if (slot.Kind == tcbPrintPreview) enabled = enabled && FPreviewer;
+    // The print preview dialog is not in the library yet: nothing to open.
+    if (slot.Kind == tcbPrintPreview) enabled = false;
     slot.Control->SetEnabled(enabled);
   }
   Sync3DButton();

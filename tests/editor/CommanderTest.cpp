@@ -211,6 +211,19 @@ TEST_F(CommanderTest, FreeingAControlClearsItsField) {
   Drag(QPoint(100, 100), QPoint(150, 100));
 }
 
+TEST_F(CommanderTest, FreeingTheEditorOrThePreviewerClearsTheReference) {
+  auto* editor = new TChartEditor(Form.get());
+  auto* previewer = new TChartPreviewer(Form.get());
+  Commander->SetChartEditor(editor);
+  Commander->SetPreviewer(previewer);
+  EXPECT_TRUE(Commander->ButtonEdit()->Enabled()) << "an assigned editor is there to open";
+  delete editor;
+  delete previewer;
+  EXPECT_EQ(Commander->ChartEditor(), nullptr);
+  EXPECT_EQ(Commander->Previewer(), nullptr);
+  EXPECT_FALSE(Commander->ButtonEdit()->Enabled()) << "nothing left to open";
+}
+
 TEST_F(CommanderTest, TheThreeDButtonFollowsTheView) {
   Chart->SetView3D(true);
   EXPECT_TRUE(Commander->Button3D()->Down());
@@ -360,13 +373,14 @@ TEST_F(CommanderTest, AVisibleGradientFillsTheInsideOfTheBevels) {
   const QColor plain = colourAt(Commander->Height() / 2);
   Commander->Gradient()->SetVisible(true);
   QApplication::processEvents();
-  // From red at the top to blue at the bottom, inside the 1-pixel raised bevel.
+  // Top to bottom, inside the 1-pixel raised bevel: the end colour at the top, the start
+  // colour at the bottom, as every gradient of the library runs.
   const QColor top = colourAt(2), bottom = colourAt(Commander->Height() - 3);
   EXPECT_NE(top, plain);
-  EXPECT_GT(top.red(), 200);
-  EXPECT_LT(top.blue(), 60);
-  EXPECT_GT(bottom.blue(), 200);
-  EXPECT_LT(bottom.red(), 60);
+  EXPECT_GT(top.blue(), 200);
+  EXPECT_LT(top.red(), 60);
+  EXPECT_GT(bottom.red(), 200);
+  EXPECT_LT(bottom.blue(), 60);
 }
 
 // ---- edit and save -------------------------------------------------------------------------
