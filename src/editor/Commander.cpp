@@ -639,6 +639,8 @@ void TPloCommander::DragExplode(int x, int y) {
 
 PLO_PUBLISH(TCustomPloCommander, TCustomPanelNoCaption, table) {
   using C = TCustomPloCommander;
+  table.Integer("Width", &TControl::Width, &TControl::SetWidth, DefaultWidth);
+  table.Integer("Height", &TControl::Height, &TControl::SetHeight, DefaultHeight);
   table.Component("Panel", &C::Panel, &C::SetPanel);
   table.Bool("Vertical", &C::Vertical, &C::SetVertical, false);
   table.Object("Gradient", [](C& c) -> TPersistent* { return c.Gradient(); }, &C::HasGradient);
