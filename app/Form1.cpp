@@ -76,6 +76,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   ComboFlat1 = DescribedComponent<TComboFlat>(*this, QStringLiteral("ComboFlat1"));
   Button2 = DescribedComponent<TButton>(*this, QStringLiteral("Button2"));
   RadioGroup1 = DescribedComponent<TRadioGroup>(*this, QStringLiteral("RadioGroup1"));
+  PloCommander1 = DescribedComponent<TPloCommander>(*this, QStringLiteral("PloCommander1"));
   DoCreate();
 }
 

@@ -6,7 +6,9 @@
 // bars or every detail series at once in Chart1. ChartGrid1 and ChartGrid2 show and edit
 // the points of the two charts (grid row = point index + 2) and follow the clicked bar;
 // picking a row of ChartGrid1 shows that bar's details. Button2 saves Chart1 in the native
-// chart format and loads it back.
+// chart format and loads it back. PloCommander1, the toolbar across the top, turns drags on
+// Chart1 into rotation, moves, zoom and depth of its 3D view, switches its 3D, and copies
+// and saves it.
 //
 // The window and its components are read from the form's stored description (the text
 // form of the component stream, the program resource ":/forms/TFORM1"); its handlers are
@@ -14,6 +16,7 @@
 #include "canvas/FlatControls.h"
 #include "chart/Chart.h"
 #include "chart/ChartGrid.h"
+#include "editor/Commander.h"
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 
@@ -32,6 +35,7 @@ public:
   plo::TComboFlat* ComboFlat1 = nullptr;
   plo::TButton* Button2 = nullptr;
   plo::TRadioGroup* RadioGroup1 = nullptr;
+  plo::TPloCommander* PloCommander1 = nullptr;
 
   // The handlers the description binds by these names.
   void FormCreate(plo::TPersistent* sender);

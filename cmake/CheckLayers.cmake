@@ -17,7 +17,8 @@ set(LAYER_RANKS
   engine=3
   chart=4 series=4
   export=5 import=5 store=5 functions=5
-  qt=6)
+  editor=6
+  qt=7)
 set(TOP_RANK 100)
 
 # The start-up hook: the component constructor and the class lookup by name make sure every

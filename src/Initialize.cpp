@@ -12,6 +12,8 @@
 #include "chart/GridBandTool.h"
 #include "chart/PageNavigator.h"
 #include "chart/CursorTool.h"
+#include "editor/Commander.h"
+#include "editor/EditorComponents.h"
 #include "engine/AxisPanel.h"
 #include "engine/BSpline.h"
 #include "engine/ChartAxis.h"
@@ -123,6 +125,8 @@ void PloInitialize() {
   RegisterBasicFunctions();
   RegisterFittingFunctions();
   RegisterSmoothingFunctions();
+  RegisterEditorComponents();
+  RegisterCommander();
   RegisterQtModelClasses();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/SeriesDetail.h"
 #include "panel/ColorPalettes.h"
 #include "panel/PloConst.h"
+#include "platform/Buttons.h"
 #include "platform/SysUtils.h"
 #include "series/BarSeries.h"
 
@@ -157,9 +158,9 @@ TEST_F(Form1Test, TheDescriptionGivesTheBoundsCaptionsItemsAndTabOrder) {
       {Form->ChartGrid2, TRect(872, 264, 1113, 425), 4},
       {Form->ComboFlat1, TRect(880, 37, 945, 58), 5},
       {Form->Button2, TRect(224, 344, 393, 369), 6},
-      // Stored 8: place 7 belongs to a control this window does not have, so the order is
-      // kept with the place closed up.
-      {Form->RadioGroup1, TRect(144, 384, 241, 441), 7},
+      // Aligned to the top: the whole client width.
+      {Form->PloCommander1, TRect(0, 0, 1141, 33), 7},
+      {Form->RadioGroup1, TRect(144, 384, 241, 441), 8},
   };
   for (const auto& c : controls) {
     EXPECT_EQ(c.Control->BoundsRect(), c.Bounds) << c.Control->Name().toStdString();
@@ -205,6 +206,42 @@ TEST_F(Form1Test, TheDescriptionGivesTheBoundsCaptionsItemsAndTabOrder) {
   EXPECT_EQ(Form->RadioGroup1->Items()->Text(), QStringLiteral("Master\r\nDetails\r\n"));
   EXPECT_EQ(Form->RadioGroup1->ItemIndex(), 0);
   EXPECT_EQ(Form->RadioGroup1->OnClick.Name(), QStringLiteral("RadioGroup1Click"));
+  EXPECT_EQ(Form->PloCommander1->Panel(), Form->Chart1);
+  EXPECT_EQ(Form->PloCommander1->Align(), alTop);
+  EXPECT_FALSE(Form->PloCommander1->ParentShowHint());
+}
+
+TEST_F(Form1Test, TheToolbarRotatesTheFirstChartOnly) {
+  TPloCommander& toolbar = *Form->PloCommander1;
+  TView3DOptions& first = *Form->Chart1->View3DOptions();
+  const TView3DOptions& second = *Form->Chart2->View3DOptions();
+  const double secondRotation = second.RotationFloat(), secondElevation = second.ElevationFloat();
+  const bool second3D = Form->Chart2->View3D();
+  first.SetRotation(200);
+  Window();
+  QTest::mouseClick(toolbar.ButtonRotate()->Handle(), Qt::LeftButton);
+  EXPECT_EQ(toolbar.LabelText()->Caption(), QStringLiteral("Drag Chart to Rotate"));
+
+  // 100 pixels to the right across the 400-pixel-wide chart: 22.5 degrees.
+  const auto drag = [](TChart& chart, QPoint from, QPoint to) {
+    QWidget* w = chart.Handle();
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 4; ++i) QTest::mouseMove(w, from + (to - from) * i / 4);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
+    QApplication::processEvents();
+  };
+  drag(*Form->Chart1, QPoint(150, 120), QPoint(250, 120));
+  EXPECT_DOUBLE_EQ(first.RotationFloat(), 222.5);
+  EXPECT_EQ(toolbar.LabelText()->Caption(),
+            Format(QString::fromUtf8("Rotation: %d° Elevation: %d°"), {first.Rotation(), first.Elevation()}));
+  EXPECT_FALSE(Form->Chart1->Zoomed()) << "the drag rotated instead of zooming";
+
+  // The second chart keeps its plain mouse handling: the same drag there changes no view.
+  drag(*Form->Chart2, QPoint(150, 120), QPoint(250, 120));
+  EXPECT_DOUBLE_EQ(second.RotationFloat(), secondRotation);
+  EXPECT_DOUBLE_EQ(second.ElevationFloat(), secondElevation);
+  EXPECT_EQ(Form->Chart2->View3D(), second3D);
+  EXPECT_DOUBLE_EQ(first.RotationFloat(), 222.5);
 }
 
 TEST_F(Form1Test, TheWindowIsCentredOnTheScreenWithItsClientSize) {
