@@ -2,6 +2,7 @@
 
 #include "canvas/PloCanvas3D.h"
 #include "chart/Chart.h"
+#include "chart/ChartPreview.h"
 #include "editor/EditorComponents.h"
 #include "editor/EditorConst.h"
 #include "engine/AxisPanel.h"
@@ -337,8 +338,6 @@ void TPloCommander::EnableControls() {
     bool enabled = CommanderControlEnabled(slot.Kind, bound, axis);
     // Edit needs a dialog to open.
     if (slot.Kind == tcbEdit) enabled = enabled && (FEditor || (Chart() && HasChartEditorDialog()));
-    // The print preview dialog is not in the library yet: nothing to open.
-    if (slot.Kind == tcbPrintPreview) enabled = false;
     slot.Control->SetEnabled(enabled);
   }
   Sync3DButton();
@@ -440,7 +439,10 @@ void TPloCommander::DoEdit() {
 }
 
 void TPloCommander::DoPrint() {
-  if (FPreviewer) FPreviewer->Execute();
+  if (FPreviewer)
+    FPreviewer->Execute();
+  else if (TCustomPloPanel* panel = Panel())
+    ShowChartPreview(this, panel);  // repaints the panel when it closes
 }
 
 void TPloCommander::DoCopy() {

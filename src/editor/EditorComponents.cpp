@@ -1,6 +1,7 @@
 #include "editor/EditorComponents.h"
 
 #include "chart/Chart.h"
+#include "chart/ChartPreview.h"
 #include "engine/ChartSeries.h"
 
 namespace plo {
@@ -80,8 +81,14 @@ void TChartPreviewer::Notification(TComponent* component, TOperation operation) 
 }
 
 bool TChartPreviewer::Execute() {
-  // The print preview dialog is not part of the library yet.
-  return false;
+  TCustomPloPanel* chart = FChart;
+  if (!chart) return false;
+  if (OnShow) OnShow(this);
+  // A handler that freed the chart leaves nothing to preview.
+  if (FChart != chart) return false;
+  ShowChartPreview(this, chart);
+  if (OnClose) OnClose(this);
+  return true;
 }
 
 // ---- streaming ---------------------------------------------------------------------------------

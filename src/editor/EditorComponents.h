@@ -113,7 +113,8 @@ public:
   TNotifyEv OnShow;
   TNotifyEv OnClose;
 
-  // Opens the print preview dialog for Chart; false without a chart or without a dialog.
+  // Opens the print preview dialog for Chart modally (OnShow before, OnClose after); false
+  // without a chart.
   bool Execute();
 
 protected:

@@ -4,6 +4,7 @@
 #include "editor/Commander.h"
 
 #include "chart/Chart.h"
+#include "chart/ChartPreview.h"
 #include "editor/EditorComponents.h"
 #include "engine/ChartAxis.h"
 #include "platform/Buttons.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -179,7 +181,8 @@ TEST_F(CommanderTest, EnablingFollowsThePanel) {
     EXPECT_EQ(Commander->ButtonDepth()->Enabled(), c.AxisButtonsEnabled);
     EXPECT_EQ(Commander->ButtonSave()->Enabled(), c.AxisButtonsEnabled);
     for (TSpeedButton* b : {Commander->ButtonNormal(), Commander->ButtonRotate(), Commander->ButtonMove(),
-                            Commander->ButtonZoom(), Commander->ButtonCopy(), Commander->Button3D()})
+                            Commander->ButtonZoom(), Commander->ButtonCopy(), Commander->ButtonPrint(),
+                            Commander->Button3D()})
       EXPECT_EQ(b->Enabled(), c.OthersEnabled) << b->Hint().toStdString();
   }
 }
@@ -404,6 +407,42 @@ TEST_F(CommanderTest, EditOpensTheEditorDialogWhenThereIsOne) {
   EXPECT_EQ(reported, Chart);
   EXPECT_TRUE(Chart->CancelMouse()) << "the closing click does not reach the chart";
   EXPECT_FALSE(Commander->Button3D()->Down()) << "the 3D button follows what the editor did";
+}
+
+// Print opens the print preview of the bound panel, or goes through the assigned previewer
+// (with its own chart) when there is one. The dialog is closed through its Close button as
+// soon as it shows, and is freed afterwards.
+TEST_F(CommanderTest, PrintOpensThePreviewOfThePanelOrThroughThePreviewer) {
+  TAnsweringDialogs dialogs;  // no PDF file chosen: the preview opens without a printer
+  SetDialogProvider(&dialogs);
+  TChart* other = test::PlaceChart(*Form);
+  auto* previewer = new TChartPreviewer(Form.get());
+  previewer->SetChart(other);
+  int previewerShows = 0;
+  previewer->OnShow = [&](TPersistent*) { ++previewerShows; };
+  struct TCase {
+    const char* Name;
+    TChartPreviewer* Previewer;
+    TCustomPloPanel* Expected;
+  } cases[] = {{"no previewer", nullptr, Chart}, {"a previewer", previewer, other}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Commander->SetPreviewer(c.Previewer);
+    const int forms = GetScreen().FormCount();
+    TCustomPloPanel* previewed = nullptr;
+    QTimer::singleShot(0, [&] {
+      for (int i = 0; i < GetScreen().FormCount(); ++i)
+        if (auto* dialog = dynamic_cast<TChartPreview*>(GetScreen().Forms(i))) {
+          previewed = dialog->PreviewPanel()->Panel();
+          QTest::mouseClick(dialog->CloseButton()->Handle(), Qt::LeftButton);
+        }
+    });
+    ClickButton(Commander->ButtonPrint());
+    EXPECT_EQ(previewed, c.Expected);
+    EXPECT_EQ(GetScreen().FormCount(), forms) << "the dialog is freed";
+  }
+  EXPECT_EQ(previewerShows, 1);
+  SetDialogProvider(nullptr);
 }
 
 TEST_F(CommanderTest, SaveWritesTheNativeFileOrTheChosenPictureFormat) {
