@@ -4,7 +4,6 @@
 #include "platform/Printers.h"
 #include "platform/Settings.h"
 
-#include <QLabel>
 
 #include <algorithm>
 
@@ -129,6 +128,7 @@ void TChartPreview::CreateTopBar() {
   FPrinterCombo->SetStyle(csDropDownList);
   FPrinterCombo->SetBounds(60, 7, 200, EditHeight);
   FPrinterCombo->OnChange = [this](TPersistent*) { PrinterChanged(); };
+  FPrinterLabel->SetFocusControl(FPrinterCombo);
 
   const auto button = [this](const QString& caption) {
     auto* b = new TButton(this);
@@ -398,9 +398,6 @@ void TChartPreview::DoShow() {
     }
   }
   GetScreen().SetCursor(crDefault);
-  // The label has no control to focus of its own: its "&r" is Qt's mnemonic only with a
-  // buddy, and shows as a plain ampersand without one.
-  if (auto* label = qobject_cast<QLabel*>(FPrinterLabel->Handle())) label->setBuddy(FPrinterCombo->Handle());
   FillPrinters();
   if (Printer()->HasPrinters() && ChartPreviewOptions().Landscape) Printer()->SetOrientation(poLandscape);
   ShowPrinterOrientation();

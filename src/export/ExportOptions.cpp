@@ -9,7 +9,6 @@
 #include "platform/Metafile.h"
 #include "platform/Streams.h"
 
-#include <QLabel>
 
 #include <algorithm>
 
@@ -30,7 +29,6 @@ TLabel* AddCaption(TWinControl* parent, const QString& caption, int left, int to
   label->SetCaption(caption);
   label->SetLeft(left);
   label->SetTop(top + 3);
-  ShowAcceleratorKey(*label);
   return label;
 }
 
@@ -57,11 +55,6 @@ std::optional<int> NumberInRange(const TEdit& edit, int min, int max) {
 }
 
 }  // namespace
-
-void ShowAcceleratorKey(TLabel& label, TWinControl* focus) {
-  auto* shown = static_cast<QLabel*>(label.Handle());
-  shown->setBuddy(focus ? focus->Handle() : shown);
-}
 
 const QStringList& BitmapColorChoices() {
   static const QStringList choices{QStringLiteral("Default"),         QStringLiteral("2 (1 bit)"),

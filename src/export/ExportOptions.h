@@ -133,10 +133,6 @@ private:
 // Shows a TFilterChainEditor modally; true when the chain was changed.
 bool EditFilterChain(TFilterItems& chain);
 
-// A label shows its caption as written: this shows the "&" of `label`'s caption as the
-// underlined key instead, and that key gives `focus` the focus (nothing without one).
-void ShowAcceleratorKey(TLabel& label, TWinControl* focus = nullptr);
-
 // The "&Colors:" entries, in the order of TPixelFormat from pfDevice to pf32bit.
 const QStringList& BitmapColorChoices();
 

@@ -27,7 +27,6 @@ T* Add(TWinControl* parent, int left, int top, int width, int height) {
 TLabel* AddLabel(TWinControl* parent, const QString& caption, int left, int top) {
   auto* label = Add<TLabel>(parent, left, top + 3, 0, 0);
   label->SetCaption(caption);
-  ShowAcceleratorKey(*label);
   return label;
 }
 

@@ -138,6 +138,31 @@ void TLabel::InitializeHandle() {
   TWidgetControl::InitializeHandle();
   Handle()->setFocusPolicy(Qt::NoFocus);
   ApplyLayout();
+  ApplyBuddy();
+}
+
+void TLabel::SetFocusControl(TWinControl* value) {
+  if (value == FFocusControl) return;
+  if (FFocusControl) FFocusControl->RemoveFreeNotification(this);
+  FFocusControl = value;
+  if (FFocusControl) FFocusControl->FreeNotification(this);
+  ApplyBuddy();
+}
+
+void TLabel::Notification(TComponent* component, TOperation operation) {
+  TWidgetControl::Notification(component, operation);
+  if (operation == opRemove && component == FFocusControl) {
+    FFocusControl = nullptr;
+    ApplyBuddy();
+  }
+}
+
+void TLabel::ApplyBuddy() {
+  if (!HandleAllocated()) return;
+  auto* label = static_cast<QLabel*>(Handle());
+  // A focus control without a parent would get a top-level window of its own.
+  const bool focusable = FFocusControl && (FFocusControl->HandleAllocated() || FFocusControl->Parent());
+  label->setBuddy(focusable ? FFocusControl->Handle() : label);
 }
 
 void TLabel::ApplyCaption() { static_cast<QLabel*>(Handle())->setText(Caption()); }
@@ -198,6 +223,7 @@ PLO_PUBLISH(TLabel, TWidgetControl, table) {
   table.Enum("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, taLeftJustify);
   table.Bool("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize, true);
   table.Bool("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap, false);
+  table.Component("FocusControl", &TLabel::FocusControl, &TLabel::SetFocusControl);
 }
 
 // ---- TCustomComboBox ---------------------------------------------------------------------

@@ -115,10 +115,15 @@ public:
   void SetAutoSize(bool value);
   bool WordWrap() const { return FWordWrap; }
   void SetWordWrap(bool value);
+  // The control its accelerator key ("&Width:" underlines W; Alt+W) gives the focus to;
+  // freeing it clears the reference. Without one the key is shown but moves no focus.
+  TWinControl* FocusControl() const { return FFocusControl; }
+  void SetFocusControl(TWinControl* value);
 
 protected:
   QWidget* CreateWidget(QWidget* parentWidget) override;
   void InitializeHandle() override;
+  void Notification(TComponent* component, TOperation operation) override;
   void ApplyCaption() override;
   void CaptionChanged() override;
   void FontChanged() override;
@@ -128,10 +133,14 @@ protected:
 
 private:
   void ApplyLayout();
+  // Qt reads "&" in a label as the accelerator only when the label has a buddy: the focus
+  // control once it has a window, else the label itself.
+  void ApplyBuddy();
 
   TAlignment FAlignment = taLeftJustify;
   bool FAutoSize = true;
   bool FWordWrap = false;
+  TWinControl* FFocusControl = nullptr;
 };
 
 // ---- TCustomComboBox / TComboBox ---------------------------------------------------------

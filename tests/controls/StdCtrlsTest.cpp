@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace plo {
 
 namespace {
@@ -315,6 +317,43 @@ TEST_F(StdCtrlsTest, LabelSizesItselfToItsCaptionAndTakesItsOwnClicks) {
   ClickCentre(w);
   EXPECT_EQ(labelClicks, 1);
   EXPECT_EQ(formDowns, 0) << "the form does not get its child's click a second time";
+}
+
+// "&" marks the accelerator: Alt with its letter focuses the label's FocusControl, and the
+// "&" itself is not drawn (the label's ink matches the caption without it, underline aside).
+TEST_F(StdCtrlsTest, LabelAcceleratorFocusesItsFocusControl) {
+  auto* label = Make<TLabel>(QStringLiteral("Label1"), TRect(10, 10, 75, 27));
+  label->SetCaption(QStringLiteral("&Width:"));
+  auto* edit = Make<TEdit>(QStringLiteral("Edit1"), TRect(90, 10, 190, 31));
+  auto* other = Make<TEdit>(QStringLiteral("Edit2"), TRect(90, 40, 190, 61));
+  label->SetFocusControl(edit);
+  other->Handle()->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(other->Handle()->hasFocus());
+  QTest::keyClick(Form->Handle(), Qt::Key_W, Qt::AltModifier);
+  EXPECT_TRUE(edit->Handle()->hasFocus()) << "Alt+W moves the focus to the label's control";
+
+  // No "&" drawn: the label's inked columns end where those of the same text without it do.
+  auto inkRight = [](QWidget* w) {
+    const QImage image = w->grab().toImage();
+    const QRgb background = image.pixel(image.width() - 1, 0);
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, y) != background) right = std::max(right, x);
+    return right;
+  };
+  auto* plain = Make<TLabel>(QStringLiteral("Label2"), TRect(10, 40, 75, 57));
+  plain->SetCaption(QStringLiteral("Width:"));
+  label->SetAutoSize(false);
+  label->SetWidth(plain->Width() + 20);
+  plain->SetAutoSize(false);
+  plain->SetWidth(plain->Width() + 20);
+  EXPECT_EQ(inkRight(label->Handle()), inkRight(plain->Handle()));
+
+  delete edit;
+  EXPECT_EQ(label->FocusControl(), nullptr) << "freeing the control clears the reference";
+  QTest::keyClick(Form->Handle(), Qt::Key_W, Qt::AltModifier);  // nothing to focus, no crash
 }
 
 TEST_F(StdCtrlsTest, EnabledVisibleFontAndTabOrderReachTheWidgets) {
