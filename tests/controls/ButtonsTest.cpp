@@ -4,6 +4,8 @@
 #include "platform/Buttons.h"
 #include "platform/Forms.h"
 #include "platform/Streaming.h"
+#include "support/ShownForm.h"
+#include "support/TextForm.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,22 +20,8 @@ namespace plo {
 
 namespace {
 
-class ButtonsTest : public ::testing::Test {
+class ButtonsTest : public test::ShownFormTest {
 protected:
-  void SetUp() override {
-    Application->ClearExceptionMessages();
-    Form = std::make_unique<TForm>(nullptr);
-    Form->SetName(QStringLiteral("Form1"));
-    Form->SetBounds(0, 0, 400, 300);
-    Form->Show();
-    QApplication::setActiveWindow(Form->Handle());
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    Form.reset();
-    Application->ClearExceptionMessages();
-  }
-
   TSpeedButton* MakeButton(const QString& name, int left, int groupIndex) {
     auto* b = new TSpeedButton(Form.get());
     b->SetName(name);
@@ -56,7 +44,6 @@ protected:
     return pattern;
   }
 
-  std::unique_ptr<TForm> Form;
 };
 
 // An SVG of 16 by 16 units whose left 8.5 units are red: at 32 device pixels the red ends
@@ -71,16 +58,6 @@ QString WriteSvg(const QTemporaryDir& dir) {
   if (!file.open(QIODevice::WriteOnly)) return QString();
   file.write(HalfRedSvg);
   return path;
-}
-
-void ReadFormText(TForm& form, const QByteArray& description) {
-  TMemoryStream text;
-  text.Write(description.constData(), description.size());
-  text.SetPosition(0);
-  TMemoryStream binary;
-  ObjectTextToBinary(text, binary);
-  binary.SetPosition(0);
-  ReadComponentFromStream(&form, binary);
 }
 
 }  // namespace
@@ -176,7 +153,7 @@ TEST_F(ButtonsTest, FlatAndHintReachTheWidget) {
 
 TEST_F(ButtonsTest, AFormDescriptionOfSpeedButtonsReadsBack) {
   TForm form(nullptr);
-  ReadFormText(form, R"(object Form1: TForm
+  test::ReadText(form, R"(object Form1: TForm
   Left = 0
   Top = 0
   Width = 300

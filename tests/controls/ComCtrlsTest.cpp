@@ -5,6 +5,8 @@
 #include "platform/Forms.h"
 #include "platform/PlatformConsts.h"
 #include "platform/Streaming.h"
+#include "support/ShownForm.h"
+#include "support/TextForm.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,45 +22,7 @@ namespace plo {
 
 namespace {
 
-class ComCtrlsTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    Application->ClearExceptionMessages();
-    Form = std::make_unique<TForm>(nullptr);
-    Form->SetName(QStringLiteral("Form1"));
-    Form->SetBounds(0, 0, 400, 300);
-    Form->Show();
-    QApplication::setActiveWindow(Form->Handle());
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    Form.reset();
-    EXPECT_TRUE(Application->ExceptionMessages().isEmpty()) << Application->ExceptionMessages().join('|').toStdString();
-    Application->ClearExceptionMessages();
-  }
-
-  template <class C>
-  C* Make(const QString& name, TRect bounds, TWinControl* parent = nullptr) {
-    auto* c = new C(Form.get());
-    c->SetName(name);
-    c->SetParent(parent ? parent : Form.get());
-    c->SetBoundsRect(bounds);
-    return c;
-  }
-  static void ClickCentre(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center()); }
-
-  std::unique_ptr<TForm> Form;
-};
-
-void ReadFormText(TForm& form, const QByteArray& description) {
-  TMemoryStream text;
-  text.Write(description.constData(), description.size());
-  text.SetPosition(0);
-  TMemoryStream binary;
-  ObjectTextToBinary(text, binary);
-  binary.SetPosition(0);
-  ReadComponentFromStream(&form, binary);
-}
+class ComCtrlsTest : public test::ShownFormTest {};
 
 }  // namespace
 
@@ -301,7 +265,7 @@ TEST_F(ComCtrlsTest, AFormDescriptionOfTheCommonControlsReadsBack) {
   TForm form(nullptr);
   int changes = 0;
   form.RegisterMethod<TPersistent*>(QStringLiteral("PageControl1Change"), [&](TPersistent*) { ++changes; });
-  ReadFormText(form, R"(object Form1: TForm
+  test::ReadText(form, R"(object Form1: TForm
   Left = 0
   Top = 0
   Width = 400

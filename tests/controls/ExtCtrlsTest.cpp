@@ -3,6 +3,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Streaming.h"
+#include "support/TextForm.h"
 
 #include <QApplication>
 #include <QImage>
@@ -11,20 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace plo {
-
-namespace {
-
-void ReadFormText(TForm& form, const QByteArray& description) {
-  TMemoryStream text;
-  text.Write(description.constData(), description.size());
-  text.SetPosition(0);
-  TMemoryStream binary;
-  ObjectTextToBinary(text, binary);
-  binary.SetPosition(0);
-  ReadComponentFromStream(&form, binary);
-}
-
-}  // namespace
 
 TEST(ExtCtrlsTest, BevelDrawsItsShapeInShadowAndHighlight) {
   TForm form(nullptr);
@@ -70,7 +57,7 @@ TEST(ExtCtrlsTest, BevelDrawsItsShapeInShadowAndHighlight) {
 
 TEST(ExtCtrlsTest, AFormDescriptionOfBevelsAndPanelsReadsBack) {
   TForm form(nullptr);
-  ReadFormText(form, R"(object Form1: TForm
+  test::ReadText(form, R"(object Form1: TForm
   Left = 0
   Top = 0
   Width = 300

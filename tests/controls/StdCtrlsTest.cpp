@@ -4,6 +4,8 @@
 #include "platform/Forms.h"
 #include "platform/StdCtrls.h"
 #include "platform/Streaming.h"
+#include "support/ShownForm.h"
+#include "support/TextForm.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,35 +27,7 @@ namespace plo {
 
 namespace {
 
-class StdCtrlsTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    Application->ClearExceptionMessages();
-    Form = std::make_unique<TForm>(nullptr);
-    Form->SetName(QStringLiteral("Form1"));
-    Form->SetBounds(0, 0, 400, 300);
-    Form->Show();
-    QApplication::setActiveWindow(Form->Handle());
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    Form.reset();
-    Application->ClearExceptionMessages();
-  }
-
-  template <class C>
-  C* Make(const QString& name, TRect bounds) {
-    auto* c = new C(Form.get());
-    c->SetName(name);
-    c->SetParent(Form.get());
-    c->SetBoundsRect(bounds);
-    return c;
-  }
-  // A left click in the middle of a control's window (or of one of its child widgets).
-  static void ClickCentre(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center()); }
-
-  std::unique_ptr<TForm> Form;
-};
+class StdCtrlsTest : public test::ShownFormTest {};
 
 }  // namespace
 
@@ -131,6 +105,7 @@ TEST_F(StdCtrlsTest, AnExceptionInAClickReachesTheApplicationHandler) {
   Application->OnException.Clear();
   EXPECT_EQ(sender, button);
   EXPECT_EQ(Application->ExceptionMessages(), QStringList{"Series Delete: ValueIndex 1 out of bounds (0 to 0)."});
+  Application->ClearExceptionMessages();
 }
 
 TEST_F(StdCtrlsTest, CheckBoxTogglesOnTheUsersClickAndSilentlyFromCode) {
@@ -464,22 +439,6 @@ TEST_F(StdCtrlsTest, AFormOfStandardControlsStreamsAndReadsBackWithItsHandlers) 
 
 // ---- edit, memo and group box ------------------------------------------------------------
 
-namespace {
-
-// Reads a form's stored text description (the text form of the component stream) into
-// `form`, as the example window reads its own.
-void ReadFormText(TForm& form, const QByteArray& description) {
-  TMemoryStream text;
-  text.Write(description.constData(), description.size());
-  text.SetPosition(0);
-  TMemoryStream binary;
-  ObjectTextToBinary(text, binary);
-  binary.SetPosition(0);
-  ReadComponentFromStream(&form, binary);
-}
-
-}  // namespace
-
 TEST_F(StdCtrlsTest, EditReportsEveryChangeOfItsTextOnceWithTheNewText) {
   auto* edit = Make<TEdit>(QStringLiteral("Edit1"), TRect(10, 10, 131, 31));
   QStringList changes;
@@ -607,7 +566,7 @@ TEST_F(StdCtrlsTest, AFormDescriptionOfEditMemoAndGroupBoxReadsBack) {
   TForm form(nullptr);
   int changes = 0;
   form.RegisterMethod<TPersistent*>(QStringLiteral("Edit1Change"), [&](TPersistent*) { ++changes; });
-  ReadFormText(form, R"(object Form1: TForm
+  test::ReadText(form, R"(object Form1: TForm
   Left = 0
   Top = 0
   Width = 400
