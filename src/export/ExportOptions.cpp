@@ -1,6 +1,7 @@
 #include "export/ExportOptions.h"
 
 #include "export/ExportFormats.h"
+#include "filters/FilterEditor.h"
 #include "filters/Filters.h"
 #include "filters/ImageFiltered.h"
 #include "panel/PanelExport.h"
@@ -280,7 +281,10 @@ TFilterChainEditor::TFilterChainEditor(TComponent* owner, TFilterItems& chain) :
     FChanged = true;
     ShowChain(FChain.Count() - 1);
   };
-  CloseButton = button(QStringLiteral("Close"), ClientWidth() - PanelMargin - 75, PanelMargin + 3 * PanelRowHeight + 8);
+  Settings = new TFilterEditor(this);
+  Settings->SetParent(this);
+  Settings->SetBounds(PanelMargin, PanelMargin + 3 * PanelRowHeight + 8, ClientWidth() - 2 * PanelMargin, 0);
+  CloseButton = button(QStringLiteral("Close"), ClientWidth() - PanelMargin - 75, Settings->Top());
   CloseButton->SetModalResult(mrOk);
   ShowChain(FChain.Count() - 1);
 }
@@ -293,6 +297,10 @@ void TFilterChainEditor::ShowChain(int selected) {
   RemoveButton->SetEnabled(index >= 0);
   UpButton->SetEnabled(index > 0);
   DownButton->SetEnabled(index >= 0 && index < FChain.Count() - 1);
+  Settings->Edit(index >= 0 ? FChain.Item(index) : nullptr, [this](TPersistent*) { FChanged = true; });
+  Settings->SetVisible(index >= 0);
+  CloseButton->SetTop(Settings->Top() + (index >= 0 ? Settings->Height() : 0));
+  SetClientHeight(CloseButton->Top() + CloseButton->Height() + PanelMargin);
 }
 
 void TFilterChainEditor::Move(int by) {

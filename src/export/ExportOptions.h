@@ -7,6 +7,8 @@
 
 namespace plo {
 
+class TFilterEditor;
+
 class TEMFExportFormat;
 class TFilterItems;
 class TBMPExportFormat;
@@ -119,11 +121,14 @@ public:
   TButton* UpButton = nullptr;
   TButton* DownButton = nullptr;
   TButton* CloseButton = nullptr;
-  // Whether the chain was changed since the window was made.
+  // The selected filter's settings, written to it as the user changes them.
+  TFilterEditor* Settings = nullptr;
+  // Whether the chain or one of its filters was changed since the window was made.
   bool ChainChanged() const { return FChanged; }
 
 private:
-  // Lists the chain again and selects `selected`; enables the buttons that apply.
+  // Lists the chain again and selects `selected`; enables the buttons that apply and shows
+  // the selected filter's settings, the window growing or shrinking with them.
   void ShowChain(int selected);
   void Move(int by);
   TFilterItems& FChain;

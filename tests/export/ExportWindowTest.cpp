@@ -7,6 +7,8 @@
 #include "Initialize.h"
 #include "chart/Chart.h"
 #include "export/ExportOptions.h"
+#include "filters/ColorFilters.h"
+#include "filters/FilterEditor.h"
 #include "filters/Filters.h"
 #include "filters/ImageFiltered.h"
 #include "platform/ComCtrls.h"
@@ -261,6 +263,42 @@ TEST_F(ExportWindowTest, TheFilterChainEditorAddsRemovesAndReorders) {
   ASSERT_EQ(chain.Count(), 1);
   EXPECT_EQ(classOf(0), filterClass(1));
   EXPECT_TRUE(editor.ChainChanged());
+}
+
+// The selected filter's settings show below the chain: changing one changes that filter and
+// counts as a change of the chain, and Close stays below whatever is shown.
+TEST_F(ExportWindowTest, TheFilterChainEditorEditsTheSelectedFiltersSettings) {
+  TFilterItems chain;
+  auto* blur = dynamic_cast<TBlurFilter*>(chain.Add(TBlurFilter::StaticClass()));
+  chain.Add(TGrayScaleFilter::StaticClass());
+  ASSERT_NE(blur, nullptr);
+  TFilterChainEditor editor(nullptr, chain);
+  editor.Show();
+  QApplication::processEvents();
+  EXPECT_EQ(editor.Settings->Filter(), chain.Item(1)) << "the selected filter is the last one";
+  const auto closeBelowSettings = [&] {
+    EXPECT_GE(editor.CloseButton->Top(), editor.Settings->Top() + editor.Settings->Height());
+    EXPECT_LE(editor.CloseButton->Top() + editor.CloseButton->Height(), editor.ClientHeight());
+  };
+  closeBelowSettings();
+
+  Pick(*editor.Chain, 0);
+  ASSERT_EQ(editor.Settings->Filter(), blur);
+  closeBelowSettings();
+  EXPECT_FALSE(editor.ChainChanged()) << "showing a filter changes nothing";
+  auto* amount = dynamic_cast<TTrackBar*>(editor.Settings->EditorControl(QStringLiteral("Amount")));
+  ASSERT_NE(amount, nullptr);
+  amount->SetFocus();
+  QTest::keyClick(amount->Handle(), Qt::Key_Right);
+  EXPECT_EQ(blur->Amount(), 2);
+  EXPECT_TRUE(editor.ChainChanged());
+
+  Click(*editor.RemoveButton);
+  Click(*editor.RemoveButton);
+  ASSERT_EQ(chain.Count(), 0);
+  EXPECT_EQ(editor.Settings->Filter(), nullptr);
+  EXPECT_FALSE(editor.Settings->Visible());
+  EXPECT_LE(editor.CloseButton->Top() + editor.CloseButton->Height(), editor.ClientHeight());
 }
 
 // The user clicks the tab of `page`.
