@@ -54,6 +54,7 @@
 #include "export/ExportWindow.h"
 #include "export/SeriesData.h"
 #include "export/TextEncodings.h"
+#include "export/ValueFormatEditor.h"
 #include "filters/ColorFilters.h"
 #include "filters/EffectFilters.h"
 #include "filters/FilterEditor.h"

@@ -1,6 +1,7 @@
 #include "export/ExportWindow.h"
 
 #include "export/ExportOptions.h"
+#include "export/ValueFormatEditor.h"
 #include "panel/PloPanel.h"
 #include "platform/ComCtrls.h"
 #include "platform/SysUtils.h"
@@ -268,6 +269,10 @@ void TPloExportWindow::BuildDataTab() {
     Changed([this] { FDialog->Data.ValueFormat = ValueFormat->Text(); });
   };
   ValueFormatButton = AddButton(FormatPage, QStringLiteral("..."), optionField + 150 + 4, Margin + RowHeight - 2, 25);
+  ValueFormatButton->OnClick = [this](TPersistent*) {
+    // The edit's change handler takes the mask into the dialog.
+    if (const std::optional<QString> mask = EditValueFormat(ValueFormat->Text())) ValueFormat->SetText(*mask);
+  };
 
   JSONDateTimeFormat = AddRadioGroup(JSONPage, QStringLiteral("&Date Time format:"),
                                      {QStringLiteral("Timestamp"), QStringLiteral("JavaScript")}, Margin, Margin, 200, 70);
