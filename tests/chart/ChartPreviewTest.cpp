@@ -11,6 +11,7 @@
 #include "platform/Printers.h"
 #include "platform/Settings.h"
 #include "series/BarSeries.h"
+#include "support/PdfPages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -59,16 +60,6 @@ public:
     return PageRange;
   }
 };
-
-int PdfPageCount(const QString& file) {
-  QProcess pdfinfo;
-  pdfinfo.start(QStringLiteral("pdfinfo"), {file});
-  if (!pdfinfo.waitForFinished() || pdfinfo.exitCode() != 0) return -1;
-  const QRegularExpressionMatch m =
-      QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
-          .match(QString::fromUtf8(pdfinfo.readAllStandardOutput()));
-  return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
 
 QString MarginTexts(const TChartPreview& d) {
   QStringList texts;
@@ -402,7 +393,7 @@ TEST_F(ChartPreviewTest, AChartWithPagesIsPreviewedPageByPageAndPrintedByARange)
   Click(Dialog->PrintButton());
   ASSERT_EQ(Dialogs.RangesAsked.size(), 1u);
   EXPECT_EQ(Dialogs.RangesAsked[0], std::make_pair(1, 3));
-  EXPECT_EQ(PdfPageCount(File), 2);
+  EXPECT_EQ(test::PdfPageCount(File), 2);
   EXPECT_EQ(GetScreen().Cursor(), crDefault);
 
   // One page: the preview panel prints what it shows.
@@ -411,7 +402,7 @@ TEST_F(ChartPreviewTest, AChartWithPagesIsPreviewedPageByPageAndPrintedByARange)
   QFile::remove(File);
   Click(Dialog->PrintButton());
   EXPECT_TRUE(Dialogs.RangesAsked.empty());
-  EXPECT_EQ(PdfPageCount(File), 1);
+  EXPECT_EQ(test::PdfPageCount(File), 1);
 }
 
 TEST_F(ChartPreviewTest, TheMarginsAreaCollapsesAndEscapeCloses) {

@@ -8,6 +8,7 @@
 #include "platform/Forms.h"
 #include "platform/Printers.h"
 #include "series/BarSeries.h"
+#include "support/PdfPages.h"
 
 #include <QApplication>
 #include <QFile>
@@ -38,17 +39,6 @@ public:
     return Answer;
   }
 };
-
-// The pages of a PDF file as pdfinfo reports them; -1 when it cannot tell.
-int PdfPageCount(const QString& file) {
-  QProcess pdfinfo;
-  pdfinfo.start(QStringLiteral("pdfinfo"), {file});
-  if (!pdfinfo.waitForFinished() || pdfinfo.exitCode() != 0) return -1;
-  const QRegularExpressionMatch m =
-      QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
-          .match(QString::fromUtf8(pdfinfo.readAllStandardOutput()));
-  return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
 
 bool HasPdfInfo() { return QProcess::execute(QStringLiteral("pdfinfo"), {QStringLiteral("-v")}) >= 0; }
 
@@ -184,7 +174,7 @@ TEST_F(PageNavigatorTest, PrintingAsksWhichPagesAndPrintsThose) {
       EXPECT_TRUE(Dialogs.Asked.empty());
     }
     if (c.PrintedPages > 0)
-      EXPECT_EQ(PdfPageCount(File), c.PrintedPages);
+      EXPECT_EQ(test::PdfPageCount(File), c.PrintedPages);
     else
       EXPECT_FALSE(QFile::exists(File));
     EXPECT_EQ(Chart->Page(), 1) << "the shown page stays";
